@@ -1,0 +1,193 @@
+// The ddsc command-line tool, run as a program: images of each input kind in, DDS files out,
+// read back by the independent reader; every failure exits non-zero and leaves no file.
+#include "ddsfile_reader.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#ifdef QUILLANE_DDSC
+
+using namespace ddsfile_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DdscTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ddsc_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // RGBA pixels of a w × h test image: a gradient, alpha a ramp or 255.
+  static std::vector<unsigned char> Pixels(int w, int h, bool alpha) {
+    std::vector<unsigned char> p(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        unsigned char* q = &p[4 * (static_cast<size_t>(y) * w + x)];
+        q[0] = static_cast<unsigned char>(x * 255 / (w > 1 ? w - 1 : 1));
+        q[1] = static_cast<unsigned char>(y * 255 / (h > 1 ? h - 1 : 1));
+        q[2] = static_cast<unsigned char>((x + y) & 255);
+        q[3] = alpha ? static_cast<unsigned char>(255 - y * 255 / (h > 1 ? h - 1 : 1)) : 255;
+      }
+    return p;
+  }
+
+  std::string WriteImage(const std::string& name, int w, int h, bool alpha) {
+    const std::vector<unsigned char> p = Pixels(w, h, alpha);
+    const std::string path = Path(name);
+    const std::string ext = name.substr(name.size() - 3);
+    int ok = 0;
+    if (ext == "png") ok = stbi_write_png(path.c_str(), w, h, 4, p.data(), w * 4);
+    if (ext == "tga") ok = stbi_write_tga(path.c_str(), w, h, 4, p.data());
+    if (ext == "bmp") ok = stbi_write_bmp(path.c_str(), w, h, 4, p.data());
+    EXPECT_NE(ok, 0) << path;
+    return path;
+  }
+
+  // Runs ddsc with the arguments; returns the exit status and keeps stderr in `errors_`.
+  int Run(const std::string& args) {
+    const std::string err = Path("stderr.txt");
+    const std::string command = std::string(QUILLANE_DDSC) + " " + args + " 2>" + err;
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    errors_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  DdsFile Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    DdsFile f;
+    std::string why;
+    EXPECT_TRUE(ParseDds(data, f, why)) << path << ": " << why;
+    return f;
+  }
+
+  // Only the inputs and the captured stderr are left in the folder.
+  int FilesBesides(int inputs) const {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) n += entry.path().filename() != "stderr.txt";
+    return n - inputs;
+  }
+
+  fs::path dir_;
+  std::string errors_;
+};
+
+}  // namespace
+
+TEST_F(DdscTool, EveryInputKindBecomesTheEngineFormat) {
+  struct Case {
+    const char* name;
+    bool alpha;
+    const char* fourcc;
+  } cases[] = {{"alpha.png", true, "DXT5"}, {"opaque.png", false, "DXT1"},
+               {"alpha.tga", true, "DXT5"}, {"opaque.bmp", false, "DXT1"}};
+  for (const Case& k : cases) {
+    const std::string in = WriteImage(k.name, 256, 128, k.alpha);
+    const std::string out = Path(std::string(k.name) + ".dds");
+    ASSERT_EQ(Run(in + " " + out + " --mips"), 0) << errors_;
+    const DdsFile f = Read(out);
+    EXPECT_EQ(f.fourcc_text, k.fourcc) << k.name;
+    EXPECT_EQ(f.width, 256u);
+    EXPECT_EQ(f.height, 128u);
+    EXPECT_EQ(f.mip_count, 9u);
+    EXPECT_EQ(f.levels.size(), 9u);
+    EXPECT_FALSE(fs::exists(out + ".tmp"));
+  }
+}
+
+TEST_F(DdscTool, UncompressedOutputIsBgraAndTargetBoxShrinks) {
+  const std::string in = WriteImage("in.png", 64, 32, true);
+  const std::string out = Path("out.dds");
+  ASSERT_EQ(Run(in + " " + out + " --format 7"), 0) << errors_;
+  DdsFile f = Read(out);
+  ASSERT_EQ(f.levels.size(), 1u);
+  EXPECT_EQ(f.flags, 0x81007u);
+  const std::vector<unsigned char> p = Pixels(64, 32, true);
+  ASSERT_EQ(f.levels[0].size(), p.size());
+  for (size_t i = 0; i < p.size(); i += 4) {
+    ASSERT_EQ(f.levels[0][i + 0], p[i + 2]) << i;
+    ASSERT_EQ(f.levels[0][i + 1], p[i + 1]) << i;
+    ASSERT_EQ(f.levels[0][i + 2], p[i + 0]) << i;
+    ASSERT_EQ(f.levels[0][i + 3], p[i + 3]) << i;
+  }
+  ASSERT_EQ(Run(in + " " + out + " --target 16x16 --mips --quality 68"), 0) << errors_;
+  f = Read(out);
+  EXPECT_EQ(f.width, 16u);
+  EXPECT_EQ(f.height, 8u);
+  EXPECT_EQ(f.levels.size(), 5u);
+}
+
+TEST_F(DdscTool, ProfileSetsOptionsAndTheCommandLineWins) {
+  const std::string in = WriteImage("in.png", 32, 32, false);
+  const std::string profile = Path("p.txt");
+  std::ofstream(profile) << "g_texture_format 7\ng_mip_map_type 32\n";
+  const std::string out = Path("out.dds");
+  ASSERT_EQ(Run(in + " " + out + " --profile " + profile), 0) << errors_;
+  DdsFile f = Read(out);
+  EXPECT_EQ(f.levels.size(), 1u);
+  EXPECT_EQ(f.levels[0].size(), 32u * 32u * 4u);
+  ASSERT_EQ(Run(in + " " + out + " --profile " + profile + " --format 0 --mips"), 0) << errors_;
+  f = Read(out);
+  EXPECT_EQ(f.fourcc_text, "DXT1");
+  EXPECT_EQ(f.levels.size(), 6u);
+}
+
+// Failures leave no output and no temporary file, and an existing output stays as it was.
+TEST_F(DdscTool, FailuresExitNonZeroAndWriteNothing) {
+  const std::string in = WriteImage("big.png", 300, 200, false);
+  WriteImage("odd.png", 6, 6, true);
+  struct Case {
+    std::string args;
+    const char* text;  // expected in the error output
+  } cases[] = {
+      {in + " " + Path("a.dds") + " --target 256x256", "IMAGE_NOT_MULT4"},
+      {Path("odd.png") + " " + Path("a.dds"), "IMAGE_NOT_MULT4"},
+      {in + " " + Path("a.dds") + " --format 10", "UNSUPPORTED_FORMAT"},
+      {Path("missing.png") + " " + Path("a.dds"), "cannot read image"},
+      {in + " " + Path("a.dds") + " --profile " + Path("none.txt"), "CANT_OPEN_PROFILE"},
+      {in + " " + Path("nodir/a.dds"), "cannot create"},
+      {in + " " + Path("a.dds") + " --target 0x5", "usage"},
+      {in, "usage"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_NE(Run(k.args), 0) << k.args;
+    EXPECT_NE(errors_.find(k.text), std::string::npos) << k.args << ": " << errors_;
+    EXPECT_EQ(FilesBesides(2), 0) << k.args;
+  }
+
+  const std::string out = Path("kept.dds");
+  std::ofstream(out) << "old";
+  EXPECT_NE(Run(in + " " + out + " --target 256x256"), 0);
+  std::ifstream kept(out);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "old");
+}
+
+#endif  // QUILLANE_DDSC
