@@ -1,0 +1,169 @@
+#include "KRX/compiler/SyntaxNode.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "KRX/ByteCode.h"
+#include "base/File.h"
+#include "base/String.h"
+
+namespace KRX {
+
+SyntaxNode::SyntaxNode() = default;
+
+SyntaxNode::SyntaxNode(const t_Operation& row, const Var& value) : m_op(row), m_value(value) {}
+
+SyntaxNode::~SyntaxNode() {
+  // Children go one by one, so a long chain never unwinds recursively through m_next.
+  while (m_firstChild) {
+    SyntaxNodePtr child = m_firstChild;
+    Detach(child.get());
+  }
+  m_value.Clear();
+}
+
+SyntaxNodePtr SyntaxNode::Make(int type, int subType, const char* text, int line) {
+  const t_Operation* row = FindOperation(type, subType, nullptr);
+  if (!row) return nullptr;
+  SyntaxNodePtr node(new SyntaxNode(*row, Var(text ? text : "")));
+  node->m_line = line;
+  return node;
+}
+
+SyntaxNodePtr SyntaxNode::MakeNamed(const char* text, int line) {
+  if (!text) return nullptr;
+  const t_Operation* row = FindOperation(0, 0, text);
+  if (!row) return nullptr;
+  SyntaxNodePtr node(new SyntaxNode(*row, Var(text)));
+  node->m_line = line;
+  return node;
+}
+
+SyntaxNodePtr SyntaxNode::Clone(bool deep) const {
+  SyntaxNodePtr copy(new SyntaxNode(m_op, m_value));
+  copy->m_line = m_line;
+  if (deep)
+    for (const SyntaxNode* child = GetFirstChild(); child; child = child->GetNext())
+      AppendChild(copy.get(), child->Clone(true).get());
+  return copy;
+}
+
+int SyntaxNode::GetChildCount() const {
+  int n = 0;
+  for (const SyntaxNode* child = GetFirstChild(); child; child = child->GetNext()) ++n;
+  return n;
+}
+
+// ---- tree operations ----
+
+void SyntaxNode::AppendChild(SyntaxNode* parent, SyntaxNode* node) {
+  if (!parent || !node || parent == node) return;
+  SyntaxNodePtr keep(node);
+  Detach(node);
+  node->m_parent = parent;
+  node->m_prev = parent->m_lastChild;
+  if (parent->m_lastChild)
+    parent->m_lastChild->m_next = node;
+  else
+    parent->m_firstChild = node;
+  parent->m_lastChild = node;
+}
+
+void SyntaxNode::InsertAfter(SyntaxNode* parent, SyntaxNode* sibling, SyntaxNode* node) {
+  if (!parent || !sibling || !node || sibling == node || sibling->m_parent != parent) return;
+  SyntaxNodePtr keep(node);
+  Detach(node);
+  node->m_parent = parent;
+  node->m_prev = sibling;
+  node->m_next = std::move(sibling->m_next);
+  if (node->m_next)
+    node->m_next->m_prev = node;
+  else
+    parent->m_lastChild = node;
+  sibling->m_next = node;
+}
+
+void SyntaxNode::InsertBefore(SyntaxNode* parent, SyntaxNode* sibling, SyntaxNode* node) {
+  if (!parent || !sibling || !node || sibling == node || sibling->m_parent != parent) return;
+  if (sibling->m_prev) {
+    InsertAfter(parent, sibling->m_prev, node);
+    return;
+  }
+  SyntaxNodePtr keep(node);
+  Detach(node);
+  node->m_parent = parent;
+  node->m_prev = nullptr;
+  node->m_next = std::move(parent->m_firstChild);
+  node->m_next->m_prev = node;
+  parent->m_firstChild = node;
+}
+
+void SyntaxNode::Detach(SyntaxNode* node) {
+  if (!node || !node->m_parent) return;
+  SyntaxNodePtr keep(node);  // the link that owned node goes below
+  SyntaxNode* parent = node->m_parent;
+  SyntaxNode* prev = node->m_prev;
+  SyntaxNodePtr next = std::move(node->m_next);
+  if (next) next->m_prev = prev;
+  if (!next) parent->m_lastChild = prev;
+  if (prev)
+    prev->m_next = std::move(next);
+  else
+    parent->m_firstChild = std::move(next);
+  node->m_parent = nullptr;
+  node->m_prev = nullptr;
+}
+
+// ---- queries ----
+
+bool SyntaxNode::HasText(const SyntaxNode* node, const char* text) {
+  if (!node) return false;
+  const char* own = node->m_value.GetString();
+  if (!own) return text == nullptr;
+  return text && std::strcmp(own, text) == 0;
+}
+
+SyntaxNode* SyntaxNode::FindModuleChild(const SyntaxNode* node) {
+  if (!node) return nullptr;
+  for (SyntaxNode* child = node->GetFirstChild(); child; child = child->GetNext())
+    if (child->GetSubType() == OS_MODULE) return child;
+  return nullptr;
+}
+
+// ---- dump ----
+
+void SyntaxNode::Dump(const SyntaxNode* node, std::string& out, int indent) {
+  for (; node; node = node->GetNext()) {
+    // The indent is written by hand: "%*s" with a huge indent would only waste a buffer.
+    out.append(size_t(indent > 0 ? indent : 0), ' ');
+    out += GetOpTypeName(node->m_op.type);
+    out += ' ';
+    out += GetOpSubTypeName(node->m_op.subType);
+    out += " (";
+    out += GetCommandName(node->m_op.command);
+    out += ") ";
+    if (node->m_op.text) out += node->m_op.text;
+    base::String text = node->m_value.ToText();
+    if (text.size() > 0) {
+      out += " (";
+      out.append(text.c_str(), size_t(text.size()));
+      out += ')';
+    }
+    out += '\n';
+    if (node->GetFirstChild()) Dump(node->GetFirstChild(), out, indent + 2);
+  }
+}
+
+bool SyntaxNode::DumpToFile(const SyntaxNode* node, const char* path) {
+  std::string text;
+  Dump(node, text, 0);
+  base::File file;
+  if (!path || !file.open(path, base::File::STATUS_WRITE)) return false;
+  if (!text.empty() && !file.write(text.data(), int(text.size()))) {
+    file.discard();
+    return false;
+  }
+  return file.close();
+}
+
+}  // namespace KRX
