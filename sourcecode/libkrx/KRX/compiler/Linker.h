@@ -1,6 +1,6 @@
 // Linker: lays the assembly lists of one compile unit out as byte code, resolves every jump to
 // its label's position and stores the blob as the module's "~b". Layout: parameter-default
-// code, "paramcpy", body, "stop". One Linker serves one link.
+// code, "paramcpy", body, "stop". One Linker serves one link, whole or piece by piece.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,17 @@ class Linker {
   // Assembles node's children, then node itself.
   void Emit(CodeUnit& unit, SyntaxNode* node);
 
+  // ---- piece by piece ----
+  // Link in three steps, so that the body can be laid out as it is generated and its nodes
+  // dropped: Begin lays out the parameter defaults and "paramcpy", Emit each body node in
+  // order, Finish "stop", the jumps and "~b" (with Link's result).
+  void Begin(CodeUnit& unit);
+  bool Finish(CodeUnit& unit);
+  // Patches the jumps to every label placed so far and forgets those labels, for a caller that
+  // knows the code still to come never names them (the generator numbers every label it makes,
+  // and jumps stay within one statement). A later label of such a name is no longer a duplicate.
+  void Settle();
+
   const std::vector<uint8_t>& GetCode() const { return m_code; }
 
  private:
@@ -30,6 +41,8 @@ class Linker {
     std::vector<uint32_t> fixups;
     int32_t position = -1;
   };
+  // Writes label's position into every jump that names it.
+  void Patch(const st_Label& label);
   // The module's vocabulary, looked up once per module and symbol epoch, not per operand.
   StringPool* Vocabulary(const BinCode* module);
 
