@@ -1,24 +1,149 @@
+// The dialogue control and its end notification.
 #include "quillane/session/DialogCtrl.h"
+
+#include <cstring>
+
+#include "KRX/ScriptLoader.h"
+#include "base/system.h"
+#include "quillane/scene/Scene.h"
+#include "quillane/script/GameThread.h"
+#include "quillane/session/ScriptCalls.h"
+#include "quillane/session/Session.h"
+#include "quillane/settings/TweakSettings.h"
 
 namespace quillane {
 
-cl_DialogCtrl::cl_DialogCtrl() = default;
-cl_DialogCtrl::~cl_DialogCtrl() = default;
+namespace {
 
-void cl_DialogCtrl::Start(const char* partner, const char*) {
+constexpr const char* kEndChatToken = "T6_EndChat";
+
+// Stand-ins for the script-call helpers of the same purpose, until those are built.
+bool PartnerHasFunction(const base::String& partner, const base::String& function) {
+  const base::String path = GetDialogScriptPath(partner);
+  return KRX::Require(path.c_str(), false) && KRX::HasFunction(path.c_str(), function.c_str());
+}
+base::Variant CallPartnerFunction(const base::String& partner, const base::String& function) {
+  const base::String path = GetDialogScriptPath(partner);
+  KRX::Require(path.c_str(), true);
+  return GameThread::Start(path.c_str(), function.c_str(), base::Variant());
+}
+
+cl_GameActionQueue* SessionQueue() {
+  cl_Session* session = GetSession();
+  return session ? &session->GetActionQueue() : nullptr;
+}
+
+}  // namespace
+
+cl_DialogCtrl::cl_DialogCtrl() = default;
+
+cl_DialogCtrl::~cl_DialogCtrl() { *m_alive = false; }
+
+st_DialogTokenBar& cl_DialogCtrl::TokenBar() {
+  static st_DialogTokenBar tokenBar;
+  return tokenBar;
+}
+
+void cl_DialogCtrl::Start(const char* partner, const char* function) {
   m_bActive = true;
   m_Partner = partner ? partner : "";
+  // The interface bar switches its token bar to the dialogue tokens here once it exists.
+  CallScript(function ? function : "Startup");
+  while (GetChildCount() > 0) {
+    cl_Window* child = GetChild(0);
+    RemoveChild(child);
+    delete child;
+  }
 }
-void cl_DialogCtrl::Stop() { m_bActive = false; }
-void cl_DialogCtrl::CallScript(const base::String&) {}
-void cl_DialogCtrl::PlayTopic(const base::String& label) { m_CurrentToken = label; }
-bool cl_DialogCtrl::ProcessEvent(const base::Variant&) { return false; }
 
-cl_DialogCtrlCallbackEvent::cl_DialogCtrlCallbackEvent(cl_DialogCtrl* ctrl) : m_ctrl(ctrl) {
+void cl_DialogCtrl::Stop() {
+  // The interface bar's auto-hide timer restarts and its token bar follows here once it exists.
+  if (cl_Session* session = GetSession())
+    if (cl_Scene* scene = session->GetScene()) scene->SetZoom(1.0f);
+  m_bActive = false;
+}
+
+void cl_DialogCtrl::CallScript(const base::String& function) {
+  const base::String path = GetDialogScriptPath(m_Partner);
+  KRX::Require(path.c_str(), true);  // a missing module is reported; the call below then ends at once
+  cl_DialogCtrlCallbackEvent* event = new cl_DialogCtrlCallbackEvent(this);
+  // Made first and run afterwards, so that the event knows the thread it reports the end of.
+  // A function that returns at once ends its thread inside this block, and "ScriptIdle"
+  // arrives before the count below goes up.
+  GameThread* waiting = nullptr;
+  if (GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), event)) {
+    event->SetThread(thread);
+    {
+      const KRX::tRefPtr<GameThread> hold(thread);
+      base::Variant ignored;
+      GameThread::Run(ignored, thread, function.c_str(), base::Variant());
+      const int state = thread->GetState();
+      if (state == KRX::Thread::STATE_WAITING || state == KRX::Thread::STATE_PAUSED) waiting = thread;
+    }
+  }
+  if (cl_GameActionQueue* queue = SessionQueue()) {
+    // A call that already ended leaves an earlier topic still running in place.
+    if (waiting) queue->m_dialogScript = waiting;
+    queue->m_dialogLocked = false;
+    queue->m_skipAllowed = false;
+    queue->m_cancelAllowed = false;
+  }
+  ++m_nPendingCalls;
+}
+
+void cl_DialogCtrl::PlayTopic(const base::String& label) {
+  while (GetChildCount() > 0) {
+    cl_Window* child = GetChild(0);
+    RemoveChild(child);
+    delete child;
+  }
+  m_CurrentToken = label;
+  base::String function("Play_");
+  function += label;
+  CallScript(function);
+}
+
+bool cl_DialogCtrl::ProcessEvent(const base::Variant& event) {
+  if (event.is_string()) {
+    const char* text = event.get_string();
+    if (!text || std::strcmp(text, "ScriptIdle") != 0) return false;
+    --m_nPendingCalls;
+    const st_DialogTokenBar& bar = TokenBar();
+    if (!m_bActive || !Dialog_AutoEnd || !bar.GetTokenCount || bar.GetTokenCount() != 1) return false;
+    base::String play("Play_"), check("Check_");
+    play += kEndChatToken;
+    check += kEndChatToken;
+    if (!PartnerHasFunction(m_Partner, play)) {
+      base::sys::Output("WARNING: automatic play of end chat token failed, Play_T6_EndChat missing!\n");
+      return true;
+    }
+    // The partner may be replaced by what the check runs: keep the name.
+    const base::String partner = m_Partner;
+    const base::Variant answer = CallPartnerFunction(partner, check);
+    if (answer.is_number() && answer.get_int() == 1) {
+      if (bar.RemoveTokenAnimated) bar.RemoveTokenAnimated(kEndChatToken);
+      CallPartnerFunction(partner, play);
+    }
+    return true;
+  }
+  const char* label = event.get_label();
+  if (label && std::strcmp(label, "ButtonPressed") == 0) {
+    base::String topic;
+    const base::Variant* attribute = event.get_attribute("ctrl_label");
+    if (attribute && attribute->is_string() && event.get_attribute_string("ctrl_label", topic)) PlayTopic(topic);
+  }
+  return false;
+}
+
+cl_DialogCtrlCallbackEvent::cl_DialogCtrlCallbackEvent(cl_DialogCtrl* ctrl)
+    : m_ctrl(ctrl), m_ctrlAlive(ctrl ? ctrl->m_alive : nullptr) {
   m_message.set_string("ScriptIdle");
 }
+
 void cl_DialogCtrlCallbackEvent::Execute() {
-  if (m_ctrl) m_ctrl->ProcessEvent(m_message);
+  if (m_ctrl && m_ctrlAlive && *m_ctrlAlive) m_ctrl->ProcessEvent(m_message);
+  cl_GameActionQueue* queue = SessionQueue();
+  if (queue && m_thread && queue->m_dialogScript == m_thread) queue->m_dialogScript = nullptr;
 }
 
 }  // namespace quillane
