@@ -1,18 +1,153 @@
-// Savegames and screenshots: placeholders until the savegame file is built.
+// Savegames and screenshots. A save builds the whole savegame image and writes it through the
+// crash-safe file; a load parses the whole file into an image before it touches the running
+// game, so a damaged file leaves the game as it was.
+#include <cmath>
+#include <memory>
+
+#include "base/File.h"
+#include "base/FileTools.h"
+#include "base/TaskScheduler.h"
+#include "base/data/VariantTools.h"
 #include "base/system.h"
+#include "graphics/draw/Draw.h"
+#include "graphics/Texture.h"
+#include "graphics/gfx.h"
+#include "quillane/diary/Diary.h"
+#include "quillane/frame/GameFrame.h"
+#include "quillane/hud/OverlayMgr.h"
+#include "quillane/hud/TokenBar.h"
+#include "quillane/savegame/SavegameImage.h"
+#include "quillane/savegame/SavegameXml.h"
+#include "quillane/savegame/ScreenshotName.h"
+#include "quillane/scene/Scene.h"
+#include "quillane/screen/InterfaceSounds.h"
+#include "quillane/session/MinigameManager.h"
 #include "quillane/session/Session.h"
+#include "quillane/session/SessionInterface.h"
+#include "quillane/session/Stage.h"
+#include "quillane/settings/TweakSettings.h"
+#include "sound/Sfx.h"
 
 namespace quillane {
+namespace {
 
-bool cl_Session::LoadGame(const char* path) {
-  base::sys::Output("ERROR: savegame '%s': loading savegames is not available yet\n", path ? path : "");
-  return false;
+constexpr int kPictureWidth = 512;
+constexpr int kPictureHeight = 320;
+constexpr const char* kScreenshotPrefix = "quillane_";
+
+// The last screenshot number of this run: the next search starts after it.
+int g_lastScreenshot = -1;
+
+// A session without a stage still writes a stage block that reads back: no scene, no one.
+bool WriteEmptyStage(base::File& file) {
+  const uint32_t zero[3] = {0, 0, 0};
+  return file.write(zero, sizeof(zero));
 }
 
-bool cl_Session::SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) { return false; }
+// "TokenBar": the labels the bar shows, in order.
+void WriteTokenBarList(base::Variant& gameState, cl_TokenBar* bar) {
+  base::Variant* list = base::variant_get_element_by_path(gameState, "TokenBar", true);
+  if (!list || !bar) return;
+  base::list<base::tString<base::BaseString>> labels(bar->GetTokenOrder().begin(), bar->GetTokenOrder().end());
+  base::variant_stringlist_to_variant(*list, labels);
+  list->set_label("TokenBar");
+}
 
-void cl_Session::CaptureScreenshot() {}
+}  // namespace
 
-bool cl_Session::SaveScreenshot() { return false; }
+bool cl_Session::SaveGame(const char* path, base::tString<base::BaseUnicodeString> name, const base::Variant* header) {
+  if (!path || !*path) return false;
+  if (!m_gameState.is_element()) m_gameState.set_element("GameState");
+  WriteTokenBarList(m_gameState, GetTokenBar());
+  if (m_tokenBarState) m_tokenBarState->Write(m_gameState);
+
+  auto image = std::make_unique<st_SavegameImage>();
+  image->head.m_name = name;
+  MakeSavegameThumbnails(m_gamePicture, image->head.m_grey, image->head.m_colour);
+  if (header) image->head.m_header.copy(*header);
+  image->head.m_preview = m_gamePicture;
+  image->gameState.copy(m_gameState);
+  if (m_diary) m_diary->WriteState(image->gameState);
+  if (base::Variant* missions = base::variant_get_element_by_path(image->gameState, "Missions", true))
+    if (base::Variant* time = missions->attribute("GameTime")) time->set_float(m_gameTime);
+
+  cl_Stage* stage = m_stage;
+  const bool written = WriteSavegameFile(path, *image, [stage](base::File& file) {
+    return stage ? stage->WriteState(file) : WriteEmptyStage(file);
+  });
+  // The side file is a convenience; the save stands without it.
+  if (written && Savegame_WriteXML) WriteSavegameXml(path, image->gameState);
+  return written;
+}
+
+bool cl_Session::LoadGame(const char* path) {
+  auto image = std::make_unique<st_SavegameImage>();
+  if (!ReadSavegameFile(path, *image)) return false;
+
+  // The file is whole: only now does the running game give way.
+  m_actionQueue.Clear();
+  m_actionQueue.Reset();
+  FadeOutAllSoundGroups();
+  sfx::RemoveAllFx();
+  if (m_overlays) m_overlays->Clear();
+  m_gameState.cut(image->gameState);
+  if (m_tokenBarState) m_tokenBarState->Read(m_gameState);
+  CopyDebugConfig();
+  base::variant_get_element_by_path(m_gameState, "TokenBar", true);
+
+  LoadScene(image->sceneName);
+  base::File block;
+  const std::vector<unsigned char>& bytes = image->stageBlock;
+  if (m_stage && block.open_memory(bytes.data(), static_cast<int>(bytes.size()), path)) m_stage->ReadState(block);
+  using tRestoreTask = base::tGenericTask_MethodCall_1Arg<cl_Session*, void (cl_Session::*)(const char*), base::String>;
+  AddLoadingTask(new tRestoreTask(this, &cl_Session::RestoreLoadedGame, base::String(path)));
+  SetProgressRange(0.5f, 1.0f);
+  return true;
+}
+
+void cl_Session::RestoreLoadedGame(const char* path) {
+  if (Savegame_ReadXML) MergeSavegameXml(path, m_gameState);
+  if (m_stage) m_stage->BindCharactersToScene();
+  if (cl_TokenBar* bar = GetTokenBar()) bar->SyncMode(true);
+  if (m_diary) m_diary->ReadState(m_gameState);
+  CopyDebugConfig();
+  float time = 0.0f;
+  if (const base::Variant* missions = m_gameState.get_element("Missions"))
+    missions->get_attribute_float("GameTime", time);
+  m_gameTime = std::isfinite(time) && time > 0.0f ? time : 0.0f;
+  if (m_stage) m_stage->PrepareCharacters();
+  if (const cl_Scene* scene = GetScene(); scene && SceneScriptHasFunction(scene->GetName(), "OnAlphaHack"))
+    CallSceneScript(scene->GetName(), "OnAlphaHack", base::Variant());
+  if (m_minigames) m_minigames->Shutdown();
+}
+
+void cl_Session::CaptureScreenshot() {
+  m_gamePicture.Create(kPictureWidth, kPictureHeight);
+  if (gfx::cl_Texture* cursor = gfx::TextureExists("cursor_disable")) gfx::SetCursor(nullptr, cursor);
+  const base::tRectf view = GetViewportRect();
+  gfx::GrabScreen(&m_gamePicture, view.min.x, view.min.y, view.max.x, view.max.y, true);
+}
+
+bool cl_Session::SaveScreenshot() {
+  const int width = base::sys::GetWindowWidth(), height = base::sys::GetWindowHeight();
+  base::cl_Bitmap32 grab;
+  grab.Create(width, height);
+  if (grab.IsEmpty()) {
+    base::sys::Output("ERROR: screenshot: the window of %d x %d cannot be grabbed\n", width, height);
+    return false;
+  }
+  gfx::GrabScreen(&grab, 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), true);
+  base::cl_Bitmap24 picture;
+  picture = grab;
+  base::String folder;
+  folder.print("%s/Screenshots", base::sys::GetUserDataPath().c_str());
+  base::EagerMkdir(folder);
+  const base::String name = NextScreenshotName(folder.c_str(), kScreenshotPrefix, g_lastScreenshot);
+  if (name.empty()) {
+    base::sys::Output("ERROR: screenshot: every number in '%s' is taken\n", folder.c_str());
+    return false;
+  }
+  return picture.SaveBMP(name.c_str());
+}
 
 }  // namespace quillane
