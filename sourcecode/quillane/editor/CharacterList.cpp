@@ -1,0 +1,142 @@
+// Editing the actor list: the material script import, the removal of a character, the write.
+#include "quillane/editor/CharacterList.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/FileTools.h"
+#include "base/data/Binary.h"
+#include "base/data/VariantTools.h"
+#include "base/data/Xml.h"
+#include "base/system.h"
+#include "quillane/actor/ActorRegistry.h"
+#include "quillane/editor/CharacterViewer.h"
+#include "quillane/session/Session.h"
+
+namespace quillane {
+
+namespace {
+
+using tText = base::tString<base::BaseString>;
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+
+// The first two tokens of a line.
+void FirstTokens(std::string_view line, std::string_view& first, std::string_view& second) {
+  std::string_view* out[] = {&first, &second};
+  first = second = {};
+  size_t i = 0;
+  for (std::string_view* token : out) {
+    while (i < line.size() && IsSeparator(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !IsSeparator(line[i])) ++i;
+    *token = line.substr(start, i - start);
+  }
+}
+
+tText TextureLabel(size_t index) {
+  tText label;
+  label.print("texture%zu", index);
+  return label;
+}
+
+struct st_ScriptMaterial {
+  tText name;
+  tText texture;
+  bool blended = false;
+};
+
+}  // namespace
+
+bool WriteCharacterList(const base::Variant& tree) {
+  base::SetFileWriteProtection(kCharacterListFile, false);
+  return base::xml::write_file(tree, kCharacterListFile);  // the writer logs a failure
+}
+
+bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {
+  base::Variant list;
+  if (!base::xml::read_file(list, kCharacterListFile)) return false;
+  base::variant_remove_elements_by_attribute_value(list, "label", label);
+  if (!WriteCharacterList(list)) return false;
+  registry.LoadActorList(kCharacterListFile);
+  return true;
+}
+
+void ImportMaterialScriptText(base::Variant& character, const char* text, int size, const tText& folder) {
+  base::Variant* mesh = character.get_element("Mesh");
+  std::vector<tText> textures;  // distinct names, in order of first use
+  auto emit = [&](const st_ScriptMaterial& m) {
+    size_t index = 0;
+    while (index < textures.size() && textures[index] != m.texture) ++index;
+    if (index == textures.size()) textures.push_back(m.texture);
+    if (!mesh) return;
+    base::Variant& material = mesh->add_element("Material");
+    material.attribute("label")->set_string(m.name.c_str());
+    material.attribute("shader")->set_string("lambert");
+    if (m.blended) material.attribute("alpha")->set_int(1);
+    material.attribute("texture")->set_string(TextureLabel(index).c_str());
+  };
+
+  st_ScriptMaterial current;
+  bool collecting = false;
+  const std::string_view all(text ? text : "", text && size > 0 ? static_cast<size_t>(size) : 0);
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view first, second;
+    FirstTokens(all.substr(start, end - start), first, second);
+    start = end + 1;
+    if (first == "material") {
+      if (collecting) emit(current);
+      current = {tText(std::string(second).c_str()), tText(), false};
+      collecting = true;
+    } else if (first == "scene_blend") {
+      current.blended = true;
+    } else if (first == "texture") {
+      current.texture = std::string(second).c_str();
+    }
+  }
+  if (collecting) emit(current);
+  for (size_t i = 0; i < textures.size(); ++i) {
+    base::Variant& texture = character.add_element("Texture");
+    texture.attribute("label")->set_string(TextureLabel(i).c_str());
+    texture.attribute("file")->set_string((folder + "/" + textures[i].c_str()).c_str());
+  }
+}
+
+void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tString<base::BaseString> path,
+                                              base::tString<base::BaseString> folder) {
+  if (base::Variant* mesh = character.get_element("Mesh")) base::variant_remove_elements(*mesh, "Material");
+  base::variant_remove_elements(character, "Texture");
+  base::Binary script;
+  if (!base::LoadFile(path.c_str(), script)) return;
+  ImportMaterialScriptText(character, reinterpret_cast<const char*>(script.get_buffer()), script.size(), folder);
+}
+
+void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) {
+  cl_ActorRegistry* registry = GetActorRegistry();
+  if (!registry) return;
+  if (!RemoveFromCharacterList(*registry, label.c_str())) return;
+
+  // The control leaves the record before it goes: its clips may be playing or fading out.
+  cl_ActorDesc* next = nullptr;
+  for (const auto& [name, desc] : registry->GetActors())
+    if (name != label) {
+      next = desc;
+      break;
+    }
+  animCtrl.m_fadeOuts.clear();
+  animCtrl.m_clip = nullptr;
+  animCtrl.SetActor(next, {0, 0, 0});
+  animCtrl.PlayIdle(false);
+  if (registry->Find(label.c_str())) {
+    if (GetSession()) {
+      // The waiting stage may hold the record: it stays loaded until the game ends.
+      base::sys::Output("Warning: actor %s stays loaded while a game runs\n", label.c_str());
+    } else {
+      registry->Erase(label.c_str());
+    }
+  }
+}
+
+}  // namespace quillane
