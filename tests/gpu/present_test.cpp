@@ -5,6 +5,11 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <dirent.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "GpuFixture.h"
@@ -105,7 +110,27 @@ class FramesInFlight : public GpuTest {
  protected:
   void SetUp() override {
     width_ = 512, height_ = 384;
+    // CTest gives every test a rasteriser without threads of its own, which draws each frame
+    // before its Present returns: no frame would ever be in flight. This suite's process asks
+    // for two before its first device opens the (per-process) display.
+    setenv("LP_NUM_THREADS", "2", 1);
     GpuTest::SetUp();
+  }
+
+  // Whether the rasteriser runs threads of its own, by their names in /proc/self/task.
+  static bool RasteriserHasThreads() {
+    bool found = false;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        found = found || name.rfind("llvmpipe", 0) == 0;
+      }
+      closedir(tasks);
+    }
+    return found;
   }
 };
 
@@ -122,6 +147,7 @@ TEST_F(FramesInFlight, APresentReturnsOnlyOnceTheFrameBeforeItIsDrawn) {
   device_->SetTextureStageState(0, tss::ColorArg1, ta::Diffuse);
   device_->SetTextureStageState(0, tss::AlphaOp, top::SelectArg1);
   device_->SetTextureStageState(0, tss::AlphaArg1, ta::Diffuse);
+  ASSERT_TRUE(RasteriserHasThreads()) << "the rasteriser draws on the caller's thread: no frame can be in flight";
   std::vector<GLsync> presented;
   for (int frame = 0; frame < 6; ++frame) {
     device_->Clear(0, nullptr, clear::Target, 0xFF000000, 1.0f, 0);
