@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <string>
@@ -29,6 +30,14 @@ inline double ProcessSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Pages the process has faulted in so far (minor faults, all its threads): memory mapped afresh
+// costs one each, which on some machines outweighs the work done in it.
+inline double ProcessPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 // Registers a row that times itself with ProcessSeconds differences (SetIterationTime); its name

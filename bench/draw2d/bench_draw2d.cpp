@@ -1,7 +1,8 @@
 // 2D drawing through the engine against plain OpenGL, headless at 1024×768: 2,000 alpha-blended
 // 16 × 16 textured quads per frame, each a cl_Texture::Draw (one recorder flush and one draw
 // call per quad, as sprites and GUI pictures are drawn), and the same quads one draw each
-// straight to GL. Prints frames per second of both and the engine's time ratio.
+// straight to GL. Prints frames per second of both, the page faults a frame (memory mapped
+// afresh each frame) and the engine's time ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -93,9 +94,11 @@ void Run(benchmark::State& state) {
     state.SkipWithError("no headless GL device");
     return;
   }
-  path.Frame();  // warm caches and shaders
+  for (int i = 0; i < 3; ++i) path.Frame();  // warm caches and shaders, and let memory reach its size
+  const double faults = benchcpu::ProcessPageFaults();
   for (auto _ : state) path.Frame();
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["faults/frame"] = (benchcpu::ProcessPageFaults() - faults) / double(state.iterations());
 }
 
 void BM_TextureDrawEngine(benchmark::State& s) { Run<Engine>(s); }

@@ -94,6 +94,7 @@ void PlayerFrames(benchmark::State& state) {
   }
   int64_t frames = 0;
   uint32_t direct = 0, copied = 0;
+  const double faults = benchcpu::ProcessPageFaults();
   for (auto _ : state) {
     h.player->Play(clip.c_str(), nullptr, 0, 0, kWidth, kHeight, 1.0f);
     while (h.player->IsPlaying()) {
@@ -110,6 +111,7 @@ void PlayerFrames(benchmark::State& state) {
   }
   state.SetItemsProcessed(frames);
   state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+  state.counters["faults/frame"] = (benchcpu::ProcessPageFaults() - faults) / static_cast<double>(frames);
   // Of the last run: pictures the decoder wrote straight into the frame textures, and copies.
   state.counters["direct"] = direct;
   state.counters["copied"] = copied;

@@ -1,5 +1,6 @@
 // The adapter: display modes and device creation for the chosen backend.
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +18,25 @@ struct System::Native {
   }
 };
 
+namespace {
+
+// The software rasteriser copies each draw's state into memory it frees at the frame's end: tens
+// of MiB for a frame of many small draws. The C library returned that memory to the kernel at once
+// (anything over 128 KiB on top of the heap) and the next frame faulted it in again, page by page,
+// which cost more than the drawing. Freed memory up to a few frames' worth is kept instead, and
+// blocks up to 32 MiB (a decoded video frame) come from the heap, so they are kept too. Setting
+// either bound switches off the library's own raising of the other, so both are set.
+void KeepFreedFrameMemory() {
+  static const bool kept = [] {
+    return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 128 << 20) == 1;
+  }();
+  (void)kept;
+}
+
+}  // namespace
+
 std::unique_ptr<System> System::Create(Backend backend) {
+  KeepFreedFrameMemory();
   std::unique_ptr<System> system(new System());
   system->backend_ = backend;
   system->native_ = std::make_unique<Native>();
