@@ -125,6 +125,13 @@ class TrainEditorTest : public EditorTest {
     event.attribute("ctrl_label")->set_string(label);
     return m_train->HandleMenuEvent(&event, nullptr);
   }
+  // The question the last command opened, answered Yes.
+  void Yes() {
+    Step();
+    ASSERT_NE(Window("DialogBox"), nullptr) << "the question";
+    ASSERT_TRUE(Click("button0"));
+    Step();
+  }
   void CloseModal() {
     if (base::cl_Window* menu = Window("TrainTravelContextMenu")) menu->GetParent()->Close();
     if (base::cl_Window* menu = Window("TrainTravelContextMenuNode")) menu->GetParent()->Close();
@@ -240,7 +247,9 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   const std::string before = Slurp(t1);
   fs::permissions(t1, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Key(base::key::PageUp);
-  EXPECT_FALSE(SelectFile("t1.xml", "MinigameSaveXML") && m_train->GetMessage().empty());
+  ASSERT_TRUE(SelectFile("t1.xml", "MinigameSaveXML"));
+  ASSERT_NO_FATAL_FAILURE(Yes()) << "another level than the board's";
+  EXPECT_FALSE(m_train->GetMessage().empty());
   EXPECT_NE(S(m_train->GetMessage()).find("t1.xml"), std::string::npos);
   EXPECT_EQ(Slurp(t1), before);
   fs::permissions(t1, fs::perms::owner_write, fs::perm_options::add);
@@ -365,10 +374,15 @@ TEST_F(TrainEditorTest, LoadThenSaveIsByteIdenticalOnRandomBoards) {
       if (base::Random(4) == 0) m_train->GetNode(k).SetFlags(4u << base::Random(6));
     }
     m_train->SetDestinationNode(base::Random(n));
+    // New files each time: another board's level would be asked about, not written.
+    fs::remove(m_data / kLevels / "r1.xml");
+    fs::remove(m_data / kLevels / "r2.xml");
     ASSERT_TRUE(SelectFile("r1.xml", "MinigameSaveXML"));
     ASSERT_TRUE(SelectFile("r1.xml", "MinigameLoadXML"));
     ASSERT_TRUE(SelectFile("r2.xml", "MinigameSaveXML"));
-    ASSERT_EQ(Slurp(m_data / kLevels / "r1.xml"), Slurp(m_data / kLevels / "r2.xml")) << board;
+    const std::string first = Slurp(m_data / kLevels / "r1.xml");
+    ASSERT_FALSE(first.empty()) << board;
+    ASSERT_EQ(first, Slurp(m_data / kLevels / "r2.xml")) << board;
   }
 }
 
@@ -710,6 +724,57 @@ TEST_F(TrainEditorTest, LoadingOverUnsavedWorkAndSavingOverAnotherLevelAskFirst)
   Popup(800, 600, "SaveAs");
   Answer("other");
   EXPECT_EQ(Window("DialogBox"), nullptr) << "the board's own file";
+  EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
+// "Save" on a board with its own file offers the level folder: another level chosen there, the
+// game's own demo too, is asked about first (Escape and No keep it byte for byte, Yes writes over
+// it and makes it the board's file); the board's own file is written at once.
+TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
+  Command("AddNode", 300.0f, 300.0f);
+  Popup(800, 600, "SaveAs");
+  Answer("mine");
+  const fs::path demo = m_data / kLevels / "demo.xml", mine = m_data / kLevels / "mine.xml";
+  const std::string demoBefore = Slurp(demo);
+  const auto stations = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("<Node\n"); at != std::string::npos; at = text.find("<Node\n", at + 1)) ++n;
+    return n;
+  };
+  const auto save = [this](const char* file) {
+    Popup(800, 600, "Save");
+    ASSERT_NE(Window("TitleBar"), nullptr);
+    EXPECT_EQ(S(Window("TitleBar")->m_Text), "Save level");
+    ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+  };
+  Command("AddNode", 500.0f, 300.0f);
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "No");
+    ASSERT_NO_FATAL_FAILURE(save("demo.xml"));
+    ASSERT_NE(Window("DialogBox"), nullptr) << "another level: the question";
+    if (escape)
+      Key(base::key::Escape);
+    else
+      ASSERT_TRUE(Click("button1"));
+    Step();
+    EXPECT_EQ(Window("DialogBox"), nullptr);
+    EXPECT_EQ(Slurp(demo), demoBefore);
+    EXPECT_EQ(S(m_train->GetGraphFile()), "mine.xml");
+    EXPECT_TRUE(m_train->HasUnsavedChanges());
+  }
+  ASSERT_NO_FATAL_FAILURE(save("mine.xml"));
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "the board's own file";
+  EXPECT_EQ(stations(Slurp(mine)), 2u);
+  EXPECT_FALSE(m_train->HasUnsavedChanges());
+  Command("AddNode", 700.0f, 300.0f);
+  ASSERT_NO_FATAL_FAILURE(save("demo.xml"));
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(stations(Slurp(demo)), 3u) << "Yes writes over it";
+  EXPECT_EQ(stations(Slurp(mine)), 2u);
+  EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
   EXPECT_FALSE(m_train->HasUnsavedChanges());
 }
 

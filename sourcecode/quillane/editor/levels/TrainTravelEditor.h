@@ -122,7 +122,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // ---- TrainTravelLevelFile.cpp
   bool HandleFileCommand(const base::String& command);  // Load, Save, SetBackground, ...
   bool HandleFileAnswer(std::string_view label, const base::Variant& event);  // the file dialogs'
-  void SaveNamed(base::String name);               // the "Save as" answer: asks before another level
+  // A name typed ("Save as") or chosen in the browser ("Save"): asks under question before
+  // writing over another existing level.
+  void SaveNamed(base::String name, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
   void OpenLoadBrowser(const char* pattern);  // the file browser over the level folder
