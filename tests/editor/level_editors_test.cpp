@@ -310,6 +310,7 @@ TEST_F(TrainEditorTest, RemovingAStationRemapsEveryReferenceAndClearDropsThem) {
   EXPECT_EQ(m_train->GetNodeCount(), 4);
 
   Command("Clear", 900.0f, 600.0f);
+  ASSERT_NO_FATAL_FAILURE(Yes());
   EXPECT_EQ(m_train->GetNodeCount(), 0);
   EXPECT_EQ(m_train->GetDestinationNode(), -1);
   EXPECT_EQ(m_train->GetPlayerNode(), -1);
@@ -706,6 +707,7 @@ TEST_F(TrainEditorTest, LoadingOverUnsavedWorkAndSavingOverAnotherLevelAskFirst)
   Step();
 
   Command("Clear");
+  ASSERT_NO_FATAL_FAILURE(Yes());
   Command("AddNode", 100.0f, 100.0f);
   Popup(800, 600, "SaveAs");
   Answer("other");
@@ -776,6 +778,30 @@ TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
   EXPECT_EQ(stations(Slurp(mine)), 2u);
   EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
   EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
+// "Clear" over unsaved stations asks as "Load level" does; a saved board clears at once.
+TEST_F(TrainEditorTest, ClearOverUnsavedWorkAsksFirst) {
+  for (const float x : {100.0f, 300.0f, 500.0f, 700.0f}) Command("AddNode", x, 100.0f);
+  Popup(900, 700, "Clear");
+  ASSERT_NE(Window("DialogBox"), nullptr) << "unsaved stations: the question";
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 4) << "Escape keeps the board";
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(Click("button1"));
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 4) << "No keeps the board";
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 0) << "Yes clears it";
+  EXPECT_FALSE(m_train->HasUnsavedChanges()) << "an empty board has nothing to lose";
+  ASSERT_TRUE(SelectFile("demo.xml", "MinigameLoadXML"));
+  ASSERT_GT(m_train->GetNodeCount(), 0);
+  Popup(900, 700, "Clear");
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "a saved board: no question";
+  EXPECT_EQ(m_train->GetNodeCount(), 0);
 }
 
 // Escape, a right click and a press outside close a popup or the play options as a cancel; a

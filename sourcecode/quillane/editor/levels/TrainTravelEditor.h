@@ -90,6 +90,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // The titles of the questions before unsaved work is dropped (the menu entries' texts); each
   // answer comes back under its title.
   static constexpr const char* kCloseQuestion = "Close editor";
+  static constexpr const char* kClearQuestion = "Clear";
   static constexpr const char* kDiscardText = "The board has unsaved changes. Discard them?";
 
   // ---- TrainTravelEditor.cpp
