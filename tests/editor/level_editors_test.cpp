@@ -22,6 +22,7 @@
 #include "base/math/Random.h"
 #include "editor_fixture.h"
 #include "graphics/draw/Draw.h"
+#include "graphics/image/Image.h"
 #include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/levels/DanceEditor.h"
@@ -586,6 +587,62 @@ TEST_F(TrainEditorTest, TheEditingViewShowsTheLevelsBackgroundAsThePlayTestDoes)
     for (int x = 0; x < kWidth; ++x, ++total)
       same += testsupport::RgbNear(Pixel(x, y + offset), editing[static_cast<size_t>(y) * kWidth + x], 24) ? 1 : 0;
   EXPECT_GE(same * 10, total * 9) << same << " of " << total << " pixels as in the play-test";
+}
+
+// A picture chosen with "Background" is drawn under the board as its file holds it, in the
+// editing view and in the play-test (there lower by the game's offset); the level stores it by its
+// path and draws it again when loaded. A route picture the game's resources lack and a file that
+// is no picture are refused in the window with the cause, and the board keeps the one it had.
+TEST_F(TrainEditorTest, AChosenBackgroundIsDrawnInTheEditorAndThePlayTest) {
+  base::cl_Bitmap32 picture;
+  ASSERT_TRUE(gfx::LoadBitmapD3DX((m_data / kLevels / "bg_quaycity.tga").string().c_str(), &picture));
+  // The share in percent of probes over the picture's 1024 x 512 pixels drawn as the file has them.
+  const auto shown = [&](int top) {
+    int same = 0, total = 0;
+    for (int y = 4; y < 512; y += 16)
+      for (int x = 4; x < 1024; x += 16, ++total)
+        same += testsupport::RgbNear(Pixel(x, y + top), picture.Point(x, y).value() & 0xFFFFFFu, 8) ? 1 : 0;
+    return same * 100 / total;
+  };
+  const auto choose = [this](const char* file) {
+    Popup(800, 600, "SetBackground");
+    ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+    ASSERT_TRUE(Click("Ok"));
+    Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+    Step();
+  };
+  Command("AddNode", 900.0f, 560.0f);  // below the picture: a board to play
+  ASSERT_NO_FATAL_FAILURE(choose("bg_quaycity.tga"));
+  EXPECT_GE(shown(0), 98) << "the editing view";
+  Popup(900, 700, "PlayQuick");
+  ASSERT_TRUE(m_train->IsPlaying()) << m_train->GetMessage().c_str();
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  for (int i = 0; i < 300 && m_train->IsAnimating(); ++i) Step();
+  Step();
+  EXPECT_EQ(static_cast<int>(m_train->GetOffsetY()), (kHeight - 512) / 2);
+  EXPECT_GE(shown(static_cast<int>(m_train->GetOffsetY())), 90) << "the play-test, under its texts";
+  Popup(900, 700, "Stop");
+
+  Popup(800, 600, "SaveAs");
+  Answer("quay");
+  EXPECT_NE(Slurp(m_data / kLevels / "quay.xml").find("Filename=\"gui/minigames/traintravel/bg_quaycity.tga\""),
+            std::string::npos);
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(SelectFile("quay.xml", "MinigameLoadXML"));
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  Step();
+  EXPECT_GE(shown(0), 98) << "the level loaded";
+
+  fs::copy_file(m_data / kLevels / "bg_quaycity.tga", m_data / kLevels / "parisberlin.tga");
+  std::ofstream(m_data / kLevels / "broken.tga") << "no picture";
+  for (const auto& [file, cause] : {std::pair{"parisberlin.tga", "TT_ParisBerlin_BG"}, {"broken.tga", "broken.tga"}}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(choose(file));
+    const std::string info = S(m_train->GetEditorInfo());
+    EXPECT_NE(info.find(std::string(cause) + " refused: "), std::string::npos) << info;
+    EXPECT_NE(info.find("Background Image: gui/minigames/traintravel/bg_quaycity.tga"), std::string::npos) << info;
+    EXPECT_GE(shown(0), 98) << "the board keeps its picture";
+  }
 }
 
 // The editor reads the data file its opener hands over: a compiled file in another place gives

@@ -161,8 +161,17 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
 }
 
 void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
-  m_BackgroundFile = GetLevelPath(file);
-  m_Images[PictureBackground] = gfx::ImageExists(GetBackgroundImageName(m_BackgroundFile).c_str());
+  const base::String path = GetLevelPath(file);
+  const base::String name = GetBackgroundImageName(path);
+  std::string why;
+  gfx::cl_Image* picture = FindBackgroundPicture(name, why);
+  if (!picture) {
+    // A level saved with it would show a black board: the board keeps the picture it has.
+    Report(("background " + std::string(name.c_str()) + " refused: " + why).c_str());
+    return;
+  }
+  m_BackgroundFile = path;
+  m_Images[PictureBackground] = picture;
   m_HasBackground = true;
   m_BackgroundX = m_BackgroundY = 0.0f;
 }
