@@ -920,6 +920,45 @@ TEST_F(TrainEditorTest, MenusAndStatusLinesStayInsideTheWindow) {
   EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
 }
 
+// A name too long for the file system is refused with its cause on the status line, which stays
+// under the editor's title and inside the window; "Filename:" keeps the level's own name.
+TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
+  Command("AddNode", 300.0f, 300.0f);
+  const std::string name(300, 'n');
+  for (const char* own : {"", "mine.xml"}) {
+    SCOPED_TRACE(own);
+    if (*own) {
+      Popup(800, 600, "SaveAs");
+      Answer("mine");
+    }
+    Popup(800, 600, "SaveAs");
+    Answer(name.c_str());
+    const std::string info = S(m_train->GetEditorInfo());
+    EXPECT_NE(info.find(std::string("Filename: gui/minigames/traintravel/") + own + " "), std::string::npos) << info;
+    EXPECT_NE(info.find("too long"), std::string::npos) << "the cause: " << info;
+  }
+
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  Step();
+  gfx::TraceDrawnText(nullptr);
+  std::vector<gfx::st_DrawnText> title;
+  for (const gfx::st_DrawnText& t : texts)
+    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") title.push_back(t);
+  ASSERT_FALSE(title.empty());
+  bool refusal = false;
+  for (const gfx::st_DrawnText& t : texts) {
+    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") continue;
+    refusal = refusal || t.text.find("too long") != std::string::npos;
+    EXPECT_TRUE(t.left >= 0.0f && t.top >= 0.0f && t.right <= kWidth && t.bottom <= kHeight) << t.text;
+    for (const gfx::st_DrawnText& head : title)
+      EXPECT_FALSE(t.left < head.right && head.left < t.right && t.top < head.bottom && head.top < t.bottom)
+          << "over the title: " << t.text;
+  }
+  EXPECT_TRUE(refusal) << "the cause is drawn";
+}
+
 // The station options show the station's role and flags and write them back; the play options
 // keep what they were given for the next play-test; a popup closes on any button.
 TEST_F(TrainEditorTest, TheOptionPanelsShowAndWriteTheStationAndThePlayOptions) {
