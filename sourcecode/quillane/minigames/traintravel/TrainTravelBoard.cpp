@@ -202,7 +202,8 @@ gfx::cl_Image* cl_TrainTravelPanel::FindBackgroundPicture(const base::String& na
   const std::string folder = kLevelFolder;
   const std::string file = path.starts_with(folder) ? path.substr(folder.size()) : std::string();
   std::string extension = base::GetFileExtension(base::String(file.c_str())).c_str();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (path.find('/') == std::string::npos) {
     why = "the game's resources hold no picture of that label";
     return nullptr;
