@@ -230,8 +230,9 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   Key(base::key::PageUp);
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
 
-  // Names that leave the folder or name none are refused; the name level.XML gets its ".xml".
-  for (const char* name : {"../t2", ".", ".."}) {
+  // Names that leave the folder or name none are refused, as is the play-test's own file, which
+  // every play-test writes over; the name level.XML gets its ".xml".
+  for (const char* name : {"../t2", ".", "..", "__tmp"}) {
     Popup(800, 600, "SaveAs");
     Answer(name);
     EXPECT_NE(S(m_train->GetMessage()).find("refused"), std::string::npos) << name;
@@ -239,6 +240,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/t2.xml"));
   EXPECT_FALSE(fs::exists(m_data / kLevels / "..xml"));
   EXPECT_FALSE(fs::exists(m_data / kLevels / "...xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "__tmp.xml"));
   Popup(800, 600, "SaveAs");
   Answer("level.XML");
   EXPECT_TRUE(fs::exists(m_data / kLevels / "level.XML.xml"));

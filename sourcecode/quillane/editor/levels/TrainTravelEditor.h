@@ -27,6 +27,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
  public:
   static constexpr float kBoardWidth = 1024.0f;
   static constexpr float kBoardHeight = 640.0f;
+  static constexpr const char* kPlayTestFile = "__tmp.xml";  // the play-test's board, written over each time
 
   cl_TrainTravelEditor();
   ~cl_TrainTravelEditor() override;

@@ -132,6 +132,11 @@ void cl_TrainTravelEditor::SaveNamed(base::String name, const char* question) {
     Report(kRefusedName);
     return;
   }
+  // The next play-test would write over a level of that name without a word.
+  if (name == kPlayTestFile) {
+    Report("file name refused (__tmp.xml is the play-test's own file)");
+    return;
+  }
   // Another level of that name is asked about; the board's own file is its to write.
   if (name != m_GraphFile && base::FileExists(GetLevelPath(name))) {
     m_PendingSaveName = name;
