@@ -22,6 +22,7 @@
 #include "base/math/Random.h"
 #include "editor_fixture.h"
 #include "graphics/draw/Draw.h"
+#include "graphics/image/Image.h"
 #include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/levels/DanceEditor.h"
@@ -125,6 +126,13 @@ class TrainEditorTest : public EditorTest {
     event.attribute("ctrl_label")->set_string(label);
     return m_train->HandleMenuEvent(&event, nullptr);
   }
+  // The question the last command opened, answered Yes.
+  void Yes() {
+    Step();
+    ASSERT_NE(Window("DialogBox"), nullptr) << "the question";
+    ASSERT_TRUE(Click("button0"));
+    Step();
+  }
   void CloseModal() {
     if (base::cl_Window* menu = Window("TrainTravelContextMenu")) menu->GetParent()->Close();
     if (base::cl_Window* menu = Window("TrainTravelContextMenuNode")) menu->GetParent()->Close();
@@ -222,8 +230,9 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   Key(base::key::PageUp);
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
 
-  // Names that leave the folder or name none are refused; the name level.XML gets its ".xml".
-  for (const char* name : {"../t2", ".", ".."}) {
+  // Names that leave the folder or name none are refused, as is the play-test's own file, which
+  // every play-test writes over; the name level.XML gets its ".xml".
+  for (const char* name : {"../t2", ".", "..", "__tmp"}) {
     Popup(800, 600, "SaveAs");
     Answer(name);
     EXPECT_NE(S(m_train->GetMessage()).find("refused"), std::string::npos) << name;
@@ -231,6 +240,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/t2.xml"));
   EXPECT_FALSE(fs::exists(m_data / kLevels / "..xml"));
   EXPECT_FALSE(fs::exists(m_data / kLevels / "...xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "__tmp.xml"));
   Popup(800, 600, "SaveAs");
   Answer("level.XML");
   EXPECT_TRUE(fs::exists(m_data / kLevels / "level.XML.xml"));
@@ -240,7 +250,9 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   const std::string before = Slurp(t1);
   fs::permissions(t1, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Key(base::key::PageUp);
-  EXPECT_FALSE(SelectFile("t1.xml", "MinigameSaveXML") && m_train->GetMessage().empty());
+  ASSERT_TRUE(SelectFile("t1.xml", "MinigameSaveXML"));
+  ASSERT_NO_FATAL_FAILURE(Yes()) << "another level than the board's";
+  EXPECT_FALSE(m_train->GetMessage().empty());
   EXPECT_NE(S(m_train->GetMessage()).find("t1.xml"), std::string::npos);
   EXPECT_EQ(Slurp(t1), before);
   fs::permissions(t1, fs::perms::owner_write, fs::perm_options::add);
@@ -301,6 +313,7 @@ TEST_F(TrainEditorTest, RemovingAStationRemapsEveryReferenceAndClearDropsThem) {
   EXPECT_EQ(m_train->GetNodeCount(), 4);
 
   Command("Clear", 900.0f, 600.0f);
+  ASSERT_NO_FATAL_FAILURE(Yes());
   EXPECT_EQ(m_train->GetNodeCount(), 0);
   EXPECT_EQ(m_train->GetDestinationNode(), -1);
   EXPECT_EQ(m_train->GetPlayerNode(), -1);
@@ -365,10 +378,15 @@ TEST_F(TrainEditorTest, LoadThenSaveIsByteIdenticalOnRandomBoards) {
       if (base::Random(4) == 0) m_train->GetNode(k).SetFlags(4u << base::Random(6));
     }
     m_train->SetDestinationNode(base::Random(n));
+    // New files each time: another board's level would be asked about, not written.
+    fs::remove(m_data / kLevels / "r1.xml");
+    fs::remove(m_data / kLevels / "r2.xml");
     ASSERT_TRUE(SelectFile("r1.xml", "MinigameSaveXML"));
     ASSERT_TRUE(SelectFile("r1.xml", "MinigameLoadXML"));
     ASSERT_TRUE(SelectFile("r2.xml", "MinigameSaveXML"));
-    ASSERT_EQ(Slurp(m_data / kLevels / "r1.xml"), Slurp(m_data / kLevels / "r2.xml")) << board;
+    const std::string first = Slurp(m_data / kLevels / "r1.xml");
+    ASSERT_FALSE(first.empty()) << board;
+    ASSERT_EQ(first, Slurp(m_data / kLevels / "r2.xml")) << board;
   }
 }
 
@@ -573,6 +591,62 @@ TEST_F(TrainEditorTest, TheEditingViewShowsTheLevelsBackgroundAsThePlayTestDoes)
   EXPECT_GE(same * 10, total * 9) << same << " of " << total << " pixels as in the play-test";
 }
 
+// A picture chosen with "Background" is drawn under the board as its file holds it, in the
+// editing view and in the play-test (there lower by the game's offset); the level stores it by its
+// path and draws it again when loaded. A route picture the game's resources lack and a file that
+// is no picture are refused in the window with the cause, and the board keeps the one it had.
+TEST_F(TrainEditorTest, AChosenBackgroundIsDrawnInTheEditorAndThePlayTest) {
+  base::cl_Bitmap32 picture;
+  ASSERT_TRUE(gfx::LoadBitmapD3DX((m_data / kLevels / "bg_quaycity.tga").string().c_str(), &picture));
+  // The share in percent of probes over the picture's 1024 x 512 pixels drawn as the file has them.
+  const auto shown = [&](int top) {
+    int same = 0, total = 0;
+    for (int y = 4; y < 512; y += 16)
+      for (int x = 4; x < 1024; x += 16, ++total)
+        same += testsupport::RgbNear(Pixel(x, y + top), picture.Point(x, y).value() & 0xFFFFFFu, 8) ? 1 : 0;
+    return same * 100 / total;
+  };
+  const auto choose = [this](const char* file) {
+    Popup(800, 600, "SetBackground");
+    ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+    ASSERT_TRUE(Click("Ok"));
+    Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+    Step();
+  };
+  Command("AddNode", 900.0f, 560.0f);  // below the picture: a board to play
+  ASSERT_NO_FATAL_FAILURE(choose("bg_quaycity.tga"));
+  EXPECT_GE(shown(0), 98) << "the editing view";
+  Popup(900, 700, "PlayQuick");
+  ASSERT_TRUE(m_train->IsPlaying()) << m_train->GetMessage().c_str();
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  for (int i = 0; i < 300 && m_train->IsAnimating(); ++i) Step();
+  Step();
+  EXPECT_EQ(static_cast<int>(m_train->GetOffsetY()), (kHeight - 512) / 2);
+  EXPECT_GE(shown(static_cast<int>(m_train->GetOffsetY())), 90) << "the play-test, under its texts";
+  Popup(900, 700, "Stop");
+
+  Popup(800, 600, "SaveAs");
+  Answer("quay");
+  EXPECT_NE(Slurp(m_data / kLevels / "quay.xml").find("Filename=\"gui/minigames/traintravel/bg_quaycity.tga\""),
+            std::string::npos);
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(SelectFile("quay.xml", "MinigameLoadXML"));
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  Step();
+  EXPECT_GE(shown(0), 98) << "the level loaded";
+
+  fs::copy_file(m_data / kLevels / "bg_quaycity.tga", m_data / kLevels / "parisberlin.tga");
+  std::ofstream(m_data / kLevels / "broken.tga") << "no picture";
+  for (const auto& [file, cause] : {std::pair{"parisberlin.tga", "TT_ParisBerlin_BG"}, {"broken.tga", "broken.tga"}}) {
+    SCOPED_TRACE(file);
+    ASSERT_NO_FATAL_FAILURE(choose(file));
+    const std::string info = S(m_train->GetEditorInfo());
+    EXPECT_NE(info.find(std::string(cause) + " refused: "), std::string::npos) << info;
+    EXPECT_NE(info.find("Background Image: gui/minigames/traintravel/bg_quaycity.tga"), std::string::npos) << info;
+    EXPECT_GE(shown(0), 98) << "the board keeps its picture";
+  }
+}
+
 // The editor reads the data file its opener hands over: a compiled file in another place gives
 // it its pictures and the rail its tracks are drawn with.
 TEST_F(TrainEditorTest, TheDataFileHandedOverGivesThePicturesAndTheRail) {
@@ -692,6 +766,7 @@ TEST_F(TrainEditorTest, LoadingOverUnsavedWorkAndSavingOverAnotherLevelAskFirst)
   Step();
 
   Command("Clear");
+  ASSERT_NO_FATAL_FAILURE(Yes());
   Command("AddNode", 100.0f, 100.0f);
   Popup(800, 600, "SaveAs");
   Answer("other");
@@ -711,6 +786,81 @@ TEST_F(TrainEditorTest, LoadingOverUnsavedWorkAndSavingOverAnotherLevelAskFirst)
   Answer("other");
   EXPECT_EQ(Window("DialogBox"), nullptr) << "the board's own file";
   EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
+// "Save" on a board with its own file offers the level folder: another level chosen there, the
+// game's own demo too, is asked about first (Escape and No keep it byte for byte, Yes writes over
+// it and makes it the board's file); the board's own file is written at once.
+TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
+  Command("AddNode", 300.0f, 300.0f);
+  Popup(800, 600, "SaveAs");
+  Answer("mine");
+  const fs::path demo = m_data / kLevels / "demo.xml", mine = m_data / kLevels / "mine.xml";
+  const std::string demoBefore = Slurp(demo);
+  const auto stations = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("<Node\n"); at != std::string::npos; at = text.find("<Node\n", at + 1)) ++n;
+    return n;
+  };
+  const auto save = [this](const char* file) {
+    Popup(800, 600, "Save");
+    ASSERT_NE(Window("TitleBar"), nullptr);
+    EXPECT_EQ(S(Window("TitleBar")->m_Text), "Save level");
+    ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+  };
+  Command("AddNode", 500.0f, 300.0f);
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "No");
+    ASSERT_NO_FATAL_FAILURE(save("demo.xml"));
+    ASSERT_NE(Window("DialogBox"), nullptr) << "another level: the question";
+    if (escape)
+      Key(base::key::Escape);
+    else
+      ASSERT_TRUE(Click("button1"));
+    Step();
+    EXPECT_EQ(Window("DialogBox"), nullptr);
+    EXPECT_EQ(Slurp(demo), demoBefore);
+    EXPECT_EQ(S(m_train->GetGraphFile()), "mine.xml");
+    EXPECT_TRUE(m_train->HasUnsavedChanges());
+  }
+  ASSERT_NO_FATAL_FAILURE(save("mine.xml"));
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "the board's own file";
+  EXPECT_EQ(stations(Slurp(mine)), 2u);
+  EXPECT_FALSE(m_train->HasUnsavedChanges());
+  Command("AddNode", 700.0f, 300.0f);
+  ASSERT_NO_FATAL_FAILURE(save("demo.xml"));
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(stations(Slurp(demo)), 3u) << "Yes writes over it";
+  EXPECT_EQ(stations(Slurp(mine)), 2u);
+  EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
+  EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
+// "Clear" over unsaved stations asks as "Load level" does; a saved board clears at once.
+TEST_F(TrainEditorTest, ClearOverUnsavedWorkAsksFirst) {
+  for (const float x : {100.0f, 300.0f, 500.0f, 700.0f}) Command("AddNode", x, 100.0f);
+  Popup(900, 700, "Clear");
+  ASSERT_NE(Window("DialogBox"), nullptr) << "unsaved stations: the question";
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 4) << "Escape keeps the board";
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(Click("button1"));
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 4) << "No keeps the board";
+  Popup(900, 700, "Clear");
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(m_train->GetNodeCount(), 0) << "Yes clears it";
+  EXPECT_FALSE(m_train->HasUnsavedChanges()) << "an empty board has nothing to lose";
+  ASSERT_TRUE(SelectFile("demo.xml", "MinigameLoadXML"));
+  ASSERT_GT(m_train->GetNodeCount(), 0);
+  Popup(900, 700, "Clear");
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "a saved board: no question";
+  EXPECT_EQ(m_train->GetNodeCount(), 0);
 }
 
 // Escape, a right click and a press outside close a popup or the play options as a cancel; a
@@ -770,6 +920,45 @@ TEST_F(TrainEditorTest, MenusAndStatusLinesStayInsideTheWindow) {
   Popup(600 + Half(), 380 + Half(), "SetName");
   ASSERT_NE(Window("Label"), nullptr);
   EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
+}
+
+// A name too long for the file system is refused with its cause on the status line, which stays
+// under the editor's title and inside the window; "Filename:" keeps the level's own name.
+TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
+  Command("AddNode", 300.0f, 300.0f);
+  const std::string name(300, 'n');
+  for (const char* own : {"", "mine.xml"}) {
+    SCOPED_TRACE(own);
+    if (*own) {
+      Popup(800, 600, "SaveAs");
+      Answer("mine");
+    }
+    Popup(800, 600, "SaveAs");
+    Answer(name.c_str());
+    const std::string info = S(m_train->GetEditorInfo());
+    EXPECT_NE(info.find(std::string("Filename: gui/minigames/traintravel/") + own + " "), std::string::npos) << info;
+    EXPECT_NE(info.find("too long"), std::string::npos) << "the cause: " << info;
+  }
+
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  Step();
+  gfx::TraceDrawnText(nullptr);
+  std::vector<gfx::st_DrawnText> title;
+  for (const gfx::st_DrawnText& t : texts)
+    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") title.push_back(t);
+  ASSERT_FALSE(title.empty());
+  bool refusal = false;
+  for (const gfx::st_DrawnText& t : texts) {
+    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") continue;
+    refusal = refusal || t.text.find("too long") != std::string::npos;
+    EXPECT_TRUE(t.left >= 0.0f && t.top >= 0.0f && t.right <= kWidth && t.bottom <= kHeight) << t.text;
+    for (const gfx::st_DrawnText& head : title)
+      EXPECT_FALSE(t.left < head.right && head.left < t.right && t.top < head.bottom && head.top < t.bottom)
+          << "over the title: " << t.text;
+  }
+  EXPECT_TRUE(refusal) << "the cause is drawn";
 }
 
 // The station options show the station's role and flags and write them back; the play options

@@ -15,6 +15,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/math/Random.h"
+#include "base/system.h"
 #include "graphics/image/TextureStrip.h"
 #include "minigame_fixture.h"
 #include "quillane/minigames/GamePanelTools.h"
@@ -358,6 +359,28 @@ TEST_F(TrainTravelTest, BadLevelFilesAreLoggedAndRefusedOrSkipped) {
     EXPECT_FALSE(m_games->IsRunning()) << file;
     EXPECT_NE(Log().find(std::string("ERROR: traintravel gui/minigames/traintravel/") + file), std::string::npos)
         << Log();
+  }
+}
+
+// A level's background named by its path is read from the level folder (the board centred by the
+// picture's height), and a path that leaves the folder is not read but logged.
+TEST_F(TrainTravelTest, ABackgroundIsReadByItsPathFromTheLevelFolderOnly) {
+  const std::string stations =
+      "<Node Name=\"S\" X=\"10\" Y=\"10\" Origin=\"1\"/><Node Name=\"T\" X=\"90\" "
+      "Y=\"10\" Destination=\"1\"/><Link a=\"0\" b=\"1\"/><Link a=\"1\" b=\"0\"/></Nodes>";
+  SetState("Missions/Minigames/TrainTravel/Scenario", "");
+  for (const auto& [path, read] : {std::pair{"gui/minigames/traintravel/bg_quaycity.tga", true},
+                                   {"gui/minigames/traintravel/../traintravel/bg_quaycity.tga", false}}) {
+    SCOPED_TRACE(path);
+    WriteLevel("pictured.xml",
+               std::string("<Nodes><BackgroundImage Filename=\"") + path + "\" X=\"0\" Y=\"0\"/>" + stations);
+    SetState("Missions/Minigames/TrainTravel/Filename", "pictured.xml");
+    cl_TrainTravelPanel* game = Start();
+    ASSERT_NE(game, nullptr) << Log();
+    EXPECT_EQ(game->GetOffsetY(), read ? (base::sys::GetWindowHeight() - 512) / 2.0f : 0.0f);
+    EXPECT_EQ(NewLog().find("no background picture") == std::string::npos, read) << NewLog();
+    m_games->End();
+    ASSERT_FALSE(m_games->IsRunning());
   }
 }
 

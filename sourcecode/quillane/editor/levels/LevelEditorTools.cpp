@@ -66,6 +66,9 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
     files->SetFlag(base::WF_REBUILD, true);
   }
   if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string("Default");
+  // The layout's title reads "Open file": a save must not look like a load.
+  if (std::strcmp(mode, "MinigameSaveXML") == 0)
+    if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = "Save level";
   return Show(listener, dialog, 0.0f, 0.0f, false);
 }
 

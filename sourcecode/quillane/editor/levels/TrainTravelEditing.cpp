@@ -161,6 +161,10 @@ bool cl_TrainTravelEditor::HandleMenuEvent(const base::Variant* event, base::cl_
     if (EventAttribute(*event, "ctrl_label") == "button0") CloseEditor();
     return true;
   }
+  if (label == kClearQuestion) {
+    if (EventAttribute(*event, "ctrl_label") == "button0") ClearBoard();
+    return true;
+  }
   if (label == "NameEntered") {
     if (m_SelectedNode < 0) return false;
     m_Nodes[m_SelectedNode].m_Name = EventAttribute(*event, "label");
@@ -192,7 +196,8 @@ bool cl_TrainTravelEditor::HandleBoardCommand(const base::String& command, base:
     return true;
   }
   if (command == "Clear") {
-    ClearBoard();
+    // There is no undo: unsaved stations are asked about first, as on "Load level".
+    if (!HasUnsavedChanges() || !OpenQuestion(this, kClearQuestion, kDiscardText)) ClearBoard();
     return true;
   }
   if (command == "Invert") {
@@ -226,6 +231,7 @@ void cl_TrainTravelEditor::ClearBoard() {
     m_EditorAgentNodes[i] = -1;
   }
   m_AgentCount = m_EditorAgentCount = 0;
+  MarkSaved();  // an empty board, as at the start: nothing to lose
 }
 
 int cl_TrainTravelEditor::AddNode(const char* name) {

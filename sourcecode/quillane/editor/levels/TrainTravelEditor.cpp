@@ -13,8 +13,6 @@ namespace quillane {
 
 namespace {
 
-constexpr const char* kPlayTestFile = "__tmp.xml";
-
 // The play options the panel carries and the mission element keeps, in the order they are copied.
 constexpr const char* kPlayOptions[] = {"NumOfOutOfOrder", "NumOfAgents", "SetOutOfOrder", "SetSaveHaven",
                                         "SetDoubleTurn"};

@@ -27,6 +27,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
  public:
   static constexpr float kBoardWidth = 1024.0f;
   static constexpr float kBoardHeight = 640.0f;
+  static constexpr const char* kPlayTestFile = "__tmp.xml";  // the play-test's board, written over each time
 
   cl_TrainTravelEditor();
   ~cl_TrainTravelEditor() override;
@@ -90,6 +91,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // The titles of the questions before unsaved work is dropped (the menu entries' texts); each
   // answer comes back under its title.
   static constexpr const char* kCloseQuestion = "Close editor";
+  static constexpr const char* kClearQuestion = "Clear";
   static constexpr const char* kDiscardText = "The board has unsaved changes. Discard them?";
 
   // ---- TrainTravelEditor.cpp
@@ -122,7 +124,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // ---- TrainTravelLevelFile.cpp
   bool HandleFileCommand(const base::String& command);  // Load, Save, SetBackground, ...
   bool HandleFileAnswer(std::string_view label, const base::Variant& event);  // the file dialogs'
-  void SaveNamed(base::String name);               // the "Save as" answer: asks before another level
+  // A name typed ("Save as") or chosen in the browser ("Save"): asks under question before
+  // writing over another existing level.
+  void SaveNamed(base::String name, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
   void OpenLoadBrowser(const char* pattern);  // the file browser over the level folder

@@ -3,6 +3,7 @@
 // frame and the status line. The pictures are drawn in the states they need, set before each:
 // the window's black fill leaves a flat colour in which a picture comes out black, and only a
 // board with a track once set them again by chance.
+#include <algorithm>
 #include <string>
 
 #include "base/system.h"
@@ -17,6 +18,25 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25)
+constexpr size_t kLongestWord = 64;
+
+// Runs of more than kLongestWord characters without a space shortened in their middle: a file
+// name near the file system's limit, in "Filename:" and in the writer's line naming it, wrapped
+// whole filled the window's foot and pushed the status line up over the title.
+std::string ShortenLongWords(const std::string& text) {
+  constexpr size_t kKept = kLongestWord / 2 - 1;
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (end - at > kLongestWord)
+      out.append(text, at, kKept).append("..").append(text, end - kKept, kKept);
+    else
+      out.append(text, at, end - at);
+    if (end < text.size()) out += text[end];
+    at = end + 1;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -116,13 +136,14 @@ base::String cl_TrainTravelEditor::GetEditorInfo() {
 }
 
 void cl_TrainTravelEditor::DrawEditorInfo() {
-  gfx::DrawTextOutlined(10, 660, "TrainTravel Editor", kWhite, kOutline);
-  gfx::DrawTextOutlined(10, 680, "---------------------------", kWhite, kOutline);
-  // A long file name or several errors wrap, and the block rises to stay in the window.
-  const std::string& info =
-      m_info.Get(GetEditorInfo().c_str(), static_cast<float>(base::sys::GetWindowWidth()) - 20.0f);
+  // Several errors wrap, and the block rises to stay in the window, taking the title above it.
+  const std::string& info = m_info.Get(ShortenLongWords(GetEditorInfo().c_str()).c_str(),
+                                       static_cast<float>(base::sys::GetWindowWidth()) - 20.0f);
   const base::tVector2<float> at = gfx::KeepTextInWindow(10.0f, 700.0f, info.c_str());
-  gfx::DrawTextOutlined(static_cast<int>(at.x), static_cast<int>(at.y), info.c_str(), kWhite, kOutline);
+  const int top = static_cast<int>(at.y);
+  gfx::DrawTextOutlined(10, top - 40, "TrainTravel Editor", kWhite, kOutline);
+  gfx::DrawTextOutlined(10, top - 20, "---------------------------", kWhite, kOutline);
+  gfx::DrawTextOutlined(static_cast<int>(at.x), top, info.c_str(), kWhite, kOutline);
 }
 
 }  // namespace quillane

@@ -22,6 +22,7 @@ namespace {
 // entries' texts); each answer comes back under its title.
 constexpr const char* kLoadQuestion = "Load level";
 constexpr const char* kOverwriteQuestion = "Save as";
+constexpr const char* kSaveQuestion = "Save";
 constexpr const char* kRefusedName = "file name refused (no folders, no \"..\")";
 
 // ORDER CITIES: the route backgrounds, file name part and image label part.
@@ -88,13 +89,13 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
     if (yes) OpenLoadBrowser("*.xml");
     return true;
   }
-  if (label == kOverwriteQuestion) {
+  if (label == kOverwriteQuestion || label == kSaveQuestion) {
     if (yes && SaveGraphAs(m_PendingSaveName)) MarkSaved();
     m_PendingSaveName.clear();
     return true;
   }
   if (label == "FilenameEnteredSave") {
-    SaveNamed(EventAttribute(event, "label"));
+    SaveNamed(EventAttribute(event, "label"), kOverwriteQuestion);
     return true;
   }
   if (label == "FilenameEnteredSaveScenario") {
@@ -105,7 +106,8 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
     const base::String file = EventAttribute(event, "file");
     const base::String extension = base::GetFileExtension(file);
     if (EventAttribute(event, "category") != "MinigameLoadXML") {
-      if (SaveGraphAs(file)) MarkSaved();
+      // The browser lists every level of the folder: another one is asked about as "Save as" does.
+      SaveNamed(file, kSaveQuestion);
     } else if (extension == "xml") {
       LoadGraphFile(file);
     } else if (extension == "scr") {
@@ -122,7 +124,7 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
   return false;
 }
 
-void cl_TrainTravelEditor::SaveNamed(base::String name) {
+void cl_TrainTravelEditor::SaveNamed(base::String name, const char* question) {
   // Checked as typed: "." and ".." would become the hidden files "..xml" and "...xml".
   const bool plain = IsPlainFileName(name.c_str(), "traintravel editor");
   if (name.size() < 4 || std::strcmp(name.c_str() + name.size() - 4, ".xml") != 0) name += ".xml";
@@ -130,12 +132,17 @@ void cl_TrainTravelEditor::SaveNamed(base::String name) {
     Report(kRefusedName);
     return;
   }
+  // The next play-test would write over a level of that name without a word.
+  if (name == kPlayTestFile) {
+    Report("file name refused (__tmp.xml is the play-test's own file)");
+    return;
+  }
   // Another level of that name is asked about; the board's own file is its to write.
   if (name != m_GraphFile && base::FileExists(GetLevelPath(name))) {
     m_PendingSaveName = name;
     base::String text;
     text.print("%s already exists. Write over it?", name.c_str());
-    if (OpenQuestion(this, kOverwriteQuestion, text.c_str())) return;
+    if (OpenQuestion(this, question, text.c_str())) return;
   }
   if (SaveGraphAs(name)) MarkSaved();
 }
@@ -159,8 +166,17 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
 }
 
 void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
-  m_BackgroundFile = GetLevelPath(file);
-  m_Images[PictureBackground] = gfx::ImageExists(GetBackgroundImageName(m_BackgroundFile).c_str());
+  const base::String path = GetLevelPath(file);
+  const base::String name = GetBackgroundImageName(path);
+  std::string why;
+  gfx::cl_Image* picture = FindBackgroundPicture(name, why);
+  if (!picture) {
+    // A level saved with it would show a black board: the board keeps the picture it has.
+    Report(("background " + std::string(name.c_str()) + " refused: " + why).c_str());
+    return;
+  }
+  m_BackgroundFile = path;
+  m_Images[PictureBackground] = picture;
   m_HasBackground = true;
   m_BackgroundX = m_BackgroundY = 0.0f;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,10 @@ class cl_TrainTravelPanel : public i_Minigame {
   // Applies a scenario file already read (name: its file name, for the difficulty; member: for
   // messages): items, agents and closed stations on the loaded board.
   void ApplyScenario(const base::Variant& scenario, const base::String& name, const char* member);
+  // The picture a level names as its background: the image resource of that label (the route
+  // pictures, the demo's), else a picture file of the level folder named by its path, read once
+  // and kept under that label. Null, with the cause in why, when it is neither.
+  static gfx::cl_Image* FindBackgroundPicture(const base::String& name, std::string& why);
   static bool ReadNode(const base::Variant& element, int index, st_TrainNode& node);
   static bool WriteNode(const st_TrainNode& node, base::Variant& element);
   st_TrainNode& GetNode(int index);  // index clamped to 0..49

@@ -1,11 +1,16 @@
 // The train-travel board: station records, the graph and scenario level files, the random
 // set-up and the hop-count searches. Drawing is in TrainTravelDraw.cpp, play in TrainTravel.cpp.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
+#include <memory>
 
+#include "base/ErrorCatcher.h"
+#include "base/FileTools.h"
 #include "base/data/Binary.h"
 #include "base/math/Random.h"
+#include "base/resource/Resource.h"
 #include "base/system.h"
 #include "graphics/font/Font.h"
 #include "graphics/image/Image.h"
@@ -190,6 +195,38 @@ bool cl_TrainTravelPanel::Fail(const char* file, const char* what, int value) {
   return false;
 }
 
+gfx::cl_Image* cl_TrainTravelPanel::FindBackgroundPicture(const base::String& name, std::string& why) {
+  if (gfx::cl_Image* image = gfx::ImageExists(name.c_str())) return image;
+  // A level names no file outside its folder, and only a picture the loaders read.
+  const std::string path = name.c_str();
+  const std::string folder = kLevelFolder;
+  const std::string file = path.starts_with(folder) ? path.substr(folder.size()) : std::string();
+  std::string extension = base::GetFileExtension(base::String(file.c_str())).c_str();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (path.find('/') == std::string::npos) {
+    why = "the game's resources hold no picture of that label";
+    return nullptr;
+  }
+  if (file.empty() || base::PlainNameProblem(file.c_str()) ||
+      (extension != "tga" && extension != "bmp" && extension != "dds")) {
+    why = "only a .tga, .bmp or .dds file of " + folder + " is read by its path";
+    return nullptr;
+  }
+  if (!base::FileExists(path.c_str())) {
+    why = "no such file";
+    return nullptr;
+  }
+  base::cl_ErrorCatcher errors;
+  auto image = std::make_unique<gfx::cl_Image>();
+  if (!image->Load(path.c_str()) || image->GetWidth() < 1 || image->GetHeight() < 1) {
+    why = errors.CauseOf(path.c_str(), "not a picture the game reads");
+    return nullptr;
+  }
+  base::tResourceType<gfx::cl_Image>::FileResource(path.c_str(), image.get());
+  return image.release();
+}
+
 bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenario, int agentCount,
                                     int outOfOrderCount) {
   agentCount = std::clamp(agentCount, 0, kMaxAgents);
@@ -212,14 +249,16 @@ bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenari
     background->get_attribute_string("Filename", m_BackgroundFile);
     m_BackgroundX = static_cast<float>(std::clamp(IntAttribute(*background, "X", 0), -4096, 4096));
     m_BackgroundY = static_cast<float>(std::clamp(IntAttribute(*background, "Y", 0), -4096, 4096));
-    m_Images[PictureBackground] = gfx::ImageExists(m_BackgroundFile.c_str());
+    std::string why;
+    m_Images[PictureBackground] = FindBackgroundPicture(m_BackgroundFile, why);
     m_HasBackground = true;
     if (m_Images[PictureBackground])
       m_OffsetY =
           (static_cast<float>(base::sys::GetWindowHeight()) - GetScale() * m_Images[PictureBackground]->GetHeight()) /
           2.0f;
     else
-      base::sys::Output("Warning: traintravel %s: no background picture \"%s\"\n", file, m_BackgroundFile.c_str());
+      base::sys::Output("Warning: traintravel %s: no background picture \"%s\": %s\n", file, m_BackgroundFile.c_str(),
+                        why.c_str());
   }
   s_NodeSize = m_Images[PictureNode] ? static_cast<int>(GetScale() * m_Images[PictureNode]->GetWidth()) : 0;
   m_FigureWidth = m_Images[PictureQuil] ? GetScale() * m_Images[PictureQuil]->GetWidth() : 0.0f;
