@@ -226,8 +226,8 @@ TEST(KrxRunner, AScriptThatDoesNotCompileIsToldInOneLine) {
 // loader's cap) that are one long function, one function on one line, or many small functions
 // each load in krx peaking under 48 bytes per source byte, the whole process counted.
 TEST(KrxRunner, LargeScriptsCompileInMemoryByTheStatement) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow and quarantine would be measured, not the compiler";
+#ifdef QUILLANE_SANITIZE
+  GTEST_SKIP() << "krx's sanitizer (its shadow and quarantine) would be measured, not the compiler";
 #endif
   const testsupport::cl_ScratchFolder scratch("krx_large");
   const size_t size = 39 * 1024 * 1024 / 10;
