@@ -9,11 +9,15 @@
 // 100,000 of them in a function of their own, as Lua takes at most 131,071 functions in one):
 // peak_per_source_byte is the most heap the compile held at once over the source's size, the
 // memory a large script costs per byte.
+// BM_KrxCompileShape and BM_LuaLoadShape give that figure for scripts of 3.9 MiB (just under the
+// loader's cap) in three shapes: 0 many small functions, 1 one function of many lines, 2 one
+// function on one line; the compile's memory must follow the statement, not the function.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -151,6 +155,31 @@ std::string TableSource(int functions, bool group = false) {
   return group ? s + "end\n" : s;
 }
 
+// A script of about 3.9 MiB in one of the shapes of BM_KrxCompileShape, KRX or Lua.
+std::string ShapeSource(int shape, bool lua) {
+  struct st_Shape {
+    const char *head, *piece, *tail;
+  };
+  static const st_Shape kKrx[] = {
+      {"", "function int F(int a, int b) { int s = a; while (s > b) { s = s - b; } return s; }\n", ""},
+      {"function int Big(int a) {\n  int sum = 0;\n",
+       "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n", "  return sum;\n}\n"},
+      {"function int Line() { int a = 0;", " a = a + 1;", " return a; }\n"},
+  };
+  static const st_Shape kLua[] = {
+      {"", "function F(a, b) local s = a while s > b do s = s - b end return s end\n", ""},
+      {"function Big(a)\n  local sum = 0\n",
+       "  if sum > 9 then sum = sum - 7 * a else sum = sum + (a % 7) end\n", "  return sum\nend\n"},
+      {"function Line() local a = 0", " a = a + 1", " return a end\n"},
+  };
+  const st_Shape& form = (lua ? kLua : kKrx)[shape];
+  const size_t size = 39 * 1024 * 1024 / 10, piece = std::strlen(form.piece);
+  std::string s = form.head;
+  s.reserve(size);
+  while (s.size() + piece + std::strlen(form.tail) <= size) s += form.piece;
+  return s + form.tail;
+}
+
 // Compiles source once per iteration in a fresh script system; the peak heap above the start of
 // one compile (the module it built included) in bytes. With run, as a loaded file is: bound and
 // its top-level code run once; without, the code is only built.
@@ -238,6 +267,18 @@ void BM_LuaLoadTable(benchmark::State& state) {
   state.counters["peak_per_source_byte"] = double(peak) / double(source.size());
 }
 
+void BM_KrxCompileShape(benchmark::State& state) {
+  const std::string source = ShapeSource(int(state.range(0)), false);
+  const long long peak = CompileEachIteration(state, source);
+  state.counters["peak_per_source_byte"] = double(peak) / double(source.size());
+}
+
+void BM_LuaLoadShape(benchmark::State& state) {
+  const std::string source = ShapeSource(int(state.range(0)), true);
+  const long long peak = LoadEachIteration(state, source);
+  state.counters["peak_per_source_byte"] = double(peak) / double(source.size());
+}
+
 // One statement of n nested groups, a few such per line count: the time per group should stay
 // flat as n grows (each group is reduced once, its tokens moved rather than copied).
 void BM_KrxNestedGroups(benchmark::State& state) {
@@ -255,6 +296,8 @@ BENCHMARK(BM_KrxCompileTopLevel)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KrxCompileTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxCompileShape)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoadShape)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,6 +49,8 @@ st_Parse ParseByStatement(const char* source) {
   if (stream.Scan() && parser.BeginStream(stream)) {
     for (;;) {
       const KRX::ScriptGrExp::en_Step step = parser.ParseNextStatement();
+      // A function read in pieces is compared once its body is whole.
+      if (step == KRX::ScriptGrExp::en_Step::FUNCTION || step == KRX::ScriptGrExp::en_Step::BODY_STATEMENT) continue;
       KRX::SyntaxNode::Dump(unit.m_tree->GetFirstChild(), out.statements, 0);
       while (KRX::SyntaxNode* node = unit.m_tree->GetFirstChild()) KRX::SyntaxNode::Detach(node);
       if (step == KRX::ScriptGrExp::en_Step::FAILED) break;

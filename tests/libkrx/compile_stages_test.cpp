@@ -190,6 +190,28 @@ TEST_F(CompileStages, BrokenScriptsGiveTheSameMessages) {
   EXPECT_NE(std::string::npos, built.messages.find("test.krx(2)")) << built.messages;
 }
 
+// A top-level function with a block body is parsed, generated and laid out a statement at a time:
+// its last statement without ";", nested blocks and functions, an empty or non-block body, a
+// body left open and errors inside a long body give what the whole-file stages give.
+TEST_F(CompileStages, FunctionsReadInPiecesGiveTheSameCodeAndMessages) {
+  std::string longBody = "function int Long(int a = 2 + 3) {\n  int s = 0;\n";
+  for (int i = 0; i < 300; ++i) longBody += "  if (s > " + std::to_string(i) + ") { s = s - 1; } else s = s + a;\n";
+  const std::string sources[] = {
+      longBody + "  return s\n}\nint r = Long(1);\n",
+      "function void A() { { int x = 1; { x = 2; } } function int B() { return 3; } B() }\nA();\n",
+      "function void E() {}\nfunction int One() return 1;\nint o = One();\n",
+      "function int Open() {\n  int a = 1;\n  if (a) {\n",
+      longBody + "  s = ;\n  return s;\n}\n",
+      longBody + "  continue;\n  return s;\n}\nx = ;\n",
+      longBody + "  break;\n}\nfunction void Later() { continue; }\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 80));
+    ExpectSameBuild(source);
+  }
+  EXPECT_TRUE(Build(sources[0], false).ok) << AllMessages();
+}
+
 TEST(TextPool, EqualTextsShareOneCopy) {
   KRX::TextPool pool;
   const char* a = pool.Intern("sum", 3);

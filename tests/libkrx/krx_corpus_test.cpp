@@ -3,8 +3,10 @@
 // module file must be refused.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,6 +219,44 @@ TEST(KrxRunner, AScriptThatDoesNotCompileIsToldInOneLine) {
     EXPECT_EQ(err.status, 1);
     EXPECT_EQ(err.out, "ERROR: script " + file + " does not compile: " + file + c.cause + "; it is not loaded\n");
     EXPECT_EQ(RunKrx({file}).out, "");
+  }
+}
+
+// Compiling costs memory by the statement, not the file: scripts of 3.9 MiB (just under the
+// loader's cap) that are one long function, one function on one line, or many small functions
+// each load in krx peaking under 48 bytes per source byte, the whole process counted.
+TEST(KrxRunner, LargeScriptsCompileInMemoryByTheStatement) {
+#ifdef QUILLANE_SANITIZE
+  GTEST_SKIP() << "krx's sanitizer (its shadow and quarantine) would be measured, not the compiler";
+#endif
+  const testsupport::cl_ScratchFolder scratch("krx_large");
+  const size_t size = 39 * 1024 * 1024 / 10;
+  const struct {
+    const char* file;
+    std::string head, piece, tail;
+  } shapes[] = {
+      {"one_function.krx", "function int Big(int a) {\n  int sum = 0;\n",
+       "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n", "  return sum;\n}\n"},
+      {"one_line.krx", "function int Line() { int a = 0;", " a = a + 1;", " return a; }\n"},
+      {"small_functions.krx", "", "function int F(int a, int b) { int s = a; while (s > b) { s = s - b; } return s; }\n",
+       ""},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.file);
+    std::string text = shape.head;
+    while (text.size() + shape.piece.size() + shape.tail.size() <= size) text += shape.piece;
+    text += shape.tail;
+    const std::string file = (scratch.path() / shape.file).string();
+    std::ofstream(file, std::ios::binary) << text;
+    const pid_t pid = testsupport::Start({.args = {KRX_RUNNER, file}, .out = "/dev/null", .err = "/dev/null"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const double perByte = double(usage.ru_maxrss) * 1024.0 / double(text.size());
+    EXPECT_LT(perByte, 48.0) << usage.ru_maxrss << " KiB peak for " << text.size() << " bytes";
   }
 }
 

@@ -2,8 +2,15 @@
 // behind the loading screen (0 .. 1), the black first frame, and running scene-script functions.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/system.h"
+#include "graphics/draw/Draw.h"
+#include "graphics/font/Font.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/frame/LoadingScreen.h"
+#include "quillane/session/ScriptNotices.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
 #include "quillane/settings/TweakSettings.h"
@@ -94,6 +101,49 @@ TEST_F(SessionScene, SceneScriptFunctionsAreFoundAndRunWithArguments) {
   args[1].set_int(2);
   EXPECT_EQ(m_session->RunSceneScript("Hall", "Answer", args).get_int(), 42);
   EXPECT_TRUE(m_session->RunSceneScript("Nowhere", "Answer", args).is_void());
+}
+
+// With the developer keys on, a scene script that does not compile and a handler that stops with
+// a run-time error are named in the window with file, line and cause; with them off (the shipped
+// configuration) the window shows neither, though the log names both.
+TEST_F(SessionScene, AFailingSceneScriptIsNamedInTheWindowWithTheDeveloperKeysOn) {
+  Write("Scripts/Scenes/Broken.lua", "function OnLoadScene()\n  Debugout(\"a\"\nend\n");
+  Write("Scripts/Scenes/Crash.lua", "function Click()\n  local x = nil\n  return x + 1\nend\n");
+  Write("notice_fonts.xml",
+        "<Resources><DXFont label=\"system\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/></Resources>");
+  ASSERT_TRUE(base::sys::AddResources("notice_fonts.xml"));
+  ASSERT_NE(gfx::FontExists("system"), nullptr);
+  // The texts of one drawn frame, a line each.
+  auto drawn = [&] {
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    std::string all;
+    for (const gfx::st_DrawnText& t : texts) all += t.text + "\n";
+    return all;
+  };
+  const bool keys = Debug_KeysEnabled;
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "keys on" : "keys off");
+    Debug_KeysEnabled = on;
+    m_session->LoadScene("Broken");
+    ASSERT_TRUE(StepUntilState("Session"));
+    const std::string afterLoad = drawn();
+    m_session->CallSceneScript("Crash", "Click", base::Variant());
+    const std::string afterClick = drawn();
+    const char* compile = "Scripts/Scenes/Broken.lua does not compile: Scripts/Scenes/Broken.lua(2) : unclosed parenthesis";
+    const char* run = "Scripts/Scenes/Crash.lua(3) : ";
+    EXPECT_NE(Log().find(compile), std::string::npos) << Log();
+    EXPECT_NE(Log().find(run), std::string::npos) << Log();
+    EXPECT_EQ(afterLoad.find(compile) != std::string::npos, on) << afterLoad;
+    EXPECT_EQ(afterClick.find(compile) != std::string::npos, on) << afterClick;
+    EXPECT_EQ(afterClick.find(run) != std::string::npos, on) << afterClick;
+  }
+  // A notice goes once its time is over.
+  for (float t = 0.0f; t <= scriptnotices::kSeconds; t += 1.0f) Step(1.0f);
+  EXPECT_EQ(drawn().find("Broken.lua"), std::string::npos);
+  Debug_KeysEnabled = keys;
 }
 
 // A loading task made for a scene function runs it when the loading screen gets to it.

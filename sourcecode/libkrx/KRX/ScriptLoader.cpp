@@ -50,13 +50,17 @@ std::string FirstReport(const ScriptSystem::st_OutputHold& said) {
 // a script that is not loaded is named there at any level, once per file version and cause,
 // however often the game asks it for a function. what: "cannot be read", "does not compile", ...
 void LogNotLoaded(const std::string& file, int64_t writeTime, const char* what, const std::string& cause) {
+  const std::string line =
+      "script " + file + " " + what + (cause.empty() ? "" : ": ") + cause + "; it is not loaded";
+  // A window that shows failures is told at every attempt, so that it shows the script while
+  // the game keeps asking for it.
+  ScriptSystem::ReportFailure(line.c_str());
   static std::map<std::string, std::string, std::less<>> logged;
   std::string key = std::to_string(writeTime) + '\n' + what + '\n' + cause;
   std::string& last = logged[file];
   if (last == key) return;
   last = std::move(key);
-  base::sys::Output("ERROR: script %s %s%s%s; it is not loaded\n", file.c_str(), what, cause.empty() ? "" : ": ",
-                    cause.c_str());
+  base::sys::Output("ERROR: %s\n", line.c_str());
 }
 
 void LogNotLoaded(const std::string& file, int64_t writeTime, const CodeUnit& unit) {

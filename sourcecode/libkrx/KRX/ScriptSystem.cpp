@@ -24,6 +24,7 @@ struct st_State {
   ScriptSystem::DebuggerOutput debuggerOutput = nullptr;
   ScriptSystem::OutputCallback output = nullptr;
   ScriptSystem::SleepCallback sleep = nullptr;
+  ScriptSystem::OutputCallback failure = nullptr;
   ScriptSystem::st_OutputHold* outputHold = nullptr;
   std::map<std::string, ScriptSystem::LibraryInit, std::less<>> libraries;
   uint32_t generation = 0;
@@ -94,6 +95,12 @@ void ScriptSystem::SetCallbacks(OutputCallback output, SleepCallback sleep) {
   State().output = output;
   State().sleep = sleep;
 }
+void ScriptSystem::SetFailureCallback(OutputCallback failure) { State().failure = failure; }
+
+void ScriptSystem::ReportFailure(const char* text) {
+  if (OutputCallback failure = State().failure) failure(text ? text : "");
+}
+
 ScriptSystem::OutputCallback ScriptSystem::GetOutputCallback() {
   if (State().outputHold) {
     return [](const char* text) {

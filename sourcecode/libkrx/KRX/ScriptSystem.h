@@ -62,6 +62,11 @@ class ScriptSystem {
   static void SetCallbacks(OutputCallback output, SleepCallback sleep);
   static OutputCallback GetOutputCallback();
   static SleepCallback GetSleepCallback();
+  // Told of every script that is not loaded (the loader's log line, without "ERROR: ") and of
+  // every run-time error ("file(line) : cause"), whatever the output callback and hold do; Init
+  // keeps it. Null: nobody.
+  static void SetFailureCallback(OutputCallback failure);
+  static void ReportFailure(const char* text);
 
   // Appends a counted reference to the list of threads that wait or are paused, unless the
   // thread is listed already. Whoever takes a thread off the list clears its m_listed.

@@ -37,6 +37,7 @@
 #include "quillane/script/ScriptFunctions.h"
 #include "quillane/script/SoundScript.h"
 #include "quillane/session/ScriptCalls.h"
+#include "quillane/session/ScriptNotices.h"
 #include "quillane/session/SessionInterface.h"
 #include "quillane/session/SessionServices.h"
 #include "quillane/session/Stage.h"
@@ -130,6 +131,7 @@ cl_Session::cl_Session() : m_gameGUI(std::make_unique<cl_GameGUI>()) {
 }
 
 cl_Session::~cl_Session() {
+  scriptnotices::Clear();
   RemoveSessionServices();
   RemoveInterfaceServices();
   ReleaseCursorImages();
@@ -180,6 +182,7 @@ bool cl_Session::InitScripting() {
   // The first game of the program brings the script language up; later games find it running.
   if (!KRX::ScriptSystem::GetRoot()) KRX::ScriptSystem::Init();
   KRX::ScriptSystem::SetCallbacks(&ScriptOutputCallback, &ScriptSleepCallback);
+  scriptnotices::Attach();
   KRX::EnableDebugger(true);
   RegisterScriptFunctions();
   cl_SoundScript::Register();
@@ -264,6 +267,7 @@ void ScriptSleepCallback(int milliseconds) {
 
 void cl_Session::Update(float time, float dt) {
   if (m_screenshotBanner > 0.0f) m_screenshotBanner -= dt;
+  scriptnotices::Update(dt);
   dt *= s_timeFactor;
   if (dt > kLongFrame) base::sys::Output("warning: timedelta=%.02f\n", static_cast<double>(dt));
   if (dt > kMaxStep) dt = kMaxStep;
@@ -385,6 +389,7 @@ void cl_Session::Render() {
     --m_blackFrames;
   }
   if ((m_paused && !IsMenuOpen()) || m_screenshotBanner > 0.0f) DrawBanner();
+  scriptnotices::Render();
   m_sceneJustLoaded = false;
 }
 

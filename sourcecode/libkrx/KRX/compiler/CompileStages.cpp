@@ -1,5 +1,6 @@
 #include "KRX/compiler/CompileStages.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,36 @@ void DropChildren(SyntaxNode* node) {
   while (SyntaxNode* child = node->GetFirstChild()) SyntaxNode::Detach(child);
 }
 
+// Generates the statements under tree into code's assembly list with generator, lays them out
+// with linker and drops them and their code: the statements' jumps stay within them.
+bool GenerateAndLay(HiGrammar& generator, Linker& linker, CodeUnit& code, SyntaxNode* tree,
+                    ScriptSystem::st_OutputHold& generatorOutput, ScriptSystem::st_OutputHold& linkerOutput) {
+  const bool generated = Holding(generatorOutput, [&] {
+    for (SyntaxNode* node = tree->GetFirstChild(); node; node = node->GetNext())
+      if (!generator.Handle_Statement(node, code.m_asm.get(), code)) return false;
+    return true;
+  });
+  if (generated)
+    Holding(linkerOutput, [&] {
+      for (SyntaxNode* node = code.m_asm->GetFirstChild(); node; node = node->GetNext()) linker.Emit(code, node);
+      linker.Settle();
+      return true;
+    });
+  // The statement's code is laid out: its instruction nodes go.
+  DropChildren(code.m_asm.get());
+  return generated;
+}
+
+// A top-level function built as the parser hands its body over, a statement at a time.
+struct st_Function {
+  CodeUnit fn;
+  HiGrammar generator;
+  Linker linker;
+  // What its layout says waits for the end of its body, as when the whole body was generated
+  // before it was linked.
+  ScriptSystem::st_OutputHold linkerOutput;
+};
+
 bool BuildByStatement(CodeUnit& unit) {
   TokenStream stream(unit);
   if (!stream.Scan()) return false;
@@ -56,27 +87,58 @@ bool BuildByStatement(CodeUnit& unit) {
   // went over the whole file before the next began.
   ScriptSystem::st_OutputHold generatorOutput, linkerOutput;
   bool generated = true;
+  std::unique_ptr<st_Function> function;
   for (;;) {
     const ScriptGrExp::en_Step step = parser.ParseNextStatement();
     if (step == ScriptGrExp::en_Step::FAILED) return false;
     if (step == ScriptGrExp::en_Step::END) break;
-    if (generated && !parser.HasError()) {
-      generated = Holding(generatorOutput, [&] {
-        for (SyntaxNode* node = unit.m_tree->GetFirstChild(); node; node = node->GetNext())
-          if (!generator.Handle_Statement(node, unit.m_asm.get(), unit)) return false;
-        return true;
-      });
-      if (generated)
-        Holding(linkerOutput, [&] {
-          for (SyntaxNode* node = unit.m_asm->GetFirstChild(); node; node = node->GetNext()) linker.Emit(unit, node);
-          linker.Settle();  // the statement's jumps stay within it
-          return true;
-        });
-      // The statement's code is laid out: its instruction nodes go.
-      DropChildren(unit.m_asm.get());
+    const bool build = generated && !parser.HasError();
+    switch (step) {
+      case ScriptGrExp::en_Step::FUNCTION:
+        if (build) {
+          // The top level gets the statement's line, as for any statement; the function its unit.
+          SyntaxNode* funcdef = unit.m_tree->GetFirstChild();
+          function = std::make_unique<st_Function>();
+          generated = Holding(generatorOutput, [&] {
+            return HiGrammar::EmitStatementLine(funcdef, unit.m_asm.get(), unit) &&
+                   function->generator.BeginFunction(funcdef, unit, function->fn);
+          });
+          if (generated) {
+            Holding(linkerOutput, [&] {
+              for (SyntaxNode* node = unit.m_asm->GetFirstChild(); node; node = node->GetNext()) linker.Emit(unit, node);
+              return true;
+            });
+            Holding(function->linkerOutput, [&] {
+              function->linker.Begin(function->fn);
+              return true;
+            });
+          }
+          DropChildren(unit.m_asm.get());
+        }
+        break;
+      case ScriptGrExp::en_Step::BODY_STATEMENT:
+        if (build && function)
+          generated = GenerateAndLay(function->generator, function->linker, function->fn, parser.StreamedBody(),
+                                     generatorOutput, function->linkerOutput);
+        DropChildren(parser.StreamedBody());
+        break;
+      case ScriptGrExp::en_Step::FUNCTION_END:
+        if (build && function)
+          generated = Holding(generatorOutput, [&] {
+            function->linkerOutput.Release();
+            if (!function->linker.Finish(function->fn)) return false;
+            HiGrammar::BindFunction(unit, function->fn);
+            return true;
+          });
+        function.reset();
+        DropChildren(unit.m_tree.get());
+        break;
+      default:
+        if (build) generated = GenerateAndLay(generator, linker, unit, unit.m_tree.get(), generatorOutput, linkerOutput);
+        // The statement's tree is done with once its code is generated.
+        DropChildren(unit.m_tree.get());
+        break;
     }
-    // The statement's tree is done with once its code is generated.
-    DropChildren(unit.m_tree.get());
   }
   if (parser.HasError()) return false;
   generatorOutput.Release();

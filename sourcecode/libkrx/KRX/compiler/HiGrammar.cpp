@@ -133,13 +133,18 @@ bool HiGrammar::GenerateBody(CodeUnit& unit) {
 
 // ---- statements
 
-bool HiGrammar::Handle_Statement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
-  const char* file = unit.m_fileName.c_str();
+bool HiGrammar::EmitStatementLine(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   if (node->GetLine() < 1) {
-    ReportFileError(file, -1, "Line informations missing");
+    ReportFileError(unit.m_fileName.c_str(), -1, "Line informations missing");
     return false;
   }
   Emit(list, OP_LINE, Var(node->GetLine()));
+  return true;
+}
+
+bool HiGrammar::Handle_Statement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
+  const char* file = unit.m_fileName.c_str();
+  if (!EmitStatementLine(node, list, unit)) return false;
   const int type = node->GetType();
   const int subType = node->GetSubType();
   if (type == OT_NEW) return Handle_New(node, list, unit, false) != nullptr;
@@ -508,14 +513,12 @@ bool HiGrammar::Handle_Return(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
   return true;
 }
 
-bool HiGrammar::Handle_FuncDef(SyntaxNode* node, SyntaxNode*, CodeUnit& unit) {
+bool HiGrammar::BeginFunction(SyntaxNode* node, CodeUnit& unit, CodeUnit& fn) {
   const char* name = TextOf(node);
-  SyntaxNode* body = FirstChildOfType(node, OT_CHUNK);
   SyntaxNode* params = FirstChildOfType(node, OT_PARAMS);
   SyntaxNode* typeNode = FirstChildOfType(node, OT_TYPE);
 
-  CodeUnit fn;
-  fn.m_tree = body;
+  fn.m_tree = FirstChildOfType(node, OT_CHUNK);
   fn.m_fileName = unit.m_fileName;
   fn.m_moduleName = unit.m_moduleName;
   fn.m_lua = unit.m_lua;
@@ -533,30 +536,43 @@ bool HiGrammar::Handle_FuncDef(SyntaxNode* node, SyntaxNode*, CodeUnit& unit) {
       return false;
     }
   }
+  module->SetReturnType(returnType);
   // One generator numbers the defaults and then the body, so their labels never collide in the
   // function's one label table.
-  HiGrammar generator;
+  m_labelCounter = 0;
   if (params && params->GetFirstChild()) {
     int count = 0;
     for (SyntaxNode* child = params->GetFirstChild(); child; child = child->GetNext()) {
-      if (!generator.Handle_New(child, nullptr, fn, true)) return false;
+      if (!Handle_New(child, nullptr, fn, true)) return false;
       ++count;
       SyntaxNode* next = child->GetNext();
       if (next && next->GetType() == OT_EXP) {
         if (!fn.m_defaults) fn.m_defaults = SyntaxNode::Make(OT_REM, 0, "asm", -1);
-        if (!generator.Handle_Expression(next, fn.m_defaults.get(), fn)) return false;
+        if (!Handle_Expression(next, fn.m_defaults.get(), fn)) return false;
         child = next;
       }
     }
     module->SetParamCount(count);
   }
-  if (!generator.GenerateBody(fn)) return false;
+  fn.m_asm = SyntaxNode::Make(OT_REM, 0, "Asm", -1);
+  return true;
+}
+
+void HiGrammar::BindFunction(CodeUnit& unit, CodeUnit& fn) {
+  const Var* name = fn.m_module->Find("~f");
+  const char* text = name ? name->GetString() : nullptr;
+  unit.m_module->FindOrCreate(text ? text : "", VT_MODULE)->SetModule(fn.m_module.get());
+}
+
+bool HiGrammar::Handle_FuncDef(SyntaxNode* node, SyntaxNode*, CodeUnit& unit) {
+  CodeUnit fn;
+  HiGrammar generator;
+  if (!generator.BeginFunction(node, unit, fn) || !generator.GenerateBody(fn)) return false;
   if (ScriptSystem::GetDumpSwitch())
-    SyntaxNode::DumpToFile(fn.m_asm.get(), ("Temp\\" + unit.m_moduleName + "_" + name + "_asm.txt").c_str());
+    SyntaxNode::DumpToFile(fn.m_asm.get(), ("Temp\\" + unit.m_moduleName + "_" + TextOf(node) + "_asm.txt").c_str());
   Linker linker;
   if (!linker.Link(fn)) return false;
-  module->SetReturnType(returnType);
-  unit.m_module->FindOrCreate(name, VT_MODULE)->SetModule(module);
+  BindFunction(unit, fn);
   return true;
 }
 

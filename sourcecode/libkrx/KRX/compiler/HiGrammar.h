@@ -34,9 +34,18 @@ class HiGrammar {
   void Begin(CodeUnit& unit);
   // The same without resetting the label counter (a function body after its defaults).
   bool GenerateBody(CodeUnit& unit);
+  // Makes fn the unit of the function node defines in unit (the funcdef's module, return type,
+  // parameters and their defaults' code) with this generator as its own; its body's statements
+  // follow through Handle_Statement into fn.m_asm, which this makes empty. False (reported) on a
+  // bad type or parameter.
+  bool BeginFunction(SyntaxNode* node, CodeUnit& unit, CodeUnit& fn);
+  // Binds the function fn, its code linked, under its name in unit's module.
+  static void BindFunction(CodeUnit& unit, CodeUnit& fn);
 
   // ---- statements
   bool Handle_Statement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);
+  // The "line" instruction every statement starts with; false (reported) when node has no line.
+  static bool EmitStatementLine(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);
   // A declaration; returns the declared slot or symbol, null on failure.
   Var* Handle_New(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, bool isParameter);
   bool Handle_Assign(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);

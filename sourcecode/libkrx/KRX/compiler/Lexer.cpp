@@ -483,6 +483,19 @@ std::string_view TokenStream::GetName(size_t i) const {
   return {};
 }
 
+bool TokenStream::FindClosingBrace(size_t open, size_t& close) const {
+  int depth = 0;
+  for (size_t i = open; i < GetCount(); ++i) {
+    const int subType = GetRow(i).subType;
+    if (subType == OS_LBRACE) ++depth;
+    if (subType == OS_RBRACE && --depth == 0) {
+      close = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 SyntaxNodePtr TokenStream::MakeNode(size_t i) {
   const st_Token& t = At(i);
   const t_Operation& row = GetRow(i);

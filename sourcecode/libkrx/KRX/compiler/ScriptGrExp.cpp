@@ -134,17 +134,25 @@ bool ScriptGrExp::BeginStream(TokenStream& stream) {
 }
 
 ScriptGrExp::en_Step ScriptGrExp::ParseNextStatement() {
+  if (m_body) return ParseBodyStatement();
   SyntaxNode* tokens = m_unit.m_tokens.get();
   SyntaxNode* token = tokens ? tokens->GetFirstChild() : nullptr;
   if (!token) token = PullToken();
   if (!token) return en_Step::END;
+  if (m_stream && (Is(token, OS_KEYWORD) || Is(token, OS_FUNC)) && HasText(token, "function"))
+    return StartStreamedFunction(token);
   SyntaxNode* last = ParseStatement(token, nullptr, m_unit.m_tree.get());
   if (!last) return en_Step::FAILED;
+  return DropThrough(last) ? en_Step::STATEMENT : en_Step::FAILED;
+}
+
+bool ScriptGrExp::DropThrough(SyntaxNode* last) {
   // The statement's tokens are done with; only those read ahead stay. A statement always ends
   // on a token of the list; were it not so, the same statement would be parsed forever.
+  SyntaxNode* tokens = m_unit.m_tokens.get();
   if (last->GetParent() != tokens) {
     Error(last->GetLine(), "Unable to parse expression");
-    return en_Step::FAILED;
+    return false;
   }
   for (SyntaxNode* t = tokens->GetFirstChild(); t;) {
     SyntaxNode* next = t->GetNext();
@@ -155,12 +163,65 @@ ScriptGrExp::en_Step ScriptGrExp::ParseNextStatement() {
   }
   // Those made into nodes, read ahead or not, are not asked for again.
   if (m_stream) m_stream->DropBefore(m_nextToken);
-  return en_Step::STATEMENT;
+  return true;
+}
+
+// The function's head as ParseFunction reads it; a body that is a block is then read a
+// statement at a time (ParseBodyStatement) at the depth ParseBlock would read it, anything
+// else whole.
+ScriptGrExp::en_Step ScriptGrExp::StartStreamedFunction(SyntaxNode* token) {
+  cl_Level level(*this, token);
+  if (!level) return en_Step::FAILED;
+  SyntaxNode* funcdef = nullptr;
+  SyntaxNode* close = ParseFunctionHead(token, nullptr, m_unit.m_tree.get(), funcdef);
+  if (!close) return en_Step::FAILED;
+  SyntaxNode* brace = Next(close);
+  size_t end = 0;
+  // The brace is the newest token made (nothing was read past it), so its index is known.
+  if (brace && Is(brace, OS_LBRACE) && !brace->GetNext() && m_stream->FindClosingBrace(m_nextToken - 1, end)) {
+    m_body = AppendNew(funcdef, OT_CHUNK, 0, nullptr, brace->GetLine());
+    m_bodyEnd = SyntaxNodePtr(new SyntaxNode());
+    m_bodyEndIndex = end;
+    m_bodyDone = false;
+    if (!DropThrough(brace)) return en_Step::FAILED;
+    return en_Step::FUNCTION;
+  }
+  SyntaxNode* last = ParseStatement(brace, nullptr, funcdef);
+  if (!last) return en_Step::FAILED;
+  return DropThrough(last) ? en_Step::STATEMENT : en_Step::FAILED;
+}
+
+// One statement of ParseBlock's loop over the streamed body, or its end.
+ScriptGrExp::en_Step ScriptGrExp::ParseBodyStatement() {
+  SyntaxNode* tokens = m_unit.m_tokens.get();
+  SyntaxNode* token = tokens->GetFirstChild();
+  if (!token) token = PullToken();
+  SyntaxNode* end = m_bodyEnd.get();
+  if (m_bodyDone || token == end) {
+    if (!m_bodyDone && !DropThrough(end)) return en_Step::FAILED;
+    m_body = nullptr;
+    m_bodyEnd = nullptr;
+    return en_Step::FUNCTION_END;
+  }
+  if (!token) return en_Step::FAILED;  // the closing brace was found in the stream
+  // The function's statement and its block's each took a level.
+  m_depth += 2;
+  SyntaxNode* last = ParseStatement(token, end, m_body);
+  m_depth -= 2;
+  if (!last) return en_Step::FAILED;
+  if (last == end) m_bodyDone = true;
+  return DropThrough(last) ? en_Step::BODY_STATEMENT : en_Step::FAILED;
 }
 
 SyntaxNode* ScriptGrExp::PullToken() {
   if (!m_stream || m_nextToken >= m_stream->GetCount()) return nullptr;
   SyntaxNodePtr token = m_stream->MakeNode(m_nextToken++);
+  if (m_bodyEnd && m_nextToken - 1 == m_bodyEndIndex) {
+    m_bodyEnd->SetOperation(token->GetOperation());
+    m_bodyEnd->SetValue(token->GetValue());
+    m_bodyEnd->SetLine(token->GetLine());
+    token = m_bodyEnd;
+  }
   if (token->GetSubType() == OS_MODULE && m_nextToken < m_stream->GetCount()) {
     SyntaxNodePtr name = m_stream->MakeNode(m_nextToken++);
     SyntaxNode::AppendChild(name.get(), token.get());
@@ -436,6 +497,14 @@ SyntaxNode* ScriptGrExp::ParseSwitch(SyntaxNode* token, SyntaxNode* stop, Syntax
 
 // function -> "function" [type] name "(" [declaration {"," declaration}] ")" statement
 SyntaxNode* ScriptGrExp::ParseFunction(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent) {
+  SyntaxNode* funcdef = nullptr;
+  SyntaxNode* close = ParseFunctionHead(token, stop, parent, funcdef);
+  if (!close) return nullptr;
+  return ParseStatement(Next(close), stop, funcdef);
+}
+
+SyntaxNode* ScriptGrExp::ParseFunctionHead(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent,
+                                           SyntaxNode*& funcdef) {
   SyntaxNode* next = Next(token);
   if (!next || next == stop) {
     Error(next ? next->GetLine() : token->GetLine(),
@@ -449,7 +518,7 @@ SyntaxNode* ScriptGrExp::ParseFunction(SyntaxNode* token, SyntaxNode* stop, Synt
     return nullptr;
   }
   // The name's text is copied: a token's value need not outlive the tree.
-  SyntaxNode* funcdef =
+  funcdef =
       parent ? Append(parent, SyntaxNode::Make(OT_FUNCDEF, 0, TextOf(name), token->GetLine())) : nullptr;
   if (type) AppendNew(funcdef, OT_TYPE, 0, type->GetRowText(), token->GetLine());
   SyntaxNode* open = Next(name);
@@ -457,9 +526,7 @@ SyntaxNode* ScriptGrExp::ParseFunction(SyntaxNode* token, SyntaxNode* stop, Synt
     Error(open ? open->GetLine() : name->GetLine(), "Error while parsing 'function declaration' : uncomplete");
     return nullptr;
   }
-  SyntaxNode* close = ParseParameters(funcdef, open, stop);
-  if (!close) return nullptr;
-  return ParseStatement(Next(close), stop, funcdef);
+  return ParseParameters(funcdef, open, stop);
 }
 
 // parameters -> "(" [declaration {"," declaration}] ")"

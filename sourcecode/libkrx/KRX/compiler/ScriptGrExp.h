@@ -61,11 +61,19 @@ class ScriptGrExp {
   // the tokens not yet consumed. Starts new token and tree roots and runs Parse's pre-pass over
   // the whole stream; false (reported) on a qualifier without a name after it.
   bool BeginStream(TokenStream& stream);
-  enum class en_Step { STATEMENT, END, FAILED };
-  // Parses the next top-level statement into unit.m_tree (after what is there) and drops the
-  // tokens it consumed. FAILED after a reported error; HasError() may also be true after a
-  // STATEMENT (an error the parse could go on from), which fails the parse all the same.
+  // A top-level function whose body is a block comes in pieces, so that a long function costs
+  // no more than its longest statement: FUNCTION leaves its "funcdef" in unit.m_tree with its
+  // type and parameters and an empty body chunk (StreamedBody), each BODY_STATEMENT one more
+  // statement of that chunk, FUNCTION_END that the closing brace was read. A caller that drops
+  // nothing in between gets the tree Parse makes.
+  enum class en_Step { STATEMENT, FUNCTION, BODY_STATEMENT, FUNCTION_END, END, FAILED };
+  // Parses the next top-level statement (or piece of a function) into unit.m_tree (after what
+  // is there) and drops the tokens it consumed. FAILED after a reported error; HasError() may
+  // also be true after a STATEMENT (an error the parse could go on from), which fails the parse
+  // all the same.
   en_Step ParseNextStatement();
+  // The body chunk of the function being read in pieces, else null.
+  SyntaxNode* StreamedBody() const { return m_body; }
 
   // The root operation of an expression node: the operator child that binds least (greatest
   // priority; the later one among equals unless it groups right to left). Null when none.
@@ -89,6 +97,14 @@ class ScriptGrExp {
   SyntaxNode* ParseFor(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseSwitch(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseFunction(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
+  // The function's name, type and parameters; returns the ")" of the parameters, funcdef the
+  // node made (null without parent).
+  SyntaxNode* ParseFunctionHead(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, SyntaxNode*& funcdef);
+  en_Step StartStreamedFunction(SyntaxNode* token);
+  en_Step ParseBodyStatement();
+  // Drops the list's tokens up to and including last (which must be one of them) and the
+  // stream's made ones; false (reported) when last is not in the list.
+  bool DropThrough(SyntaxNode* last);
   SyntaxNode* ParseParameters(SyntaxNode* target, SyntaxNode* open, SyntaxNode* stop);
   SyntaxNode* ParseDeclaration(SyntaxNode* type, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseReturn(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
@@ -113,6 +129,13 @@ class ScriptGrExp {
   bool m_reducing = false;  // inside BuildExpression: see TakeToken
   TokenStream* m_stream = nullptr;  // set by BeginStream
   size_t m_nextToken = 0;           // the stream's next token to make
+  // The function read in pieces: its body chunk, and the node of its closing brace, made before
+  // the parse reaches it so that each statement can be told where the block ends (PullToken
+  // gives it the token's row, value and line when it gets there).
+  SyntaxNode* m_body = nullptr;
+  SyntaxNodePtr m_bodyEnd;
+  size_t m_bodyEndIndex = 0;
+  bool m_bodyDone = false;  // a statement consumed the closing brace
 };
 
 }  // namespace KRX

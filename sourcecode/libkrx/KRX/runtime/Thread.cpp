@@ -256,6 +256,7 @@ void Thread::RuntimeError(const Frame* frame, const char* format, ...) {
     ReportFileError("c-call", -1, "%s", text.data());
   }
   m_lastError += text.data();
+  ScriptSystem::ReportFailure(m_lastError.c_str());
 }
 
 bool Thread::CopyFrames(const Thread& other) {
