@@ -263,13 +263,18 @@ TEST_F(StreamFiles, AFileThatNeverAnswersHoldsUpNoOtherStreamAndIsNamedOnceWhenG
   }
   const std::string line = "Warning: sound stream '" + stalled + "' has not answered for 2 s; it is given up";
   ASSERT_TRUE(FramesUntil([&] { return m_log.contains(line); })) << m_log.text();
+  // Named when given up, and before that at most once more, as still opening after the guard.
+  const std::string opening = "'" + stalled + "' is still opening";
+  const auto namedOnce = [&] {
+    return m_log.count(line) == 1 && m_log.count(opening) <= 1 && m_log.count(stalled) == 1 + m_log.count(opening);
+  };
   for (int i = 0; i < 100; ++i) Frame();  // two seconds of play: the list tries the file at every check
-  EXPECT_EQ(m_log.count(stalled), 1) << m_log.text();
+  EXPECT_TRUE(namedOnce()) << m_log.text();
   EXPECT_TRUE(m_sound->IsPlaying("other"));
   Release();
   EXPECT_TRUE(FramesUntil([&] { return m_sound->GetSoundSlot("Playlist_MUSIC") >= 0; }))
       << "the list did not play the file once it answered";
-  EXPECT_EQ(m_log.count(stalled), 1) << m_log.text();
+  EXPECT_TRUE(namedOnce()) << m_log.text();
   EXPECT_FALSE(m_log.contains("ERROR:")) << m_log.text();
 }
 
@@ -325,6 +330,24 @@ TEST_F(StreamFiles, AStreamWhoseReadIsSlowButWorkingIsNeverGivenUp) {
   EXPECT_TRUE(FramesUntil([&] { return m_sound->GetPlayPosition("m") >= at + 1.5f; }))
       << "the stream stood at " << m_sound->GetPlayPosition("m") - at << " s of 1.5 s\n"
       << m_log.text();
+}
+
+// A file whose reads work on the processor past the guard while it opens (a slow medium, or a
+// machine that gives the stream's thread a few per cent of a processor) is slow, not stalled: the
+// stream is named once as still opening, never given up, and plays once its reads go on.
+TEST_F(StreamFiles, AStreamStillOpeningAfterTheGuardIsNamedOnceAndPlaysLater) {
+  const std::string slow = WriteMusic("slow.ogg");
+  Spin(slow);
+  ASSERT_TRUE(PlayStream(slow, "m"));
+  const std::string line = "Warning: sound stream '" + slow + "' is still opening after 2 s";
+  // Each frame sleeps 2 ms at least, so 1500 of them outlast the guard however slow the machine.
+  int frames = 0;
+  ASSERT_TRUE(FramesUntil([&] { return m_log.contains(line) || ++frames == 1500; }));
+  ASSERT_TRUE(m_log.contains(line)) << m_log.text();
+  for (int i = 0; i < 20; ++i) Frame();  // more update steps while it still opens
+  Release();
+  ASSERT_TRUE(FramesUntil([&] { return m_sound->GetPlayPosition("m") > 0.0f; })) << m_log.text();
+  EXPECT_EQ(m_log.count(slow), 1) << m_log.text();
 }
 
 // A read that never returns (a hung network disk) holds up the opening of its stream, but not the
