@@ -69,11 +69,15 @@ bool cl_FModSoundSystem::StepRecord(st_FadeRecord& record, float dt) {
     const int level = record.kind == st_FadeRecord::VOLUME ? m_library.GetVolume(slot) : m_library.GetPan(slot);
     if (level == 0 && m_library.GetError() != audio::kOk) {
       // No level to read. A fade of a stream still opening waits for its voice; anything else is
-      // done now: a voice a later sound took over (this one had run out and every voice was busy)
-      // never answers again, and a stop of a stream that never played has nothing to fade.
+      // done now: a stop of a stream that never played has nothing to fade, and a voice a later
+      // sound took over (this one had run out while every voice was busy) never answers again, so
+      // whatever was asked of its sound ends it, its stream closed, as a stop does.
       const st_Sound* sound = record.sound;
-      return !(sound && sound->m_SlotID < 0 && sound->stream != audio::StreamId::None &&
-               record.action != st_FadeRecord::STOP);
+      if (sound && sound->m_SlotID < 0 && sound->stream != audio::StreamId::None &&
+          record.action != st_FadeRecord::STOP)
+        return false;
+      if (sound && sound->m_SlotID >= 0) record.action = st_FadeRecord::STOP;
+      return true;
     }
     record.current = static_cast<float>(level);
   }
