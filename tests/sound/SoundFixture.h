@@ -1,6 +1,6 @@
 // The sound system on a fake clock: the library in pull mode (the test mixes) unless a test asks
-// for a device's mix, the frame time handed to Update by the test, a scratch working folder with the sounds the test writes, and
-// the engine log captured.
+// for a device's mix, the frame time handed to Update by the test, a scratch working folder with
+// the sounds the test writes, and the engine log captured.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -107,7 +107,6 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   ctrl.Update(kStep);
   EXPECT_EQ(sound.Take().size(), 1u) << "the next entry waited for the quarter-second check";
 
-
   cl_StandInSound other;
   sfx::cl_PlaylistCtrl withGaps(other);
   sfx::cl_Playlist* gapped = withGaps.GetPlaylist("MUSIC", sfx::PLAY_STREAM, true);

@@ -67,7 +67,8 @@ class PageCheck {
   // when it is bad.
   bool PageGrew() {
     if (m_page.size() == kFixedHeader) {
-      if (std::memcmp(m_page.data(), "OggS", 4) != 0) return Fail("truncated or damaged at offset ", " (no whole page header)");
+      if (std::memcmp(m_page.data(), "OggS", 4) != 0)
+        return Fail("truncated or damaged at offset ", " (no whole page header)");
       m_want = kFixedHeader + m_page[26];
       if (m_want > kFixedHeader) return true;  // the segment table next
     }
@@ -100,11 +101,11 @@ class PageCheck {
   }
 
   const uint64_t m_size;
-  uint64_t m_next = 0;    // the first byte not checked yet
-  uint64_t m_pageAt = 0;  // where the page begun starts
-  std::vector<uint8_t> m_page;            // the page begun, as far as it was read
-  size_t m_want = kFixedHeader;           // its size once its next part is in
-  size_t m_bodyAt = 0;                    // its header's size, once known
+  uint64_t m_next = 0;           // the first byte not checked yet
+  uint64_t m_pageAt = 0;         // where the page begun starts
+  std::vector<uint8_t> m_page;   // the page begun, as far as it was read
+  size_t m_want = kFixedHeader;  // its size once its next part is in
+  size_t m_bodyAt = 0;           // its header's size, once known
   VorbisSetupCheck m_setups;
   std::string m_problem;
 };
@@ -142,7 +143,9 @@ int SeekCallback(void* datasource, ogg_int64_t offset, int whence) {
   return source.Seek(static_cast<uint64_t>(target)) ? 0 : -1;
 }
 
-long TellCallback(void* datasource) { return static_cast<long>(static_cast<CheckedSource*>(datasource)->source.Tell()); }
+long TellCallback(void* datasource) {
+  return static_cast<long>(static_cast<CheckedSource*>(datasource)->source.Tell());
+}
 
 const char* VorbisError(int code) {
   switch (code) {

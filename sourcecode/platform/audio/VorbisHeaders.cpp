@@ -141,8 +141,7 @@ struct VorbisSetupCheck::Streams {
 VorbisSetupCheck::VorbisSetupCheck() : m_streams(std::make_unique<Streams>()) {}
 VorbisSetupCheck::~VorbisSetupCheck() = default;
 
-bool VorbisSetupCheck::Page(uint8_t* header, size_t headerSize, uint8_t* body, size_t bodySize,
-                            std::string& problem) {
+bool VorbisSetupCheck::Page(uint8_t* header, size_t headerSize, uint8_t* body, size_t bodySize, std::string& problem) {
   ogg_page page{header, static_cast<long>(headerSize), body, static_cast<long>(bodySize)};
   const int serial = ogg_page_serialno(&page);
   auto& stream = m_streams->bySerial[serial];
