@@ -10,7 +10,6 @@
 #include "base/system.h"
 #include "platform/audio/Log.h"
 #include "platform/video/Video.h"
-#include "sound/PlaylistCtrl.h"
 
 namespace sfx {
 namespace audio = platform::audio;
@@ -34,15 +33,19 @@ float Clamp01(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 cl_FModSoundSystem* GetSoundSystem() { return g_soundSystem; }
 
+cl_PlaylistCtrl* GetPlaylistCtrl() { return g_soundSystem ? g_soundSystem->GetPlaylistCtrl() : nullptr; }
+
 cl_FModSoundSystem::cl_FModSoundSystem() {
   audio::SetLogSink(LibraryLog);
   g_soundSystem = this;
-  m_playlists = std::make_unique<cl_PlaylistCtrl>();
+  m_playlists = std::make_unique<cl_PlaylistCtrl>(*this);
+  AddModule(m_playlists.get());
 }
 
 cl_FModSoundSystem::~cl_FModSoundSystem() {
   StopUpdateThread();
-  m_playlists.reset();  // unregisters itself
+  RemoveModule(m_playlists.get());
+  m_playlists.reset();
   m_fades.clear();
   m_channels.clear();
   m_pending.clear();
@@ -292,6 +295,11 @@ void cl_FModSoundSystem::ApplyFx(int slot) {
       default: break;  // enabled with the library's defaults
     }
   }
+}
+
+float cl_FModSoundSystem::PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
+                                     const st_PlayParams& params) {
+  return PlaySample(kind, fileName, soundName, channelName, &params, 0);
 }
 
 bool cl_FModSoundSystem::EndLoop(const char* soundName) {

@@ -1,7 +1,7 @@
 // The one sound system of the program: named sounds in named channels over the platform's sound
 // library, volume and pan levels under a master level, timed changes through a queue of fade
 // records advanced once per frame, DSP effect settings for new sounds, the 3D listener, the
-// update thread that runs the library's update, and add-on modules (the playlists).
+// update thread that runs the library's update, and add-on modules (the playlists, which it owns).
 //
 // Every library call is made under the sound lock (re-entrant: completions lock again); the
 // update thread takes it around the library's Update every 100 ms. The containers are touched
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/audio/SoundLibrary.h"
+#include "sound/PlaylistCtrl.h"
 #include "sound/SoundTypes.h"
 
 namespace base {
@@ -29,8 +30,6 @@ class Binary;
 }
 
 namespace sfx {
-
-class cl_PlaylistCtrl;
 
 // One playing or starting sample or stream, owned by its channel.
 struct st_Sound {
@@ -80,10 +79,11 @@ struct st_FxSetting {
   float params[12] = {};
 };
 
-class cl_FModSoundSystem {
+// What the playlists ask of it they reach through i_PlaylistSound only.
+class cl_FModSoundSystem final : public i_PlaylistSound {
  public:
   cl_FModSoundSystem();   // empty, not initialised; the playlist controller made and registered
-  ~cl_FModSoundSystem();  // thread stopped and joined, library closed, everything freed
+  ~cl_FModSoundSystem() override;  // thread stopped and joined, library closed, everything freed
   cl_FModSoundSystem(const cl_FModSoundSystem&) = delete;
   cl_FModSoundSystem& operator=(const cl_FModSoundSystem&) = delete;
 
@@ -104,17 +104,20 @@ class cl_FModSoundSystem {
                    const st_PlayParams* params, int length);
   float PlaySampleFromMemory(int kind, const base::Binary* bytes, const char* soundName, const char* channelName,
                              const st_PlayParams* params);
-  bool StopSound(const char* soundName, float fadeTime);
+  bool StopSound(const char* soundName, float fadeTime) override;
+  // A playlist's entry: PlaySample from its file.
+  float PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
+                   const st_PlayParams& params) override;
   bool PauseSound(const char* soundName, bool pause, float fadeTime);
   bool FadeSoundVolume(const char* soundName, float volume, float time);
   bool SetSoundPan(const char* soundName, float pan, float time);
   // A looping stream plays its current run to the end and stops there; false for an unknown
   // sound or one that is no stream.
-  bool EndLoop(const char* soundName);
-  bool IsPlaying(const char* soundName);
+  bool EndLoop(const char* soundName) override;
+  bool IsPlaying(const char* soundName) override;
   // Seconds until the sound's voice runs out; -1 for an unknown sound, a stream still opening
   // and a looping sound.
-  float SecondsLeft(const char* soundName);
+  float SecondsLeft(const char* soundName) override;
   float GetPlayPosition(const char* soundName);  // seconds
   float GetSampleLength(const char* soundName);  // seconds; -1.0 for streams
   st_PlayParams GetSoundParams(const char* soundName);
@@ -149,7 +152,9 @@ class cl_FModSoundSystem {
   uint32_t GetMixRate() const { return m_mixRate; }  // frames of the mix per second
   cl_PlaylistCtrl* GetPlaylistCtrl() { return m_playlists.get(); }
   int GetSoundSlot(const char* soundName);  // -1 when unknown or without a voice
-  bool HasChannel(const char* channelName) const { return m_channels.count(channelName ? channelName : "") != 0; }
+  bool HasChannel(const char* channelName) const override {
+    return m_channels.count(channelName ? channelName : "") != 0;
+  }
   size_t GetFadeRecordCount() const { return m_fades.size(); }
   float GetMasterVolume() const { return m_masterVolume; }
   bool IsUpdateThreadRunning() const { return m_thread.joinable(); }

@@ -68,9 +68,16 @@ bool cl_FModSoundSystem::StepRecord(st_FadeRecord& record, float dt) {
     const int slot = record.sound ? record.sound->m_SlotID : -1;
     const int level = record.kind == st_FadeRecord::VOLUME ? m_library.GetVolume(slot) : m_library.GetPan(slot);
     if (level == 0 && m_library.GetError() != audio::kOk) {
-      // A stream that is still opening has no level yet: read it again next time.
-      if (!record.sound || record.sound->stream == audio::StreamId::None) record.current = 0.0f;
-      return false;
+      // No level to read. A fade of a stream still opening waits for its voice; anything else is
+      // done now: a stop of a stream that never played has nothing to fade, and a voice a later
+      // sound took over (this one had run out while every voice was busy) never answers again, so
+      // whatever was asked of its sound ends it, its stream closed, as a stop does.
+      const st_Sound* sound = record.sound;
+      if (sound && sound->m_SlotID < 0 && sound->stream != audio::StreamId::None &&
+          record.action != st_FadeRecord::STOP)
+        return false;
+      if (sound && sound->m_SlotID >= 0) record.action = st_FadeRecord::STOP;
+      return true;
     }
     record.current = static_cast<float>(level);
   }
@@ -95,7 +102,9 @@ bool cl_FModSoundSystem::CompleteRecord(st_FadeRecord& record) {
     case st_FadeRecord::PAUSE:
     case st_FadeRecord::RESUME: {
       const int slot = record.sound ? record.sound->m_SlotID : -1;
-      if (!m_library.SetPaused(slot, record.action == st_FadeRecord::PAUSE)) return false;
+      // Refused for a stream still opening (tried again at the next update); a voice taken over
+      // by a later sound has nothing left to pause, so the queue goes on.
+      if (!m_library.SetPaused(slot, record.action == st_FadeRecord::PAUSE) && slot < 0) return false;
       record.action = st_FadeRecord::NOTHING;
       return true;
     }

@@ -5,13 +5,9 @@
 
 #include "base/math/Random.h"
 #include "base/system.h"
-#include "sound/FModSoundSystem.h"
-#include "sound/Sfx.h"
 
 namespace sfx {
 namespace {
-
-cl_PlaylistCtrl* g_playlistCtrl = nullptr;
 
 // Shared by every playlist, so the choice depends on how many picks came before.
 int g_pickCounter = 0;
@@ -23,12 +19,10 @@ constexpr const char* kMusicChannel = "MUSIC";
 
 }  // namespace
 
-cl_PlaylistCtrl* GetPlaylistCtrl() { return g_playlistCtrl; }
-
 // ---- One playlist
 
-cl_Playlist::cl_Playlist(const char* name, int kind)
-    : m_name(name ? name : ""), m_soundName("Playlist_" + m_name), m_kind(kind) {}
+cl_Playlist::cl_Playlist(const char* name, int kind, i_PlaylistSound& sound)
+    : m_sound(sound), m_name(name ? name : ""), m_soundName("Playlist_" + m_name), m_kind(kind) {}
 
 void cl_Playlist::AddEntry(const char* fileName, float volume) {
   if (fileName) m_entries.push_back({fileName, volume});
@@ -57,7 +51,7 @@ bool cl_Playlist::LoopFits() const {
 void cl_Playlist::EndLoop() {
   if (!m_looping) return;
   m_looping = false;
-  if (cl_FModSoundSystem* system = GetSoundSystem()) system->EndLoop(m_soundName.c_str());
+  m_sound.EndLoop(m_soundName.c_str());
 }
 
 void cl_Playlist::Update(float dt) {
@@ -67,11 +61,10 @@ void cl_Playlist::Update(float dt) {
   if (m_looping && !LoopFits()) EndLoop();
   if (m_nextCheck > m_clock) return;
   m_nextCheck = m_clock + kCheckInterval;
-  if (IsSoundPlaying(m_soundName.c_str())) {
+  if (m_sound.IsPlaying(m_soundName.c_str())) {
     // Without gaps a check falls on the end of the entry, so the next one starts then, not up to a
     // quarter second later; with gaps the checks keep their quarter-second steps.
-    cl_FModSoundSystem* system = GetSoundSystem();
-    const float left = system && m_longestGap <= 0.0f ? system->SecondsLeft(m_soundName.c_str()) : -1.0f;
+    const float left = m_longestGap <= 0.0f ? m_sound.SecondsLeft(m_soundName.c_str()) : -1.0f;
     if (left >= 0.0f && left < kCheckInterval) m_nextCheck = m_clock + left;
     return;
   }
@@ -97,7 +90,7 @@ void cl_Playlist::Update(float dt) {
   // Started again at the next check after its end, a tune would leave a hole of up to a quarter
   // second and its new open at every loop point; looping, its runs join sample to sample.
   params.loop = Seamless();
-  if (PlaySound(m_kind, entry.file.c_str(), m_soundName.c_str(), Channel(), params) >= 0.0f) {
+  if (m_sound.PlayStream(m_kind, entry.file.c_str(), m_soundName.c_str(), Channel(), params) >= 0.0f) {
     m_nextStart = 0.0f;
     m_looping = params.loop;
     m_loopEntry = entry;
@@ -107,8 +100,7 @@ void cl_Playlist::Update(float dt) {
 const char* cl_Playlist::Channel() {
   // A list named after something else than a channel (its scene, say) would otherwise retry in
   // silence for ever: it is music.
-  cl_FModSoundSystem* system = GetSoundSystem();
-  if (!system || system->HasChannel(m_name.c_str())) return m_name.c_str();
+  if (m_sound.HasChannel(m_name.c_str())) return m_name.c_str();
   if (!m_namedNoChannel) {
     base::sys::Output("Warning: playlist '%s' names no sound channel; it plays on %s\n", m_name.c_str(), kMusicChannel);
     m_namedNoChannel = true;
@@ -117,16 +109,6 @@ const char* cl_Playlist::Channel() {
 }
 
 // ---- The controller
-
-cl_PlaylistCtrl::cl_PlaylistCtrl() {
-  g_playlistCtrl = this;
-  if (cl_FModSoundSystem* system = GetSoundSystem()) system->AddModule(this);
-}
-
-cl_PlaylistCtrl::~cl_PlaylistCtrl() {
-  if (cl_FModSoundSystem* system = GetSoundSystem()) system->RemoveModule(this);
-  if (g_playlistCtrl == this) g_playlistCtrl = nullptr;
-}
 
 void cl_PlaylistCtrl::Update(float dt) {
   for (auto& playlist : m_playlists) playlist->Update(dt);
@@ -137,23 +119,31 @@ cl_Playlist* cl_PlaylistCtrl::GetPlaylist(const char* name, int kind, bool creat
   for (auto& playlist : m_playlists)
     if (playlist->GetName() == wanted && playlist->GetKind() == kind) return playlist.get();
   if (!create) return nullptr;
-  m_playlists.push_back(std::make_unique<cl_Playlist>(wanted, kind));
+  m_playlists.push_back(std::make_unique<cl_Playlist>(wanted, kind, m_sound));
   return m_playlists.back().get();
 }
 
-void cl_PlaylistCtrl::ClearPlaylists(const char* name, int kind, bool stopSound, float fadeTime) {
-  const bool all = !name && kind == 4;
-  const char* wanted = name ? name : "";
+template <class Selected>
+void cl_PlaylistCtrl::Clear(Selected&& selected, bool stopSound, float fadeTime) {
   for (auto it = m_playlists.begin(); it != m_playlists.end();) {
     cl_Playlist& playlist = **it;
-    if (!all && (playlist.GetName() != wanted || playlist.GetKind() != kind)) {
+    if (!selected(playlist)) {
       ++it;
       continue;
     }
     playlist.EndLoop();  // as any entry, its tune ends with the run playing
-    if (stopSound) StopSound(playlist.GetSoundName().c_str(), fadeTime);
+    if (stopSound) m_sound.StopSound(playlist.GetSoundName().c_str(), fadeTime);
     it = m_playlists.erase(it);
   }
+}
+
+void cl_PlaylistCtrl::ClearPlaylists(const char* name, int kind, bool stopSound, float fadeTime) {
+  const char* wanted = name ? name : "";
+  Clear([&](const cl_Playlist& p) { return p.GetName() == wanted && p.GetKind() == kind; }, stopSound, fadeTime);
+}
+
+void cl_PlaylistCtrl::ClearAll(bool stopSound, float fadeTime) {
+  Clear([](const cl_Playlist&) { return true; }, stopSound, fadeTime);
 }
 
 }  // namespace sfx

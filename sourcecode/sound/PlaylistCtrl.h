@@ -4,7 +4,7 @@
 // tune that follows itself: it plays as a looping stream, each run joined to the last without a
 // gap, until the list changes (a gap, another entry, another file or volume) or is cleared; then
 // the run playing is its last. The controller is the sound system's one add-on module, updated
-// every frame.
+// every frame; it reaches the sound system only through what it is handed (i_PlaylistSound).
 #pragma once
 
 #include <list>
@@ -16,9 +16,26 @@
 
 namespace sfx {
 
+// What the playlists ask of the sound system, and all they may.
+class i_PlaylistSound {
+ public:
+  virtual ~i_PlaylistSound() = default;
+  // Plays the entry's file (a stream for kind 2) under soundName on the channel, replacing a sound
+  // of that name; its length, -1.0 when it cannot play.
+  virtual float PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
+                           const st_PlayParams& params) = 0;
+  virtual bool IsPlaying(const char* soundName) = 0;  // a stream still opening counts as playing
+  // Seconds until the sound runs out; -1 when unknown, still opening or looping.
+  virtual float SecondsLeft(const char* soundName) = 0;
+  // A looping stream's run playing now is its last.
+  virtual bool EndLoop(const char* soundName) = 0;
+  virtual bool StopSound(const char* soundName, float fadeTime) = 0;
+  virtual bool HasChannel(const char* channelName) const = 0;
+};
+
 class cl_Playlist {
  public:
-  cl_Playlist(const char* name, int kind);  // starts at its first update
+  cl_Playlist(const char* name, int kind, i_PlaylistSound& sound);  // starts at its first update
 
   void AddEntry(const char* fileName, float volume);  // the same file may come more than once
   void RemoveEntries(const char* fileName);           // a playing entry plays on
@@ -44,6 +61,7 @@ class cl_Playlist {
   bool Seamless() const;  // one stream entry, no gaps: played as a looping stream
   bool LoopFits() const;  // the list is still the one entry the looping tune plays
 
+  i_PlaylistSound& m_sound;
   std::vector<st_Entry> m_entries;
   std::string m_name;
   std::string m_soundName;
@@ -60,22 +78,27 @@ class cl_Playlist {
 
 class cl_PlaylistCtrl final : public i_SoundModule {
  public:
-  cl_PlaylistCtrl();            // registers with the sound system, when there is one
-  ~cl_PlaylistCtrl() override;  // unregisters, deletes every playlist
+  explicit cl_PlaylistCtrl(i_PlaylistSound& sound) : m_sound(sound) {}  // sound outlives it
   void Update(float dt) override;
 
   // The first playlist of that name (null reads as "") and kind; made when create is set.
   cl_Playlist* GetPlaylist(const char* name, int kind, bool create);
-  // Removes every playlist of that name and kind (a null name with kind 4: all of them), first
-  // stopping its sound over fadeTime when stopSound is set.
+  // Removes every playlist of that name (null reads as "") and kind, first stopping its sound
+  // over fadeTime when stopSound is set.
   void ClearPlaylists(const char* name, int kind, bool stopSound, float fadeTime);
+  // The same for every playlist.
+  void ClearAll(bool stopSound, float fadeTime);
   size_t GetPlaylistCount() const { return m_playlists.size(); }
 
  private:
+  template <class Selected>
+  void Clear(Selected&& selected, bool stopSound, float fadeTime);
+
+  i_PlaylistSound& m_sound;
   std::list<std::unique_ptr<cl_Playlist>> m_playlists;
 };
 
-// The controller (null when none lives).
+// The sound system's controller (null when no sound system lives).
 cl_PlaylistCtrl* GetPlaylistCtrl();
 
 }  // namespace sfx

@@ -16,8 +16,6 @@
 namespace sfx {
 namespace {
 
-constexpr int kAllKinds = 4;
-
 // The platform's entries; the sound system is made by the platform and lives until it goes.
 void CreateSystem() {
   if (!GetSoundSystem()) new cl_FModSoundSystem();
@@ -193,7 +191,7 @@ void ClearStreamPlaylist(int kind, const char* playlistName, bool stopSound, flo
 }
 
 void ClearAllPlaylists(bool stopSound, float fadeTime) {
-  if (cl_PlaylistCtrl* ctrl = GetPlaylistCtrl()) ctrl->ClearPlaylists(nullptr, kAllKinds, stopSound, fadeTime);
+  if (cl_PlaylistCtrl* ctrl = GetPlaylistCtrl()) ctrl->ClearAll(stopSound, fadeTime);
 }
 
 void SetPlaylistVolume(int, float) { ClearAllPlaylists(false, 0.0f); }

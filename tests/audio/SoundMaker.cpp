@@ -31,6 +31,12 @@ std::vector<float> Sine(int rate, int channels, double seconds, double hz, doubl
   return out;
 }
 
+std::vector<float> NoisySine(int rate, int channels, double seconds, double hz, double amplitude, uint32_t seed) {
+  std::vector<float> out = Sine(rate, channels, seconds, hz, amplitude);
+  for (float& v : out) v += static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f * 0.2f - 0.1f;
+  return out;
+}
+
 std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& frames) {
   const uint32_t dataBytes = static_cast<uint32_t>(frames.size() * (bits / 8));
   std::vector<uint8_t> out;

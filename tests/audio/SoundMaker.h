@@ -8,6 +8,9 @@ namespace audiotest {
 
 // Interleaved float frames of a sine (every channel the same).
 std::vector<float> Sine(int rate, int channels, double seconds, double hz, double amplitude);
+// The sine with noise of ±0.1 added (a linear congruential sequence from seed): encoded, it makes
+// many pages and a large file.
+std::vector<float> NoisySine(int rate, int channels, double seconds, double hz, double amplitude, uint32_t seed);
 // A WAV file image: bits 8 or 16 (PCM) or 32 (float).
 std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& frames);
 // An Ogg Vorbis file image (quality 0.5).

@@ -39,6 +39,23 @@ class Streaming : public AudioTest {
   }
 };
 
+// The pages of a stream are checked as they are decoded: with a damaged page in its middle it is
+// ready at its first update, plays up to the damage and ends there, with one line naming it.
+TEST_F(Streaming, ADamagedPageInTheMiddleEndsTheStreamThereWithItsLine) {
+  std::vector<uint8_t> ogg = MakeOgg(22050, 1, audiotest::NoisySine(22050, 1, 20.0, 441.0, 0.4, 116));
+  for (size_t i = ogg.size() / 2; i < ogg.size() / 2 + 200; ++i) ogg[i] ^= 0x77;
+  const std::string path = WriteFile("damaged.ogg", ogg);
+  const pa::StreamId stream = OpenReady(path);
+  ASSERT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Ready);
+  ASSERT_GE(m_lib.PlayStream(pa::kAnyVoice, stream), 0);
+  const auto out = PullWithUpdates(44100 * 20);
+  EXPECT_GT(Rms(out, 0, 44100, 44100 * 8), 0.1) << "the part before the damage was not heard";
+  EXPECT_EQ(Peak(out, 0, 44100 * 13, 44100 * 20), 0) << "the stream played on past the damage";
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ERROR: sound stream '" + path + "': damaged page at offset ", 0), 0u) << errors[0];
+}
+
 TEST_F(Streaming, ReportsOpeningUntilTheUpdateThenPlaysToItsEnd) {
   const std::string path = WriteFile("music.ogg", MakeOgg(44100, 2, Sine(44100, 2, 2.0, 300.0, 0.4)));
   // A 100 ms buffer: each update refills exactly what the 100 ms of mix between them took.

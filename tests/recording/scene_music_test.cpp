@@ -318,9 +318,9 @@ TEST(SceneMix, SpeechOverTheMusicReachesNoFullScale) {
 }
 
 // The same music through a real audio device, recorded by SDL's disk driver as it plays: the
-// Office's music reaches the device at the music volume, and the log holds no complaint but the
-// one a device starved by a busy machine may give (a stream that ran dry; the stepped mix above
-// judges the seams).
+// Office's music reaches the device at the music volume, and the log holds no complaint but those
+// a busy machine may give (a stream that ran dry, or that was still opening after the guard; the
+// stepped mix above judges the seams).
 TEST(DeviceMix, TheScenesMusicReachesTheSoundDevice) {
 #ifdef QUILLANE_SANITIZE
   GTEST_SKIP() << "the mix is not recorded in real time under a sanitizer";
@@ -340,7 +340,9 @@ TEST(DeviceMix, TheScenesMusicReachesTheSoundDevice) {
   std::istringstream lines(testprogram::ReadFile(log));
   for (std::string line; std::getline(lines, line);) {
     const bool complaint = line.find("ERROR:") != std::string::npos || line.find("Warning:") != std::string::npos;
-    EXPECT_FALSE(complaint && line.find("' ran dry ") == std::string::npos) << line;
+    const bool busy =
+        line.find("' ran dry ") != std::string::npos || line.find("' is still opening after ") != std::string::npos;
+    EXPECT_FALSE(complaint && !busy) << line;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "SoundFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "base/data/StaticVariant.h"
@@ -12,8 +13,9 @@ void SoundTest::SetUp() {
   m_oldCwd = std::filesystem::current_path();
   std::filesystem::current_path(m_dir.path());
   m_log = std::make_unique<testsupport::LogCapture>();
+  if (m_output == platform::audio::Output::Device) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   m_system = std::make_unique<sfx::cl_FModSoundSystem>();
-  ASSERT_TRUE(m_system->SetOutput(platform::audio::Output::Pull));
+  ASSERT_TRUE(m_system->SetOutput(m_output));
   ASSERT_TRUE(m_system->StartUp());
   const struct {
     const char* name;
@@ -28,8 +30,9 @@ void SoundTest::SetUp() {
 
 void SoundTest::TearDown() {
   m_system.reset();
+  if (m_output == platform::audio::Output::Device) ::unsetenv("SDL_AUDIODRIVER");
   m_log.reset();
-  std::filesystem::current_path(m_oldCwd);
+  if (!m_oldCwd.empty()) std::filesystem::current_path(m_oldCwd);  // empty when SetUp skipped the test first
 }
 
 void SoundTest::WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,6 @@
-// The sound system on a fake clock: the library in pull mode (the test mixes), the frame time
-// handed to Update by the test, a scratch working folder with the sounds the test writes, and
-// the engine log captured.
+// The sound system on a fake clock: the library in pull mode (the test mixes) unless a test asks
+// for a device's mix, the frame time handed to Update by the test, a scratch working folder with
+// the sounds the test writes, and the engine log captured.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ class SoundTest : public ::testing::Test {
   bool Paused(const char* name);
   platform::audio::SoundLibrary& Lib() { return m_system->GetLibrary(); }
 
+  // Set before SetUp: Output::Device mixes on SDL's dummy driver at its own pace.
+  platform::audio::Output m_output = platform::audio::Output::Pull;
   testsupport::TempDir m_dir;
   std::filesystem::path m_oldCwd;
   std::unique_ptr<testsupport::LogCapture> m_log;

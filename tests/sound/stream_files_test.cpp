@@ -37,6 +37,7 @@ struct st_Reads {
   std::condition_variable changed;
   std::string file;    // the reads of this file are counted (a stream closing may still read its own)
   int count = 0;       // reads of it made
+  uint64_t bytes = 0;  // bytes they got
   int emptyAfter = 0;  // it is emptied right after this read (0: never)
   std::set<std::string> holds;  // the reads of these files wait until the test lets them go
   int held = 0;                 // reads waiting now
@@ -67,6 +68,7 @@ size_t TestReader(void* out, size_t n, std::FILE* file) {
   }
   const size_t got = std::fread(out, 1, n, file);
   lock.lock();
+  if (name == g_reads.file) g_reads.bytes += got;
   if (name == g_reads.file && ++g_reads.count == g_reads.emptyAfter && truncate(name.c_str(), 0) != 0)
     ADD_FAILURE() << "the file was not emptied";
   return got;
@@ -80,6 +82,7 @@ class StreamFiles : public ::testing::Test {
       std::lock_guard<std::mutex> lock(g_reads.lock);
       g_reads.file.clear();
       g_reads.count = g_reads.emptyAfter = g_reads.held = g_reads.spunReads = 0;
+      g_reads.bytes = 0;
       g_reads.holds.clear();
       g_reads.spun.clear();
     }
@@ -98,11 +101,13 @@ class StreamFiles : public ::testing::Test {
   }
 
   // The music file name, whose reads the reader counts from now on.
-  std::string WriteMusic(const std::string& name, int emptyAfter = 0) {
-    m_dir.write(name, std::string(m_ogg.begin(), m_ogg.end()));
+  std::string WriteMusic(const std::string& name, int emptyAfter = 0) { return WriteMusic(name, m_ogg, emptyAfter); }
+  std::string WriteMusic(const std::string& name, const std::vector<uint8_t>& ogg, int emptyAfter = 0) {
+    m_dir.write(name, std::string(ogg.begin(), ogg.end()));
     std::lock_guard<std::mutex> lock(g_reads.lock);
     g_reads.file = std::filesystem::canonical(m_dir.path(name)).string();
     g_reads.count = 0;
+    g_reads.bytes = 0;
     g_reads.emptyAfter = emptyAfter;
     return m_dir.path(name);
   }
@@ -158,6 +163,10 @@ class StreamFiles : public ::testing::Test {
     std::lock_guard<std::mutex> lock(g_reads.lock);
     return g_reads.count;
   }
+  uint64_t BytesRead() {
+    std::lock_guard<std::mutex> lock(g_reads.lock);
+    return g_reads.bytes;
+  }
 
   testsupport::TempDir m_dir;
   testsupport::LogCapture m_log;
@@ -188,6 +197,18 @@ TEST_F(StreamFiles, AFileEmptiedAfterAnyReadEndsItsStreamWithOneLineAndTheFrames
     EXPECT_EQ(m_log.count(name), 1) << m_log.text();
   }
   EXPECT_EQ(m_log.count("changed while it was read"), reads - 1) << m_log.text();
+}
+
+// A long track on a slow medium, where every byte read before the first note delays it: the
+// stream is ready, and plays, after reading its headers, the decoder's look at its last page and
+// its first block, a small part of the file (its other pages are checked as they are decoded).
+TEST_F(StreamFiles, ALongTrackIsReadyAfterReadingLittleMoreThanItsHeaders) {
+  const std::vector<uint8_t> ogg = audiotest::MakeOgg(22050, 1, audiotest::NoisySine(22050, 1, 90.0, 441.0, 0.4, 116));
+  ASSERT_GT(ogg.size(), 500000u);
+  ASSERT_TRUE(m_sound->GetLibrary().SetStreamBufferMs(100));
+  ASSERT_TRUE(PlayStream(WriteMusic("long.ogg", ogg), "m"));
+  ASSERT_TRUE(FramesUntil([&] { return m_sound->GetSoundSlot("m") >= 0; }));
+  EXPECT_LT(BytesRead(), ogg.size() / 5) << "read before the first note, of " << ogg.size();
 }
 
 // Every read of the file waits until the test lets it go: meanwhile the frames and the update
@@ -242,13 +263,18 @@ TEST_F(StreamFiles, AFileThatNeverAnswersHoldsUpNoOtherStreamAndIsNamedOnceWhenG
   }
   const std::string line = "Warning: sound stream '" + stalled + "' has not answered for 2 s; it is given up";
   ASSERT_TRUE(FramesUntil([&] { return m_log.contains(line); })) << m_log.text();
+  // Named when given up, and before that at most once more, as still opening after the guard.
+  const std::string opening = "'" + stalled + "' is still opening";
+  const auto namedOnce = [&] {
+    return m_log.count(line) == 1 && m_log.count(opening) <= 1 && m_log.count(stalled) == 1 + m_log.count(opening);
+  };
   for (int i = 0; i < 100; ++i) Frame();  // two seconds of play: the list tries the file at every check
-  EXPECT_EQ(m_log.count(stalled), 1) << m_log.text();
+  EXPECT_TRUE(namedOnce()) << m_log.text();
   EXPECT_TRUE(m_sound->IsPlaying("other"));
   Release();
   EXPECT_TRUE(FramesUntil([&] { return m_sound->GetSoundSlot("Playlist_MUSIC") >= 0; }))
       << "the list did not play the file once it answered";
-  EXPECT_EQ(m_log.count(stalled), 1) << m_log.text();
+  EXPECT_TRUE(namedOnce()) << m_log.text();
   EXPECT_FALSE(m_log.contains("ERROR:")) << m_log.text();
 }
 
@@ -304,6 +330,24 @@ TEST_F(StreamFiles, AStreamWhoseReadIsSlowButWorkingIsNeverGivenUp) {
   EXPECT_TRUE(FramesUntil([&] { return m_sound->GetPlayPosition("m") >= at + 1.5f; }))
       << "the stream stood at " << m_sound->GetPlayPosition("m") - at << " s of 1.5 s\n"
       << m_log.text();
+}
+
+// A file whose reads work on the processor past the guard while it opens (a slow medium, or a
+// machine that gives the stream's thread a few per cent of a processor) is slow, not stalled: the
+// stream is named once as still opening, never given up, and plays once its reads go on.
+TEST_F(StreamFiles, AStreamStillOpeningAfterTheGuardIsNamedOnceAndPlaysLater) {
+  const std::string slow = WriteMusic("slow.ogg");
+  Spin(slow);
+  ASSERT_TRUE(PlayStream(slow, "m"));
+  const std::string line = "Warning: sound stream '" + slow + "' is still opening after 2 s";
+  // Each frame sleeps 2 ms at least, so 1500 of them outlast the guard however slow the machine.
+  int frames = 0;
+  ASSERT_TRUE(FramesUntil([&] { return m_log.contains(line) || ++frames == 1500; }));
+  ASSERT_TRUE(m_log.contains(line)) << m_log.text();
+  for (int i = 0; i < 20; ++i) Frame();  // more update steps while it still opens
+  Release();
+  ASSERT_TRUE(FramesUntil([&] { return m_sound->GetPlayPosition("m") > 0.0f; })) << m_log.text();
+  EXPECT_EQ(m_log.count(slow), 1) << m_log.text();
 }
 
 // A read that never returns (a hung network disk) holds up the opening of its stream, but not the

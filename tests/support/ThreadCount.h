@@ -6,6 +6,8 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/TimeScale.h"
@@ -19,6 +21,29 @@ inline int ThreadCountNow() {
       if (e->d_name[0] != '.') ++n;
     closedir(d);
   }
+  return n;
+}
+
+// The threads of that name (pthread_setname_np's) among them now.
+inline int ThreadsNamedNow(const std::string& name) {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string comm;
+      std::getline(std::ifstream(std::string("/proc/self/task/") + e->d_name + "/comm"), comm);
+      n += comm == name;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// The threads of that name once they are as many as expected, or their count at the end of a
+// guard of 30 s (scaled) when they never are.
+inline int ThreadsNamedReaching(const std::string& name, int expected, st_Where where = {}) {
+  int n = 0;
+  WaitUntil([&] { return (n = ThreadsNamedNow(name)) == expected; }, 30000, 5, where);
   return n;
 }
 

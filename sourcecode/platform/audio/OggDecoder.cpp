@@ -1,6 +1,6 @@
 // Ogg Vorbis through libvorbisfile, reading through our ByteSource so that memory and files go the
-// same way and nothing is read past the bytes given. A cut-off or damaged file is refused rather
-// than played short.
+// same way and nothing is read past the bytes given. A cut-off or damaged file is refused, or
+// ends where the damage is, rather than played short past it.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -10,35 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/audio/Decoder.h"
 #include "platform/audio/VorbisHeaders.h"
 
 namespace platform::audio {
 namespace {
-
-size_t ReadCallback(void* out, size_t size, size_t count, void* datasource) {
-  auto* source = static_cast<ByteSource*>(datasource);
-  if (size == 0) return 0;
-  const size_t got = source->Read(out, size * count) / size;
-  // libvorbisfile tells a read error from the end of the data by errno alone. A file that shrank
-  // must read as an error: its backward search for the last page would otherwise start over for
-  // ever on the missing bytes.
-  if (got == 0) errno = source->Broken() ? EIO : 0;
-  return got;
-}
-
-int SeekCallback(void* datasource, ogg_int64_t offset, int whence) {
-  auto* source = static_cast<ByteSource*>(datasource);
-  int64_t base = 0;
-  if (whence == SEEK_CUR) base = static_cast<int64_t>(source->Tell());
-  else if (whence == SEEK_END) base = static_cast<int64_t>(source->Size());
-  const int64_t target = base + offset;
-  if (target < 0) return -1;
-  return source->Seek(static_cast<uint64_t>(target)) ? 0 : -1;
-}
-
-long TellCallback(void* source) { return static_cast<long>(static_cast<ByteSource*>(source)->Tell()); }
 
 // Ogg's page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, starting at 0.
 uint32_t PageCrc(const uint8_t* data, size_t size, uint32_t crc) {
@@ -55,45 +34,117 @@ uint32_t PageCrc(const uint8_t* data, size_t size, uint32_t crc) {
   return crc;
 }
 
-// Walks every page from the first byte to the last: each must be whole, back to back, with a
-// good checksum. libvorbisfile would skip a damaged page or stop early at a cut-off one and play
-// the sound short; here such a file is refused with the place of the damage.
-bool CheckPages(ByteSource& source, std::string& problem) {
-  const uint64_t size = source.Size();
-  uint64_t at = 0;
-  std::vector<uint8_t> page;
-  char text[128];
-  while (at < size) {
-    uint8_t header[27 + 255];
-    if (!source.Seek(at) || source.Read(header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0 ||
-        source.Read(header + 27, header[26]) != header[26]) {
-      std::snprintf(text, sizeof text, "truncated or damaged at offset %llu (no whole page header)",
-                    static_cast<unsigned long long>(at));
-      problem = text;
-      return false;
+// Checks the pages of an Ogg file as its bytes pass on their way to libvorbisfile, from the first
+// byte on: each must be whole, back to back, with a good checksum, and each logical stream's
+// setup header sound. libvorbisfile would skip a damaged page or stop early at a cut-off one and
+// play the sound short; here the decoding ends there with the place of the damage. Checking as
+// the bytes pass, rather than the whole file first, makes a stream ready once its headers are in.
+class PageCheck {
+ public:
+  explicit PageCheck(uint64_t size) : m_size(size) {}
+
+  // The bytes a read got at offset at. Those past what was checked are checked when they follow
+  // on it (the decoder's search for the last page reads ahead; those bytes wait for their turn).
+  // False, now and from then on, once a page is bad.
+  bool Pass(uint64_t at, const uint8_t* data, size_t n) {
+    if (!m_problem.empty()) return false;
+    if (at > m_next || at + n <= m_next) return true;
+    for (size_t i = static_cast<size_t>(m_next - at); i < n;) {
+      const size_t take = std::min(m_want - m_page.size(), n - i);
+      m_page.insert(m_page.end(), data + i, data + i + take);
+      i += take;
+      m_next += take;
+      if (m_page.size() == m_want && !PageGrew()) return false;
     }
-    const size_t headerSize = 27 + size_t{header[26]};
-    size_t body = 0;
-    for (size_t s = 27; s < headerSize; ++s) body += header[s];
-    if (body > size - at - headerSize) {
-      std::snprintf(text, sizeof text, "truncated (the page at offset %llu runs past the end)",
-                    static_cast<unsigned long long>(at));
-      problem = text;
-      return false;
-    }
-    page.assign(header, header + headerSize);
-    page.resize(headerSize + body);
-    source.Read(page.data() + headerSize, body);
-    const uint32_t stored = page[22] | page[23] << 8 | page[24] << 16 | static_cast<uint32_t>(page[25]) << 24;
-    std::memset(page.data() + 22, 0, 4);
-    if (PageCrc(page.data(), page.size(), 0) != stored) {
-      std::snprintf(text, sizeof text, "damaged page at offset %llu (checksum)", static_cast<unsigned long long>(at));
-      problem = text;
-      return false;
-    }
-    at += headerSize + body;
+    if (m_next == m_size && !m_page.empty()) return Fail("truncated or damaged at offset ", " (no whole page header)");
+    return true;
   }
-  return true;
+  const std::string& Problem() const { return m_problem; }
+
+ private:
+  static constexpr size_t kFixedHeader = 27;
+  // The page begun has the part it wanted (the fixed header, the segment table, the body); false
+  // when it is bad.
+  bool PageGrew() {
+    if (m_page.size() == kFixedHeader) {
+      if (std::memcmp(m_page.data(), "OggS", 4) != 0)
+        return Fail("truncated or damaged at offset ", " (no whole page header)");
+      m_want = kFixedHeader + m_page[26];
+      if (m_want > kFixedHeader) return true;  // the segment table next
+    }
+    if (m_page.size() == kFixedHeader + m_page[26] && m_bodyAt == 0) {
+      m_bodyAt = m_page.size();
+      size_t body = 0;
+      for (size_t s = kFixedHeader; s < m_bodyAt; ++s) body += m_page[s];
+      if (body > m_size - m_pageAt - m_bodyAt) return Fail("truncated (the page at offset ", " runs past the end)");
+      m_want = m_bodyAt + body;
+      if (body > 0) return true;  // the body next
+    }
+    uint8_t* crc = m_page.data() + 22;
+    const uint32_t stored = crc[0] | crc[1] << 8 | crc[2] << 16 | static_cast<uint32_t>(crc[3]) << 24;
+    std::memset(crc, 0, 4);
+    const uint32_t computed = PageCrc(m_page.data(), m_page.size(), 0);
+    for (int k = 0; k < 4; ++k) crc[k] = static_cast<uint8_t>(stored >> (8 * k));  // the page as read
+    if (computed != stored) return Fail("damaged page at offset ", " (checksum)");
+    if (!m_setups.Page(m_page.data(), m_bodyAt, m_page.data() + m_bodyAt, m_page.size() - m_bodyAt, m_problem))
+      return false;
+    m_pageAt = m_next;
+    m_page.clear();
+    m_want = kFixedHeader;
+    m_bodyAt = 0;
+    return true;
+  }
+  // The problem of the page begun: its offset between the two texts.
+  bool Fail(const char* before, const char* after) {
+    m_problem = before + std::to_string(m_pageAt) + after;
+    return false;
+  }
+
+  const uint64_t m_size;
+  uint64_t m_next = 0;           // the first byte not checked yet
+  uint64_t m_pageAt = 0;         // where the page begun starts
+  std::vector<uint8_t> m_page;   // the page begun, as far as it was read
+  size_t m_want = kFixedHeader;  // its size once its next part is in
+  size_t m_bodyAt = 0;           // its header's size, once known
+  VorbisSetupCheck m_setups;
+  std::string m_problem;
+};
+
+// What libvorbisfile reads through: the bytes and their check.
+struct CheckedSource {
+  ByteSource& source;
+  PageCheck check;
+};
+
+size_t ReadCallback(void* out, size_t size, size_t count, void* datasource) {
+  auto* checked = static_cast<CheckedSource*>(datasource);
+  if (size == 0) return 0;
+  const uint64_t at = checked->source.Tell();
+  const size_t bytes = checked->source.Read(out, size * count);
+  // libvorbisfile tells a read error from the end of the data by errno alone. A file that shrank
+  // must read as an error: its backward search for the last page would otherwise start over for
+  // ever on the missing bytes. A bad page reads as an error too, so it is never decoded.
+  if (!checked->check.Pass(at, static_cast<const uint8_t*>(out), bytes)) {
+    errno = EIO;
+    return 0;
+  }
+  const size_t got = bytes / size;
+  if (got == 0) errno = checked->source.Broken() ? EIO : 0;
+  return got;
+}
+
+int SeekCallback(void* datasource, ogg_int64_t offset, int whence) {
+  ByteSource& source = static_cast<CheckedSource*>(datasource)->source;
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<int64_t>(source.Tell());
+  else if (whence == SEEK_END) base = static_cast<int64_t>(source.Size());
+  const int64_t target = base + offset;
+  if (target < 0) return -1;
+  return source.Seek(static_cast<uint64_t>(target)) ? 0 : -1;
+}
+
+long TellCallback(void* datasource) {
+  return static_cast<long>(static_cast<CheckedSource*>(datasource)->source.Tell());
 }
 
 const char* VorbisError(int code) {
@@ -112,24 +163,29 @@ const char* VorbisError(int code) {
 
 class OggDecoder final : public Decoder {
  public:
-  explicit OggDecoder(std::unique_ptr<ByteSource> source) : m_source(std::move(source)) {}
+  explicit OggDecoder(std::unique_ptr<ByteSource> source)
+      : m_source(std::move(source)), m_checked{*m_source, PageCheck(m_source->Size())} {}
   ~OggDecoder() override {
     if (m_open) ov_clear(&m_file);
   }
 
   bool Open(std::string& problem) {
     if (!OpenChecked(problem)) {
-      if (m_source->Broken()) problem = m_source->Problem();  // the cause, not what it led to
+      // The cause, not what it led to.
+      if (m_source->Broken()) {
+        problem = m_source->Problem();
+      } else if (!m_checked.check.Problem().empty()) {
+        problem = m_checked.check.Problem();
+      }
       return false;
     }
     return true;
   }
 
   bool OpenChecked(std::string& problem) {
-    if (!CheckPages(*m_source, problem) || !CheckVorbisSetups(*m_source, problem)) return false;
     m_source->Seek(0);
     ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
-    const int result = ov_open_callbacks(m_source.get(), &m_file, nullptr, 0, callbacks);
+    const int result = ov_open_callbacks(&m_checked, &m_file, nullptr, 0, callbacks);
     if (result < 0) {
       problem = VorbisError(result);
       return false;
@@ -159,6 +215,10 @@ class OggDecoder final : public Decoder {
       float** pcm = nullptr;
       int section = 0;
       const long got = ov_read_float(&m_file, &pcm, static_cast<int>(std::min<uint32_t>(frames - done, 4096)), &section);
+      if (got <= 0 && !m_checked.check.Problem().empty()) {
+        m_problem = m_checked.check.Problem();
+        return -1;
+      }
       if (got == 0) {
         // Damaged pages can leave the reader at its end early; a short sound is a broken one.
         if (m_position < m_frames) {
@@ -197,6 +257,7 @@ class OggDecoder final : public Decoder {
 
  private:
   std::unique_ptr<ByteSource> m_source;
+  CheckedSource m_checked;
   OggVorbis_File m_file{};
   bool m_open = false;
   uint64_t m_position = 0;  // frames read since the start

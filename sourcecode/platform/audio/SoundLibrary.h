@@ -29,6 +29,7 @@
 // a new play takes it over. Positions and lengths count frames at the mix rate.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -66,9 +67,10 @@ class SoundLibrary {
   bool IsInitialised() const;
   // The update thread's step (every 100 ms): under a device gives up the streams whose file has
   // not answered for 2 s (StreamThreads.h), logs what the streams met (a file that did not open,
-  // broke or did not answer, a stream that ran dry; a file refused for the same cause as before
-  // only after a stream of it has played), frees what the mixer has let go, and with
-  // Output::Pull opens the streams and refills their buffers. Does not change GetError.
+  // broke or did not answer, a stream that ran dry, one still opening after those 2 s, once; a
+  // file refused for the same cause as before only after a stream of it has played), frees what
+  // the mixer has let go, and with Output::Pull opens the streams and refills their buffers. Does
+  // not change GetError.
   void Update();
   // The error of the last call (an Error value; 0 after a call that succeeded).
   int GetError() const;
@@ -192,6 +194,8 @@ class SoundLibrary {
     std::shared_ptr<StreamFeed> feed;
     int handle = -1;                // the voice playing it
     mutable bool seenReady = false;  // StreamOpenState has reported it ready
+    std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+    bool slowOpenTold = false;  // named as still opening after the guard
   };
 
   bool Fail(int code) const;

@@ -54,7 +54,17 @@ void SoundLibrary::Report(StreamFeed& feed) {
 }
 
 void SoundLibrary::ReportStreams() {
-  for (auto& [id, stream] : m_streams) Report(*stream.feed);
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [id, stream] : m_streams) {
+    Report(*stream.feed);
+    // A file that answers, but slowly, is not given up; a tune that starts late is named once.
+    if (stream.slowOpenTold || stream.feed->State() != openstate::Opening ||
+        now - stream.opened < std::chrono::milliseconds(StreamThreads::kStallGuardMs))
+      continue;
+    stream.slowOpenTold = true;
+    Log("Warning: sound stream '%s' is still opening after %d s\n", stream.feed->Path().c_str(),
+        StreamThreads::kStallGuardMs / 1000);
+  }
 }
 
 void SoundLibrary::Update() {

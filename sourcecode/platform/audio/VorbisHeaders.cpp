@@ -6,8 +6,6 @@
 #include <map>
 #include <memory>
 
-#include "platform/audio/Decoder.h"
-
 namespace platform::audio {
 namespace {
 
@@ -136,32 +134,24 @@ struct StreamState {
 
 }  // namespace
 
-bool CheckVorbisSetups(ByteSource& source, std::string& problem) {
-  if (!source.Seek(0)) return true;
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  std::map<int, std::unique_ptr<StreamState>> streams;
-  bool ok = true;
-  for (bool more = true; more && ok;) {
-    char* buffer = ogg_sync_buffer(&sync, 4096);
-    const size_t got = source.Read(buffer, 4096);
-    ogg_sync_wrote(&sync, static_cast<long>(got));
-    more = got > 0;
-    ogg_page page;
-    while (ok && ogg_sync_pageout(&sync, &page) == 1) {
-      const int serial = ogg_page_serialno(&page);
-      auto& stream = streams[serial];
-      if (!stream) stream = std::make_unique<StreamState>(serial);
-      if (stream->packets >= 3) continue;  // past the three headers of this stream
-      ogg_stream_pagein(&stream->state, &page);
-      ogg_packet packet;
-      while (ok && stream->packets < 3 && ogg_stream_packetout(&stream->state, &packet) == 1) {
-        if (++stream->packets == 3) ok = CheckCodebooks(packet.packet, static_cast<size_t>(packet.bytes), problem);
-      }
-    }
-  }
-  ogg_sync_clear(&sync);
-  return ok;
+struct VorbisSetupCheck::Streams {
+  std::map<int, std::unique_ptr<StreamState>> bySerial;
+};
+
+VorbisSetupCheck::VorbisSetupCheck() : m_streams(std::make_unique<Streams>()) {}
+VorbisSetupCheck::~VorbisSetupCheck() = default;
+
+bool VorbisSetupCheck::Page(uint8_t* header, size_t headerSize, uint8_t* body, size_t bodySize, std::string& problem) {
+  ogg_page page{header, static_cast<long>(headerSize), body, static_cast<long>(bodySize)};
+  const int serial = ogg_page_serialno(&page);
+  auto& stream = m_streams->bySerial[serial];
+  if (!stream) stream = std::make_unique<StreamState>(serial);
+  if (stream->packets >= 3) return true;  // past the three headers of this stream
+  ogg_stream_pagein(&stream->state, &page);
+  ogg_packet packet;
+  while (stream->packets < 3 && ogg_stream_packetout(&stream->state, &packet) == 1)
+    if (++stream->packets == 3) return CheckCodebooks(packet.packet, static_cast<size_t>(packet.bytes), problem);
+  return true;
 }
 
 }  // namespace platform::audio
