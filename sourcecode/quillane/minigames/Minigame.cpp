@@ -317,7 +317,16 @@ bool i_Minigame::IsOnWindow(float x, float y) {
 }
 
 bool i_Minigame::IsPlayCondition(const char* name) {
-  if (!name || std::string_view(name) != "idle") return false;
+  if (!name) return false;
+  // "help <words>": the box on show says them.
+  if (std::string_view(name).starts_with("help ")) {
+    const st_Tutorial* active = GetActiveTutorial();
+    if (!active || active->m_FadeTimer == -1.0f) return false;
+    base::tString<base::BaseUnicodeString> text;
+    base::sys::Localize(active->m_Text.c_str(), text);
+    return std::string_view(base::str::convert_unicode_to_string(text).c_str()).find(name + 5) != std::string_view::npos;
+  }
+  if (std::string_view(name) != "idle") return false;
   // A box that waits for its click is still; one coming or going is not, nor the short while after
   // the last one went, in which a press is still its own.
   const st_Tutorial* active = GetActiveTutorial();
