@@ -81,8 +81,10 @@ class cl_RecordingSession : public base::i_GameSession {
   float GetGameTime() const override { return 125.5f; }
   base::Variant* GetGameState() override { return &m_state; }
   void SetPaused(bool paused) override { m_calls.push_back(paused ? "Pause" : "Unpause"); }
+  const base::cl_Bitmap32* GetSavePicture() const override { return &m_picture; }
 
   std::vector<std::string> m_calls;
+  base::cl_Bitmap32 m_picture;  // the game as the menu opened on it; empty: none
   std::vector<base::Variant> m_headers;
   base::Variant m_state;
   bool m_saveWorks = true;
@@ -450,6 +452,24 @@ TEST_F(LoadSavePanelTest, TheCurrentGameShowsFromMemoryWithNoScratchSaveOnTheDis
   std::vector<std::string> files;
   for (const fs::directory_entry& e : fs::directory_iterator(m_folder)) files.push_back(e.path().filename().string());
   EXPECT_EQ(files, (std::vector<std::string>{"slot001.sav"}));
+}
+
+// A folder that takes no scratch save (read-only, full): the current game's row still shows the
+// mission, chapter and time a save would keep, and its pictures, from memory.
+TEST_F(LoadSavePanelTest, TheCurrentGameShowsWhatASaveWouldKeepWhenNoScratchSaveCanBeWritten) {
+  cl_RecordingSession session;
+  session.m_saveWorks = false;
+  session.m_state.set_element("GameState");
+  base::variant_get_element_by_path(session.m_state, "Missions", true)->attribute("CurrentMission")->set_int(5);
+  session.m_picture.Create(512, 320);
+  Open("savegame", &session);
+  cl_SavegameField* row = m_panel->GetRows().at(0);
+  ASSERT_TRUE(row->m_bNewEntry);
+  EXPECT_EQ(Narrow(FormatSavegameInfo(SummariseSavegame(&row->m_Header)).c_str()),
+            "Mission 5, Chapter 3, 0:02h");
+  EXPECT_TRUE(row->m_bHasGrey && row->m_bHasColour) << "the thumbnails";
+  EXPECT_TRUE(row->ReadPreview()) << "the picture";
+  EXPECT_FALSE(fs::exists(m_folder / "tmp_save.sav"));
 }
 
 TEST_F(LoadSavePanelTest, ExitRemovesAScratchSaveLeftBehindAndReturnsToTheMainMenu) {

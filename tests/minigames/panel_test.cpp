@@ -113,13 +113,55 @@ TEST_F(MinigameTest, TutorialBoxesOfOneTriggerShowInTurnForTheirFullTime) {
   EXPECT_EQ(game.GetTutorialCount(), 1) << "shown boxes leave the list";
   EXPECT_FALSE(game.UpdateTutorial(0.1f)) << "the Win box is not armed";
 
-  // A click in the hold leaves one second of fade-out.
+  // A click in the hold (after its first half second) leaves one second of fade-out.
   ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Win", false));
-  for (int i = 0; i < 8; ++i) game.UpdateTutorial(0.1f);
+  for (int i = 0; i < 12; ++i) game.UpdateTutorial(0.1f);
   EXPECT_TRUE(game.HandleTutorialInput(click));
   int left = 0;
   while (game.GetActiveTutorial() && left < 100) game.UpdateTutorial(0.1f), ++left;
   EXPECT_LE(left, 12);
+}
+
+// A box that ran its time gives way to the next: a click 0.2 s into the next one's full view was
+// meant for the box before and leaves it open, and so does the release of a press made then; a
+// click from its first half second on closes it.
+TEST_F(MinigameTest, AClickInTheFirstHalfSecondOfANewBoxIsNotTakenForIt) {
+  st_EventCounts& counts = m_counts[0];
+  ASSERT_TRUE(StartProbe(counts));
+  cl_ProbeGame& game = *Probe();
+  ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Start", false));
+  base::ICMD press, release;
+  press.type = base::ICMD::LEFT_DOWN;
+  release.type = base::ICMD::LEFT_UP;
+  auto run = [&game](float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 10.0f + 0.5f); ++i) game.UpdateTutorial(0.1f);
+  };
+  auto stillOpen = [&game] {
+    const auto* box = game.GetActiveTutorial();
+    return box && box->m_Text == "#probe0_2 Second box" && box->m_Remaining > 1.0f;
+  };
+  for (int i = 0; i < 200 && game.GetActiveTutorial() && game.GetActiveTutorial()->m_Text == "#probe0_1 First box";
+       ++i)
+    game.UpdateTutorial(0.1f);
+  for (int i = 0; i < 20 && !game.IsPlayCondition("idle"); ++i) game.UpdateTutorial(0.1f);
+  ASSERT_TRUE(stillOpen()) << "the second box stands in full view";
+  float x = 0.0f, y = 0.0f;
+  EXPECT_FALSE(game.GetPlayTarget("tutorial", x, y)) << "a click would not close it yet";
+
+  run(0.2f);
+  EXPECT_TRUE(game.HandleTutorialInput(press));
+  EXPECT_TRUE(game.HandleTutorialInput(release));
+  run(0.1f);
+  EXPECT_TRUE(stillOpen()) << "a click 0.2 s after the change";
+  EXPECT_TRUE(game.HandleTutorialInput(press));
+  run(0.4f);
+  EXPECT_TRUE(game.HandleTutorialInput(release));
+  EXPECT_TRUE(stillOpen()) << "the release of a press made 0.3 s after the change";
+
+  EXPECT_TRUE(game.GetPlayTarget("tutorial", x, y));
+  EXPECT_TRUE(game.HandleTutorialInput(press));
+  EXPECT_TRUE(game.HandleTutorialInput(release));
+  EXPECT_FALSE(stillOpen()) << "a click 0.8 s after the change starts the fade-out";
 }
 
 // With once the trigger's key in the game state arms a box only the first time; a box armed

@@ -114,6 +114,10 @@ class SabotageGameTest : public minigametest::MinigameTest {
     }
     return false;
   }
+  // Both opening boxes clicked away: the three tasks, then what starts a pump.
+  bool CloseHelp() {
+    return Click("tutorial") && WaitFor("help all three of its rows show green") && Click("tutorial");
+  }
   bool WaitFor(const char* condition, int limit = 200) {
     for (int i = 0; i < limit; ++i) {
       if (Game()->IsPlayCondition(condition)) return true;
@@ -145,7 +149,7 @@ TEST_F(SabotageGameTest, TheScriptedWinSetsOffTheAlarmAndAFreshGameFindsThePumps
   ASSERT_NE(game, nullptr) << Log();
   EXPECT_EQ(game->GetScrollX(), 150.0f) << "the first view: the pump panel, 150 pixels in";
   EXPECT_TRUE(game->IsPlayCondition("view pumps"));
-  ASSERT_TRUE(Click("tutorial"));
+  ASSERT_TRUE(CloseHelp());
   ASSERT_TRUE(WaitFor("idle"));
 
   Play({"knob 1", "knob 2", "knob 3", "knob 1", "knob 1", "knob 2", "knob 2", "knob 3", "knob 1", "knob 2", "knob 2",
@@ -222,7 +226,7 @@ TEST_F(SabotageGameTest, TheSkipQuestionTakesEveryInputAndOnlyOkWins) {
   EXPECT_LT(x, 964.0f) << "clear of the band at the window's edge that scrolls";
   ASSERT_TRUE(ClickSkip());
   EXPECT_EQ(game->GetSkipBox(), nullptr) << "the tutorial takes the click first";
-  ASSERT_TRUE(Click("tutorial"));
+  ASSERT_TRUE(CloseHelp());
   ASSERT_TRUE(WaitFor("idle"));
 
   ASSERT_TRUE(ClickSkip());
@@ -265,7 +269,7 @@ TEST_F(SabotageGameTest, TheViewScrollsAtTheEdgesAndComesToRestAtTheMixer) {
   Mouse(base::ICMD::MOUSE_MOVE, 1020.0f, 400.0f);
   for (int i = 0; i < 3; ++i) Step();
   EXPECT_EQ(game->GetScrollX(), 150.0f) << "nothing scrolls while the tutorial shows";
-  ASSERT_TRUE(Click("tutorial"));
+  ASSERT_TRUE(CloseHelp());
   ASSERT_TRUE(WaitFor("idle"));
   Mouse(base::ICMD::MOUSE_MOVE, 1020.0f, 400.0f);
   const float from = game->GetScrollX();

@@ -4,6 +4,7 @@
 // point, and a click lands on it at its corner.
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <string>
 
 #include "base/app/ICMD.h"
@@ -149,6 +150,35 @@ TEST_F(SabotagePumps, TheResetRestoresTheStartValuesOnceThePlateHasClosed) {
   const auto& row = m_pumps.GetPump(0).m_Boxes[0];
   EXPECT_EQ(row[1].m_Colour, cl_SabotagePhase1::ValueColour(2));
   EXPECT_EQ(row[0].m_Width, 0.0f);
+}
+
+// Where the knobs point tells the rows' colours: a knob turns a fifth a click, so five clicks
+// bring it and its rows home together; RESET turns the knobs home as the rows return to their
+// start; a set pump leaves the knobs home for the next one.
+TEST_F(SabotagePumps, TheKnobsPointWhereTheRowsStand) {
+  auto expectHome = [this](const char* when) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(m_pumps.GetKnobPointer(k), 0) << when << ", knob " << k + 1;
+      EXPECT_EQ(m_pumps.GetKnob(k).m_Rotation, 0.0f) << when << ", knob " << k + 1;
+    }
+  };
+  Knobs({1, 1});
+  EXPECT_EQ(m_pumps.GetKnobPointer(0), 2);
+  EXPECT_NEAR(m_pumps.GetKnob(0).m_Rotation, -0.8f * std::numbers::pi_v<float>, 1e-4f);
+  Knobs({1, 1, 1});
+  EXPECT_EQ(Values(0), (std::vector<int>{1, 1, 1}));
+  expectHome("five clicks of one knob");
+
+  Knobs({1, 3, 3, 3});
+  ASSERT_TRUE(m_pumps.HandleInput(Release(m_pumps.GetResetButton()), kOrigin, kOrigin, 1.0f));
+  Settle();
+  EXPECT_EQ(Values(0), (std::vector<int>{1, 1, 1}));
+  expectHome("after RESET");
+
+  Knobs({1, 2, 3});
+  EXPECT_EQ(m_pumps.GetCurrent(), 1);
+  EXPECT_EQ(Values(1), (std::vector<int>{5, 4, 5}));
+  expectHome("the next pump open");
 }
 
 // ---- the mixing desk

@@ -326,6 +326,39 @@ TEST(PlayFiles, AFailingStepEndsTheProgramWithExitCodeOne) {
   EXPECT_EQ(log.find("Quit confirmed"), std::string::npos) << "a step after the failure ran";
 }
 
+// New Game leaves no silence before the Office's tune: from the root menu's theme on, every tenth
+// of a second of the recorded mix (the program's own clock) holds sound, through the darkening,
+// the loading and the Office's first seconds.
+TEST(PlayFiles, NewGameGoesFromTheMenusThemeToTheOfficesTuneWithoutSilence) {
+  if (!CanRun()) GTEST_SKIP() << "no program or no headless graphics device";
+  testprogram::TempDir dir("quillane_newgame_music");
+  ASSERT_NO_FATAL_FAILURE(WriteConfig(dir.path("user"), {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}}));
+  std::ofstream(dir.path("run.play")) << "wait state RootMenu 300\nwait frames 20\nclick button newgame\n"
+                                         "wait scene Office 200\nwait frames 40\n";
+  const std::string mix = dir.path("mix.raw");
+  const int status = testprogram::RunProgram(
+      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("run.play"), "QUILLANE_MIX_FILE=" + mix},
+      dir.path("user"), dir.path("run.log"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testprogram::ReadFile(dir.path("run.log"));
+  // 16-bit stereo at 44.1 kHz, a frame of 0.1 s.
+  const std::string samples = testprogram::ReadFile(mix);
+  constexpr size_t kFrameBytes = 4410 * 4;
+  std::vector<int> loudest;
+  for (size_t at = 0; at + kFrameBytes <= samples.size(); at += kFrameBytes) {
+    int peak = 0;
+    for (size_t i = at; i < at + kFrameBytes; i += 2) {
+      int16_t sample = 0;
+      std::memcpy(&sample, samples.data() + i, sizeof sample);
+      peak = std::max(peak, std::abs(int(sample)));
+    }
+    loudest.push_back(peak);
+  }
+  const auto theme = std::find_if(loudest.begin(), loudest.end(), [](int peak) { return peak > 1000; });
+  ASSERT_NE(theme, loudest.end()) << "no theme";
+  for (auto frame = theme; frame != loudest.end(); ++frame)
+    EXPECT_GT(*frame, 50) << "silent at " << (frame - loudest.begin()) * 0.1 << " s of " << loudest.size() * 0.1;
+}
+
 // A savegame that does not load leaves the player where they were, with their music: in the game
 // after the in-game menu's load (a box says so), in the root menu for a damaged file (the box
 // again), and back in the root menu with its theme for a whole save of a scene this game does not

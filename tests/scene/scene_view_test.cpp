@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "base/Imaging.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "core/SceneTables.h"
 #include "graphics/gfx.h"
+#include "quillane/scene/SceneElements.h"
 #include "quillane/world/NavMesh.h"
 #include "quillane/world/WorldServices.h"
 #include "scene_test_support.h"
@@ -281,6 +283,35 @@ TEST_F(SceneDrawing, HotspotOutlinesShowInTheEditorOnlyWhileThePlayerIsFree) {
   EXPECT_EQ(Pixel(cx, cy), 0u);
   device->EndFrame();
   quillane::WorldServices() = quillane::st_WorldServices();
+}
+
+}  // namespace
+}  // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// Captions shown together (Space) keep off the ones drawn before them: a hotspot's caption that
+// lay on a character's framed caption moves up or down the nearer way, and captions of hotspots
+// placed at one spot end up stacked, none on another.
+TEST(CaptionPlacement, ACaptionMovesOffTheCaptionsDrawnBeforeIt) {
+  const base::tRectf framed(560.0f, 62.0f, 650.0f, 132.0f);  // a character's framed caption
+  std::vector<base::tRectf> taken{framed};
+  const base::tRectf lamp(530.0f, 120.0f, 620.0f, 140.0f);  // its lower edge crossed by a hotspot's
+  EXPECT_FLOAT_EQ(quillane::MoveCaptionOff(lamp, taken), 12.0f) << "down is nearer";
+  const base::tRectf high(530.0f, 60.0f, 620.0f, 80.0f);
+  EXPECT_FLOAT_EQ(quillane::MoveCaptionOff(high, taken), -18.0f) << "up is nearer";
+  EXPECT_FLOAT_EQ(quillane::MoveCaptionOff(base::tRectf(0.0f, 0.0f, 50.0f, 20.0f), taken), 0.0f) << "clear already";
+
+  for (int i = 0; i < 4; ++i) {
+    base::tRectf box(570.0f, 90.0f, 640.0f, 110.0f);
+    const float dy = quillane::MoveCaptionOff(box, taken);
+    box.min.y += dy, box.max.y += dy;
+    taken.push_back(box);
+  }
+  for (size_t a = 0; a < taken.size(); ++a)
+    for (size_t b = a + 1; b < taken.size(); ++b)
+      EXPECT_FALSE(taken[a].min.y < taken[b].max.y && taken[b].min.y < taken[a].max.y) << a << " lies on " << b;
 }
 
 }  // namespace

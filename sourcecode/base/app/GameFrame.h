@@ -3,6 +3,7 @@
 // implements both; there is at most one frame at a time.
 #pragma once
 
+#include "base/Imaging.h"
 #include "base/String.h"
 #include "base/app/Module.h"
 
@@ -20,6 +21,9 @@ class i_GameSession : public cl_StateHandlerModule {
   virtual float GetGameTime() const { return 0.0f; }  // seconds played
   virtual Variant* GetGameState() { return nullptr; }  // the game-state tree; null before a game
   virtual void SetPaused(bool) {}                       // the game stands still while paused
+  // The picture a save of the game now would keep (the game as the in-game menu opened on it);
+  // null or empty when there is none.
+  virtual const cl_Bitmap32* GetSavePicture() const { return nullptr; }
 };
 
 class i_GameFrame : public cl_StateHandlerModule {

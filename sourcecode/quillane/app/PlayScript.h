@@ -20,7 +20,7 @@
 //                                left click in its middle
 //   move game <target>           the same, the mouse only moved there
 //   wait game <condition> [frames] until the held mini-game is in the condition ("idle",
-//                                "view grid", ...; budget: 300)
+//                                "help <words>", "view grid", ...; budget: 300)
 //   close                        asks the window to close, as its close button does
 //   shot <name>                  compares the last frame with the golden picture <name>.png
 //   shot <name> <character>...   the same with the 640 x 256 pixels of the frame around those

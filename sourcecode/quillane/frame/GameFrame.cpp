@@ -16,6 +16,7 @@
 #include "quillane/frame/LoadingScreen.h"
 #include "quillane/gui/GameGUI.h"
 #include "quillane/menu/RootMenu.h"
+#include "sound/Sfx.h"
 #include "quillane/session/Session.h"
 #include "quillane/text/QuillaneTextParser.h"
 #include "quillane/video/VideoController.h"
@@ -193,6 +194,9 @@ void cl_GameFrame::Update(float time, float dt) {
   if (const base::cl_Module* state = GetState(); state != m_loggedState) {
     m_loggedState = state;
     base::sys::Output("GameFrame: state %s\n", state ? state->GetName() : "(none)");
+    // A new game kept the menu's theme through its loading; it gives way as the game begins.
+    if (state && base::str::compare(state->GetName(), "Session") == 0)
+      sfx::StopSound(cl_RootMenu::kThemeSound, cl_RootMenu::kThemeHandOver);
   }
 }
 

@@ -230,6 +230,10 @@ void cl_LoadSavePanel::RefreshList() {
       if (m_pSession->SaveGame(GetSavegamePath("tmp_save").c_str(), row->m_DisplayName, &header)) {
         row->ReadHeader();
         row->ReadPreview();
+      } else {
+        // A folder that takes no file (read-only, full) still shows the game a save would keep;
+        // saving there then says why it fails.
+        row->ShowUnsaved(header, m_pSession->GetSavePicture());
       }
       // The row holds what it shows, and the scratch file goes at once: with it on the disk a
       // save needed room for two savegames.

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kTheme = "MainMenuTheme";
+constexpr const char* kTheme = cl_RootMenu::kThemeSound;
 constexpr float kThemeVolume = 0.5f;
 constexpr const char* kNoTexts =
     "ERROR: the game's texts cannot be read, so captions show their keys: see the log, and the language "
@@ -242,7 +242,9 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
         sfx::FadeSoundVolume(kTheme, 0.0f, 0.5f);
       }
     } else {
-      sfx::StopSound(kTheme, 1.0f);
+      // A new game keeps the theme through its loading: the game frame lets it go as the game
+      // begins, under the first room's tune, where a stop here left the whole loading silent.
+      if (m_PendingCommand != "newgame") sfx::StopSound(kTheme, 1.0f);
       m_Fader.Start(true, 1.0f, "", 0);
     }
     return true;

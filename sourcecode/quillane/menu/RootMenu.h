@@ -19,6 +19,8 @@ class cl_Messagebox;
 
 class cl_RootMenu : public base::cl_Module {
  public:
+  static constexpr const char* kThemeSound = "MainMenuTheme";  // the menu's theme, on "MUSIC"
+  static constexpr float kThemeHandOver = 2.0f;  // seconds the theme fades under the game's first tune
   // The window that takes the quit box's answer on the root menu's behalf.
   class cl_RootMenuEventWrapper : public base::cl_Window {
    public:

@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "quillane/menu/LoadSavePanel.h"
 #include "quillane/savegame/SavegameHead.h"
+#include "quillane/savegame/SavegameImage.h"
 #include "quillane/screen/InterfaceSounds.h"
 #include "quillane/text/Localised.h"
 
@@ -144,6 +145,19 @@ bool cl_SavegameField::ReadPreview() {
   if (head.m_preview.IsEmpty()) return false;
   return m_Preview.CreateFromBitmap(&head.m_preview, 0, 0, head.m_preview.Width(), head.m_preview.Height(), false,
                                     true);
+}
+
+void cl_SavegameField::ShowUnsaved(const base::Variant& header, const base::cl_Bitmap32* picture) {
+  m_Header.copy(header);
+  m_bHasGrey = m_bHasColour = false;
+  m_bPreviewTried = true;
+  if (!picture || picture->IsEmpty()) return;
+  base::cl_Bitmap32 grey, colour;
+  quillane::MakeSavegameThumbnails(*picture, grey, colour);
+  m_bHasGrey = !grey.IsEmpty() && m_Grey.CreateFromBitmap(&grey, 0, 0, grey.Width(), grey.Height(), false, true);
+  m_bHasColour =
+      !colour.IsEmpty() && m_Colour.CreateFromBitmap(&colour, 0, 0, colour.Width(), colour.Height(), false, true);
+  m_Preview.CreateFromBitmap(picture, 0, 0, picture->Width(), picture->Height(), false, true);
 }
 
 void cl_SavegameField::Render(float px, float py) {

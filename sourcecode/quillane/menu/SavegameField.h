@@ -40,6 +40,9 @@ class cl_SavegameField : public base::cl_Window {
   bool ReadHeader();
   // The preview picture, once; false when it cannot be read.
   bool ReadPreview();
+  // What a save would hold, from memory: the header and, from the picture (may be null or empty),
+  // thumbnails and preview. For the current game's row when no scratch save could be written.
+  void ShowUnsaved(const base::Variant& header, const base::cl_Bitmap32* picture);
   void Render(float px, float py) override;
   // A left press on the row selects it; always false so the command goes on.
   bool ProcessInput(base::ICMD& cmd) override;
@@ -51,7 +54,7 @@ class cl_SavegameField : public base::cl_Window {
   int m_Index = 0;
   bool m_bNewEntry = false;
   base::Variant m_Header;
-  bool m_bHasColour = false;  // the thumbnails were built from the file
+  bool m_bHasColour = false;  // the thumbnails were built from the file (or from memory)
   bool m_bHasGrey = false;
 
  private:

@@ -39,6 +39,9 @@ constexpr float kBoxMargin = 10.0f;  // between a tutorial box's frame and its t
 // After the last box has gone, presses belong to it for this long (and at least the next frame):
 // a click aimed at the box as a slow frame took it away does not land on the board below.
 constexpr float kAfterBoxTime = 0.3f;
+// A box in full view takes a click as its own only after this long: one that comes sooner was
+// meant for the box before it, which went away by itself as the player reached for it.
+constexpr float kNewBoxGuard = 0.5f;
 constexpr float kBoxBackground = 200.0f;
 const char* const kSpeechSound = "tutorialspeech";
 const char* const kTutorialSpeaker = "Quillane";
@@ -88,6 +91,7 @@ void i_Minigame::ResetPanicTimer(float delay) {
   m_SkipPlaced = false;
   // A start, which every game's Init makes here: no click of the last play's boxes is pending.
   m_BoxTookPress = false;
+  m_EarlyPress = false;
   m_AfterBox = 0.0f;
 }
 
@@ -249,6 +253,7 @@ bool i_Minigame::UpdateTutorial(float dt) {
   active->m_Alpha = 255.0f;
   if (active->m_Remaining > 1.0f) {
     active->m_Remaining -= dt;
+    active->m_Shown += dt;
     return true;
   }
   active->m_Remaining -= dt;
@@ -263,6 +268,9 @@ bool IsHolding(const st_Tutorial& tutorial) {
   return tutorial.m_FadeTimer <= 0.0f && tutorial.m_FadeTimer != -1.0f && tutorial.m_Remaining > 1.0f;
 }
 
+// A click now would close the box: it holds and has been in full view for a while.
+bool TakesClick(const st_Tutorial& tutorial) { return IsHolding(tutorial) && tutorial.m_Shown >= kNewBoxGuard; }
+
 }  // namespace
 
 bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
@@ -276,9 +284,15 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
     }
     if (!press || m_AfterBox <= 0.0f) return false;
   }
-  if (press) m_BoxTookPress = true;
-  if (release) m_BoxTookPress = false;
-  if (active && release && IsHolding(*active)) active->m_Remaining = 1.0f;
+  if (press) {
+    m_BoxTookPress = true;
+    m_EarlyPress = !active || !TakesClick(*active);
+  }
+  if (release) {
+    if (active && TakesClick(*active) && !m_EarlyPress) active->m_Remaining = 1.0f;
+    m_BoxTookPress = false;
+    m_EarlyPress = false;
+  }
   return true;
 }
 
@@ -286,7 +300,7 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
 
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
-  if (!name || std::string_view(name) != "tutorial" || !active || !IsHolding(*active)) return false;
+  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active)) return false;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));
@@ -303,7 +317,16 @@ bool i_Minigame::IsOnWindow(float x, float y) {
 }
 
 bool i_Minigame::IsPlayCondition(const char* name) {
-  if (!name || std::string_view(name) != "idle") return false;
+  if (!name) return false;
+  // "help <words>": the box on show says them.
+  if (std::string_view(name).starts_with("help ")) {
+    const st_Tutorial* active = GetActiveTutorial();
+    if (!active || active->m_FadeTimer == -1.0f) return false;
+    base::tString<base::BaseUnicodeString> text;
+    base::sys::Localize(active->m_Text.c_str(), text);
+    return std::string_view(base::str::convert_unicode_to_string(text).c_str()).find(name + 5) != std::string_view::npos;
+  }
+  if (std::string_view(name) != "idle") return false;
   // A box that waits for its click is still; one coming or going is not, nor the short while after
   // the last one went, in which a press is still its own.
   const st_Tutorial* active = GetActiveTutorial();

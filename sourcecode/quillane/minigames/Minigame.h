@@ -42,6 +42,7 @@ struct st_Tutorial {
   base::String m_Trigger;     // "Start", "Win", "Loose", ...
   bool m_Armed = false;
   bool m_SpeechStarted = false;
+  float m_Shown = 0.0f;  // seconds in full view: a click closes the box only after a while of it
 };
 
 class i_Minigame : public base::cl_Panel {
@@ -71,7 +72,8 @@ class i_Minigame : public base::cl_Panel {
   // the game shows no such thing now, or shows it outside the window.
   virtual bool GetPlayTarget(const char* name, float& x, float& y);
   // Whether the game is in the named state ("idle": no tutorial box fading in or out; games add
-  // what moves by themselves). False for an unknown name.
+  // what moves by themselves; "help <words>": the tutorial box on show says those words). False
+  // for an unknown name.
   virtual bool IsPlayCondition(const char* name);
 
   // The skip button's countdown; games call it from their own Update. The window tree's own
@@ -127,7 +129,9 @@ class i_Minigame : public base::cl_Panel {
   // Update. UpdateTutorial is true while a tutorial shows; the game then stops its play clock.
   // HandleTutorialInput takes every command while a box shows, and a click on a box whole: the
   // release of a press a box took, and the presses of a short while after the last box went (a
-  // click aimed at a box that a slow frame took away), never reach the game.
+  // click aimed at a box that a slow frame took away), never reach the game. A release closes the
+  // box only after its first half second in full view, and not when its press came sooner: that
+  // click was meant for the box before.
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);
@@ -154,6 +158,7 @@ class i_Minigame : public base::cl_Panel {
   static void TutorialBox(const st_Tutorial& tutorial, const char16_t* text, float& x, float& y, float& w, float& h);
   base::cl_GUI* m_GUI = nullptr;  // not owned
   bool m_BoxTookPress = false;     // a box took a press: it takes its release too
+  bool m_EarlyPress = false;       // that press came before the box on show took clicks: its release does not close it
   float m_AfterBox = 0.0f;         // seconds left in which the last box's clicks are still its own
   // Where DrawSkipButton last drew the button (the play driver clicks it there).
   float m_SkipX = 0.0f, m_SkipY = 0.0f, m_SkipScale = 0.0f;

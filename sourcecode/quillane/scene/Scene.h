@@ -143,7 +143,8 @@ class cl_Scene {
   void SetBackgroundViewRect(float x0, float y0, float x1, float y1) { RenderBackgroundLayers(x0, y0, x1, y1); }
   void SetForegroundViewRect(float x0, float y0, float x1, float y1) { RenderForegroundLayers(x0, y0, x1, y1); }
   void SetupLightsAt(const base::tVector3<float>& p);
-  void RenderHotspotCaptions(bool allExcept, const char* label);
+  // With taken, each caption moves off the rectangles in it (captions drawn before) and adds its own.
+  void RenderHotspotCaptions(bool allExcept, const char* label, std::vector<base::tRectf>* taken = nullptr);
   void ReadHotspot(bool allExcept, const char* label) { RenderHotspotCaptions(allExcept, label); }
   void RenderDebug();
   // The editor's whole-scene drawing for the viewport (x0, y0, x1, y1).

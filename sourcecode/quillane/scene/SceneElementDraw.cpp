@@ -1,5 +1,7 @@
 // Drawing of single locators and hotspots for the scene's captions and debug views.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -15,13 +17,38 @@ namespace {
 constexpr uint32_t kDebugOutline = 0xFFC89696;  // (200, 150, 150)
 constexpr float kMaxNameWidth = 240.0f;         // a name typed long would reach across the whole view
 
+constexpr float kCaptionPadX = 6.0f, kCaptionPadY = 4.0f;  // the backing of a bubble caption
+
 // Centred text with a dark outline; as a framed box when bubble is set.
 void DrawCentredText(float x, float y, const char16_t* text, uint32_t colour, uint32_t outline, bool bubble) {
   const base::tVector2<float> size = gfx::GetTextSizeW(text);
   const float left = x - size.x * 0.5f, top = y - size.y * 0.5f;
-  if (bubble) gfx::FillRect(left - 6.0f, top - 4.0f, left + size.x + 6.0f, top + size.y + 4.0f, 0xC0191919);
+  if (bubble)
+    gfx::FillRect(left - kCaptionPadX, top - kCaptionPadY, left + size.x + kCaptionPadX, top + size.y + kCaptionPadY,
+                  0xC0191919);
   gfx::DrawTextOutlinedW(TruncToInt(left), TruncToInt(top), text, colour, outline);
 }
+
+bool Overlap(const base::tRectf& a, const base::tRectf& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+}  // namespace
+
+float MoveCaptionOff(const base::tRectf& box, const std::vector<base::tRectf>& taken) {
+  float dy = 0.0f;
+  // Each step clears one rectangle; a crowded spot gives up after a few and stays where it got.
+  for (int step = 0; step < 8; ++step) {
+    const base::tRectf at(box.min.x, box.min.y + dy, box.max.x, box.max.y + dy);
+    const auto hit = std::find_if(taken.begin(), taken.end(), [&at](const base::tRectf& r) { return Overlap(at, r); });
+    if (hit == taken.end()) break;
+    const float up = hit->min.y - at.max.y, down = hit->max.y - at.min.y;  // up < 0 < down
+    dy += -up < down ? up : down;
+  }
+  return dy;
+}
+
+namespace {
 
 }  // namespace
 
@@ -44,14 +71,15 @@ void cl_SceneLocator::DrawDebug() const {
   if (gfx::cl_Model* axis = gfx::ModelExists("axis")) gfx::DrawModel(axis, locator.GetOrientationMatrix());
 }
 
-void cl_SceneHotspot::DrawCaption(const cl_Scene& scene, const char* textKey, float highlight, bool bubble) const {
+void cl_SceneHotspot::DrawCaption(const cl_Scene& scene, const char* textKey, float highlight, bool bubble,
+                                  std::vector<base::tRectf>* taken) const {
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(textKey ? textKey : "", text);
-  DrawCaptionText(scene, text.c_str(), highlight, bubble);
+  DrawCaptionText(scene, text.c_str(), highlight, bubble, taken);
 }
 
-void cl_SceneHotspot::DrawCaptionText(const cl_Scene& scene, const char16_t* text, float highlight,
-                                      bool bubble) const {
+void cl_SceneHotspot::DrawCaptionText(const cl_Scene& scene, const char16_t* text, float highlight, bool bubble,
+                                      std::vector<base::tRectf>* taken) const {
   if (outline.points.empty()) return;
   float x = 0.0f, y = 0.0f;
   for (const auto& p : outline.points) {
@@ -60,7 +88,16 @@ void cl_SceneHotspot::DrawCaptionText(const cl_Scene& scene, const char16_t* tex
   }
   const float n = static_cast<float>(outline.points.size());
   const uint32_t colour = highlight > 0.0f ? 0xFFFFFFFF : 0xFFB4B4B4;
-  DrawCentredText(x / n + labelOffset[0], y / n + labelOffset[1], text, colour, 0xFF191919, bubble);
+  float cx = x / n + labelOffset[0], cy = y / n + labelOffset[1];
+  if (taken) {
+    const base::tVector2<float> size = gfx::GetTextSizeW(text);
+    const float w = size.x * 0.5f + kCaptionPadX, h = size.y * 0.5f + kCaptionPadY;
+    base::tRectf box(cx - w, cy - h, cx + w, cy + h);
+    const float dy = MoveCaptionOff(box, *taken);
+    cy += dy, box.min.y += dy, box.max.y += dy;
+    taken->push_back(box);
+  }
+  DrawCentredText(cx, cy, text, colour, 0xFF191919, bubble);
 }
 
 void cl_SceneHotspot::DrawDebug(const cl_Scene& scene) const {

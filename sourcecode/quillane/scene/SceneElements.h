@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Imaging.h"
 #include "base/String.h"
@@ -47,9 +48,13 @@ class cl_SceneHotspot {
 
   // The caption at the outline's mean screen point + labelOffset: white when highlight > 0,
   // else grey; as a framed bubble when bubble is set.
-  void DrawCaption(const cl_Scene& scene, const char* textKey, float highlight, bool bubble) const;
+  void DrawCaption(const cl_Scene& scene, const char* textKey, float highlight, bool bubble,
+                   std::vector<base::tRectf>* taken = nullptr) const;
   // As DrawCaption with a text already localised.
-  void DrawCaptionText(const cl_Scene& scene, const char16_t* text, float highlight, bool bubble) const;
+  // With taken, the caption moves up or down off the rectangles in it, the nearer way, and adds
+  // its own: captions drawn together never lie on one another.
+  void DrawCaptionText(const cl_Scene& scene, const char16_t* text, float highlight, bool bubble,
+                       std::vector<base::tRectf>* taken = nullptr) const;
   // Outline markers, lines and label in (200, 150, 150), for every hotspot while the hotspot
   // display is on, else only for the selected element.
   void DrawDebug(const cl_Scene& scene) const;
@@ -92,5 +97,9 @@ class cl_SceneLight {
   cl_Scene* owner = nullptr;
   uint32_t colour = 0xFFFFFFFFu;
 };
+
+// How far a caption's box moves up (negative) or down to lie on none of the taken rectangles,
+// each clash cleared the nearer way; 0 when it is clear already.
+float MoveCaptionOff(const base::tRectf& box, const std::vector<base::tRectf>& taken);
 
 }  // namespace quillane

@@ -162,7 +162,7 @@ void cl_Scene::RenderForegroundLayers(float x0, float y0, float x1, float y1) {
   for (cl_Layer* layer : ForegroundElements) layer->Render(x0, y0, x1, y1);
 }
 
-void cl_Scene::RenderHotspotCaptions(bool allExcept, const char* label) {
+void cl_Scene::RenderHotspotCaptions(bool allExcept, const char* label, std::vector<base::tRectf>* taken) {
   if (WorldServices().IsPlayerFree && !WorldServices().IsPlayerFree()) return;
   const base::Variant* debug = base::sys::GetConfig().get_element("Debug");
   int showDebug = 0;
@@ -194,9 +194,9 @@ void cl_Scene::RenderHotspotCaptions(bool allExcept, const char* label) {
     bool special = false;
     const float highlight = allExcept ? 0.0f : 1.0f;
     if (WorldServices().GetTooltipText && WorldServices().GetTooltipText(hotspot->label.c_str(), text, 0.0f, special))
-      hotspot->DrawCaptionText(*this, text.c_str(), highlight, false);
+      hotspot->DrawCaptionText(*this, text.c_str(), highlight, false, taken);
     else
-      hotspot->DrawCaption(*this, displayName.c_str(), highlight, false);
+      hotspot->DrawCaption(*this, displayName.c_str(), highlight, false, taken);
   }
   if (previous) gfx::SetFont(previous);
 }

@@ -126,18 +126,40 @@ void DrawRoundFrame(float x0, float y0, float x1, float y1, uint8_t alpha) {
   DrawPieceOver("frame_round_center", x0 + c, y0 + c, x1 - c, y1 - c);
 }
 
+namespace {
+
+// Where a block of w by h centred on (x, y) goes: kept on the shown scene horizontally (a bubble
+// up to the scene's whole width, plain text to its width less the scroll) and in the window.
+void PlaceCentredBlock(float x, float y, float w, float h, bool bubble, float& left, float& top) {
+  left = x - w * 0.5f, top = y - h * 0.5f;
+  st_SceneSpan scene;
+  if (GetSceneSpanForText(scene)) {
+    const float right = bubble ? scene.width * scene.zoom : (scene.width - scene.offset) * scene.zoom;
+    left = ClampFloat(left, -scene.offset, right - w);
+  }
+  KeepInWindow(left, top, w, h);
+}
+
+}  // namespace
+
+base::tRectf CentredTextBox(float x, float y, const char16_t* text, bool bubble) {
+  if (!text) return base::tRectf(x, y, x, y);
+  cl_CenteredFont centred;
+  const st_TextBlock block = MeasureBlock(text, false);
+  const float margin = bubble ? kBubbleMargin : 0.0f;
+  const float w = block.w + 2.0f * margin, h = block.h + 2.0f * margin;
+  float left = 0.0f, top = 0.0f;
+  PlaceCentredBlock(x, y, w, h, bubble, left, top);
+  return base::tRectf(left, top, left + w, top + h);
+}
+
 void DrawTextCentered(float x, float y, const char16_t* text, uint32_t textColour, uint32_t outlineColour, bool above) {
   if (!text) return;
   cl_CenteredFont centred;
   const st_TextBlock block = MeasureBlock(text, above);
   float left = x - block.w * 0.5f, top;
   if (!above) {
-    top = y - block.h * 0.5f;
-    st_SceneSpan scene;
-    if (GetSceneSpanForText(scene)) {
-      left = ClampFloat(left, -scene.offset, (scene.width - scene.offset) * scene.zoom - block.w);
-    }
-    KeepInWindow(left, top, block.w, block.h);
+    PlaceCentredBlock(x, y, block.w, block.h, false, left, top);
   } else {
     top = y - block.h;
     if (left + block.w > WindowWidth()) left = WindowWidth() - block.w - kEdgeGap;
@@ -179,12 +201,7 @@ void DrawTextBubble(float x, float y, const char16_t* text, uint32_t textColour,
     if (boxX < 0.0f) boxX = kEdgeGap;
     boxY -= kEdgeGap;
   } else {
-    boxY = y - block.h * 0.5f - kBubbleMargin;
-    st_SceneSpan scene;
-    if (GetSceneSpanForText(scene)) {
-      boxX = ClampFloat(boxX, -scene.offset, scene.width * scene.zoom - boxW);
-    }
-    KeepInWindow(boxX, boxY, boxW, boxH);
+    PlaceCentredBlock(x, y, boxW, boxH, true, boxX, boxY);
   }
   DrawDialogFrame(boxX, boxY, boxX + boxW, boxY + boxH, 192, alpha);
   gfx::DrawTextBoxOutlinedW(boxX + kBubbleMargin, boxY + kBubbleMargin, block.w, block.h, text,

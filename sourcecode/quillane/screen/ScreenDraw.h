@@ -48,6 +48,9 @@ uint8_t TextBubbleAlpha(float time);
 // where the window has no room there, beside the head (right of the figure, else left). The
 // current font measures the text.
 base::tVector2<float> FigureCaptionCentre(const base::tRectf& figure, const char16_t* text, bool bubble);
+// The window rectangle that DrawTextCentered, or with bubble DrawTextBubble (its frame counted),
+// without above takes for text centred on (x, y).
+base::tRectf CentredTextBox(float x, float y, const char16_t* text, bool bubble);
 
 // The horizontal span of the shown scene that text is kept on: its width, its horizontal
 // scroll offset and its effective zoom.

@@ -69,6 +69,7 @@ class cl_Session : public base::i_GameSession, public i_MenuSession {
   float GetGameTime() const override { return m_gameTime; }
   base::Variant* GetGameState() override { return &m_gameState; }
   void SetPaused(bool on) override { m_paused = on; }
+  const base::cl_Bitmap32* GetSavePicture() const override { return &m_gamePicture; }
 
   // What the in-game menu asks of the session.
   void SetPendingRequest(const char* request) override { SetRequest(request); }

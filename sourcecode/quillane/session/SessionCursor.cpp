@@ -1,6 +1,8 @@
 // The session's mouse cursor and tooltips, chosen every rendered frame from what lies under the
 // mouse: a character to talk to, a hotspot with its own cursor, the interface bar, or the floor;
 // a plain or barred cursor while the game holds the player.
+#include <vector>
+
 #include "base/data/Variant.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -42,6 +44,8 @@ void cl_Session::UpdateCursor() {
   const float x = static_cast<float>(base::sys::MouseX()), y = static_cast<float>(base::sys::MouseY());
   cl_Scene* scene = m_stage->GetScene();
   base::String picked;
+  // The captions drawn so far this frame: the ones shown for every hotspot keep off them.
+  std::vector<base::tRectf> captions;
   if (m_actionQueue.m_inCutscene || IsCursorHidden()) {
     SetCursorImage("no_cursor", false);
   } else if (m_interfaceBar && m_interfaceBar->GetAlpha() == 1.0f && m_interfaceBar->m_AbsRect.left <= x &&
@@ -55,12 +59,12 @@ void cl_Session::UpdateCursor() {
     }
     UseFont("tooltip");
     if (FindCastEntry(picked.c_str()) && m_stage->GetCharacter(picked.c_str())) {
-      m_stage->ShowTooltip(false, m_hoveredName);
+      m_stage->ShowTooltip(false, m_hoveredName, &captions);
       if (!held) SetCursorImage("talk_to", false);
     } else if (const base::Variant* entry = FindCaptionedHotspot(m_hotspots, picked)) {
       base::String cursor("pick_up");
       entry->get_attribute_string("cursor", cursor);
-      if (scene) scene->RenderHotspotCaptions(false, picked.c_str());
+      if (scene) scene->RenderHotspotCaptions(false, picked.c_str(), &captions);
       if (!held) SetCursorImage(cursor.c_str(), true);
     }
     UseFont("system");
@@ -72,8 +76,8 @@ void cl_Session::UpdateCursor() {
   }
   if (held) SetCursorImage("no_cursor", false);  // the carried token is the cursor
   // Everything else's captions, shown only while a debug switch asks for all of them.
-  m_stage->ShowTooltip(true, m_hoveredName);
-  if (scene) scene->RenderHotspotCaptions(true, m_hoveredName.c_str());
+  m_stage->ShowTooltip(true, m_hoveredName, &captions);
+  if (scene) scene->RenderHotspotCaptions(true, m_hoveredName.c_str(), &captions);
 }
 
 void cl_Session::SetCursorImage(const char* label, bool fromTable) {

@@ -66,7 +66,7 @@ class cl_Stage final : public i_StageWorld {
   void Render(const base::tRectf& screenRect);
   bool PickAt(float x, float y, base::String& name) const;
   base::tRectf GetCharacterScreenRect(const cl_Character* character) const;
-  void ShowTooltip(bool all, const base::String& hoveredName) const;
+  void ShowTooltip(bool all, const base::String& hoveredName, std::vector<base::tRectf>* drawn = nullptr) const;
   void UpdateScroll();  // the scene's scroll offset from the player's position
   // Screen point 190 scene units (times the scene scale) above the character.
   base::tVector2<float> GetOverheadScreenPos(const cl_Character* character) const;

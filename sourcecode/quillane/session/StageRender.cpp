@@ -72,7 +72,7 @@ void cl_Stage::Render(const base::tRectf& screenRect) {
   }
 }
 
-void cl_Stage::ShowTooltip(bool all, const base::String& hoveredName) const {
+void cl_Stage::ShowTooltip(bool all, const base::String& hoveredName, std::vector<base::tRectf>* drawn) const {
   const cl_Session* session = GetSession();
   if (!session || !m_scene) return;
   if (WorldServices().IsPlayerFree && !WorldServices().IsPlayerFree()) return;
@@ -107,6 +107,7 @@ void cl_Stage::ShowTooltip(bool all, const base::String& hoveredName) const {
     // Over the head, or beside it: a caption on the figure's middle covered the face, and a
     // framed one the faces of those beside it too.
     const base::tVector2<float> at = FigureCaptionCentre(GetCharacterScreenRect(character), text.c_str(), bubble);
+    if (drawn) drawn->push_back(CentredTextBox(at.x, at.y, text.c_str(), bubble));
     if (bubble)
       DrawTextBubble(at.x, at.y, text.c_str(), colour, 0xFF191919, 3.0f, false);
     else

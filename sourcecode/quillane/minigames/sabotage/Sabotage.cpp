@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/app/ICMD.h"
@@ -41,12 +42,19 @@ cl_Sabotage::cl_Sabotage()
       m_Phase2(std::make_unique<cl_SabotagePhase2>()),
       m_Phase3(std::make_unique<cl_SabotagePhase3>()) {
   m_Label = "SabotageGame";
+  const float centreX = static_cast<float>(base::sys::GetWindowWidth()) * 0.5f;
+  const float centreY = static_cast<float>(base::sys::GetWindowHeight()) * 0.5f;
   m_Tutorials.emplace_back(
       "#sabota0_01 So this is the master control panel of the poison-gas plant. First I start the pumps for the "
       "three basic elements, then I connect them to the main boiler, and then I set the critical mixture ratio. "
       "And then I get to safety in time!",
-      static_cast<float>(base::sys::GetWindowWidth()) * 0.5f, static_cast<float>(base::sys::GetWindowHeight()) * 0.5f,
-      400, 4, "Start", 10.0f);
+      centreX, centreY, 400, 4, "Start", 10.0f);
+  // What starts a pump and what each knob does, as the pump panel says too.
+  m_Tutorials.emplace_back(
+      "#sabota0_03 A pump starts when all three of its rows show green. Each knob steps two rows on by one colour, "
+      "red, yellow, green, purple, blue and round to red: knob A the top and middle rows, B the middle and bottom "
+      "ones, C the top and bottom ones. RESET turns the knobs and the rows back to where they started.",
+      centreX, centreY, 400, 4, "Start", 10.0f);
 }
 
 cl_Sabotage::~cl_Sabotage() { CloseSkipBox(); }
@@ -340,6 +348,24 @@ bool cl_Sabotage::GetPlayTarget(const char* name, float& x, float& y) {
 bool cl_Sabotage::IsPlayCondition(const char* name) {
   if (!name) return false;
   const std::string_view what(name);
+  // The rows of the pump being worked on, its plate open and nothing moving: "pump 2 blue purple
+  // blue"; and "knobs home".
+  if (what.starts_with("pump ")) {
+    const cl_SabotagePhase1& pumps = *m_Phase1;
+    int p = 0, used = 0;
+    if (std::sscanf(name, "pump %d %n", &p, &used) != 1 || used == 0 || p != pumps.GetCurrent() + 1 || pumps.IsDone() ||
+        pumps.IsAnimating())
+      return false;
+    std::string shown;
+    for (int value : pumps.GetPump(p - 1).m_Value)
+      shown += std::string(shown.empty() ? "" : " ") + cl_SabotagePhase1::ValueColourName(value);
+    return what.substr(static_cast<size_t>(used)) == shown;
+  }
+  if (what == "knobs home") {
+    for (int k = 0; k < 3; ++k)
+      if (m_Phase1->GetKnobPointer(k) != 0 || m_Phase1->GetKnob(k).m_Rotation != 0.0f) return false;
+    return !m_Phase1->IsAnimating();
+  }
   if (what == "idle")
     return i_Minigame::IsPlayCondition(name) && !m_SkipBox && m_ScrollX == m_TargetX && m_ScrollY == m_TargetY &&
            !m_Phase1->IsAnimating() && !m_Phase2->IsAnimating() && !m_Phase2->IsTurning() && !m_Phase3->IsAnimating();
@@ -350,7 +376,7 @@ bool cl_Sabotage::IsPlayCondition(const char* name) {
   if (what == "view pumps") return !right && lower;
   if (what == "view grid") return right && lower;
   if (what == "view mixer") return right && !lower;
-  return false;
+  return i_Minigame::IsPlayCondition(name);
 }
 
 }  // namespace quillane

@@ -59,7 +59,8 @@ class cl_Sabotage : public i_Minigame {
   // must reach), "valve 1".."valve 8", "exit", "edge left|right|up|down", and the base's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
   // "idle": the base's, and no question, animation or automatic scroll; "view pumps|grid|mixer":
-  // the quarter in the middle of the game viewport.
+  // the quarter in the middle of the game viewport; "pump <n> <colour> <colour> <colour>": pump n
+  // is open, still and shows those colours from the top row down; "knobs home"; and the base's.
   bool IsPlayCondition(const char* name) override;
   // The base's, in the window's pixels.
   bool GetSkipButtonCentre(float& x, float& y) const override;

@@ -27,7 +27,10 @@ constexpr float kOverlayX = 563.0f, kOverlayY = 168.0f;
 constexpr int kStartValues[cl_SabotagePhase1::kPumps][cl_SabotagePhase1::kRows] = {{1, 1, 1}, {5, 4, 5}, {2, 4, 5}};
 // The rows (0-based) that each knob advances, in this order.
 constexpr int kKnobRows[3][2] = {{0, 1}, {1, 2}, {0, 2}};
-constexpr int kLastValue = 5;
+constexpr int kLastValue = cl_SabotagePhase1::kColours;
+// A knob's click turns it by one of five pointer positions, one per colour: a quarter turn would
+// bring the pointer home after four clicks with the rows a colour away from where they started.
+constexpr float kKnobStep = 2.0f * std::numbers::pi_v<float> / cl_SabotagePhase1::kColours;
 
 void PlayClickSound() { PlayGameSound("sfx/MG_Decoder_click.ogg", "DecoderClick", 1.0f); }
 
@@ -46,6 +49,17 @@ uint32_t cl_SabotagePhase1::ValueColour(int value) {
   }
 }
 
+const char* cl_SabotagePhase1::ValueColourName(int value) {
+  switch (value) {
+    case 1: return "red";
+    case 2: return "yellow";
+    case 3: return "green";
+    case 4: return "purple";
+    case 5: return "blue";
+    default: return "white";
+  }
+}
+
 bool cl_SabotagePhase1::Layout(float scale, cl_SabotagePhase2* grid, cl_Sabotage* game) {
   if (m_LaidOut) return true;
   m_LaidOut = true;
@@ -53,8 +67,10 @@ bool cl_SabotagePhase1::Layout(float scale, cl_SabotagePhase2* grid, cl_Sabotage
   m_Grid = grid;
   m_Game = game;
   m_PlateTravel = 105;
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < 3; ++k) {
     m_Knobs[k].SetTexture("phase1_knob", kKnobPositions[k][0] * scale, kKnobPositions[k][1] * scale, 0.0f);
+    m_KnobPointers[k] = 0;
+  }
   for (int p = 0; p < kPumps; ++p)
     m_Plates[p].SetImage("phase1_slot", kPlatePositions[p][0] * scale, kPlatePositions[p][1] * scale);
   if (!m_Done) SlidePlate(0, static_cast<float>(m_PlateTravel), 1);
@@ -91,6 +107,17 @@ void cl_SabotagePhase1::SlidePlate(int p, float dy, int slot) {
   PlayGameSound("sfx/MG_Sabotage_metalplate.ogg", name, 1.0f);
 }
 
+void cl_SabotagePhase1::TurnKnobsHome() {
+  for (int k = 0; k < 3; ++k) {
+    if (m_KnobPointers[k] == 0) continue;
+    // Back to 0 from the first two positions, on to the full turn from the last two; the settled
+    // knob's angle is taken back into the first turn (Update).
+    const bool back = m_KnobPointers[k] * 2 < kColours;
+    m_Knobs[k].AddRotation(back ? 0.0f : -static_cast<float>(kColours) * kKnobStep, true);
+    m_KnobPointers[k] = 0;
+  }
+}
+
 bool cl_SabotagePhase1::IsAnimating() const {
   if (m_Animating || m_ResetButton.IsAnimating()) return true;
   for (int p = 0; p < kPumps; ++p) {
@@ -107,7 +134,11 @@ void cl_SabotagePhase1::Update(float dt) {
   m_Animating = false;
   for (int p = 0; p < kPumps; ++p) {
     st_Pump& pump = m_Pumps[p];
-    m_Animating = m_Knobs[p].Update(dt) || m_Animating;
+    if (m_Knobs[p].Update(dt)) {
+      m_Animating = true;
+    } else {
+      m_Knobs[p].m_Rotation = -static_cast<float>(m_KnobPointers[p]) * kKnobStep;
+    }
     m_Animating = m_Plates[p].Update(dt) || m_Animating;
     for (int k = 0; k < kRows; ++k) {
       cl_ActionElement& incoming = pump.m_Boxes[k][0];
@@ -133,6 +164,7 @@ void cl_SabotagePhase1::Update(float dt) {
 
   // Steps queued from here on count as moving at once, so input is not taken in between.
   if (!m_Animating && m_ResetPending) {
+    // The knobs are home already: they turned back while the plate closed.
     RestoreStartValues(m_Current);
     SlidePlate(m_Current, static_cast<float>(m_PlateTravel), m_Current + 1);
     m_ResetPending = false;
@@ -144,6 +176,7 @@ void cl_SabotagePhase1::Update(float dt) {
     if (pump.m_Value[k] != pump.m_Target[k]) return;
   m_Animating = true;
   SlidePlate(m_Current, -static_cast<float>(m_PlateTravel), 1);
+  TurnKnobsHome();  // the next pump's rows start afresh
   if (m_Grid) m_Grid->FillPipe(m_Current, false);
   if (m_Current == kPumps - 1) {
     m_Done = true;
@@ -187,11 +220,13 @@ bool cl_SabotagePhase1::HandleInput(const base::ICMD& cmd, float originX, float 
     SlidePlate(m_Current, -static_cast<float>(m_PlateTravel), m_Current + 1);
     m_ResetPending = true;
     m_ResetButton.AddStripRun(false);
+    TurnKnobsHome();
     return true;
   }
   for (int k = 0; k < 3; ++k) {
     if (!m_Knobs[k].HitTest(x, y, scale)) continue;
-    m_Knobs[k].AddRotation(-std::numbers::pi_v<float> / 2.0f, false);
+    m_Knobs[k].AddRotation(-kKnobStep, false);
+    m_KnobPointers[k] = (m_KnobPointers[k] + 1) % kColours;
     PlayGameSound("sfx/MG_Sabotage_click.ogg", "KnobRotation", 0.7f);
     for (int row : kKnobRows[k]) AdvanceRow(m_Current, row);
     return true;

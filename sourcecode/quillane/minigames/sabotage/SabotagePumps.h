@@ -22,6 +22,7 @@ class cl_SabotagePhase1 {
   static constexpr int kPumps = 3;
   static constexpr int kRows = 3;
   static constexpr int kGreen = 3;  // the colour every row must show
+  static constexpr int kColours = 5;
 
   // One pump: what its rows must show and show now, and per row the incoming box (left, the old
   // colour wiping out), the value box (centre) and a right box that is laid out only.
@@ -50,6 +51,8 @@ class cl_SabotagePhase1 {
   // ---- read by the game, the play driver and the tests
   cl_ActionElement& GetResetButton() { return m_ResetButton; }
   const cl_ActionElement& GetKnob(int k) const { return m_Knobs[k]; }
+  // The fifths knob k has turned since the pump opened or was reset (0: it points home).
+  int GetKnobPointer(int k) const { return m_KnobPointers[k]; }
   const cl_ActionElement& GetPlate(int p) const { return m_Plates[p]; }
   const st_Pump& GetPump(int p) const { return m_Pumps[p]; }
   int GetCurrent() const { return m_Current; }
@@ -60,12 +63,16 @@ class cl_SabotagePhase1 {
 
   // The colour of a row value (1 red, 2 yellow, 3 green, 4 magenta, 5 cyan; white otherwise).
   static uint32_t ValueColour(int value);
+  // The word a player uses for it ("red", "yellow", "green", "purple", "blue"; "white").
+  static const char* ValueColourName(int value);
 
  private:
   void AdvanceRow(int pump, int row);
   // The plate of pump p slides by dy (down opens it) with the metal-plate sound named slot.
   void SlidePlate(int p, float dy, int slot);
   void RestoreStartValues(int p);
+  // Every knob turns back to point home, the shorter way round.
+  void TurnKnobsHome();
 
   st_Pump m_Pumps[kPumps];
   int m_Current = 0;
@@ -76,6 +83,7 @@ class cl_SabotagePhase1 {
   bool m_Hover = false;
   bool m_LaidOut = false;
   cl_ActionElement m_Knobs[3];
+  int m_KnobPointers[3] = {0, 0, 0};
   cl_ActionElement m_Plates[kPumps];
   cl_ActionElement m_ResetButton;
   cl_SabotagePhase2* m_Grid = nullptr;  // not owned

@@ -118,6 +118,13 @@ base::cl_Bitmap32 PumpPanel() {
   Label(image, 500, 330, 16, "A", 0xFFE8E8E0u);
   Label(image, 650, 440, 16, "B", 0xFFE8E8E0u);
   Label(image, 800, 330, 16, "C", 0xFFE8E8E0u);
+  // What starts a pump, and which rows each knob steps on, where the player works.
+  paint.Rect(180, 204, 204, 222, 0xFF30D030u);
+  Label(image, 214, 220, 16, "ALL 3 ROWS GREEN: THE PUMP STARTS", 0xFFE8E8E0u);
+  Label(image, 180, 248, 14, "EACH KNOB STEPS TWO ROWS ON BY ONE COLOUR", 0xFFE8E8E0u);
+  Label(image, 484, 442, 14, "TOP + MIDDLE", 0xFFE8E8E0u);
+  Label(image, 628, 546, 14, "MIDDLE + BOTTOM", 0xFFE8E8E0u);
+  Label(image, 786, 442, 14, "TOP + BOTTOM", 0xFFE8E8E0u);
   for (int y : {600, 40}) PipeRun(paint, 0, y, kQuarterW, y);
   return image;
 }
