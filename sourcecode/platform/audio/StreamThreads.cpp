@@ -19,9 +19,10 @@ namespace {
 
 using Lock = std::unique_lock<std::mutex>;
 
-// A ring is topped up when about a quarter of it has been played: seldom enough that a pass
-// decodes a good piece at once, often enough that a busy machine has the rest to catch up.
-constexpr int kPassesPerRing = 4;
+// A ring is topped up when about half of it has been played. A thread's wake-up costs about as
+// much again as the second of music it decodes (its caches are cold by then), so the fewer passes
+// the better; the other half of the ring gives a busy machine time to catch up.
+constexpr int kPassesPerRing = 2;
 constexpr int kShortestPassMs = 10;
 // A gap between two looks at a step counts at most this much, so a program that stood still (held
 // in a debugger or by SIGSTOP, a machine asleep) gives up no stream for that time: its stopped
