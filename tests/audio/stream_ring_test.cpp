@@ -89,7 +89,8 @@ TEST_F(StreamRings, TheStreamThreadsKeepEveryRingFullEnoughForTheDeviceInItsOwnT
   std::vector<pa::StreamId> streams;
   for (const st_Tune& tune : tunes) {
     const std::string path = WriteFile(
-        tune.name, audiotest::MakeOgg(tune.rate, tune.channels, audiotest::Sine(tune.rate, tune.channels, 2.5, 300.0, 0.3)));
+        tune.name,
+        audiotest::MakeOgg(tune.rate, tune.channels, audiotest::Sine(tune.rate, tune.channels, 2.5, 300.0, 0.3)));
     ASSERT_TRUE(m_lib.SetStreamBufferMs(tune.bufferMs));
     streams.push_back(m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::Loop));
   }

@@ -62,7 +62,7 @@ void SoundLibrary::Update() {
   if (!m_mixer) return;
   const int saved = m_error;
   if (m_output == Output::Pull) FillStreams();
-  m_streamThreads.GiveUpStalled();  // (they run under a device or Output::Callback only)
+  m_streamThreads.GiveUpStalled();                   // none without stream threads
   if (m_output != Output::Stepped) ReportStreams();  // a stepped mix reports on the mixing thread
   m_mixer->CollectRetired();
   m_error = saved;
