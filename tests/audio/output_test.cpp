@@ -81,7 +81,7 @@ TEST(SoundOutput, TheStreamThreadsFeedStreamsWhileTheyAreStartedAndClosed) {
   const int voice = lib.PlayStream(pa::kAnyVoice, loop);
   ASSERT_GE(voice, 0);
   // Three rounds of the loop (whether the mix ran dry meanwhile depends on how busy the machine
-  // is; the pull tests judge that).
+  // is; StreamRings judges that in the device's own time).
   EXPECT_TRUE(testsupport::WaitUntil([&] { return lib.CurrentPosition(voice) >= 44100u * 3 / 2; }, 60000));
   EXPECT_TRUE(lib.IsPlaying(voice));
 

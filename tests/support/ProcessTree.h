@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ThreadSchedule.h"
+
 namespace testsupport {
 
 struct st_TreeProcess {
@@ -29,9 +31,9 @@ struct st_TreeProcess {
 
 namespace detail {
 
-// /proc/<pid>/stat (or the stat file at path) read into process; false when pid is gone.
-inline bool ReadProcessStat(pid_t pid, st_TreeProcess& process, const std::string& path = {}) {
-  FILE* f = std::fopen(path.empty() ? ("/proc/" + std::to_string(pid) + "/stat").c_str() : path.c_str(), "r");
+// /proc/<pid>/stat read into process; false when pid is gone.
+inline bool ReadProcessStat(pid_t pid, st_TreeProcess& process) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
   if (!f) return false;
   char text[1024];
   const size_t n = std::fread(text, 1, sizeof text - 1, f);
@@ -108,14 +110,10 @@ inline std::map<pid_t, uint64_t> TreeThreadDemand(pid_t root, pid_t ignored, boo
     while (dirent* e = readdir(d)) {
       const pid_t tid = pid_t(std::atoi(e->d_name));
       if (tid <= 0 || tid == ignored) continue;
-      const std::string task = tasks + "/" + e->d_name;
-      if (FILE* f = std::fopen((task + "/schedstat").c_str(), "r")) {
-        unsigned long long ran = 0, waited = 0;
-        if (std::fscanf(f, "%llu %llu", &ran, &waited) == 2) demand[tid] = ran + waited;
-        std::fclose(f);
-      }
-      st_TreeProcess thread;
-      if (!*runnable && detail::ReadProcessStat(tid, thread, task + "/stat")) *runnable = thread.state == 'R';
+      platform::os::st_ThreadSchedule schedule;
+      if (!platform::os::ReadThreadSchedule(p.pid, tid, &schedule)) continue;
+      demand[tid] = schedule.DemandNs();
+      *runnable = *runnable || schedule.runnable;
     }
     closedir(d);
   }

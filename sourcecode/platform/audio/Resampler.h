@@ -10,7 +10,9 @@ namespace platform::audio {
 
 class Resampler {
  public:
-  Resampler(uint32_t inRate, uint32_t outRate, uint32_t channels);
+  // twinned: a one-channel input comes out as two equal channels (a mono stream made stereo in
+  // the same pass).
+  Resampler(uint32_t inRate, uint32_t outRate, uint32_t channels, bool twinned = false);
 
   // Appends the output for inFrames more input frames to out.
   void Process(const float* in, size_t inFrames, std::vector<float>& out);
@@ -23,6 +25,7 @@ class Resampler {
 
  private:
   uint32_t m_channels;
+  bool m_twinned;  // one channel in, two out
   double m_step;   // input frames per output frame
   double m_pos;    // next output position, in input frames counted from m_prev
   bool m_same;     // equal rates: a plain copy

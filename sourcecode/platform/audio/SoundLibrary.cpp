@@ -79,6 +79,7 @@ bool SoundLibrary::Init(int mixRate, int voices, uint32_t flags) {
   m_voices.assign(static_cast<size_t>(voices), Voice{});
   m_mixRate = mixRate;
   m_flags = flags;
+  if (m_output == Output::Callback) m_streamThreads.Start();
   if (m_output == Output::Device) {
     std::string problem;
     m_streamThreads.Start();

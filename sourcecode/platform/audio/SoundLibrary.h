@@ -19,8 +19,9 @@
 //   video producer       none: the external voice's ring         nothing
 //
 // The sound lock is the engine's (sound/FModSoundSystem.h); the library lock is taken by every
-// call here, so any thread may call. The stream threads run under a device only (StreamThreads.h);
-// without one the caller's Update (Output::Pull) or Mix (Output::Stepped) opens and decodes the
+// call here, so any thread may call. The stream threads run under a device (StreamThreads.h), or
+// with Output::Callback, whose caller mixes in the callback's place; otherwise the caller's Update
+// (Output::Pull) or Mix (Output::Stepped) opens and decodes the
 // streams under the library lock: there the caller waits for files by its own choice.
 //
 // Voices are addressed by handles that Play and PlayStream return: the voice index in the low 12
@@ -65,7 +66,7 @@ class SoundLibrary {
   // stream thread's step only a short while: one stuck in a read of its file is let go.
   void Close();
   bool IsInitialised() const;
-  // The update thread's step (every 100 ms): under a device gives up the streams whose file has
+  // The update thread's step (every 100 ms): with stream threads gives up the streams whose file has
   // not answered for 2 s (StreamThreads.h), logs what the streams met (a file that did not open,
   // broke or did not answer, a stream that ran dry, one still opening after those 2 s, once; a
   // file refused for the same cause as before only after a stream of it has played), frees what
@@ -80,7 +81,7 @@ class SoundLibrary {
   // The SDL driver that plays the mix ("" in pull mode or when closed).
   std::string DriverName() const;
 
-  // ---- without a device (Output::Pull, Output::Stepped): the caller mixes; never at the same
+  // ---- without a device (Output::Pull, Stepped, Callback): the caller mixes; never at the same
   // time as Init or Close
   // Mixes frames stereo frames into out (16-bit interleaved); silence when there is no mixer or
   // when a device does the mixing. With Output::Stepped it opens and decodes the streams as far
@@ -123,7 +124,7 @@ class SoundLibrary {
 
   // ---- streams
   // Opens a file to stream. With mode::NonBlocking it returns at once in state Opening and is
-  // opened by the stream threads at once under a device, by the next Update with Output::Pull,
+  // opened by the stream threads at once under a device (or Output::Callback), by the next Update with Output::Pull,
   // or by the next Mix with Output::Stepped; without, it opens here (holding no lock meanwhile).
   // mode::Loop plays it again and again, each run following the last without a gap.
   StreamId OpenStream(const char* path, uint32_t mode);

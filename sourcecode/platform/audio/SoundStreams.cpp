@@ -32,7 +32,7 @@ StreamId SoundLibrary::OpenStream(const char* path, uint32_t mode) {
   const int error = blocking ? feed->OpenNow() : kOk;
   Lock lock(m_lock);
   // A file a thread still waits for is refused here at once, with its line.
-  if (error == kOk && m_mixer && m_output == Output::Device) m_streamThreads.Add(feed);
+  if (error == kOk && m_mixer && m_streamThreads.IsRunning()) m_streamThreads.Add(feed);
   Report(*feed);
   if (error != kOk) return Fail(error), StreamId::None;
   if (!m_mixer) return Fail(kErrNotInitialised), StreamId::None;  // closed meanwhile
@@ -72,7 +72,7 @@ void SoundLibrary::Update() {
   if (!m_mixer) return;
   const int saved = m_error;
   if (m_output == Output::Pull) FillStreams();
-  if (m_output == Output::Device) m_streamThreads.GiveUpStalled();
+  m_streamThreads.GiveUpStalled();                   // none without stream threads
   if (m_output != Output::Stepped) ReportStreams();  // a stepped mix reports on the mixing thread
   m_mixer->CollectRetired();
   m_error = saved;
@@ -130,7 +130,7 @@ bool SoundLibrary::StopStream(StreamId id) {
   if (Voice* voice = Find(stream.handle); voice && voice->stream == id) Silence(static_cast<int>(voice - m_voices.data()));
   stream.handle = -1;
   stream.feed->Rewind();
-  if (m_output == Output::Device) m_streamThreads.Wake(stream.feed.get());
+  m_streamThreads.Wake(stream.feed.get());
   return true;
 }
 
@@ -154,7 +154,7 @@ bool SoundLibrary::SetStreamLoop(StreamId id, bool loop) {
   auto it = m_streams.find(static_cast<int32_t>(id));
   if (it == m_streams.end()) return Fail(kErrInvalidParam);
   it->second.feed->SetLoop(loop);
-  if (m_output == Output::Device) m_streamThreads.Wake(it->second.feed.get());  // before the mix reaches the next run
+  m_streamThreads.Wake(it->second.feed.get());  // before the mix reaches the next run
   return true;
 }
 

@@ -66,6 +66,8 @@ enum class Output {
   Pull,     // no device: the caller pulls the mix with Mix(); streams are decoded in Update()
   Stepped,  // no device: each Mix() decodes what it needs first, so a run on a fixed clock mixes
             // the same samples however slow or busy the machine is; Update() leaves streams be
+  Callback,  // no device: the caller calls Mix() in a device's callback's place, at a pace of its
+             // own; streams are decoded ahead on the stream threads, as under a device
 };
 
 // Opaque handles; None is never a live sample or stream.

@@ -117,8 +117,9 @@ void StreamFeed::OpenFile() {
     return;
   }
   m_decoder = std::move(decoder);
-  // Converted in the source's own one or two channels (a mono file costs half), made stereo after.
-  m_resampler = std::make_unique<Resampler>(m_decoder->Rate(), m_mixRate, std::min(m_decoder->Channels(), 2u));
+  // Converted in the source's own one or two channels (a mono file costs half), a mono one made
+  // stereo in the same pass.
+  m_resampler = std::make_unique<Resampler>(m_decoder->Rate(), m_mixRate, std::min(m_decoder->Channels(), 2u), true);
   m_block.resize(size_t{kDecodeBlock} * m_decoder->Channels());
   if (m_decoder->Channels() > 2) m_picked.resize(size_t{kDecodeBlock} * 2);
   auto ring = std::make_shared<FrameRing>(m_ringFrames);
@@ -199,18 +200,7 @@ void StreamFeed::Convert(size_t frames, uint32_t channels) {
     }
     block = m_picked.data();
   }
-  if (channels >= 2) {
-    m_resampler->Process(block, frames, m_pending);
-    return;
-  }
-  m_converted.clear();
-  m_resampler->Process(block, frames, m_converted);
-  m_pending.resize(m_converted.size() * 2);
-  float* out = m_pending.data();
-  for (const float v : m_converted) {
-    out[0] = out[1] = v;
-    out += 2;
-  }
+  m_resampler->Process(block, frames, m_pending);
 }
 
 // ---- the control side

@@ -107,7 +107,7 @@ class StreamFeed {
   int m_openError = 0;
   std::unique_ptr<Decoder> m_decoder;
   std::unique_ptr<Resampler> m_resampler;
-  std::vector<float> m_block, m_picked, m_converted;  // decode scratch
+  std::vector<float> m_block, m_picked;  // decode scratch
   std::vector<float> m_pending;          // converted frames that did not fit the ring yet
   size_t m_pendingAt = 0;                // frames of m_pending already written
   bool m_sourceDone = false;             // decoding reached the end (or broke)

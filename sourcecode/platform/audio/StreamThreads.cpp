@@ -6,57 +6,28 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "platform/audio/SoundTypes.h"
 #include "platform/audio/StreamFeed.h"
+#include "platform/os/ThreadSchedule.h"
 
 namespace platform::audio {
 namespace {
 
 using Lock = std::unique_lock<std::mutex>;
 
-// A ring is topped up when about a quarter of it has been played: seldom enough that a pass
-// decodes a good piece at once, often enough that a busy machine has the rest to catch up.
-constexpr int kPassesPerRing = 4;
+// A ring is topped up when about half of it has been played. A thread's wake-up costs about as
+// much again as the second of music it decodes (its caches are cold by then), so the fewer passes
+// the better; the other half of the ring gives a busy machine time to catch up.
+constexpr int kPassesPerRing = 2;
 constexpr int kShortestPassMs = 10;
 // A gap between two looks at a step counts at most this much, so a program that stood still (held
 // in a debugger or by SIGSTOP, a machine asleep) gives up no stream for that time: its stopped
 // threads neither run nor wait to.
 constexpr int64_t kLongestLookGapNs = 250'000'000;
-
-// The nanoseconds the thread tid has run and waited in a run queue to run (the first two fields
-// of its schedstat); -1 when unknown (no procfs).
-int64_t ScheduledNs(pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
-  std::FILE* file = std::fopen(path, "r");
-  if (!file) return -1;
-  unsigned long long ran = 0, queued = 0;
-  const bool read = std::fscanf(file, "%llu %llu", &ran, &queued) == 2;
-  std::fclose(file);
-  return read ? static_cast<int64_t>(ran + queued) : -1;
-}
-
-// Whether the thread tid is on a processor or in a run queue now (state R in its stat). The kernel
-// adds a wait in a run queue to schedstat only once the thread gets a processor, so a thread
-// starved for seconds shows no change there meanwhile: this tells it.
-bool Runnable(pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(tid));
-  std::FILE* file = std::fopen(path, "r");
-  if (!file) return false;
-  char text[256];
-  const size_t got = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[got] = '\0';
-  // "tid (name) state ...": the name may hold blanks and parentheses, so it ends at the last ')'.
-  const char* name = std::strrchr(text, ')');
-  return name && name[1] == ' ' && name[2] == 'R';
-}
 
 double Seconds(clockid_t clock) {
   timespec t{};
@@ -142,6 +113,7 @@ void StreamThreads::Tell(const StreamFeed* feed, bool st_Worker::*flag) {
 void StreamThreads::GiveUpStalled() {
   if (!m_shared) return;
   const int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  const pid_t self = getpid();
   std::vector<std::shared_ptr<StreamFeed>> stalled;
   {
     Lock lock(m_shared->lock);
@@ -149,11 +121,13 @@ void StreamThreads::GiveUpStalled() {
       if (worker->letGo) continue;
       const int64_t step = worker->feed->StepBegunNs();
       // Listed, the thread has not ended, so its id is no other thread's.
-      const int64_t scheduled = step != 0 && worker->tid != 0 ? ScheduledNs(worker->tid) : -1;
+      os::st_ThreadSchedule schedule;
+      const bool known = step != 0 && worker->tid != 0 && os::ReadThreadSchedule(self, worker->tid, &schedule);
+      const int64_t scheduled = known ? static_cast<int64_t>(schedule.DemandNs()) : -1;
       if (step == 0 || step != worker->watchedStep) {
         worker->watchedStep = step;
         worker->waitedNs = 0;
-      } else if ((scheduled < 0 || scheduled == worker->watchedScheduled) && !Runnable(worker->tid)) {
+      } else if ((scheduled < 0 || scheduled == worker->watchedScheduled) && !schedule.runnable) {
         worker->waitedNs += std::min(now - worker->watchedAt, kLongestLookGapNs);
       }
       worker->watchedScheduled = scheduled;
