@@ -1113,6 +1113,15 @@ TEST_F(DanceEditorTest, ClosingOverAnUnsavedRecordingAsksFirst) {
 
 // "Quit" in the editor's menu over taps not yet saved asks as closing the dance editor does:
 // Escape keeps the program and the taps, Yes quits.
+// The scene panel stays shut over the dance editor, whose stage it would edit underneath.
+TEST_F(DanceEditorTest, TheScenePanelDoesNotOpenOverIt) {
+  ASSERT_NE(Open("Office"), nullptr);
+  ASSERT_TRUE(Menu("Editor"));
+  Step();
+  EXPECT_EQ(Window("ResourceList"), nullptr) << "the panel opened";
+  EXPECT_NE(Log().find("Editor: not opened over the Dance editor"), std::string::npos) << Log();
+}
+
 TEST_F(DanceEditorTest, QuitOverAnUnsavedRecordingAsks) {
   RecordOneTap();
   ASSERT_TRUE(Menu("Exit"));
