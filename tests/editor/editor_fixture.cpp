@@ -143,9 +143,6 @@ base::cl_Window* EditorTest::Window(const char* label) const {
   return m_frame ? m_frame->GetSystemGUI()->FindByLabel(label) : nullptr;
 }
 
-namespace {
-
-// The first window below root labelled label, depth first.
 base::cl_Window* Below(base::cl_Window* root, const char* label) {
   for (base::cl_Window* child : root->m_Children) {
     if (child->m_Label == label) return child;
@@ -154,7 +151,15 @@ base::cl_Window* Below(base::cl_Window* root, const char* label) {
   return nullptr;
 }
 
-}  // namespace
+std::vector<std::string> RowsOf(const base::cl_Window& list) {
+  std::vector<std::string> rows;
+  if (!list.m_Value.is_element()) return rows;
+  for (int i = 0; i < list.m_Value.size(); ++i) {
+    base::tString<base::BaseString> label;
+    if (list.m_Value[i].get_attribute_string("label", label)) rows.emplace_back(label.c_str());
+  }
+  return rows;
+}
 
 bool EditorTest::ClickEntry(const char* control, const char* row) {
   base::cl_Window* list = Window(control);
@@ -170,14 +175,8 @@ bool EditorTest::Menu(const char* button, int x, int y) {
 }
 
 std::vector<std::string> EditorTest::Rows(const char* control) const {
-  std::vector<std::string> rows;
   base::cl_Window* list = Window(control);
-  if (!list || !list->m_Value.is_element()) return rows;
-  for (int i = 0; i < list->m_Value.size(); ++i) {
-    base::tString<base::BaseString> label;
-    if (list->m_Value[i].get_attribute_string("label", label)) rows.emplace_back(label.c_str());
-  }
-  return rows;
+  return list ? RowsOf(*list) : std::vector<std::string>();
 }
 
 bool EditorTest::Click(const char* label) { return PressMiddle(Window(label)); }

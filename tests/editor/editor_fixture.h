@@ -84,5 +84,9 @@ class EditorTest : public frametest::FrameTest {
 
 // The event a dialog's button sends when pressed.
 base::Variant Button(const char* label);
+// The first window below root (not root itself) labelled label, depth first; null when none.
+base::cl_Window* Below(base::cl_Window* root, const char* label);
+// The labels of the rows of a list control, in order.
+std::vector<std::string> RowsOf(const base::cl_Window& list);
 
 }  // namespace editortest

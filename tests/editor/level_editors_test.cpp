@@ -1302,6 +1302,15 @@ TEST_F(DanceEditorTest, ClosingOverAnUnsavedRecordingAsksFirst) {
 
 // "Quit" in the editor's menu over taps not yet saved asks as closing the dance editor does:
 // Escape keeps the program and the taps, Yes quits.
+// The scene panel stays shut over the dance editor, whose stage it would edit underneath.
+TEST_F(DanceEditorTest, TheScenePanelDoesNotOpenOverIt) {
+  ASSERT_NE(Open("Office"), nullptr);
+  ASSERT_TRUE(Menu("Editor"));
+  Step();
+  EXPECT_EQ(Window("ResourceList"), nullptr) << "the panel opened";
+  EXPECT_NE(Log().find("Editor: not opened over the Dance editor"), std::string::npos) << Log();
+}
+
 TEST_F(DanceEditorTest, QuitOverAnUnsavedRecordingAsks) {
   RecordOneTap();
   ASSERT_TRUE(Menu("Exit"));
@@ -1331,8 +1340,9 @@ TEST_F(DanceEditorTest, TheCountersAndTheKeyHelpStayInsideTheWindow) {
   EXPECT_EQ(Window("DanceEditor"), nullptr);
 }
 
-// Nothing the dance editor draws covers another text: not the scene editor's last outcome shown
-// when it opens, nor a long file name among the counters under the key help.
+// Nothing the dance editor draws covers another text or leaves the window: not the scene editor's
+// last outcome shown when it opens, nor a long file name among the counters under the key help,
+// nor the cause of a refused name too long for the file system.
 TEST_F(DanceEditorTest, TheCountersTheKeyHelpAndTheEditorsOutcomeDoNotOverlap) {
   ASSERT_TRUE(Menu("Dance"));
   Step();
@@ -1343,18 +1353,26 @@ TEST_F(DanceEditorTest, TheCountersTheKeyHelpAndTheEditorsOutcomeDoNotOverlap) {
   m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
   ASSERT_NE(m_dance, nullptr);
   ASSERT_TRUE(m_dance->SaveMoveList("the_long_dance_of_the_ferry_deck", 1.0f, 0, 1.0f)) << Log();
-  std::vector<gfx::st_DrawnText> texts;
-  gfx::TraceDrawnText(&texts);
-  Step(0.0f);
-  gfx::TraceDrawnText(nullptr);
-  ASSERT_FALSE(texts.empty());
-  // An outlined text is drawn five times over itself: only different texts count.
-  for (const gfx::st_DrawnText& a : texts)
-    for (const gfx::st_DrawnText& b : texts)
-      if (a.text < b.text) {
-        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-            << "\"" << a.text << "\" and \"" << b.text << "\"";
-      }
+  const auto noOverlap = [&] {
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(0.0f);
+    gfx::TraceDrawnText(nullptr);
+    ASSERT_FALSE(texts.empty());
+    // An outlined text is drawn five times over itself: only different texts count.
+    for (const gfx::st_DrawnText& a : texts)
+      for (const gfx::st_DrawnText& b : texts)
+        if (a.text < b.text) {
+          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+              << "\"" << a.text << "\" and \"" << b.text << "\"";
+        }
+  };
+  noOverlap();
+  // A name too long for the file system is refused with its cause, wrapped beside the key help.
+  EXPECT_FALSE(m_dance->SaveMoveList(std::string(300, 'n').c_str(), 1.0f, 0, 1.0f));
+  ASSERT_NE(S(m_dance->GetOverlayText()).find("Error: "), std::string::npos) << S(m_dance->GetOverlayText());
+  noOverlap();
+  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
 }
 
 // The dance editor covers the window: nothing of the scene editor opened before it shows beside

@@ -623,8 +623,8 @@ TEST_F(SceneEditor, AFailedCompileShowsTheStepThatFailedNotWhatItWentOnPastNorAn
   EXPECT_EQ(shown.find("cut short"), std::string::npos) << shown;
 }
 
-// A scene the game would show empty or could not walk is not compiled, and the old compiled file
-// stays: the file that cannot be read is named in the window when the scene opens and when
+// A scene the game would show empty, through no camera of its own, or could not walk is not
+// compiled, and the old compiled file stays: the file that cannot be read is named in the window when the scene opens and when
 // Compile or Export refuses it. A stage picture that is missing is left out with a word.
 TEST_F(SceneEditor, ASceneWithoutItsBackgroundOrFloorIsNotCompiledAndTheWindowSaysWhy) {
   const fs::path compiled = m_data / "Scenes/Office.dat";
@@ -660,6 +660,17 @@ TEST_F(SceneEditor, ASceneWithoutItsBackgroundOrFloorIsNotCompiledAndTheWindowSa
     EXPECT_EQ(ReadText("Scenes/Office.dat"), "old");
     EXPECT_NE(Log().find("ERROR: " + refusal), std::string::npos) << Log();
   }
+
+  // A nav mesh without its cameras, which would show the room through a default camera.
+  CopyFromData("Scenes/Office");
+  const std::string mesh = ReadText("Scenes/Office/navmesh.xml");
+  std::ofstream(m_data / "Scenes/Office/navmesh.xml", std::ios::binary | std::ios::trunc)
+      << mesh.substr(0, mesh.find("<cameras>"));
+  std::ofstream(compiled, std::ios::trunc) << "old";
+  const std::string noCameras = "Scenes/Office/navmesh.xml (no element '<cameras>')";
+  EXPECT_NE(compile("Office").find(noCameras), std::string::npos) << "on opening";
+  EXPECT_EQ(status.text, "Scenes/Office: not compiled: Scenes/Office/navmesh.xml cannot be read (no element '<cameras>')");
+  EXPECT_TRUE(ReadText("Scenes/Office.dat") == "old") << "the old compiled file stays";
 
   // Export refuses alike; a scene of neither picture nor floor is refused too.
   CopyFromData("Scenes/Office");

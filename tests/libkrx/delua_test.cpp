@@ -60,6 +60,9 @@ TEST_F(DeLuaPrefixes, OwnLoadedAndUnknownPrefixes) {
   EXPECT_EQ("", messages);
   // A name not followed by "(" keeps its prefix.
   EXPECT_EQ("Castle_Open = d", Rewrite("Castle_Open = 1", "x", &messages));
+  // A handler defined under its event's prefix calls no module: nothing to announce.
+  Rewrite("function OnTrigger_Door() end", "Office", &messages);
+  EXPECT_EQ("", messages);
 }
 
 TEST_F(DeLuaPrefixes, ModuleWhosePrefixWasIgnoredReportsTheIncludeOrder) {

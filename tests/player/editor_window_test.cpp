@@ -7,16 +7,20 @@
 //     there: Sabotage keeps its first view instead of scrolling to the corner it would take for it;
 //   - a train board built from nothing, no scene open, shows each station and the first track.
 //   - a dance recording's save panel left with Escape opens again with F, and "Quit" over the
-//     recording asks first: Escape keeps the program and the recording, Yes ends it.
+//     recording asks first: Escape keeps the program and the recording, Yes ends it;
+//   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
+//     of the data and user folders but the compiled ones a window makes when they are missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 
+#include "support/FolderSnapshot.h"
 #include "support/ProgramRun.h"
 #include "support/TimeScale.h"
 #include "x_session.h"
@@ -345,6 +349,77 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   ASSERT_GE(m_x.ProgramMs(), 0);
   m_x.Click(kYesX, kYesY);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return m_x.ProgramMs() < 0; }, kWaitMs)) << "Yes did not quit";
+  EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
+}
+
+// The editor menu's entries chosen with the pointer in one running editor and answered with
+// Return (a dialog's Ok), then again with Escape, each window they open closed as a modder closes
+// it; once the files stand still, the data and user folders hold what they held before but for
+// the compiled files a window makes when it finds them missing. "Quit" comes last.
+TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
+  constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21, kQuit = 13;
+  enum en_Close { NOTHING, SAME_ENTRY, ESCAPE };
+  struct st_Entry {
+    int entry;
+    en_Close close;
+  };
+  // Scene manager, scene editor (no scene: refused), the string file test, the pile grid and the
+  // dance editor, then Quit. (The exports, the character viewer, the games and the train board are
+  // walked on the program's event path by the editor tests' crawl: in this window the export, or
+  // the viewer's compile, of every character alone takes minutes.)
+  const st_Entry entries[] = {{0, SAME_ENTRY}, {1, NOTHING}, {12, NOTHING}, {10, ESCAPE}, {8, SAME_ENTRY}, {kQuit, NOTHING}};
+  const fs::path folder = fs::path(m_dir->path("user")).parent_path();
+  // What a window compiles when it opens and finds it missing: the characters the viewer or the
+  // dance shows (with their compile protocols), a game's data.
+  const std::regex caches(R"(characters/[^/]+\.dat|characters/([^/]+)/\1_[a-z]+_protocol\.txt|gui/minigames/[^/]+\.dat)");
+  const auto choose = [&](int entry) {
+    m_x.RightClick(kMenuX, kMenuY);
+    Frames(kSettleMs);  // the menu opens in the frame that takes the click
+    m_x.Click(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
+    m_x.MoveTo(kRestX, kRestY);
+    Frames(kSettleMs);
+  };
+  // The folders once two looks a few frames apart find them alike: the entry's writing is over.
+  const auto settled = [&] {
+    auto now = testsupport::FolderStamps(folder / "data");
+    for (int i = 0; i < 100; ++i) {
+      Frames(kSettleMs);
+      auto next = testsupport::FolderStamps(folder / "data");
+      if (next == now || m_x.ProgramMs() < 0) return next;
+      now = std::move(next);
+    }
+    return now;
+  };
+  m_x.MoveTo(kRestX, kRestY);
+  Still(0, 0, kWindowWidth, kWindowHeight);
+  int walked = 0;
+  for (const st_Entry& e : entries)
+    for (const char* answer : {"Return", "Escape"}) {
+      if (e.entry == kQuit && std::string(answer) == "Escape") continue;  // the program has ended
+      SCOPED_TRACE(std::to_string(e.entry) + " " + answer);
+      const auto before = settled(), userBefore = testsupport::FolderStamps(folder / "user");
+      choose(e.entry);
+      if (m_x.ProgramMs() >= 0) m_x.Key(answer);
+      ++walked;
+      const auto after = settled();
+      for (const auto& [file, stamp] : after) {
+        const auto old = before.find(file);
+        if ((old == before.end() || old->second != stamp) && !std::regex_match(file, caches))
+          ADD_FAILURE() << (old == before.end() ? "made " : "changed ") << file;
+      }
+      for (const auto& [file, stamp] : before)
+        if (!after.count(file)) ADD_FAILURE() << "removed " << file;
+      EXPECT_EQ(testsupport::FolderStamps(folder / "user"), userBefore) << "the user folder changed";
+      if (e.entry == kQuit) {
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return m_x.ProgramMs() < 0; }, kWaitMs)) << "Quit did not end it";
+        break;
+      }
+      ASSERT_GE(m_x.ProgramMs(), 0) << "the program ended\n" << testprogram::ReadFile(m_log);
+      if (e.close == SAME_ENTRY) choose(e.entry);
+      if (e.close == ESCAPE && std::string(answer) == "Return") m_x.Key("Escape");
+      Frames(kSettleMs);
+    }
+  RecordProperty("entries", walked);
   EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
 }
 

@@ -439,10 +439,10 @@ TEST(PlayFiles, ASavegameThatDoesNotLoadLeavesThePlayerWhereTheyWereWithTheirMus
 // skipped with a click on its button; the skip counts as a win.
 // scenec refuses what the editor's "Compile" refuses, with the cause and exit code 1, and leaves
 // the old file: a project whose background picture is missing or cut short (with its reader's
-// cause), a name without a project. Once the picture is there, the scene compiles, also under a
+// cause), a nav mesh without its cameras, a name without a project. Once the picture is there, the scene compiles, also under a
 // name of 248 characters, at each detail level there is and at no other (which is said), and walks
 // a character only for a number of seconds.
-TEST(Scenec, RefusesAProjectWithoutItsPictureOrWithoutAProjectFile) {
+TEST(Scenec, RefusesAProjectWithoutItsPictureItsCamerasOrAProjectFile) {
   testprogram::TempDir dir("quillane_scenec");
   const fs::path data = dir.root(), folder = data / "Scenes/Cove";
   fs::create_directories(folder);
@@ -482,6 +482,17 @@ TEST(Scenec, RefusesAProjectWithoutItsPictureOrWithoutAProjectFile) {
                 fs::copy_options::overwrite_existing);
   EXPECT_EQ(scenec("Cove"), 0) << testprogram::ReadFile(err);
   EXPECT_TRUE(fs::exists(data / "Scenes/Cove.dat"));
+  // A nav mesh without its cameras would show the room through a default camera.
+  const std::string compiled = testprogram::ReadFile((data / "Scenes/Cove.dat").string());
+  const std::string mesh = testprogram::ReadFile((folder / "navmesh.xml").string());
+  std::ofstream(folder / "navmesh.xml", std::ios::binary) << mesh.substr(0, mesh.find("<cameras>"));
+  EXPECT_EQ(scenec("Cove"), 1);
+  EXPECT_NE(testprogram::ReadFile(err).find("scenec: Scenes/Cove: not compiled: Scenes/Cove/navmesh.xml cannot be "
+                                            "read (no element '<cameras>')"),
+            std::string::npos)
+      << testprogram::ReadFile(err);
+  EXPECT_EQ(testprogram::ReadFile((data / "Scenes/Cove.dat").string()), compiled);
+  std::ofstream(folder / "navmesh.xml", std::ios::binary) << mesh;
   const std::string longName(248, 'c');
   fs::copy(folder, data / "Scenes" / longName, fs::copy_options::recursive);
   EXPECT_EQ(scenec(longName.c_str()), 0) << testprogram::ReadFile(err);

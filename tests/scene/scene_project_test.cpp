@@ -143,17 +143,26 @@ TEST_F(SceneProject, CameraComesFromTheFirstNavMeshAndTheRootClipRangeWins) {
   EXPECT_EQ(zNear, 12.5f);
   EXPECT_EQ(zFar, 4321.0f);
 
-  // A nav-mesh file whose "cameras" root is empty: a warning, the camera unchanged.
+  // A nav-mesh file whose "cameras" root is empty or missing: an error, the camera unchanged, and
+  // the floor counted among the files that could not be read.
+  const std::string mesh = ReadBytes("Scenes/Office/navmesh.xml");
   WriteProject("Blind", R"(<Project name="Blind" w="1024" h="640"><NavMeshes><N file="floor.xml"/></NavMeshes></Project>)");
-  WriteBytes("Scenes/Blind/floor.xml", ReadBytes("Scenes/Office/navmesh.xml").substr(0, ReadBytes("Scenes/Office/navmesh.xml").find("<cameras>")) +
-                                           "<cameras>\n</cameras>\n");
-  testsupport::LogCapture log;
-  cl_Scene blind;
-  blind.LoadProjectFile("Blind");
-  blind.ReadFromVariant(false);
-  EXPECT_TRUE(log.contains("WARNING: navmesh Scenes/Blind/floor.xml has no camera."));
-  EXPECT_EQ(blind.GetCamera().GetPos(), base::tVector3<float>(0, 0, 0));
-  EXPECT_EQ(blind.NavMeshes.size(), 1u);
+  for (const char* cameras : {"<cameras>\n</cameras>\n", ""}) {
+    SCOPED_TRACE(cameras);
+    WriteBytes("Scenes/Blind/floor.xml", mesh.substr(0, mesh.find("<cameras>")) + cameras);
+    testsupport::LogCapture log;
+    cl_Scene blind;
+    blind.LoadProjectFile("Blind");
+    blind.ReadFromVariant(false);
+    EXPECT_TRUE(log.contains(*cameras ? "ERROR: navmesh Scenes/Blind/floor.xml has no camera." : "<cameras>"))
+        << log.text();
+    EXPECT_EQ(blind.GetCamera().GetPos(), base::tVector3<float>(0, 0, 0));
+    EXPECT_EQ(blind.NavMeshes.size(), 1u);
+    ASSERT_EQ(blind.GetUnreadFiles().size(), 1u);
+    EXPECT_EQ(blind.GetUnreadFiles()[0].file, "Scenes/Blind/floor.xml");
+    EXPECT_NE(blind.GetUnreadFiles()[0].cause.find(*cameras ? "no camera" : "<cameras>"), std::string::npos)
+        << blind.GetUnreadFiles()[0].cause;
+  }
 }
 
 // The game plays the compiled file when there is one: one not made from the project beside it

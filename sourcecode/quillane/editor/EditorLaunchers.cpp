@@ -68,4 +68,10 @@ const st_GameLauncher* FindUnsavedWork(base::cl_GUI& gui) {
   return nullptr;
 }
 
+const st_GameLauncher* FindOpenGameOverScene(base::cl_GUI& gui) {
+  for (const st_GameLauncher& row : kGameLaunchers)
+    if (row.hidesStatus && gui.FindChild(row.windowLabel)) return &row;
+  return nullptr;
+}
+
 }  // namespace quillane

@@ -48,5 +48,8 @@ const st_GameLauncher* FindGameLauncher(const char* button);
 const st_ToolLauncher* FindToolLauncher(const char* button);
 // The row of the first level editor open in gui with work not yet saved; null when none.
 const st_GameLauncher* FindUnsavedWork(base::cl_GUI& gui);
+// The row of the first game open in gui that stages a scene of its own (the dance editor): the
+// scene panel would edit that scene under it. Null when none.
+const st_GameLauncher* FindOpenGameOverScene(base::cl_GUI& gui);
 
 }  // namespace quillane

@@ -177,6 +177,13 @@ void cl_EditorMenu::Launch(const st_ToolLauncher& launcher) {
       open->Close();
       return;
     }
+  if (const st_GameLauncher* game = launcher.needsScene ? FindOpenGameOverScene(*gui) : nullptr) {
+    const base::cl_Window* entry = FindByLabel(game->button);
+    const std::string over = entry ? entry->m_Text.c_str() : game->name;
+    base::sys::Output("Editor: not opened over the %s, which shows a scene of its own\n", over.c_str());
+    ShowEditorStatus("Not opened over the " + over + ", which shows a scene of its own", true);
+    return;
+  }
   if (launcher.needsScene && !cl_Editor::GetEditedScene()) {
     ShowEditorStatus("No scene is open: open one with \"Edit\" in the scene manager", true);
     return;

@@ -197,7 +197,8 @@ class cl_Scene {
 
  private:
   void ClearLayers();
-  void ReadCamera(const base::Variant& navMeshElement);
+  // Sets the camera from the nav mesh file's first camera; why it could not, empty when it did.
+  std::string ReadCamera(const base::Variant& navMeshElement);
   // Builds one layer group into its list (HeavenElements builds cl_HeavenLayer).
   void BuildLayerGroup(const char* group, bool lazy);
   cl_Layer* BuildLayer(const char* group, const base::Variant& element, bool lazy);

@@ -221,18 +221,23 @@ void cl_Scene::ReadFromVariant(bool lazy) {
       const base::Variant& child = (*group)[i];
       if (!child.is_element()) continue;
       cl_NavMesh* mesh = cl_NavMesh::Create();
+      base::tString<base::BaseString> file;
+      child.get_attribute_string("file", file);
+      base::tString<base::BaseString> path = scenePath;
+      path += file;
       base::cl_ErrorCatcher errors;  // the mesh reader's cause, for the line that names the file
-      if (!mesh->Load(scenePath.c_str(), child)) {
-        base::tString<base::BaseString> file;
-        child.get_attribute_string("file", file);
-        base::tString<base::BaseString> path = scenePath;
-        path += file;
+      const bool loaded = mesh->Load(scenePath.c_str(), child);
+      if (!loaded) {
         const std::string problem = file.empty() ? "names no file" : base::FileProblem(path);
         m_unreadFiles.push_back(
             {"NavMeshes", path.c_str(), problem.empty() ? errors.CauseOf(path.c_str(), "cannot be read") : problem});
       }
       NavMeshes.push_back(mesh);
-      if (NavMeshes.size() == 1) ReadCamera(child);
+      // Without its camera the scene would be drawn through a default one: the room as nobody
+      // framed it. The floor is refused as a floor that cannot be read is.
+      if (NavMeshes.size() == 1 && loaded)
+        if (const std::string problem = ReadCamera(child); !problem.empty())
+          m_unreadFiles.push_back({"NavMeshes", path.c_str(), problem});
     }
   }
 
@@ -250,23 +255,29 @@ void cl_Scene::ReadFromVariant(bool lazy) {
   m_camera.SetClippingRange(zNear, zFar);
 }
 
-void cl_Scene::ReadCamera(const base::Variant& navMeshElement) {
+std::string cl_Scene::ReadCamera(const base::Variant& navMeshElement) {
   base::tString<base::BaseString> file;
-  if (!navMeshElement.get_attribute_string("file", file) || file.empty()) return;
+  if (!navMeshElement.get_attribute_string("file", file) || file.empty()) return "names no file";
   base::tString<base::BaseString> path = GetScenePath();
   path += file;
   base::StaticVariant doc;
-  if (!base::FileExists(path) || !base::xml::read_multi_root_file(doc, path.c_str(), "cameras")) return;
+  base::cl_ErrorCatcher errors;
+  if (!base::FileExists(path)) return base::FileProblem(path);
+  if (!base::xml::read_multi_root_file(doc, path.c_str(), "cameras"))
+    return errors.CauseOf(path.c_str(), "it has no element '<cameras>'");
   const base::StaticVariantIterator root(doc.get_words());
   if (root.get_element_cnt() < 1) {
-    base::sys::Output("WARNING: navmesh %s has no camera.\n", path.c_str());
-    return;
+    base::sys::Output("ERROR: navmesh %s has no camera.\n", path.c_str());
+    return "it has no camera";
   }
   const base::StaticVariantIterator camera = root.get_element(0);
   const base::StaticVariantIterator position = camera.get_element("position");
   const base::StaticVariantIterator rotation = camera.get_element("rotation");
   const base::StaticVariantIterator fov = camera.get_element("fov");
-  if (!position || !rotation || !fov) return;
+  if (!position || !rotation || !fov) {
+    base::sys::Output("ERROR: navmesh %s: its camera lacks a position, rotation or fov.\n", path.c_str());
+    return "its camera lacks a position, rotation or fov";
+  }
   auto read = [](const base::StaticVariantIterator& e, const char* name) {
     float v = 0.0f;
     e.get_attribute_float(name, v);
@@ -289,6 +300,7 @@ void cl_Scene::ReadCamera(const base::Variant& navMeshElement) {
     NavMeshes.front()->GetVertexDistanceRange(m_camera.GetPos(), zNear, zFar);
     m_camera.SetClippingRange(zNear, zFar);
   }
+  return std::string();
 }
 
 }  // namespace quillane

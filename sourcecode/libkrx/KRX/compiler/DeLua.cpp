@@ -172,7 +172,10 @@ void RemoveFunctionPrefixes(TokenStream& s, tTokens& out, SyntaxUnit& unit) {
       AppendMade(s, out, OT_ID, OS_VAR, unit.PoolText(rest.data(), rest.size()), line);
       continue;
     }
-    if (ignored.insert(prefix).second) {
+    // A function defined under such a name ("function OnTrigger_Door()", the handlers the game
+    // calls by name) calls no module: that is the normal case and no news.
+    const bool defined = i >= 2 && SubType(s, i - 2) == OS_KEYWORD && s.GetName(i - 2) == "function";
+    if (ignored.insert(prefix).second && !defined) {
       if (ScriptSystem::OutputCallback output = ScriptSystem::GetOutputCallback()) {
         const std::string message =
             "DeLua::_RemoveFunctionPrefixes - NOTIFY: Ignoring the function prefix '" + prefix + "'";

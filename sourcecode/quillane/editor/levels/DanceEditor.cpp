@@ -345,8 +345,18 @@ void cl_DanceMinigameEditor::Render(float x, float y) {
     gfx::DrawText(kOverlayLeft, base::sys::GetWindowHeight() - kOverlayLineStep, kDemoLine, kGrey);
     return;
   }
+  std::string help = kHelp;
+  if (m_State == Recording) help += kRecordingHelp;
+  // A long outcome (a refused name with its cause) wraps where the key help, right of it, still
+  // fits inside the window.
+  std::string overlay = GetOverlayText().c_str();
+  if (!m_Message.empty()) {
+    const float room = static_cast<float>(base::sys::GetWindowWidth()) - gfx::GetTextSize(help.c_str()).x -
+                       kOverlayLeft - 2.0f * kOverlayGap;
+    overlay.resize(overlay.size() - m_Message.size());
+    overlay += m_MessageShown.Get(m_Message.c_str(), std::max(room, kHelpLeft));
+  }
   // Both blocks start at y 800 where the window is that tall; else they rise to end inside it.
-  const base::String overlay = GetOverlayText();
   int lines = 1;
   for (const char* at = overlay.c_str(); *at; ++at) lines += *at == '\n' ? 1 : 0;
   const int top = std::max(0, std::min(kOverlayTop, base::sys::GetWindowHeight() - kOverlayLineStep * lines));
@@ -359,8 +369,6 @@ void cl_DanceMinigameEditor::Render(float x, float y) {
     widest = std::max(widest, gfx::GetTextWidth(one.c_str()));
     at = end ? end + 1 : at + one.size();
   }
-  std::string help = kHelp;
-  if (m_State == Recording) help += kRecordingHelp;
   // Right of the counters: a long sample or file name would run under the help.
   const float helpLeft = std::max(kHelpLeft, kOverlayLeft + widest + kOverlayGap);
   const base::tVector2<float> at = gfx::KeepTextInWindow(helpLeft, static_cast<float>(kOverlayTop), help.c_str());

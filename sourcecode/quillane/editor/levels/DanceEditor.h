@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/gui/GUI.h"
+#include "graphics/draw/Draw.h"
 #include "quillane/minigames/dance/DanceMinigame.h"
 
 namespace quillane {
@@ -80,6 +81,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   float m_RecordedLength = 0.0f;  // from Enter to the F that ended the recording
   uint8_t m_PendingKey = 0;  // the key that asked before dropping the recording (0: closing)
   base::String m_Message;    // the outcome of the last save or refused tap, until the next recording
+  gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
 };
 
 }  // namespace quillane

@@ -78,6 +78,14 @@ cl_TrainTravelNodeOptions::cl_TrainTravelNodeOptions(cl_TrainTravelEditor* edito
   SetControl(this, "SetOutOfOrder", node.HasFlags(st_TrainNode::OutOfOrder) ? 1 : 0);
 }
 
+bool cl_TrainTravelNodeOptions::ProcessInput(base::ICMD& cmd) {
+  if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::Escape) {
+    Close();
+    return true;
+  }
+  return cl_Panel::ProcessInput(cmd);
+}
+
 bool cl_TrainTravelNodeOptions::ProcessEvent(const base::Variant& event) {
   if (m_Editor) m_Editor->HandleMenuEvent(&event, this);
   return false;

@@ -33,6 +33,8 @@ class cl_TrainTravelEditorMenu : public base::cl_Panel {
 class cl_TrainTravelNodeOptions : public base::cl_Panel {
  public:
   cl_TrainTravelNodeOptions(cl_TrainTravelEditor* editor, st_TrainNode& node);
+  // Escape leaves it as a cancel (the station keeps its values); the rest goes to its controls.
+  bool ProcessInput(base::ICMD& cmd) override;
   bool ProcessEvent(const base::Variant& event) override;  // to the editor; false
 
  private:
