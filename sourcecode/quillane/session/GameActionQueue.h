@@ -141,6 +141,7 @@ class cl_GameActionQueue {
 
  private:
   void Step(float dt);      // one simulated frame of a skip
+  void EndSceneScript();    // the registered sequence is over: no scene script, idle, no skip
   void UpdateActions(float dt);
   void RemoveFinished();
   // A skip can end once nothing of the sequence is left to run.
