@@ -283,6 +283,10 @@ void cl_GameActionQueue::EndSkip() {
   m_skipAllowed = false;
 }
 
+void cl_GameActionQueue::EndSkipForStep() {
+  if (!CalledFromBackground()) EndSkip();
+}
+
 void cl_GameActionQueue::SkipSequence() {
   // A script the skip runs could ask for another skip; the running one covers it.
   if (m_inSkip) return;

@@ -120,6 +120,9 @@ class cl_GameActionQueue {
   void DeleteAction(st_GameAction* action);
   void StartSkip();
   void EndSkip();
+  // A step the player must see (a line, a mini-game, the interface settling) ends a running skip.
+  // Called from a background thread it changes nothing: the skip is the player's sequence's.
+  void EndSkipForStep();
   void SkipSequence();
   void SkipCurrentAction();
   void Abort();
