@@ -1,6 +1,7 @@
 // Skipping sequences on a simulated clock: the double-click skip behind the fader with and without
-// the visible fade, a script that stops the skip, Escape in a cutscene, and the sequences that
-// never end (a cutscene never left, a script that loops), which the step bound ends with a warning.
+// the visible fade, lines in the background that leave it alone, a script that stops the skip,
+// Escape in a cutscene, and the sequences that never end (a cutscene never left, a script that
+// loops), which the step bound ends with a warning.
 #include <gtest/gtest.h>
 
 #include "action_queue_fixture.h"
@@ -46,6 +47,11 @@ const char* kScene =
     "  BeginCutscene()\n"
     "  Sleep(1)\n"
     "  Mark(\"over\")\n"
+    "end\n"
+    "function Chatter()\n"
+    "  while true do\n"
+    "    Says(\"Odo\", \"#test0_9\", \"TIME\", 1.0)\n"
+    "  end\n"
     "end\n"
     "function Looping()\n"
     "  while true do\n"
@@ -97,6 +103,22 @@ TEST_P(QueueSkip, DoubleClickSkipWaitsForTheFaderThenRunsTheRestAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Fading, QueueSkip, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "On" : "Off"; });
+
+// Someone chattering in the background says a line a second; his lines are no part of the
+// player's sequence, which stays skippable and is skipped to its end.
+TEST_F(QueueSkip, LinesInTheBackgroundNeitherForbidNorEndTheSkip) {
+  Skip_Delay = 0.2f;
+  const KRX::tRefPtr<GameThread> chatter(StartBackground("Scenes/Office.lua", "Chatter"));
+  ASSERT_NE(chatter.get(), nullptr) << AllLines();
+  ASSERT_NE(Interact("Talk"), nullptr) << AllLines();
+  Frames(30, 0.05f);  // his next line has begun
+  EXPECT_TRUE(Queue().CanSkip()) << "a line in the background forbade the skip";
+  Queue().StartSkip();
+  Frames(6, 0.05f);
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"start", "middle", "end"})) << "a line in the background ended the skip";
+  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1);
+}
 
 TEST_F(QueueSkip, AScriptThatStopsTheSkipPlaysOnNormally) {
   ASSERT_NE(Interact("Stopping"), nullptr) << AllLines();

@@ -1,10 +1,11 @@
 // Clicks in a running game through the module tree: a press on the floor walks the player, one
 // on an object runs its trigger; while a sequence runs a double click skips it, a single click on
 // what started it leaves it alone, one on the floor aborts it and walks, one on someone else runs
-// that one's trigger although a round waits in the background; a right click stops the player or
-// cancels the sequence.
+// that one's trigger although a round waits in the background; a sequence handed on stays the
+// running one; a right click stops the player or cancels the sequence.
 #include <gtest/gtest.h>
 
+#include "quillane/session/SceneCallEvent.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
 #include "session_input_fixture.h"
@@ -97,6 +98,40 @@ TEST_F(SessionInputClicks, ARoundsWaitsInTheBackgroundLeaveTheSequenceCancellabl
   Click(CharacterPoint("Odo"));
   EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"shelf", "Odo"})) << "the click on Odo was dropped";
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1) << "the round ended with the sequence";
+}
+
+// A trigger that hands its walk on with CallScene ends at once; the walk it handed on is the
+// running sequence all the same: queued scene calls wait for it, a double click skips it and a
+// floor click cancels it. So too a zone handler set off by someone else, which took the
+// place of the player's sequence: the end of her replaced script leaves it the running one.
+TEST_F(SessionInputClicks, ASequenceHandedOnStaysTheRunningOne) {
+  Click(HotspotPoint("door"));
+  ASSERT_EQ(LinesAfter("input: "), (std::vector<std::string>{"door", "walk on"}));
+  ASSERT_TRUE(Queue().IsBusy());
+  Queue().AddPendingEvent(new script_bindings::st_SceneCallEvent("Office", "OnTrigger_Odo"));
+  Settle();
+  EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"door", "walk on"})) << "a queued call ran beside it";
+  EXPECT_TRUE(Queue().CanSkip());
+  Press(base::ICMD::DOUBLE_CLICK, FloorPoint(0.0f, 100.0f));
+  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE) << "the double click did not skip it";
+  Queue().EndSkip();  // the walk here never ends, and nor would the skip
+  Click(FloorPoint(0.0f, 100.0f));
+  EXPECT_FALSE(Queue().IsBusy()) << "the floor click did not cancel the walk handed on";
+  EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"door", "walk on", "Odo"})) << "the queued call never ran";
+
+  StartTrigger("shelf");
+  m_session->CallSceneScript("Office", "OnEnter_Window", [] {
+    base::Variant args;
+    args.set_element("Args");
+    args[0].set_string("Odo");
+    return args;
+  }());
+  for (int i = 0; i < 80 && LinesAfter("input: ").back() != "shelf done"; ++i) Step();
+  ASSERT_EQ(LinesAfter("input: ").back(), "shelf done");
+  Step();  // the ended script leaves the thread list
+  AllowSkipAndCancel();
+  Click(FloorPoint(0.0f, 100.0f));
+  EXPECT_FALSE(Queue().IsBusy()) << "the floor click did not cancel the zone handler's walk";
 }
 
 TEST_F(SessionInputClicks, ACutsceneSwallowsClicksWithoutWalking) {

@@ -31,7 +31,14 @@ void SessionInputTest::SetUp() {
   Write("Scripts/Scenes/Office.lua",
         "function OnTrigger_shelf()\n  Debugout(\"input: shelf\")\n  Sleep(5.0)\n  Debugout(\"input: shelf done\")\nend\n"
         "function OnTrigger_Odo()\n  Debugout(\"input: Odo\")\nend\n"
-        "function Round()\n  while true do\n    Sleep(0.2)\n  end\nend\n");
+        "function Round()\n  while true do\n    Sleep(0.2)\n  end\nend\n"
+        // The door hands its walk on to another function and ends at once.
+        "function OnTrigger_door()\n  Debugout(\"input: door\")\n  CallScene(\"Office\", \"WalkOn\")\nend\n"
+        "function WalkOn()\n  Debugout(\"input: walk on\")\n  WalkTo(\"Quillane\", \"Window\")\n"
+        "  Debugout(\"input: walked\")\nend\n"
+        // What a zone sets off when someone other than the player steps in: a walk of his own.
+        "function OnEnter_Window(name)\n  Debugout(\"input: \" .. name .. \" at the window\")\n"
+        "  WalkTo(\"Odo\", \"Start\")\nend\n");
   Write("scripts/initialgamestate.xml", "<GameState><Missions Skill=\"0\"/></GameState>");
   Write("scripts/castlist.xml", "<Cast><Character label=\"Odo\" display_name=\"Odo\"/></Cast>");
   Write("scripts/hotspots.xml",

@@ -124,7 +124,7 @@ void AddDustOverlay(const char* maskFile, int count) {
 void WaitForGUI(KRX::t_Interface& in) {
   quillane::cl_Session* session = Session();
   if (!session) return;
-  session->GetActionQueue().EndSkip();
+  session->GetActionQueue().EndSkipForStep();
   quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "WaitForGUI", nullptr);
   cl_TokenBar* bar = session->GetTokenBar();
   // The bar keeps one pending event and would drop an earlier one unrun, leaving its owner

@@ -107,7 +107,7 @@ void StartMinigame(KRX::t_Interface& in) {
   cl_GameActionQueue* queue = quillane::Queue();
   if (queue) {
     queue->ForbidCancel();
-    queue->EndSkip();
+    queue->EndSkipForStep();
   }
   const base::String name = script::GetArgString(in, 1, "default", true);
   quillane::cl_GameActionCompletionEvent* event = quillane::AddEventAction(in, "StartMinigame");

@@ -24,7 +24,7 @@ float Says(KRX::t_Interface& in) {
   if (quillane::cl_Session* session = quillane::GetSession()) {
     quillane::cl_GameActionQueue& queue = session->GetActionQueue();
     queue.ForbidCancel();
-    queue.EndSkip();
+    queue.EndSkipForStep();
   }
   const char* speaker = script::GetArgString(in, 1, "default");
   const char* text = script::GetArgString(in, 2, "default");

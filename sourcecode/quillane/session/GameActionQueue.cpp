@@ -283,6 +283,10 @@ void cl_GameActionQueue::EndSkip() {
   m_skipAllowed = false;
 }
 
+void cl_GameActionQueue::EndSkipForStep() {
+  if (!CalledFromBackground()) EndSkip();
+}
+
 void cl_GameActionQueue::SkipSequence() {
   // A script the skip runs could ask for another skip; the running one covers it.
   if (m_inSkip) return;
@@ -334,6 +338,14 @@ void cl_GameActionQueue::OnScriptStopped(GameThread* thread) {
       return;
     }
   }
+  // Only the end of the registered sequence ends it. A thread it replaced (the trigger that
+  // handed its walk on with CallScene, the player's sequence a zone handler took over) may end
+  // later: what runs in its place must stay cancellable and skippable, and queued calls must
+  // still wait for it.
+  if (thread && thread == m_sceneScript) EndSceneScript();
+}
+
+void cl_GameActionQueue::EndSceneScript() {
   if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE || m_state == STATE_SKIPPING_SEQUENCE) ResetFader();
   m_sceneScript = nullptr;
   m_state = STATE_IDLE;
@@ -355,6 +367,8 @@ void cl_GameActionQueue::Clear() {
   threads.swap(m_backgroundThreads);
   for (GameThread* thread : threads)
     if (IsThreadAlive(thread)) GameThread::Release(thread, nullptr);
+  // Whatever ran is gone with them: the queue is left idle, as at the end of a sequence.
+  if (!threads.empty()) EndSceneScript();
 }
 
 // ---- per frame

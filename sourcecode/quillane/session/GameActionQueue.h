@@ -120,6 +120,9 @@ class cl_GameActionQueue {
   void DeleteAction(st_GameAction* action);
   void StartSkip();
   void EndSkip();
+  // A step the player must see (a line, a mini-game, the interface settling) ends a running skip.
+  // Called from a background thread it changes nothing: the skip is the player's sequence's.
+  void EndSkipForStep();
   void SkipSequence();
   void SkipCurrentAction();
   void Abort();
@@ -141,6 +144,7 @@ class cl_GameActionQueue {
 
  private:
   void Step(float dt);      // one simulated frame of a skip
+  void EndSceneScript();    // the registered sequence is over: no scene script, idle, no skip
   void UpdateActions(float dt);
   void RemoveFinished();
   // A skip can end once nothing of the sequence is left to run.

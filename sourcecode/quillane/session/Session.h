@@ -242,6 +242,9 @@ class cl_Session : public base::i_GameSession, public i_MenuSession {
   base::String m_cursorName;
   base::String m_pickName;
   base::String m_lastPickName;
+  // A left press that a running sequence held without effect: its single click decides what it
+  // does, also when the sequence has ended before that click arrives.
+  bool m_pressHeld = false;
   base::tVector3<float> m_floorPoint;
   std::map<std::string, std::unique_ptr<gfx::cl_Texture>> m_cursorImages;  // by file name
   base::Variant m_gameState;

@@ -75,7 +75,16 @@ bool cl_Session::ProcessInput(base::ICMD& cmd) {
   // After the game GUI, so that a key its panels use toggles nothing.
   if (HandleEditorToggleKeys(cmd)) return true;
   bool aborted = false;
-  if (m_actionQueue.IsBusy() && ProcessBusyQueue(cmd, aborted)) return true;
+  // A press is held for its click only while a sequence runs (below); each click ends the hold.
+  const bool held = m_pressHeld && cmd.type == base::ICMD::CLICK;
+  if (cmd.type == base::ICMD::LEFT_DOWN || cmd.type == base::ICMD::CLICK) m_pressHeld = false;
+  if (m_actionQueue.IsBusy()) {
+    if (ProcessBusyQueue(cmd, aborted)) return true;
+  } else if (held) {
+    // The sequence that held the press ended before its click came: the click is the player's
+    // first word to the world, as the press would have been.
+    aborted = true;
+  }
   if (cl_TokenBar* bar = GetTokenBar(); bar && bar->IsDragging()) return false;
   if (m_interfaceBar && m_interfaceBar->ProcessInput(cmd)) return true;
   if (m_dialogCtrl.IsActive()) return false;
@@ -152,6 +161,7 @@ bool cl_Session::ProcessBusyQueue(const base::ICMD& cmd, bool& aborted) {
   cl_GameActionQueue& queue = m_actionQueue;
   switch (cmd.type) {
     case base::ICMD::DOUBLE_CLICK:
+      m_pressHeld = false;  // the pair's click belongs to the skip, or to nothing
       if (queue.CanSkip()) {
         // Said in the log: a skipped sequence shows none of its lines.
         base::sys::Output("Session: a double click skips the running sequence\n");
@@ -159,7 +169,12 @@ bool cl_Session::ProcessBusyQueue(const base::ICMD& cmd, bool& aborted) {
       }
       return true;
     case base::ICMD::LEFT_DOWN:
-      if (queue.IsCurrentActionSkippable()) queue.SkipCurrentAction();
+      if (queue.IsCurrentActionSkippable()) {
+        queue.SkipCurrentAction();
+      } else if (queue.m_state != cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE &&
+                 queue.m_state != cl_GameActionQueue::STATE_SKIPPING_SEQUENCE) {
+        m_pressHeld = true;
+      }
       return true;
     case base::ICMD::CLICK:
       // A second click on what started the sequence must not abort it again.
