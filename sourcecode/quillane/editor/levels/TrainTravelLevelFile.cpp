@@ -21,7 +21,7 @@ namespace {
 // The titles of the questions before unsaved work is dropped or a level written over (the menu
 // entries' texts); each answer comes back under its title.
 constexpr const char* kLoadQuestion = "Load level";
-constexpr const char* kOverwriteQuestion = "Save as";
+constexpr const char* kSaveAsQuestion = "Save as";
 constexpr const char* kRefusedName = "file name refused (no folders, no \"..\")";
 
 // ORDER CITIES: the route backgrounds, file name part and image label part.
@@ -88,7 +88,7 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
     if (yes) OpenLoadBrowser("*.xml");
     return true;
   }
-  if (label == kOverwriteQuestion) {
+  if (label == kSaveAsQuestion) {
     if (yes && SaveGraphAs(m_PendingSaveName)) MarkSaved();
     m_PendingSaveName.clear();
     return true;
@@ -135,7 +135,7 @@ void cl_TrainTravelEditor::SaveNamed(base::String name) {
     m_PendingSaveName = name;
     base::String text;
     text.print("%s already exists. Write over it?", name.c_str());
-    if (OpenQuestion(this, kOverwriteQuestion, text.c_str())) return;
+    if (OpenQuestion(this, kSaveAsQuestion, text.c_str())) return;
   }
   if (SaveGraphAs(name)) MarkSaved();
 }
