@@ -62,7 +62,8 @@ endfunction()
 # the current folder (a sub-folder with a CMakeLists.txt of its own is another library, and the
 # EXCLUDE files, relative to the folder, belong to a program), with alias quillane::NAME. Its files
 # are compiled a few at a time, which halves the library's compile time: names private to a file
-# must differ between the files of one library, or the file is listed after ALONE. Headers are
+# must differ between the files of one library (tests/layering checks that), and a file that cannot
+# share a batch for another cause is listed after ALONE, with that cause beside it. Headers are
 # included as "<folder>/<header>" from sourcecode/, but each library exports only its own folder:
 # the include root it hands on holds one link, <folder> -> its sources, so a target sees the
 # headers of the libraries it links and no others (tests/layering checks the direction).
@@ -171,7 +172,7 @@ function(quillane_test name)
   target_precompile_headers(test_${name} REUSE_FROM quillane_test_pch)
   # Test files share most of what they include: compiled a few at a time, a test program costs
   # little more than half as much. Names private to a test file must therefore differ between the
-  # files of one program.
+  # files of one program (tests/layering checks that).
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
 
   # (label, filter) for each kind the program holds.

@@ -5,8 +5,9 @@
 #   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests and
 #                    the roads marked for it again, and the libFuzzer targets, each run over its
 #                    seed corpus for a few seconds
-# At its end it prints each stage's wall time and, for each test stage, the machine's load and its
-# slowest tests with the processor time each used against its budget.
+# At its end it prints each stage's wall time and the user and system processor seconds of what it
+# ran (a slow machine stretches the one, a heavier suite both), and, for each test stage, the
+# machine's load and its slowest tests with the processor time each used against its budget.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -20,11 +21,20 @@ trap 'rm -rf "$report"' EXIT
 # busy, stretches every limit and guard.
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
+# The user and system seconds of this shell and of every process it and they waited for: the
+# builtin `times` run in this shell itself (a subshell's, as in a pipe or $(...), count from zero),
+# its two lines (the shell's, its children's) summed, each stage's from the last one's.
+cpu_used='{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s[FILENAME == ARGV[1], i] += t[1] * 60 + t[2] } }
+  END { printf "%7.1f s user, %6.1f s system processor time", s[0, 1] - s[1, 1], s[0, 2] - s[1, 2] }'
 stage_start=$SECONDS
+times > "$report/times.start"
 stage() {  # stage NAME: ends the running stage, starts NAME
+  times > "$report/times.now"
   if [ -n "${stage_name:-}" ]; then
-    printf '%-18s %5d s\n' "$stage_name" $((SECONDS - stage_start)) >> "$report/stages"
+    printf '%-18s %5d s wall, %s\n' "$stage_name" $((SECONDS - stage_start)) \
+      "$(awk "$cpu_used" "$report/times.start" "$report/times.now")" >> "$report/stages"
   fi
+  mv "$report/times.now" "$report/times.start"
   stage_name=$1
   stage_start=$SECONDS
   [ -z "$stage_name" ] || echo "== $stage_name"

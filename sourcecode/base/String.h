@@ -147,6 +147,8 @@ int ascii_to_integer(const char* p);  // through the double value, truncated; 0 
 double ascii_to_real(const char* p);  // 0.0 for none; "1e+006" and "1e+06" both read
 
 int compare(const char* a, const char* b);  // -1/0/1, unsigned bytes, null reads as ""
+// Whether text is there and reads word: a missing label is no label.
+inline bool equals(const char* text, const char* word) { return text && compare(text, word) == 0; }
 int compare(const char16_t* a, const char16_t* b);
 int compare_nocase(const char* a, const char* b);  // as compare with 'A'-'Z' folded to 'a'-'z'
 

@@ -10,9 +10,9 @@ namespace {
 using testsupport::cl_Blob;
 using testsupport::LogCapture;
 using testsupport::WorkTree;
-using BlobType = base::tResourceType<cl_Blob>;
+using PoolBlobType = base::tResourceType<cl_Blob>;
 
-base::StaticVariant Element(const char* xml) {
+base::StaticVariant PoolElement(const char* xml) {
   base::StaticVariant out;
   EXPECT_TRUE(base::xml::read_text(out, xml));
   return out;
@@ -23,28 +23,28 @@ TEST(ResourcePool, CreateLoadLookupAndClear) {
   tree.write("a.txt", "alpha");
   tree.write("b.txt", "beta");
   {
-    BlobType type;
+    PoolBlobType type;
     base::i_Resource* loose = type.Create(nullptr);
-    EXPECT_EQ(BlobType::Get("loose"), nullptr);
+    EXPECT_EQ(PoolBlobType::Get("loose"), nullptr);
     delete loose;
 
-    ASSERT_TRUE(type.Load(Element(R"(<Blob label="bg_a" file="a.txt"/>)")));
-    ASSERT_TRUE(type.Load(Element(R"(<Blob label="bg_b" file="B.TXT"/>)")));
-    ASSERT_NE(BlobType::Get("bg_a"), nullptr);
-    EXPECT_EQ(std::string(BlobType::Get("bg_a")->m_bytes.c_str()), "alpha");
-    EXPECT_EQ(std::string(BlobType::Get("bg_b")->m_bytes.c_str()), "beta");
-    EXPECT_EQ(BlobType::Get("never"), nullptr);
-    EXPECT_EQ(BlobType::Get(nullptr), nullptr);
+    ASSERT_TRUE(type.Load(PoolElement(R"(<Blob label="bg_a" file="a.txt"/>)")));
+    ASSERT_TRUE(type.Load(PoolElement(R"(<Blob label="bg_b" file="B.TXT"/>)")));
+    ASSERT_NE(PoolBlobType::Get("bg_a"), nullptr);
+    EXPECT_EQ(std::string(PoolBlobType::Get("bg_a")->m_bytes.c_str()), "alpha");
+    EXPECT_EQ(std::string(PoolBlobType::Get("bg_b")->m_bytes.c_str()), "beta");
+    EXPECT_EQ(PoolBlobType::Get("never"), nullptr);
+    EXPECT_EQ(PoolBlobType::Get(nullptr), nullptr);
 
     // A failed Init files nothing.
-    EXPECT_FALSE(type.Load(Element(R"(<Blob label="bad" file="missing.txt"/>)")));
-    EXPECT_EQ(BlobType::Get("bad"), nullptr);
+    EXPECT_FALSE(type.Load(PoolElement(R"(<Blob label="bad" file="missing.txt"/>)")));
+    EXPECT_EQ(PoolBlobType::Get("bad"), nullptr);
 
     // A user's counted handle keeps the resource alive after Clear; the pool forgets it.
-    base::smart_ptr<cl_Blob, cl_Blob*> held(BlobType::Get("bg_a"));
+    base::smart_ptr<cl_Blob, cl_Blob*> held(PoolBlobType::Get("bg_a"));
     type.Clear();
-    EXPECT_EQ(BlobType::Get("bg_a"), nullptr);
-    EXPECT_EQ(BlobType::Get("bg_b"), nullptr);
+    EXPECT_EQ(PoolBlobType::Get("bg_a"), nullptr);
+    EXPECT_EQ(PoolBlobType::Get("bg_b"), nullptr);
     ASSERT_NE(held.get(), nullptr);
     EXPECT_EQ(std::string(held->m_bytes.c_str()), "alpha");
     EXPECT_EQ(cl_Blob::s_live, 1);
@@ -57,22 +57,22 @@ TEST(ResourcePool, MissingAndDuplicateLabelsAreLoggedAndSkipped) {
   tree.write("a.txt", "first");
   tree.write("b.txt", "second");
   LogCapture log;
-  BlobType unique;
-  EXPECT_FALSE(unique.Load(Element(R"(<Blob file="a.txt"/>)")));
+  PoolBlobType unique;
+  EXPECT_FALSE(unique.Load(PoolElement(R"(<Blob file="a.txt"/>)")));
   EXPECT_TRUE(log.contains("ERROR: resource of type Blob has no \"label\""));
 
-  ASSERT_TRUE(unique.Load(Element(R"(<Blob label="x" file="a.txt"/>)")));
-  EXPECT_FALSE(unique.Load(Element(R"(<Blob label="x" file="b.txt"/>)")));
+  ASSERT_TRUE(unique.Load(PoolElement(R"(<Blob label="x" file="a.txt"/>)")));
+  EXPECT_FALSE(unique.Load(PoolElement(R"(<Blob label="x" file="b.txt"/>)")));
   EXPECT_TRUE(log.contains("ERROR: resource x of type Blob is defined twice"));
-  EXPECT_EQ(std::string(BlobType::Get("x")->m_bytes.c_str()), "first");
+  EXPECT_EQ(std::string(PoolBlobType::Get("x")->m_bytes.c_str()), "first");
 
   // Kinds that replace (meshes, skeletons) take the second load.
-  BlobType replacing(true);
-  ASSERT_TRUE(replacing.Load(Element(R"(<Blob label="x" file="b.txt"/>)")));
-  EXPECT_EQ(std::string(BlobType::Get("x")->m_bytes.c_str()), "second");
+  PoolBlobType replacing(true);
+  ASSERT_TRUE(replacing.Load(PoolElement(R"(<Blob label="x" file="b.txt"/>)")));
+  EXPECT_EQ(std::string(PoolBlobType::Get("x")->m_bytes.c_str()), "second");
   // A numeric label is read back as written.
-  ASSERT_TRUE(unique.Load(Element(R"(<Blob label="2" file="a.txt"/>)")));
-  EXPECT_NE(BlobType::Get("2"), nullptr);
+  ASSERT_TRUE(unique.Load(PoolElement(R"(<Blob label="2" file="a.txt"/>)")));
+  EXPECT_NE(PoolBlobType::Get("2"), nullptr);
   replacing.Clear();
 }
 

@@ -18,7 +18,7 @@ namespace {
 using base::StaticVariant;
 
 std::string u32(unsigned v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-std::string words(std::initializer_list<int> w) {
+std::string word_bytes(std::initializer_list<int> w) {
   std::string s;
   for (int v : w) s += u32(static_cast<unsigned>(v));
   return s;
@@ -42,7 +42,7 @@ TEST(StaticVariantRecord, SingleElementIsByteExact) {
   testsupport::TempDir dir;
   StaticVariant sv;
   ASSERT_TRUE(base::xml::read_text(sv, "<a/>"));
-  const std::string expected = u32(id("a")) + u32(1) + "a" + u32(0) + u32(28) + words({4, 7, int(id("a")), 0, 7, 0, 7});
+  const std::string expected = u32(id("a")) + u32(1) + "a" + u32(0) + u32(28) + word_bytes({4, 7, int(id("a")), 0, 7, 0, 7});
   EXPECT_EQ(write(sv, dir), expected);
 }
 
@@ -67,7 +67,7 @@ TEST(StaticVariantRecord, ForeignIdsAreMappedToLocalNames) {
   // Root "rec_foreign_root" with attribute "rec_foreign_attr" = 5.0, written by another process
   // whose ids were 1 and 2.
   const std::string bytes = u32(2) + u32(16) + "rec_foreign_root" + u32(1) + u32(16) + "rec_foreign_attr" + u32(0) +
-                            u32(4 * 11) + words({4, 11, 2, 1, 10, 0, 11, 1, 2, 0x40a00000, 7});
+                            u32(4 * 11) + word_bytes({4, 11, 2, 1, 10, 0, 11, 1, 2, 0x40a00000, 7});
   StaticVariant sv;
   ASSERT_TRUE(read(sv, bytes, dir));
   EXPECT_EQ(sv.get_label(), base::vocable::find("rec_foreign_root"));
@@ -82,8 +82,8 @@ TEST(StaticVariantRecord, EmptyAndNonElementRoots) {
   ASSERT_TRUE(base::xml::read_text(sv, "<a/>"));
   ASSERT_TRUE(read(sv, u32(0) + u32(0), dir));  // an earlier tree is released
   EXPECT_EQ(sv.get_words(), nullptr);
-  // A lone string node: empty name table, then its words.
-  const std::string text = u32(0) + u32(12) + words({3, 2, 'h' | ('i' << 8)});
+  // A lone string node: empty name table, then its word_bytes.
+  const std::string text = u32(0) + u32(12) + word_bytes({3, 2, 'h' | ('i' << 8)});
   ASSERT_TRUE(read(sv, text, dir));
   EXPECT_STREQ(sv.get_string(), "hi");
   EXPECT_EQ(write(sv, dir), text);
@@ -109,7 +109,7 @@ TEST(StaticVariantRecord, CorruptRecordsAreRejected) {
   testsupport::TempDir dir;
   const int a = static_cast<int>(id("a"));
   const std::string table = u32(a) + u32(1) + "a" + u32(0);
-  const std::string good = table + u32(28) + words({4, 7, a, 0, 7, 0, 7});
+  const std::string good = table + u32(28) + word_bytes({4, 7, a, 0, 7, 0, 7});
   struct {
     const char* what;
     std::string bytes;
@@ -118,23 +118,23 @@ TEST(StaticVariantRecord, CorruptRecordsAreRejected) {
       {"table cut", u32(a) + u32(5) + "ab"},
       {"no end of table", u32(a) + u32(1) + "a"},
       {"negative name length", u32(a) + u32(0xffffffffu) + u32(0)},
-      {"chunk cut", table + u32(28) + words({4, 7, a})},
+      {"chunk cut", table + u32(28) + word_bytes({4, 7, a})},
       {"negative chunk", table + u32(0xfffffff0u)},
-      {"odd chunk", table + u32(29) + words({4, 7, a, 0, 7, 0, 7}) + "x"},
-      {"unknown name", table + u32(28) + words({4, 7, a + 1000, 0, 7, 0, 7})},
-      {"null name", table + u32(28) + words({4, 7, 0, 0, 7, 0, 7})},
-      {"unknown kind", table + u32(4) + words({9})},
-      {"size too big", table + u32(28) + words({4, 8, a, 0, 7, 0, 7})},
-      {"size too small", table + u32(28) + words({4, 6, a, 0, 7, 0, 7})},
-      {"negative count", table + u32(28) + words({4, 7, a, -1, 7, 0, 7})},
-      {"attribute count past block", table + u32(28) + words({4, 7, a, 1000000, 7, 0, 7})},
-      {"child table offset wrong", table + u32(32) + words({4, 8, a, 0, 7, 1, 8, 7})},
-      {"child points at itself", table + u32(36) + words({4, 9, a, 0, 8, 1, 8, 1, 0})},
-      {"child offset backwards", table + u32(36) + words({4, 9, a, 0, 8, 1, 8, 0, -7})},
-      {"string length past block", table + u32(12) + words({3, 100, 0})},
-      {"string not terminated", table + u32(12) + words({3, 4, 0x61616161})},
-      {"element as attribute value", table + u32(4 * 16) + words({4, 16, a, 1, 15, 0, 16, a, 4, 7, a, 0, 7, 0, 7, 7})},
-      {"trailing words", good.substr(0, table.size()) + u32(32) + words({4, 7, a, 0, 7, 0, 7, 0})},
+      {"odd chunk", table + u32(29) + word_bytes({4, 7, a, 0, 7, 0, 7}) + "x"},
+      {"unknown name", table + u32(28) + word_bytes({4, 7, a + 1000, 0, 7, 0, 7})},
+      {"null name", table + u32(28) + word_bytes({4, 7, 0, 0, 7, 0, 7})},
+      {"unknown kind", table + u32(4) + word_bytes({9})},
+      {"size too big", table + u32(28) + word_bytes({4, 8, a, 0, 7, 0, 7})},
+      {"size too small", table + u32(28) + word_bytes({4, 6, a, 0, 7, 0, 7})},
+      {"negative count", table + u32(28) + word_bytes({4, 7, a, -1, 7, 0, 7})},
+      {"attribute count past block", table + u32(28) + word_bytes({4, 7, a, 1000000, 7, 0, 7})},
+      {"child table offset wrong", table + u32(32) + word_bytes({4, 8, a, 0, 7, 1, 8, 7})},
+      {"child points at itself", table + u32(36) + word_bytes({4, 9, a, 0, 8, 1, 8, 1, 0})},
+      {"child offset backwards", table + u32(36) + word_bytes({4, 9, a, 0, 8, 1, 8, 0, -7})},
+      {"string length past block", table + u32(12) + word_bytes({3, 100, 0})},
+      {"string not terminated", table + u32(12) + word_bytes({3, 4, 0x61616161})},
+      {"element as attribute value", table + u32(4 * 16) + word_bytes({4, 16, a, 1, 15, 0, 16, a, 4, 7, a, 0, 7, 0, 7, 7})},
+      {"trailing words", good.substr(0, table.size()) + u32(32) + word_bytes({4, 7, a, 0, 7, 0, 7, 0})},
   };
   for (const auto& c : cases) {
     testsupport::LogCapture log;
@@ -210,7 +210,7 @@ TEST(StaticVariantNames, CollectAndRemap) {
   // Name walks and lookups on a string node read nothing beyond it.
   StaticVariant str;
   testsupport::TempDir dir;
-  ASSERT_TRUE(read(str, u32(0) + u32(12) + words({3, 1, 'x'}), dir));
+  ASSERT_TRUE(read(str, u32(0) + u32(12) + word_bytes({3, 1, 'x'}), dir));
   std::set<const unsigned char*> none;
   str.CollectVocableSet(none);
   EXPECT_TRUE(none.empty());

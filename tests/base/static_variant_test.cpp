@@ -21,14 +21,14 @@ StaticVariant parse(const char* text) {
   return sv;
 }
 
-std::vector<int> words(const StaticVariant& sv) { return {sv.get_words(), sv.get_words() + sv.get_size()}; }
+std::vector<int> words_of(const StaticVariant& sv) { return {sv.get_words(), sv.get_words() + sv.get_size()}; }
 
-int id(const char* name) { return static_cast<int>(base::vocable::id_of(base::vocable::find_or_add(name))); }
+int word_id(const char* name) { return static_cast<int>(base::vocable::id_of(base::vocable::find_or_add(name))); }
 
 TEST(StaticVariantLayout, EmptyElementAndStringSizes) {
   StaticVariant a = parse("<a/>");
-  EXPECT_EQ(words(a), (std::vector<int>{4, 7, id("a"), 0, 7, 0, 7}));
-  // Strings: 3 + L/4 words, NUL-terminated, padding zeroed.
+  EXPECT_EQ(words_of(a), (std::vector<int>{4, 7, word_id("a"), 0, 7, 0, 7}));
+  // Strings: 3 + L/4 words_of, NUL-terminated, padding zeroed.
   struct {
     const char* text;
     int size;
@@ -54,7 +54,7 @@ TEST(StaticVariantLayout, ElementTablesPointAtEntriesAndChildren) {
   EXPECT_EQ(w[w[4] + 1], 10);
   EXPECT_EQ(w[w[6]], 14);
   EXPECT_EQ(w[w[6] + 1], 21);
-  EXPECT_EQ(w[w[6] + 2], 25);  // "text" takes 4 words
+  EXPECT_EQ(w[w[6] + 2], 25);  // "text" takes 4 words_of
   EXPECT_EQ(w[6] + 3, w[1]);
   EXPECT_STREQ(sv.get_element(1).get_string(), "text");
   EXPECT_EQ(sv.get_element(2).get_label(), base::vocable::find("d"));
@@ -116,11 +116,11 @@ TEST(StaticVariantCopy, SubtreeCopyIsSelfContained) {
   EXPECT_STREQ(s.c_str(), "deep");
   // Copying a node of its own block, and copies of the whole object.
   sv = sv.get_element("keep");
-  EXPECT_EQ(words(sv), words(copy));
+  EXPECT_EQ(words_of(sv), words_of(copy));
   StaticVariant moved(std::move(copy));
   EXPECT_EQ(copy.get_words(), nullptr);
   StaticVariant again(moved);
-  EXPECT_EQ(words(again), words(sv));
+  EXPECT_EQ(words_of(again), words_of(sv));
 }
 
 }  // namespace

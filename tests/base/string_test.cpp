@@ -10,7 +10,7 @@ using base::UnicodeString;
 
 namespace {
 
-std::string S(const String& s) { return s.c_str(); }
+std::string Str(const String& s) { return s.c_str(); }
 std::u16string U(const UnicodeString& s) { return s.c_str(); }
 
 TEST(String, EmptyFormsAreNullAndEqual) {
@@ -31,21 +31,21 @@ TEST(String, EmptyFormsAreNullAndEqual) {
 }
 
 TEST(String, ConstructorsFormatNumbersAndCharacters) {
-  EXPECT_EQ(S(String(-7)), "-7");
-  EXPECT_EQ(S(String(1.5f)), "1.500000");
+  EXPECT_EQ(Str(String(-7)), "-7");
+  EXPECT_EQ(Str(String(1.5f)), "1.500000");
   // The whole text however long: no fixed-size buffer cuts a large value.
-  EXPECT_EQ(S(String(1e30f)), "1000000015047466219876688855040.000000");
+  EXPECT_EQ(Str(String(1e30f)), "1000000015047466219876688855040.000000");
   String zero('\0');
   EXPECT_EQ(zero.size(), 1);
-  EXPECT_EQ(S(String('x')), "x");
+  EXPECT_EQ(Str(String('x')), "x");
 }
 
 TEST(String, PrintAppends) {
   String s("a");
   s.print("%d", 5);
-  EXPECT_EQ(S(s), "a5");
+  EXPECT_EQ(Str(s), "a5");
   s.print("%s", "");
-  EXPECT_EQ(S(s), "a5");
+  EXPECT_EQ(Str(s), "a5");
   String big;
   big.print("%s|%0300d", "x", 1);
   EXPECT_EQ(big.size(), 302);
@@ -55,18 +55,18 @@ TEST(String, PrintAppends) {
 TEST(String, AppendingAndAssigningThemselves) {
   String s("ab");
   s += s;
-  EXPECT_EQ(S(s), "abab");
+  EXPECT_EQ(Str(s), "abab");
   const String& itself = s;  // through a reference: the compiler would warn of a plain s = s
   s = itself;
-  EXPECT_EQ(S(s), "abab");
+  EXPECT_EQ(Str(s), "abab");
   s += s.c_str() + 2;  // a piece of itself
-  EXPECT_EQ(S(s), "ababab");
+  EXPECT_EQ(Str(s), "ababab");
   s.set(s.c_str() + 1, 3);
-  EXPECT_EQ(S(s), "bab");
+  EXPECT_EQ(Str(s), "bab");
   s.insert(s.c_str(), 1);
-  EXPECT_EQ(S(s), "bbabab");
+  EXPECT_EQ(Str(s), "bbabab");
   String m(std::move(s));
-  EXPECT_EQ(S(m), "bbabab");
+  EXPECT_EQ(Str(m), "bbabab");
   EXPECT_EQ(s.size(), 0);
 }
 
@@ -83,14 +83,14 @@ TEST(String, SearchesAndPieces) {
   EXPECT_EQ(String().find_last('/'), -1);
 
   const String s("abcdef");
-  EXPECT_EQ(S(s.left(3, 0)), "abc");
-  EXPECT_EQ(S(s.left(3, 4)), "abcdef");
-  EXPECT_EQ(S(s.left(3, 3)), "abcdef");  // start + count must stay below the length
-  EXPECT_EQ(S(s.right(2)), "ef");
-  EXPECT_EQ(S(s.right(6)), "abcdef");
-  EXPECT_EQ(S(s.mid(4)), "ef");
+  EXPECT_EQ(Str(s.left(3, 0)), "abc");
+  EXPECT_EQ(Str(s.left(3, 4)), "abcdef");
+  EXPECT_EQ(Str(s.left(3, 3)), "abcdef");  // start + count must stay below the length
+  EXPECT_EQ(Str(s.right(2)), "ef");
+  EXPECT_EQ(Str(s.right(6)), "abcdef");
+  EXPECT_EQ(Str(s.mid(4)), "ef");
   EXPECT_EQ(s.mid(6).size(), 0);
-  EXPECT_EQ(S(String("AbZ\xC4_").lower()), "abz\xC4_");
+  EXPECT_EQ(Str(String("AbZ\xC4_").lower()), "abz\xC4_");
 }
 
 TEST(String, ReplaceAndInsert) {
@@ -109,14 +109,14 @@ TEST(String, ReplaceAndInsert) {
       {"a\nb", "\n", "\r\n", "a\r\nb"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(S(String(c.text).replace(c.from, c.to)), c.expected) << c.text << " " << (c.from ? c.from : "null");
+    EXPECT_EQ(Str(String(c.text).replace(c.from, c.to)), c.expected) << c.text << " " << (c.from ? c.from : "null");
   }
   String s("ace");
   s.insert("b", 1);
   s.insert("d", 3);
   s.insert("f", 99);
   s.insert("", 0);
-  EXPECT_EQ(S(s), "abcdef");
+  EXPECT_EQ(Str(s), "abcdef");
 }
 
 TEST(String, OrderingIsUnsignedBytewise) {
@@ -139,9 +139,9 @@ TEST(String, OrderingIsUnsignedBytewise) {
 }
 
 TEST(String, ConcatenationOperators) {
-  EXPECT_EQ(S(String("a") + "b"), "ab");
-  EXPECT_EQ(S("x" + String("y")), "xy");
-  EXPECT_EQ(S(String("a") + nullptr), "a");
+  EXPECT_EQ(Str(String("a") + "b"), "ab");
+  EXPECT_EQ(Str("x" + String("y")), "xy");
+  EXPECT_EQ(Str(String("a") + nullptr), "a");
   EXPECT_EQ(U(UnicodeString(u"a") + u"\u00e9"), u"a\u00e9");
 }
 
@@ -163,8 +163,8 @@ TEST(UnicodeString, SharesTheNarrowOperations) {
 TEST(UnicodeString, Latin1Conversions) {
   const UnicodeString w = base::str::convert_string_to_unicode(String("A\xE4\xFF"));
   EXPECT_EQ(U(w), u"A\u00e4\u00ff");
-  EXPECT_EQ(S(base::str::convert_unicode_to_string(w)), "A\xE4\xFF");
-  EXPECT_EQ(S(base::str::convert_unicode_to_string(UnicodeString(u"a\u20acb"))), "a?b");
+  EXPECT_EQ(Str(base::str::convert_unicode_to_string(w)), "A\xE4\xFF");
+  EXPECT_EQ(Str(base::str::convert_unicode_to_string(UnicodeString(u"a\u20acb"))), "a?b");
   EXPECT_EQ(base::str::convert_string_to_unicode(String()).size(), 0);
 }
 

@@ -17,9 +17,9 @@ namespace {
 using testsupport::LogCapture;
 using testsupport::WorkTree;
 
-std::u16string U(const base::UnicodeString& s) { return s.empty() ? std::u16string() : std::u16string(s.c_str()); }
+std::u16string Wide(const base::UnicodeString& s) { return s.empty() ? std::u16string() : std::u16string(s.c_str()); }
 
-base::Variant Config(const char* language) {
+base::Variant LanguageConfig(const char* language) {
   base::Variant config;
   config.set_element("Localization");
   if (language) config.attribute("Language")->set_string(language);
@@ -59,7 +59,7 @@ TEST(Textsystem, LooksUpKeysInTwoLanguages) {
   WorkTree tree;
   WriteTables(tree);
   LogCapture log;
-  ASSERT_TRUE(base::sys::InitTextsystem(Config("english")));
+  ASSERT_TRUE(base::sys::InitTextsystem(LanguageConfig("english")));
   EXPECT_EQ(std::string(base::sys::GetLanguageString().c_str()), "english");
   EXPECT_TRUE(log.contains("Textsystem Error @ BuildLookup: False Label Label"));
   EXPECT_TRUE(log.contains("Textsystem Error @ BuildLookup: Label has no value"));
@@ -87,27 +87,27 @@ TEST(Textsystem, LooksUpKeysInTwoLanguages) {
     SCOPED_TRACE(c.text);
     base::UnicodeString out;
     EXPECT_EQ(base::sys::Localize(c.text, out, nullptr, -1), c.result);
-    EXPECT_EQ(U(out), c.out);
+    EXPECT_EQ(Wide(out), c.out);
   }
   // Without a parser Localize appends.
   base::UnicodeString twice;
   base::sys::Localize("#gamem0_464", twice, nullptr, -1);
   base::sys::Localize("#gamem0_464", twice, nullptr, -1);
-  EXPECT_EQ(U(twice), u"New GameNew Game");
+  EXPECT_EQ(Wide(twice), u"New GameNew Game");
   EXPECT_STREQ(base::get_string(base::sys::TextsystemGetAttribute("#GAMEM0_464", "tooltip")), "Start over");
   EXPECT_EQ(base::sys::TextsystemGetAttribute("#gamem0_464 New Game", "tooltip"), nullptr);
 
-  ASSERT_TRUE(base::sys::InitTextsystem(Config("german")));
+  ASSERT_TRUE(base::sys::InitTextsystem(LanguageConfig("german")));
   base::UnicodeString out;
   EXPECT_EQ(base::sys::Localize("#quill1_2 Hi", out, nullptr, -1), 0);
-  EXPECT_EQ(U(out), u"Hallo");
+  EXPECT_EQ(Wide(out), u"Hallo");
   base::sys::CleanupTextsystem();
 }
 
 TEST(Textsystem, SpeechPathsBySpeakerAndIndex) {
   WorkTree tree;
   WriteTables(tree);
-  ASSERT_TRUE(base::sys::InitTextsystem(Config("english")));
+  ASSERT_TRUE(base::sys::InitTextsystem(LanguageConfig("english")));
   base::String path = "unchanged";
   ASSERT_TRUE(base::sys::GetSfxPath("Bob", "#Quill1_2 Hello", path, -1));
   EXPECT_EQ(std::string(path.c_str()), "loca/english/speech/Bob/#Quill1_2.ogg");  // key as written
@@ -135,29 +135,29 @@ class Brackets : public base::i_TextParser {
 TEST(Textsystem, ParserHookAndFailingTables) {
   WorkTree tree;
   WriteTables(tree);
-  ASSERT_TRUE(base::sys::InitTextsystem(Config("english")));
+  ASSERT_TRUE(base::sys::InitTextsystem(LanguageConfig("english")));
   base::sys::TextsystemSetTextParser(new Brackets);  // owned by the text system from here
   base::UnicodeString out;
   base::sys::Localize("#gamem0_464", out, nullptr, -1);
   base::sys::Localize("#missing Text", out, nullptr, -1);
-  EXPECT_EQ(U(out), u"[New Game][#missing Text]");
+  EXPECT_EQ(Wide(out), u"[New Game][#missing Text]");
 
   // A table without the language, or one that cannot be read, fails the whole build.
   LogCapture log;
   tree.write("loca/other_french.xml", "<Root><Language value=\"german\"/></Root>");
-  EXPECT_FALSE(base::sys::InitTextsystem(Config("french")));
+  EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("french")));
   tree.write("loca/other_french.xml", "<Root><Language value=\"french\"");
-  EXPECT_FALSE(base::sys::InitTextsystem(Config("french")));
-  EXPECT_FALSE(base::sys::InitTextsystem(Config(nullptr)));  // "" matches no language element
-  EXPECT_FALSE(base::sys::InitTextsystem(Config("klingon")));  // no table at all: said so
+  EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("french")));
+  EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig(nullptr)));  // "" matches no language element
+  EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("klingon")));  // no table at all: said so
   EXPECT_TRUE(log.contains("ERROR: no text table for language 'klingon' (loca/*klingon.xml)\n"));
   out = u"";
   EXPECT_EQ(base::sys::Localize("#gamem0_464 New Game", out, nullptr, -1), base::cl_Textsystem::kKeyNotFound);
-  EXPECT_EQ(U(out), u"#gamem0_464 New Game");
+  EXPECT_EQ(Wide(out), u"#gamem0_464 New Game");
   base::sys::CleanupTextsystem();
 }
 
-// The decoder's own verdict decides between UTF-8 and Latin-1 for narrow texts: a U+FFFD that
+// The decoder's own verdict decides between UTF-8 and Latin-1 for narrow texts: a Wide+FFFD that
 // well-formed text holds ("T\u00FCr\uFFFD") is no decoding error.
 TEST(Utf8Decoder, ReplacesWhatIsNotUtf8AndNeverReadsPastTheEnd) {
   struct Case {
@@ -180,7 +180,7 @@ TEST(Utf8Decoder, ReplacesWhatIsNotUtf8AndNeverReadsPastTheEnd) {
       {"\xC3", u"\uFFFD", false},
       {"a\xC3z", u"a\uFFFDz", false},
       {"\xFF\xFE", u"\uFFFD\uFFFD", false},
-      {"T\xFCr\xEF\xBF\xBD", u"T\uFFFDr\uFFFD", false},  // Latin-1 beside a real U+FFFD
+      {"T\xFCr\xEF\xBF\xBD", u"T\uFFFDr\uFFFD", false},  // Latin-1 beside a real Wide+FFFD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -190,14 +190,14 @@ TEST(Utf8Decoder, ReplacesWhatIsNotUtf8AndNeverReadsPastTheEnd) {
     const int length = static_cast<int>(c.bytes.size());
     base::UnicodeString out;
     EXPECT_EQ(base::DecodeUtf8(exact.get(), length, out), c.wellFormed);
-    EXPECT_EQ(U(out), c.out);
+    EXPECT_EQ(Wide(out), c.out);
     EXPECT_EQ(base::IsUtf8(exact.get(), length), c.wellFormed);
     // A narrow text that is no UTF-8 is taken byte by byte as Latin-1.
     std::u16string latin1;
     for (char b : c.bytes) latin1 += static_cast<char16_t>(static_cast<unsigned char>(b));
     base::UnicodeString narrow;
     base::DecodeNarrowText(exact.get(), length, narrow);
-    EXPECT_EQ(U(narrow), c.wellFormed ? c.out : latin1);
+    EXPECT_EQ(Wide(narrow), c.wellFormed ? c.out : latin1);
   }
 }
 
@@ -238,10 +238,10 @@ TEST(Textsystem, BundledTablesCoverTheConfiguredLanguage) {
   EXPECT_TRUE(base::sys::InitTextsystem(*localization));
   base::UnicodeString out;
   EXPECT_EQ(base::sys::Localize("#gamem0_464 New Game", out, nullptr, -1), 0);
-  base::sys::InitTextsystem(Config("German"));
+  base::sys::InitTextsystem(LanguageConfig("German"));
   out = u"";
   EXPECT_EQ(base::sys::Localize("#gamem0_464 New Game", out, nullptr, -1), 0);
-  EXPECT_EQ(U(out), u"Neues Spiel");
+  EXPECT_EQ(Wide(out), u"Neues Spiel");
   base::sys::CleanupTextsystem();
 
   base::cl_ResourceMgr mgr;

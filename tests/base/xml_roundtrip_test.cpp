@@ -1,5 +1,5 @@
 // Round trips over a generated corpus of documents in the dialect: text -> Variant -> text ->
-// Variant, and text -> words -> binary record -> words, all compared whole.
+// Variant, and text -> record_words -> binary record -> record_words, all compared whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -89,13 +89,13 @@ class Generator {
   std::mt19937 m_rng;
 };
 
-std::string write(const Variant& v) {
+std::string write_xml(const Variant& v) {
   base::Text t;
   EXPECT_TRUE(base::xml::write_text(v, t));
   return t.c_str();
 }
 
-std::vector<int> words(const StaticVariant& sv) { return {sv.get_words(), sv.get_words() + sv.get_size()}; }
+std::vector<int> record_words(const StaticVariant& sv) { return {sv.get_words(), sv.get_words() + sv.get_size()}; }
 
 TEST(XmlRoundTrip, GeneratedCorpus) {
   testsupport::TempDir dir;
@@ -113,19 +113,19 @@ TEST(XmlRoundTrip, GeneratedCorpus) {
     ASSERT_EQ(xmltest::dump(expanded), xmltest::dump(v1));
 
     // Text -> Variant -> text -> Variant.
-    const std::string text2 = write(v1);
+    const std::string text2 = write_xml(v1);
     Variant v2;
     ASSERT_TRUE(base::xml::read_text(v2, text2.c_str())) << text2;
     ASSERT_EQ(xmltest::dump(v2), xmltest::dump(v1)) << text2;
     ASSERT_TRUE(base::variant_equal(v2, v1));
-    ASSERT_EQ(write(v2), text2);
+    ASSERT_EQ(write_xml(v2), text2);
 
-    // Words built from the Variant equal the words read from the text.
+    // Words built from the Variant equal the record_words read from the text.
     StaticVariant fromVariant;
     fromVariant = v1;
-    ASSERT_EQ(words(fromVariant), words(sv1));
+    ASSERT_EQ(record_words(fromVariant), record_words(sv1));
 
-    // Words -> record -> words.
+    // Words -> record -> record_words.
     {
       base::File f(dir.path("t.bin").c_str(), base::File::STATUS_WRITE);
       ASSERT_TRUE(sv1.Write(&f));
@@ -133,7 +133,7 @@ TEST(XmlRoundTrip, GeneratedCorpus) {
     base::File f(dir.path("t.bin").c_str(), base::File::STATUS_READ);
     StaticVariant sv2;
     ASSERT_TRUE(sv2.Read(&f));
-    ASSERT_EQ(words(sv2), words(sv1));
+    ASSERT_EQ(record_words(sv2), record_words(sv1));
   }
 }
 

@@ -20,7 +20,7 @@ std::string written(const Variant& v) {
   return t.c_str();
 }
 
-Variant read(const std::string& text) {
+Variant read_xml(const std::string& text) {
   Variant v;
   EXPECT_TRUE(base::xml::read_text(v, text.c_str())) << text;
   return v;
@@ -42,7 +42,7 @@ TEST(XmlWriter, Layout) {
       {"<><x/></>", "<>\n\t<x/>\n</>\n"},
       {"<a><></></a>", "<a>\n\t<></>\n</a>\n"},  // not "</>", which would close a
   };
-  for (const auto& c : cases) EXPECT_EQ(written(read(c.in)), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(written(read_xml(c.in)), c.out) << c.in;
 }
 
 TEST(XmlWriter, ValuesOfEveryKind) {
@@ -55,7 +55,7 @@ TEST(XmlWriter, ValuesOfEveryKind) {
   v[2].set_double(2.5);
   EXPECT_EQ(written(v), "<v i=\"-3\" n=\"void\">\n\t<e/>\n<nil/>2.5</v>\n");
   // Read back: the void child is an element "nil", the number a text.
-  Variant back = read(written(v));
+  Variant back = read_xml(written(v));
   EXPECT_STREQ(back[1].get_label(), "nil");
   EXPECT_STREQ(back[2].get_string(), "2.5");
 }
@@ -71,7 +71,7 @@ TEST(XmlWriter, AwkwardTextsReadBackUnchanged) {
     v[1].set_string(t);
     v.add_element("post");
     const std::string text = written(v);
-    Variant back = read(text);
+    Variant back = read_xml(text);
     EXPECT_STREQ(back.get_attribute("value")->get_string(), t) << text;
     ASSERT_EQ(back.size(), 3) << text;
     EXPECT_STREQ(back[1].get_string(), t) << text;
@@ -81,16 +81,16 @@ TEST(XmlWriter, AwkwardTextsReadBackUnchanged) {
     EXPECT_STREQ(sv.get_element(1).get_string(), t) << text;
   }
   // Plain data is written exactly as it stands.
-  Variant plain = read("<a v=\"R&D > 2\">Tom & Jerry > x</a>");
+  Variant plain = read_xml("<a v=\"R&D > 2\">Tom & Jerry > x</a>");
   EXPECT_EQ(written(plain), "<a v=\"R&D > 2\">Tom & Jerry > x</a>\n");
 }
 
 TEST(XmlWriter, TextBeforeAnElementKeepsItsBlanks) {
   const char* in = "<a>\n\t<b/>one <c/>two\n\t<d/>\n</a>";
-  Variant v = read(in);
+  Variant v = read_xml(in);
   ASSERT_EQ(v.size(), 5);
   const std::string once = written(v);
-  Variant back = read(once);
+  Variant back = read_xml(once);
   ASSERT_EQ(back.size(), 5);
   EXPECT_STREQ(back[1].get_string(), "one ");
   EXPECT_STREQ(back[3].get_string(), "two\n\t");
@@ -98,11 +98,11 @@ TEST(XmlWriter, TextBeforeAnElementKeepsItsBlanks) {
 }
 
 TEST(XmlWriter, AdjacentTextsStaySeparate) {
-  Variant v = read("<a>one <!-- c -->&gt;two<!-- c -->3</a>");
+  Variant v = read_xml("<a>one <!-- c -->&gt;two<!-- c -->3</a>");
   ASSERT_EQ(v.size(), 3);
   const std::string text = written(v);
   EXPECT_EQ(text, "<a>one <!---->&gt;two<!---->3</a>\n");
-  Variant back = read(text);
+  Variant back = read_xml(text);
   ASSERT_EQ(back.size(), 3);
   EXPECT_STREQ(back[1].get_string(), ">two");
 }
@@ -125,7 +125,7 @@ TEST(XmlWriter, UnreadableNamesAreRefused) {
 
 TEST(XmlWriter, WriteFileReportsFailureAndLeavesNoTemporary) {
   testsupport::TempDir dir;
-  Variant v = read("<a x=\"1\"/>");
+  Variant v = read_xml("<a x=\"1\"/>");
   ASSERT_TRUE(base::xml::write_file(v, dir.path("ok.xml").c_str()));
   EXPECT_EQ(dir.read("ok.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a x=\"1\"/>\n");
   int files = 0;
@@ -138,7 +138,7 @@ TEST(XmlWriter, WriteFileReportsFailureAndLeavesNoTemporary) {
 
 TEST(XmlWriter, LogGetsTheText) {
   testsupport::LogCapture log;
-  base::xml::write_log(read("<a><b/></a>"));
+  base::xml::write_log(read_xml("<a><b/></a>"));
   ASSERT_EQ(log.get().size(), 1u);
   EXPECT_EQ(log.get()[0], "<a>\n\t<b/>\n</a>\n");
 }

@@ -1,6 +1,7 @@
 // The block decoder on hand-made blocks: palettes, the three-colour mode, index bit order and
 // whole levels with partial edge blocks or short data.
 #include "dds/block/DxtDecoder.h"
+#include "DdsLog.h"
 #include "dds/Log.h"
 #include "support/LogCapture.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-using DdsLogCapture = testsupport::tLogCapture<testsupport::tSinkLog<&dds::SetLogSink>>;
 
 TEST(DxtDecoder, ColourPalettesTruncateAndThreeColourCodeThreeIsTransparent) {
   // c0 = pure red (0xF800) > c1 = pure blue (0x001F): four colours; indices 0,1,2,3 in the

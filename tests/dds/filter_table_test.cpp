@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dds/image/Filters.h"
+#include "DdsLog.h"
 #include "dds/Log.h"
 #include "support/LogCapture.h"
 
@@ -20,8 +21,6 @@ TEST(DdsFilters, LookupByNameAndIndexAgree) {
   EXPECT_EQ(dds::FindFilterByName("Cubic"), nullptr);
   EXPECT_EQ(dds::FindFilterByName("unknown"), nullptr);
 }
-
-using DdsLogCapture = testsupport::tLogCapture<testsupport::tSinkLog<&dds::SetLogSink>>;
 
 TEST(DdsFilters, IndexOutsideTheTableIsRefused) {
   DdsLogCapture log;

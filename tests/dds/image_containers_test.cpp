@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dds/image/FloatImage.h"
+#include "DdsLog.h"
 #include "dds/Log.h"
 #include "dds/image/Picture.h"
 #include "dds/tVector.h"
@@ -90,8 +91,6 @@ TEST(DdsChains, LevelSizesHalveDownToOne) {
   floats[0].Resize(2, 2);  // a different size reallocates
   EXPECT_EQ(floats[0].width, 2u);
 }
-
-using DdsLogCapture = testsupport::tLogCapture<testsupport::tSinkLog<&dds::SetLogSink>>;
 
 TEST(DdsChains, ToFloatPictureDecodesBytesAndSharedExponents) {
   dds::tVector<dds::MipLevel> levels;

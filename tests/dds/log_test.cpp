@@ -1,4 +1,5 @@
 #include "dds/Log.h"
+#include "DdsLog.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,6 @@
 #include <string>
 
 namespace {
-
-using DdsLogCapture = testsupport::tLogCapture<testsupport::tSinkLog<&dds::SetLogSink>>;
 
 TEST(DdsLog, MessagesReachTheInstalledSink) {
   std::string seen;

@@ -17,7 +17,7 @@ using namespace ddsfile_test;
 
 namespace {
 
-dds::FloatImage Noise(dds::u32 w, dds::u32 h, unsigned seed) {
+dds::FloatImage NoiseImage(dds::u32 w, dds::u32 h, unsigned seed) {
   dds::FloatImage image(w, h);
   for (dds::u32 y = 0; y < h; ++y)
     for (dds::u32 x = 0; x < w; ++x)
@@ -97,12 +97,12 @@ TEST(SharpenFilters, PointFiltersAndBiases) {
 TEST(SharpenFilters, NeighbourKernelsKeepEdgesAndReadTheOldPixels) {
   dds::SharpenSettings settings;
   for (int method = 6; method <= 15; ++method) {
-    const dds::FloatImage narrow = Noise(2, 9, 7);
+    const dds::FloatImage narrow = NoiseImage(2, 9, 7);
     dds::FloatImage n = narrow;
     dds::ApplySharpenMethod(settings, n, method);
     EXPECT_EQ(MaxDifference(narrow, n), 0.0f) << method;
   }
-  const dds::FloatImage before = Noise(6, 5, 3);
+  const dds::FloatImage before = NoiseImage(6, 5, 3);
   dds::FloatImage after = before;
   dds::ApplySharpenMethod(settings, after, 9);  // 9·centre − the 8 neighbours
   for (dds::u32 y = 0; y < 5; ++y)
@@ -122,7 +122,7 @@ TEST(SharpenFilters, NeighbourKernelsKeepEdgesAndReadTheOldPixels) {
 // averages the rest.
 TEST(SharpenFilters, CustomFiveByFive) {
   dds::SharpenSettings settings;
-  const dds::FloatImage before = Noise(7, 6, 11);
+  const dds::FloatImage before = NoiseImage(7, 6, 11);
   dds::FloatImage after = before;
   dds::ApplySharpenMethod(settings, after, dds::kSharpenCustom);
   EXPECT_EQ(MaxDifference(before, after), 0.0f);
@@ -142,7 +142,7 @@ TEST(SharpenFilters, CustomFiveByFive) {
       EXPECT_NEAR(after.Pixel(x, y)[1], want, 1e-5f) << x << "," << y;
     }
   // Smaller than the kernel: nothing to do. A divisor of 0 counts as 1.
-  dds::FloatImage small = Noise(4, 4, 5), small_before = small;
+  dds::FloatImage small = NoiseImage(4, 4, 5), small_before = small;
   dds::ApplySharpenMethod(settings, small, dds::kSharpenCustom);
   EXPECT_EQ(MaxDifference(small, small_before), 0.0f);
   float centre[25] = {};
@@ -180,7 +180,7 @@ TEST(SharpenFilters, UnsharpMask) {
 
   // A threshold above twice every difference leaves the picture alone.
   s.threshold = 2.0f;
-  const dds::FloatImage noise = Noise(12, 10, 1);
+  const dds::FloatImage noise = NoiseImage(12, 10, 1);
   dds::FloatImage n = noise;
   dds::ApplyUnsharpMask(s, n);
   EXPECT_EQ(MaxDifference(noise, n), 0.0f);
@@ -216,7 +216,7 @@ TEST(SharpenFilters, XSharpSnapsSoftEdgesToTheNearerSide) {
 // anything is written.
 TEST(SharpenFilters, UnknownMethodsAndBadRadius) {
   dds::SharpenSettings settings;
-  const dds::FloatImage before = Noise(6, 6, 9);
+  const dds::FloatImage before = NoiseImage(6, 6, 9);
   for (int method : {0, 18, 20, 99, -3}) {
     dds::FloatImage after = before;
     dds::ApplySharpenMethod(settings, after, method);
@@ -229,7 +229,7 @@ TEST(SharpenFilters, UnknownMethodsAndBadRadius) {
     Capture c;
     o.user_data = &c;
     dds::tVector<dds::FloatImage> levels(1);
-    levels[0] = Noise(8, 8, 2);
+    levels[0] = NoiseImage(8, 8, 2);
     EXPECT_EQ(dds::CompressPrepared(levels, o, CaptureCallback, nullptr), -4);
     EXPECT_TRUE(c.calls.empty());
   }

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 using quillane::cl_Editor;
 using quillane::cl_SceneEditorPanel;
 
-std::string Text(const base::Variant& v, const char* name) {
+std::string AttributeText(const base::Variant& v, const char* name) {
   const base::Variant* a = v.get_attribute(name);
   if (!a) return "(none)";
   base::tString<base::BaseString> text;
@@ -54,7 +54,7 @@ std::string Text(const base::Variant& v, const char* name) {
 
 std::vector<std::string> Labels(const base::Variant* group) {
   std::vector<std::string> labels;
-  for (int i = 0; group && i < group->size(); ++i) labels.push_back(Text((*group)[i], "label"));
+  for (int i = 0; group && i < group->size(); ++i) labels.push_back(AttributeText((*group)[i], "label"));
   return labels;
 }
 
@@ -98,7 +98,7 @@ class SceneEditor : public EditorTest {
   void Select(const char* group, const char* label) {
     base::cl_Window* tree = m_panel->FindByLabel("ResourceList");
     for (int i = 0; i < tree->m_Value.size(); ++i)
-      if (Text(tree->m_Value[i], "label") == group) tree->m_Value[i].attribute("_open")->set_int(1);
+      if (AttributeText(tree->m_Value[i], "label") == group) tree->m_Value[i].attribute("_open")->set_int(1);
     tree->SetFlag(base::WF_REBUILD, true);
     Step();
     base::cl_Window* branch = m_panel->FindByLabel("ClientWindow")->FindByLabel(group);
@@ -221,10 +221,10 @@ TEST_F(SceneEditor, AnswersAddToTheirGroupsAndTheFileReadsBackEqual) {
   sky[0].attribute("use_background_pixels")->set_int(1);
   m_panel->ProcessEvent(sky);
   EXPECT_EQ(m_scene->GetWidth(), 64.0f);
-  EXPECT_EQ(Text(Description(), "h"), "32");
+  EXPECT_EQ(AttributeText(Description(), "h"), "32");
   const base::Variant& added = (*Description().get_element("HeavenElements"))[0];
-  EXPECT_EQ(Text(added, "scroll"), "1");
-  EXPECT_EQ(Text(added, "use_background_pixels"), "0");
+  EXPECT_EQ(AttributeText(added, "scroll"), "1");
+  EXPECT_EQ(AttributeText(added, "use_background_pixels"), "0");
   EXPECT_EQ(m_scene->HeavenElements.size(), 1u);
 
   // A strip becomes a stage element with the strip defaults; "zref" from y and ys.
@@ -242,7 +242,7 @@ TEST_F(SceneEditor, AnswersAddToTheirGroupsAndTheFileReadsBackEqual) {
                                     {"min_time", "0"},
                                     {"use_blur", "1"},
                                     {"LOD_level", "0"}})
-    EXPECT_EQ(Text(last, name), value) << name;
+    EXPECT_EQ(AttributeText(last, name), value) << name;
 
   // "Ok" in the browser without a choice adds nothing.
   const size_t before = Group("StageElements").size();
@@ -400,7 +400,7 @@ TEST_F(SceneEditor, AProjectFilePutBackFromOutsideIsReadAgainNotWrittenOver) {
   const auto treeHas = [this](const char* label) {
     const base::Variant& tree = m_panel->FindByLabel("ResourceList")->m_Value;
     for (int g = 0; g < tree.size(); ++g)
-      if (Text(tree[g], "label") == "HotSpots") {
+      if (AttributeText(tree[g], "label") == "HotSpots") {
         const std::vector<std::string> rows = Labels(&tree[g]);
         return std::find(rows.begin(), rows.end(), label) != rows.end();
       }
@@ -837,9 +837,9 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
   m_panel->ProcessEvent(Button("Remove"));
   int twins = 0;
   for (int i = 0; i < group->size(); ++i)
-    if (Text((*group)[i], "label") == "twin") {
+    if (AttributeText((*group)[i], "label") == "twin") {
       ++twins;
-      EXPECT_EQ(Text((*group)[i], "nx"), "1") << "the first stays";
+      EXPECT_EQ(AttributeText((*group)[i], "nx"), "1") << "the first stays";
     }
   EXPECT_EQ(twins, 1);
   int live = 0;
@@ -866,8 +866,8 @@ TEST_F(SceneEditor, CropToolStepsInPowersOfTwoClampsAndAnswersWithTheSortLine) {
   base::ICMD enter = KeyPress(base::key::Enter);
   tool->ProcessInput(enter);
   ASSERT_EQ(listener.events.size(), 1u);
-  EXPECT_EQ(Text(listener.events[0][0], "ysort"), "380");
-  EXPECT_EQ(Text(listener.events[0][0], "y"), "300");
+  EXPECT_EQ(AttributeText(listener.events[0][0], "ysort"), "380");
+  EXPECT_EQ(AttributeText(listener.events[0][0], "y"), "300");
   delete tool;
 
   // Larger than the scene: cut to it, and the position stays inside.
@@ -1006,10 +1006,10 @@ TEST_F(SceneEditor, ItemDialogAnswersANodeOnlyOnOk) {
   EXPECT_TRUE(opener.events.empty());
   dialog->ProcessEvent(Button("Ok"));
   ASSERT_EQ(opener.events.size(), 1u);
-  EXPECT_EQ(Text(opener.events[0], "category"), "NavMeshes");
+  EXPECT_EQ(AttributeText(opener.events[0], "category"), "NavMeshes");
   EXPECT_EQ(std::string(opener.events[0][0].get_label()), "Node");
-  EXPECT_EQ(Text(opener.events[0][0], "label"), "default");
-  EXPECT_EQ(Text(opener.events[0][0], "file"), "");
+  EXPECT_EQ(AttributeText(opener.events[0][0], "label"), "default");
+  EXPECT_EQ(AttributeText(opener.events[0][0], "file"), "");
   delete dialog;
 }
 
@@ -1047,7 +1047,7 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
   ASSERT_NE(menu, nullptr);
   menu->FindByLabel("UseBackgroundPixel")->m_Value.set_int(1);
   menu->ProcessEvent(Button("Ok"));
-  EXPECT_EQ(Text((*Description().get_element("StageElements"))[0], "use_background_pixels"), "1");
+  EXPECT_EQ(AttributeText((*Description().get_element("StageElements"))[0], "use_background_pixels"), "1");
   m_panel->ProcessEvent(Button("Edit"));  // a second press closes it
   Step();
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel), nullptr);

@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using quillane::cl_Editor;
 
-std::vector<std::string> Labels(const base::Variant& list) {
+std::vector<std::string> ListLabels(const base::Variant& list) {
   std::vector<std::string> labels;
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> label;
@@ -40,7 +40,7 @@ std::vector<std::string> Labels(const base::Variant& list) {
 std::vector<std::string> FileLabels(const char* file) {
   base::Variant list;
   if (quillane::ReadSceneList(list, file) != base::xml::READ_OK) return {"(unreadable)"};
-  return Labels(list);
+  return ListLabels(list);
 }
 
 base::Variant Answer(const char* name) {
@@ -98,7 +98,7 @@ TEST_F(SceneManager, AddOffersOnlyUnlistedFoldersAndOkWritesTheSortedList) {
   EXPECT_EQ(Rows("SceneNames"), (std::vector<std::string>{"Attic"}));
   ASSERT_TRUE(Click("Cancel"));
   Step();
-  EXPECT_EQ(Labels(cl_Editor::GetSceneList()).size(), 4u);
+  EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()).size(), 4u);
 }
 
 TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
@@ -106,19 +106,19 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   ASSERT_NE(manager, nullptr);
   for (const char* name : {"attic", "Zoo", "Attic"}) manager->ProcessEvent(Answer(name));
   const std::vector<std::string> sorted{"Attic", "Office", "Quay", "Stage", "Zoo", "attic"};
-  EXPECT_EQ(Labels(cl_Editor::GetSceneList()), sorted);
+  EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), sorted);
   const std::string first = ReadText("scenes/scenes.xml");
   ASSERT_TRUE(m_editor->SaveSceneList());
   EXPECT_EQ(ReadText("scenes/scenes.xml"), first);
   // A nameless "Ok" leaves list and file alone.
   manager->ProcessEvent(Answer(""));
-  EXPECT_EQ(Labels(cl_Editor::GetSceneList()), sorted);
+  EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
   EXPECT_NE(Log().find("Warning: Editor: no scene was chosen"), std::string::npos);
   EXPECT_EQ(quillane::GetEditorStatus().text, "New scene: no scene was chosen; the list is unchanged");
   // A new editor reads the file back to the same list (it takes the singleton's place).
   quillane::cl_Editor reader;
-  EXPECT_EQ(Labels(cl_Editor::GetSceneList()), sorted);
+  EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
 }
 
 TEST_F(SceneManager, RemoveDropsEveryEntryOfTheLabelAndRewritesTheFileAtOnce) {
@@ -217,7 +217,7 @@ TEST_F(SceneManager, AFolderWhereTheListShouldBeGivesOneErrorAndAnEmptyList) {
   fs::remove(m_data / "scenes/scenes.xml");
   fs::create_directories(m_data / "scenes/scenes.xml");
   quillane::cl_Editor reader;  // a list that cannot be read starts empty
-  EXPECT_TRUE(Labels(cl_Editor::GetSceneList()).empty());
+  EXPECT_TRUE(ListLabels(cl_Editor::GetSceneList()).empty());
   const size_t before = Log().size();
   EXPECT_FALSE(reader.SaveSceneList());
   const std::string log = Log().substr(before);

@@ -19,7 +19,7 @@ namespace gfxtest {
 namespace {
 
 // An uncompressed 32-bit TGA, top row first.
-void WriteTga(const std::string& path, const base::cl_Bitmap32& image) {
+void WriteStripTga(const std::string& path, const base::cl_Bitmap32& image) {
   unsigned char header[18] = {};
   header[2] = 2;
   header[12] = static_cast<unsigned char>(image.Width()), header[13] = static_cast<unsigned char>(image.Width() >> 8);
@@ -47,7 +47,7 @@ class Strips : public GraphicsTest {
   // A strip of n solid 16 × 16 frames in the given colours, loaded from numbered TGA files.
   void LoadSolid(gfx::cl_TextureStrip& strip, const std::vector<uint32_t>& colours, int mode) {
     for (size_t i = 0; i < colours.size(); ++i)
-      WriteTga(Path("solid_" + std::to_string(i) + ".tga"), Frame(16, 16, 0, 0, 15, 15, colours[i]));
+      WriteStripTga(Path("solid_" + std::to_string(i) + ".tga"), Frame(16, 16, 0, 0, 15, 15, colours[i]));
     ASSERT_TRUE(strip.Load(Path("solid_0.tga").c_str(), mode, 0.1f, false));
     ASSERT_EQ(strip.GetFrameCount(), static_cast<int>(colours.size()));
   }
@@ -144,10 +144,10 @@ TEST_F(Strips, CrossFadeMixesTheNextFrameAt63) {
 }
 
 TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
-  WriteTga(Path("walk_0.tga"), Frame(32, 32, 2, 3, 9, 7, 0xFFFF0000u));
-  WriteTga(Path("walk_1.tga"), Frame(32, 32, 5, 1, 12, 10, 0xFF00FF00u));
-  WriteTga(Path("walk_2.tga"), Frame(32, 32, 0, 0, -1, -1, 0));  // nothing visible
-  WriteTga(Path("walk_3.tga"), Frame(32, 32, 20, 4, 20, 6, 0xFF0000FFu));  // one column
+  WriteStripTga(Path("walk_0.tga"), Frame(32, 32, 2, 3, 9, 7, 0xFFFF0000u));
+  WriteStripTga(Path("walk_1.tga"), Frame(32, 32, 5, 1, 12, 10, 0xFF00FF00u));
+  WriteStripTga(Path("walk_2.tga"), Frame(32, 32, 0, 0, -1, -1, 0));  // nothing visible
+  WriteStripTga(Path("walk_3.tga"), Frame(32, 32, 20, 4, 20, 6, 0xFF0000FFu));  // one column
   base::Variant description;
   description.set_element("Strip");
   description.attribute("name")->set_string("walk");
@@ -186,7 +186,7 @@ TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
   EndFrame();
   // A frame that is there but damaged ends the strip with a line naming it.
   std::ofstream(Path("walk_4.tga"), std::ios::binary) << "not a picture";
-  WriteTga(Path("walk_5.tga"), Frame(32, 32, 2, 3, 9, 7, 0xFFFF0000u));
+  WriteStripTga(Path("walk_5.tga"), Frame(32, 32, 2, 3, 9, 7, 0xFFFF0000u));
   gfx::cl_TextureStrip cut;
   cut.Compile(description, true);
   EXPECT_EQ(cut.GetFrameCount(), 3);

@@ -10,10 +10,10 @@ using base::cl_Window;
 using guitest::Down;
 using guitest::Frame;
 using guitest::Log;
-using Plain = guitest::tRecorded<cl_Window>;
+using PlainWindow = guitest::tRecorded<cl_Window>;
 
-Plain* Make(cl_Window* parent, const char* label, base::st_WindowRect r) {
-  auto* w = new Plain;
+PlainWindow* Make(cl_Window* parent, const char* label, base::st_WindowRect r) {
+  auto* w = new PlainWindow;
   w->m_Label = label;
   w->m_Rect = r;
   if (parent) parent->AddChild(w);
@@ -21,9 +21,9 @@ Plain* Make(cl_Window* parent, const char* label, base::st_WindowRect r) {
 }
 
 // Takes every command it is offered and counts them.
-struct cl_Taker : Plain {
+struct cl_Taker : PlainWindow {
   bool ProcessInput(base::ICMD& cmd) override {
-    Plain::ProcessInput(cmd);
+    PlainWindow::ProcessInput(cmd);
     ++m_taken;
     return true;
   }
@@ -32,7 +32,7 @@ struct cl_Taker : Plain {
 
 TEST(GuiTree, HitTestIncludesTheLeftAndTopEdgesOnly) {
   guitest::cl_TestGUI gui;
-  Plain* w = Make(&gui, "w", {10, 20, 30, 40});
+  PlainWindow* w = Make(&gui, "w", {10, 20, 30, 40});
   Frame(gui, {});
   struct {
     int x, y;
@@ -43,8 +43,8 @@ TEST(GuiTree, HitTestIncludesTheLeftAndTopEdgesOnly) {
 
 TEST(GuiTree, HiddenAndDisabledSubtrees) {
   guitest::cl_TestGUI gui;
-  Plain* hidden = Make(&gui, "hidden", {100, 100, 10, 10});
-  Plain* inner = Make(hidden, "inner", {5, 5, 2, 2});
+  PlainWindow* hidden = Make(&gui, "hidden", {100, 100, 10, 10});
+  PlainWindow* inner = Make(hidden, "inner", {5, 5, 2, 2});
   auto* disabled = new cl_Taker;
   disabled->m_Label = "disabled";
   disabled->m_Rect = {0, 0, 50, 50};
@@ -72,10 +72,10 @@ TEST(GuiTree, HiddenAndDisabledSubtrees) {
 
 TEST(GuiTree, FocusSelectionAndSearch) {
   guitest::cl_TestGUI gui;
-  Plain* a = Make(&gui, "a", {});
-  Plain* b = Make(a, "x", {});
-  Plain* c = Make(a, "c", {});
-  Plain* d = Make(c, "x", {});
+  PlainWindow* a = Make(&gui, "a", {});
+  PlainWindow* b = Make(a, "x", {});
+  PlainWindow* c = Make(a, "c", {});
+  PlainWindow* d = Make(c, "x", {});
   Make(&gui, "x", {});
   EXPECT_EQ(gui.FindByLabel("x"), b);  // depth first, in list order
   EXPECT_EQ(a->FindChild("x"), b);

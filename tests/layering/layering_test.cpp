@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LayerCheck.h"
+#include "NameTwins.h"
 
 namespace {
 
@@ -98,6 +99,73 @@ TEST(Layering, CheckFindsAnUpwardIncludeInAFixtureTree) {
   EXPECT_EQ(found[5].text,
             "quillane/editor/Editor.cpp:4: includes \"quillane/editor/Tool.h\" "
             "(quillane/editor/Editor.cpp stands under quillane/editor/LayerMenus.h)");
+}
+
+// Libraries and test programs compile their files in batches: a name private to one file that
+// another file of the same library or program defines as well breaks the build as soon as an
+// added file puts the two into one batch.
+TEST(NameTwins, NoLibraryOrTestProgramDefinesAFileScopeNameTwice) {
+  std::string text;
+  for (const auto& twin : layering::CheckNameTwins(kDir + "/../..")) text += twin.text + "\n";
+  EXPECT_EQ(text, "");
+}
+
+// A sample tree: twins inside one library (a file after ALONE among them, a file's own type of a
+// header's class name) and one test program are named with both files; the same names in the program's own file, in a library below, in another
+// library and in a file beside the program's folder are not twins.
+TEST(NameTwins, CheckNamesBothFilesOfATwinInAFixtureTree) {
+  const auto twins = layering::CheckNameTwins(kDir + "/fixture-twins");
+  std::string text;
+  for (const auto& twin : twins) text += twin.text + "\n";
+  EXPECT_EQ(text,
+            "twin name 'Finite': sourcecode/lib/A.cpp and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
+            "twin name 'cl_Scope': sourcecode/lib/A.h and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
+            "twin name 'kLimit': sourcecode/lib/A.cpp and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
+            "twin name 'kWhite': sourcecode/lib/A.cpp and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
+            "twin name 'Text': tests/prog/a_test.cpp and tests/prog/b_test.cpp (both in test program tests/prog)\n");
+}
+
+// What counts as a file's own name, and what is left to the linker or belongs to a class.
+TEST(NameTwins, FileScopeNamesAreTheDefinitionsWithInternalLinkage) {
+  const std::set<std::string> names = layering::FileScopeNames(R"cpp(
+#include "x.h"
+#define NOT_A_NAME(a) { a }
+namespace fs = std::filesystem;
+namespace outer {
+namespace {
+using Alias = std::map<int, std::pair<int, int>>;
+using std::swap;
+constexpr int kFirst = 1, kSecond{2}, kThird[] = {3};
+struct st_Made {
+  int Member() { return 0; }
+  static int s_member;
+};
+struct st_Declared;
+enum class en_Kind { A, B };
+template <class T>
+T Twice(T v) { return v + v; }
+int Declared(int);
+const auto kLambda = [](int v) { return v; };
+std::function<void(int)> g_callback;
+const char* const kRaw = R"(namespace { int kHidden = 0; })";
+}  // namespace
+static int CountCalls() { return 0; }
+constexpr double kRatio = 0.5;
+const char* g_notConst = "x";
+extern const int kElsewhere;
+inline constexpr int kShared = 1;
+int External() { return 0; }
+int st_Made::s_member = 0;
+void cl_Thing::Method() {}
+bool operator==(const A&, const A&) { return true; }
+TEST(Suite, Name) { int kLocal = 0; }
+extern "C" {
+static void CCallback() {}
+}
+}  // namespace outer
+)cpp");
+  EXPECT_EQ(names, (std::set<std::string>{"Alias", "CCallback", "CountCalls", "Twice", "en_Kind", "g_callback",
+                                          "kFirst", "kLambda", "kRatio", "kRaw", "kSecond", "kThird", "st_Made"}));
 }
 
 }  // namespace

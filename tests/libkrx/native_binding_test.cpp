@@ -21,7 +21,7 @@ void TakeFour(const char* s, float a, float b, float c) {
   g_seen = text;
 }
 void TakeMixed(int i, bool b, float f) { g_seen = std::to_string(i) + (b ? " true " : " false ") + std::to_string(int(f * 10)); }
-float Half(float f) { return f / 2; }
+float HalfOf(float f) { return f / 2; }
 int Length(const char* s) { return s ? int(std::strlen(s)) : -1; }
 bool Not(bool b) { return !b; }
 const char* Greeting() { return "hello"; }
@@ -43,7 +43,7 @@ class NativeBinding : public krxtest::VmTest {
     RegisterFunction(root, "TakeText", &TakeText);
     RegisterFunction(root, "TakeFour", &TakeFour);
     RegisterFunction(root, "TakeMixed", &TakeMixed);
-    RegisterFunction(root, "Half", &Half);
+    RegisterFunction(root, "Half", &HalfOf);
     RegisterFunction(root, "Length", &Length);
     RegisterFunction(root, "Not", &Not);
     RegisterFunction(root, "Greeting", &Greeting);

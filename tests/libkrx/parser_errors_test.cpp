@@ -20,7 +20,7 @@ std::string Repeat(const char* text, int n) {
   return out;
 }
 
-const st_ErrorCase kCases[] = {
+const st_ErrorCase kErrorCases[] = {
     // lexer
     {"e.krx", "x = 1;\n$;", "e.krx(2) : Unexpected token found '$'"},
     // an operator with nothing it could apply to is refused where it stands
@@ -92,7 +92,7 @@ const st_ErrorCase kCases[] = {
 
 TEST(FrontEndErrors, EachMessageIsReportedExactlyOnceAndFailsTheCompile) {
   KRX::ScriptSystem::Init();
-  for (const st_ErrorCase& c : kCases) {
+  for (const st_ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.source.substr(0, 60));
     krxfront::st_FrontEnd result = krxfront::RunStages(c.file, c.source.c_str());
     EXPECT_FALSE(result.lexed && result.parsed);

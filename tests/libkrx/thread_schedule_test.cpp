@@ -13,7 +13,7 @@ using krxtest::Slot;
 
 namespace {
 
-int g_ticks = 0;
+int g_scheduleTicks = 0;
 Thread* g_paused = nullptr;
 
 void NativeSleep(t_Interface& in) { in.m_thread->Sleep(in.GetParam(0) ? in.GetParam(0)->ToFloat() : 0.0f); }
@@ -21,14 +21,14 @@ void NativePause(t_Interface& in) {
   g_paused = in.m_thread;
   in.m_thread->Pause();
 }
-void NativeTick() { ++g_ticks; }
+void NativeTick() { ++g_scheduleTicks; }
 void NativeFinish(t_Interface& in) { in.m_thread->Return(in.GetParam(0)); }
 
 class ThreadSchedule : public krxtest::VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    g_ticks = 0;
+    g_scheduleTicks = 0;
     g_paused = nullptr;
     RegisterFunction(ScriptSystem::GetModule(), "Sleep", &NativeSleep);
     RegisterFunction(ScriptSystem::GetModule(), "Pause", &NativePause);
@@ -57,11 +57,11 @@ TEST_F(ThreadSchedule, SleepingThreadsRunWhenTheirTimeIsUp) {
   const int expected[] = {0, 0, 1};  // 0.5 -> 0.3 -> 0.1 -> run
   for (int ticks : expected) {
     ThreadList::Update(0.2f);
-    EXPECT_EQ(g_ticks, ticks);
+    EXPECT_EQ(g_scheduleTicks, ticks);
   }
   EXPECT_EQ(t->GetState(), Thread::STATE_WAITING);  // the second sleep
   for (int i = 0; i < 3; ++i) ThreadList::Update(0.2f);
-  EXPECT_EQ(g_ticks, 2);
+  EXPECT_EQ(g_scheduleTicks, 2);
   EXPECT_EQ(t->GetState(), Thread::STATE_FINISHED);
   EXPECT_EQ(Listed(), 1u);  // ended threads leave at the next step
   ThreadList::Update(0.2f);
@@ -77,14 +77,14 @@ TEST_F(ThreadSchedule, RestartedThreadsAreListedOnce) {
   ASSERT_TRUE(t->Start("f", true, nullptr, 0));
   EXPECT_EQ(Listed(), 1u);
   ThreadList::Update(0.1f);
-  EXPECT_EQ(g_ticks, 0);  // run once: only the first sleep; a second run would tick
+  EXPECT_EQ(g_scheduleTicks, 0);  // run once: only the first sleep; a second run would tick
   for (int i = 0; i < 3; ++i) ThreadList::Update(0.1f);
   EXPECT_EQ(t->GetState(), Thread::STATE_FINISHED);
   EXPECT_EQ(Listed(), 0u);
   ASSERT_TRUE(t->Start("f", true, nullptr, 0));
   EXPECT_EQ(Listed(), 1u);
   for (int i = 0; i < 4; ++i) ThreadList::Update(0.1f);
-  EXPECT_EQ(g_ticks, 4);
+  EXPECT_EQ(g_scheduleTicks, 4);
   EXPECT_EQ(Listed(), 0u);
 }
 
@@ -92,10 +92,10 @@ TEST_F(ThreadSchedule, SleepingExactlyTheFrameTimeWaitsOneMoreStep) {
   SleepTick("f", 0.25f);
   auto t = krxtest::RunNow("m", "f");
   ThreadList::Update(0.25f);
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(g_scheduleTicks, 0);
   EXPECT_EQ(t->GetReturnValue().ToFloat(), 0.0f);
   ThreadList::Update(0.25f);
-  EXPECT_EQ(g_ticks, 1);
+  EXPECT_EQ(g_scheduleTicks, 1);
 }
 
 TEST_F(ThreadSchedule, PausedThreadsWaitForNativeCode) {
@@ -105,11 +105,11 @@ TEST_F(ThreadSchedule, PausedThreadsWaitForNativeCode) {
   auto t = krxtest::RunNow("m", "f");
   EXPECT_EQ(t->GetState(), Thread::STATE_PAUSED);
   for (int i = 0; i < 5; ++i) ThreadList::Update(1.0f);
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(g_scheduleTicks, 0);
   ASSERT_EQ(g_paused, t.get());
   g_paused->Sleep(0.0f);  // the action completed
   ThreadList::Update(0.016f);
-  EXPECT_EQ(g_ticks, 1);
+  EXPECT_EQ(g_scheduleTicks, 1);
   EXPECT_EQ(t->GetState(), Thread::STATE_FINISHED);
 }
 
@@ -128,9 +128,9 @@ TEST_F(ThreadSchedule, StartingWithAndWithoutWaiting) {
   Var arg(9);
   EXPECT_TRUE(later->Start("f", true, &arg, 1));
   EXPECT_EQ(later->GetState(), Thread::STATE_WAITING);
-  EXPECT_EQ(g_ticks, 1);
+  EXPECT_EQ(g_scheduleTicks, 1);
   ThreadList::Update(0.1f);
-  EXPECT_EQ(g_ticks, 2);
+  EXPECT_EQ(g_scheduleTicks, 2);
   EXPECT_EQ(later->GetReturnValue().ToInt(), 9);
   // Unknown names are reported with the report name and line -1.
   later->m_reportName = "caller.krx";
@@ -151,7 +151,7 @@ TEST_F(ThreadSchedule, NativeReturnEndsTheThreadInsideNestedCalls) {
   auto t = krxtest::RunNow("m", "outer");
   EXPECT_EQ(t->GetState(), Thread::STATE_FINISHED);
   EXPECT_EQ(t->GetReturnValue().ToInt(), 33);
-  EXPECT_EQ(g_ticks, 0);
+  EXPECT_EQ(g_scheduleTicks, 0);
   EXPECT_EQ(t->m_frameIndex, 1);  // frames are left in place
 }
 
@@ -270,7 +270,7 @@ TEST_F(ThreadSchedule, NativesMayRunAndStartOtherThreads) {
   auto s = krxtest::RunNow("m", "spawner");
   EXPECT_EQ(Listed(), 2u);
   ThreadList::Update(0.5f);  // sleeper runs its ticks, spawner adds another sleeper
-  EXPECT_GE(g_ticks, 1);
+  EXPECT_GE(g_scheduleTicks, 1);
   EXPECT_EQ(s->GetState(), Thread::STATE_FINISHED);
   EXPECT_EQ(ScriptSystem::GetCurrentThread(), nullptr);
 }

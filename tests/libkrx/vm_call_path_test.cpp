@@ -271,21 +271,21 @@ TEST_F(CallPath, ARememberedCalleeFollowsItsSymbolThreadVariablesAndRemovals) {
 
 // ---- frames reused by other functions
 
-std::string g_seen;
+std::string g_callSeen;
 // Names and values of the calling frame's slots, and whether its names are its function's.
 const char* DescribeFrame(t_Interface& in) {
   const Frame* frame = in.m_thread->GetCurrentFrame();
-  g_seen.clear();
+  g_callSeen.clear();
   for (int i = 0; i < frame->m_locals.GetCount(); ++i) {
     const char* name = frame->m_locals.GetName(i);
-    g_seen += std::string(name ? name : "?") + "=" + krxtest::Describe(*frame->m_locals.GetVariable(i)) + " ";
+    g_callSeen += std::string(name ? name : "?") + "=" + krxtest::Describe(*frame->m_locals.GetVariable(i)) + " ";
   }
   const StringPool& own = frame->m_function->GetVarTable().GetNames();
   const StringPool& read = frame->m_locals.GetNames();
   const bool same = own.GetBlobSize() == read.GetBlobSize() &&
                     std::string(own.GetBlob(), size_t(own.GetBlobSize())) == std::string(read.GetBlob(), size_t(read.GetBlobSize()));
-  g_seen += same ? "(names of its function)" : "(other names)";
-  return g_seen.c_str();
+  g_callSeen += same ? "(names of its function)" : "(other names)";
+  return g_callSeen.c_str();
 }
 
 TEST_F(CallPath, AFrameReusedByAnotherFunctionShowsThatFunctionsSlotsAndNames) {

@@ -69,8 +69,8 @@ TEST_F(VmCalls, CalleesOfDifferentLayoutsAtOneDepthKeepTheirOwnSlots) {
 
 using KRX::Var;
 
-// Operands of every kind the shortcuts accept or must refuse.
-std::vector<Var> Operands() {
+// FastOperands of every kind the shortcuts accept or must refuse.
+std::vector<Var> FastOperands() {
   std::vector<Var> out;
   for (const char* desc : {"s:abc", "s:", "c:const", "i:-42", "i:0", "f:2.5", "b:1", "n", "l:label", "p:3"})
     out.push_back(krxtest::MakeVar(desc));
@@ -93,8 +93,8 @@ std::string Exact(const Var& v) {
 
 TEST(StringShortcuts, JoiningOnceGivesTheTextRoute) {
   int joined = 0;
-  for (const Var& left : Operands()) {
-    for (const Var& right : Operands()) {
+  for (const Var& left : FastOperands()) {
+    for (const Var& right : FastOperands()) {
       SCOPED_TRACE(Exact(left) + " + " + Exact(right));
       for (bool outAuto : {false, true}) {
         Var out = krxtest::MakeVar("i:7");
@@ -158,7 +158,7 @@ TEST(StringShortcuts, MovingAStringGivesWhatTypedAssignmentStores) {
   array.SetArrayType(KRX::VT_STRING);
   targets.push_back(array);
 
-  std::vector<Var> sources = Operands();
+  std::vector<Var> sources = FastOperands();
   Var withNul;
   withNul.SetString("ab\0cd", 5);  // typed assignment keeps the text up to its NUL
   sources.push_back(withNul);

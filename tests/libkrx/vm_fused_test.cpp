@@ -27,7 +27,7 @@ struct Shape {
   std::function<void(Asm&, const std::function<void()>& sep)> code;
 };
 
-std::vector<Shape> Shapes() {
+std::vector<Shape> FusedShapes() {
   std::vector<Shape> shapes;
   const int compares[] = {OP_LESS, OP_LESS_EQUAL, OP_GREATER, OP_GREATER_EQUAL, OP_EQUAL, OP_NOT_EQUAL};
   for (int cmp : compares) {
@@ -175,7 +175,7 @@ std::vector<Shape> Shapes() {
   return shapes;
 }
 
-std::vector<std::pair<Var, Var>> Operands() {
+std::vector<std::pair<Var, Var>> FusedOperands() {
   Var text("12"), none;
   return {{Var(5), Var(3)},          {Var(100000), Var(100000)}, {Var(INT_MAX), Var(2)}, {Var(INT_MIN), Var(-1)},
           {Var(7), Var(0)},          {Var(2.5f), Var(2)},        {Var(4), Var(0.5f)},    {text, Var(3)},
@@ -216,11 +216,11 @@ TEST_F(VmFused, EachShapeGivesTheSameResultsAndErrorsAsItsInstructions) {
   Function("twice", twice, {{"v", TYPE_AUTO, true}});
   Function("twiceInt", twice, {{"v", VT_INT, true}}, VT_INT);
   m_module->FindOrCreate("n", VT_INT)->SetInt(1);
-  const std::vector<Shape> shapes = Shapes();
+  const std::vector<Shape> shapes = FusedShapes();
   for (size_t n = 0; n < shapes.size(); ++n) Bind(shapes[n], int(n));
   int failures = 0;
   for (size_t n = 0; n < shapes.size(); ++n) {
-    for (const auto& [a, b] : Operands()) {
+    for (const auto& [a, b] : FusedOperands()) {
       const std::vector<Var> args = {a, b};
       const std::string fused = Outcome(krxtest::RunNow("m", ("f" + std::to_string(n)).c_str(), args));
       const std::string split = Outcome(krxtest::RunNow("m", ("s" + std::to_string(n)).c_str(), args));
@@ -253,7 +253,7 @@ void CountingLoop(Asm& a, bool split) {
 }
 
 std::vector<int> g_hookLines;
-void RecordLine(Thread&, Frame& frame) { g_hookLines.push_back(frame.m_line); }
+void RecordFusedLine(Thread&, Frame& frame) { g_hookLines.push_back(frame.m_line); }
 
 TEST_F(VmFused, LinesStepsAndHooksAreThoseOfTheInstructions) {
   Asm fused = NewAsm(), split = NewAsm();
@@ -284,7 +284,7 @@ TEST_F(VmFused, LinesStepsAndHooksAreThoseOfTheInstructions) {
 
   // With a debugger the line hook sees every line, in the same order.
   st_DebugHooks hooks;
-  hooks.lineHook = &RecordLine;
+  hooks.lineHook = &RecordFusedLine;
   SetDebugHooks(&hooks);
   int fakeDebugger = 0;
   ScriptSystem::AttachDebugger(reinterpret_cast<Debugger*>(&fakeDebugger), [](Debugger*, const char*) {});

@@ -23,14 +23,14 @@ namespace intlooptest {
 namespace {
 
 // Slots: a, b (auto parameters), i, j, s (int), x (auto), arr (int[4]), aarr (auto[4]), none (int[0]).
-const std::vector<Slot> kSlots = {{"a", TYPE_AUTO, true}, {"b", TYPE_AUTO, true}, {"i", VT_INT},
+const std::vector<Slot> kLoopSlots = {{"a", TYPE_AUTO, true}, {"b", TYPE_AUTO, true}, {"i", VT_INT},
                                   {"j", VT_INT},          {"s", VT_INT},         {"x", TYPE_AUTO},
                                   {"arr", VT_INT},        {"aarr", VT_INT},      {"none", VT_INT}};
 enum { A = 0, B = 1, I = 2, J = 3, S = 4, X = 5, ARR = 6, AARR = 7, NONE = 8 };
 
 using Sep = std::function<void()>;
 using Code = std::function<void(Asm&, const Sep& sep)>;
-struct Shape {
+struct LoopShape {
   const char* name;
   Code code;
 };
@@ -62,8 +62,8 @@ void ForI(Asm& a, const Sep& sep, const std::function<void()>& condition, const 
       [&] { a.Local(I).Op(OP_POST_INC); });
 }
 
-std::vector<Shape> Shapes() {
-  std::vector<Shape> shapes;
+std::vector<LoopShape> LoopShapes() {
+  std::vector<LoopShape> shapes;
   shapes.push_back({"for (i = 0; i < a; i++) { s += i; }", [](Asm& a, const Sep& sep) {
                       ForI(a, sep, [&] { a.Local(I).Local(A).Op(OP_LESS); }, [&] {
                         a.Line(3).Local(S).Local(I).Op(OP_ASSIGN_ADD).Eoc();
@@ -241,14 +241,14 @@ std::vector<Shape> Shapes() {
   return shapes;
 }
 
-std::vector<std::pair<Var, Var>> Operands() {
+std::vector<std::pair<Var, Var>> LoopOperands() {
   return {{Var(5), Var(2)},         {Var(20), Var(-20)},   {Var(9), Var(0)},    {Var(-3), Var(7)},
           {Var(3), Var(-1)},        {Var(INT_MIN), Var(-1)}, {Var(12), Var(3)},  {Var(2.5f), Var(1)},
           {Var(4), Var(1.5f)},      {Var("ab"), Var(2)},   {Var(6), Var()},     {Var(true), Var(2)},
           {Var(0), Var(0)},         {Var(7), Var(-5)}};
 }
 
-std::string Outcome(const tRefPtr<Thread>& t) {
+std::string LoopOutcome(const tRefPtr<Thread>& t) {
   const Var& r = t->GetReturnValue();
   const Frame* f = t->GetCurrentFrame();
   return krxtest::Describe(r) + (r.IsAuto() ? " auto" : "") + " state " + std::to_string(int(t->GetState())) +
@@ -256,15 +256,15 @@ std::string Outcome(const tRefPtr<Thread>& t) {
          std::to_string(t->GetStepBudget());
 }
 
-std::vector<int> g_hookLines;
-void RecordLine(Thread&, Frame& frame) { g_hookLines.push_back(frame.m_line); }
+std::vector<int> g_loopLines;
+void RecordLoopLine(Thread&, Frame& frame) { g_loopLines.push_back(frame.m_line); }
 
 class IntLoops : public krxtest::VmTest {
  protected:
   // Binds the shape as emitted ("f<n>") and split ("s<n>"), each ending either with a return of
   // what the loop changed, or with "none[<top of the stack>]", whose error shows the value the
   // loop left on the stack.
-  void Bind(const Shape& shape, int n, bool probe) {
+  void Bind(const LoopShape& shape, int n, bool probe) {
     for (bool split : {false, true}) {
       Asm a = NewAsm();
       a.ParamCpy();
@@ -280,7 +280,7 @@ class IntLoops : public krxtest::VmTest {
         a.Return();
       }
       a.Stop();
-      BinCode* fn = Function(((split ? "s" : "f") + std::to_string(n)).c_str(), a, kSlots);
+      BinCode* fn = Function(((split ? "s" : "f") + std::to_string(n)).c_str(), a, kLoopSlots);
       VarTable& slots = fn->GetVarTable();
       slots.GetVariable(ARR)->SetArrayType(VT_INT);
       slots.GetVariable(ARR)->SetSize(4);
@@ -295,7 +295,7 @@ class IntLoops : public krxtest::VmTest {
     t->m_reportName = "test";
     if (budget >= 0) t->SetStepBudget(budget);
     t->Start(fn.c_str(), false, args.data(), int(args.size()));
-    return Outcome(t);
+    return LoopOutcome(t);
   }
   static std::vector<int64_t> Budgets() {
     // A large budget stands for none: a loop bound by a string never ends.
@@ -307,18 +307,18 @@ class IntLoops : public krxtest::VmTest {
 };
 
 TEST_F(IntLoops, EachLoopGivesTheResultsErrorsBudgetEndsStackAndLinesOfItsInstructions) {
-  const std::vector<Shape> shapes = Shapes();
+  const std::vector<LoopShape> shapes = LoopShapes();
   for (size_t n = 0; n < shapes.size(); ++n) {
     Bind(shapes[n], int(2 * n), false);
     Bind(shapes[n], int(2 * n + 1), true);
   }
   st_DebugHooks hooks;
-  hooks.lineHook = &RecordLine;
+  hooks.lineHook = &RecordLoopLine;
   int fakeDebugger = 0;
   int failures = 0;
   for (size_t n = 0; n < 2 * shapes.size() && failures < 20; ++n) {
     const std::string fused = "f" + std::to_string(n), split = "s" + std::to_string(n);
-    for (const auto& [a, b] : Operands()) {
+    for (const auto& [a, b] : LoopOperands()) {
       SCOPED_TRACE(std::string(shapes[n / 2].name) + (n % 2 ? " (stack probe)" : "") + " with " +
                    krxtest::Describe(a) + ", " + krxtest::Describe(b));
       const std::vector<Var> args = {a, b};
@@ -331,9 +331,9 @@ TEST_F(IntLoops, EachLoopGivesTheResultsErrorsBudgetEndsStackAndLinesOfItsInstru
       ScriptSystem::AttachDebugger(reinterpret_cast<Debugger*>(&fakeDebugger), [](Debugger*, const char*) {});
       std::vector<int> seen[2];
       for (int k = 0; k < 2; ++k) {
-        g_hookLines.clear();
+        g_loopLines.clear();
         RunWith(k ? split : fused, args, 100000);
-        seen[k] = g_hookLines;
+        seen[k] = g_loopLines;
       }
       ScriptSystem::DetachDebugger();
       SetDebugHooks(nullptr);
@@ -432,7 +432,7 @@ function float floats(int n) {
     t->m_reportName = "test";
     if (budget >= 0) t->SetStepBudget(budget);
     t->Start(call.function, false, call.args.data(), int(call.args.size()));
-    return Outcome(t);
+    return LoopOutcome(t);
   };
   for (const st_Call& call : calls) {
     SCOPED_TRACE(call.function);

@@ -22,57 +22,57 @@ namespace shortcutstest {
 namespace {
 
 // Slots: a, b (auto parameters), s, t (string), x (auto), arr (int[4]), farr (float[4]), i (int).
-const std::vector<Slot> kSlots = {{"a", TYPE_AUTO, true}, {"b", TYPE_AUTO, true}, {"s", VT_STRING},
+const std::vector<Slot> kShortcutSlots = {{"a", TYPE_AUTO, true}, {"b", TYPE_AUTO, true}, {"s", VT_STRING},
                                   {"t", VT_STRING},       {"x", TYPE_AUTO},      {"arr", VT_INT},
                                   {"farr", VT_FLOAT},     {"i", VT_INT}};
 enum { A = 0, B = 1, S = 2, T = 3, X = 4, ARR = 5, FARR = 6, I = 7 };
 
-using Sep = std::function<void()>;
-using Code = std::function<void(Asm&, const Sep& sep)>;
-struct Shape {
-  Shape(const char* n, Code c, Code called = {}) : name(n), code(std::move(c)), callee(std::move(called)) {}
+using ShortcutSep = std::function<void()>;
+using ShortcutCode = std::function<void(Asm&, const ShortcutSep& sep)>;
+struct ShortcutShape {
+  ShortcutShape(const char* n, ShortcutCode c, ShortcutCode called = {}) : name(n), code(std::move(c)), callee(std::move(called)) {}
   const char* name;
-  Code code;
+  ShortcutCode code;
   // When set: an int function of the same slots, bound beside the shape (split alike), which
   // the shape calls by the name in g_callee.
-  Code callee;
+  ShortcutCode callee;
 };
 std::string g_callee;
 
 // s = <a's text>, then s = s + b appended as the statement ends or stays open.
-void AppendShapes(std::vector<Shape>& shapes) {
-  shapes.push_back({"s = s + b; eoc", [](Asm& a, const Sep& sep) {
+void AppendShapes(std::vector<ShortcutShape>& shapes) {
+  shapes.push_back({"s = s + b; eoc", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(S).Local(S).Local(B).Op(OP_ADD);
                       sep();
                       a.Op(OP_ASSIGN).Eoc().Line(3).FuncInit().Local(S).Return();
                     }});
-  shapes.push_back({"s = s + b (no eoc)", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"s = s + b (no eoc)", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(S).Local(S).Local(B).Op(OP_ADD);
                       sep();
                       a.Op(OP_ASSIGN).FuncInit().Local(S).Return();
                     }});
-  shapes.push_back({"s = s + s", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"s = s + s", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(S).Local(S).Local(S).Op(OP_ADD);
                       sep();
                       a.Op(OP_ASSIGN).Eoc().FuncInit().Local(S).Return();
                     }});
-  shapes.push_back({"t = s + b leaves s", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"t = s + b leaves s", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(T).Local(S).Local(B).Op(OP_ADD);
                       sep();
                       a.Op(OP_ASSIGN).Eoc().FuncInit().Local(S).Str("|").Op(OP_ADD).Local(T).Op(OP_ADD).Return();
                     }});
-  shapes.push_back({"x = x + b (auto)", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"x = x + b (auto)", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(X).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(X).Local(X).Local(B).Op(OP_ADD);
                       sep();
                       a.Op(OP_ASSIGN).Eoc().FuncInit().Local(X).Return();
                     }});
   // A loop that grows s over several blocks; a copy taken half-way must not see later appends.
-  shapes.push_back({"appending loop", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"appending loop", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Local(I).Int(0).Op(OP_ASSIGN).Eoc();
                       a.Label("top").Line(3).Local(I).Int(300).Op(OP_LESS).JumpFalse("end");
@@ -91,19 +91,19 @@ void AppendShapes(std::vector<Shape>& shapes) {
 
 // Elements of local arrays by a local index (x = a, so any value may be the index), read,
 // written and as the second operand of arithmetic, comparisons and assignments.
-void ElementShapes(std::vector<Shape>& shapes) {
+void ElementShapes(std::vector<ShortcutShape>& shapes) {
   auto fill = [](Asm& a) {  // arr = {0, 7, -3, 9}, farr[1] = 2.5
     a.Line(1).Int(1).Element(ARR).Int(7).Op(OP_ASSIGN).Eoc().Int(2).Element(ARR).Int(-3).Op(OP_ASSIGN).Eoc();
     a.Int(3).Element(ARR).Int(9).Op(OP_ASSIGN).Eoc().Int(1).Element(FARR).Float(2.5f).Op(OP_ASSIGN).Eoc();
     a.Line(2).Local(X).Local(A).Op(OP_ASSIGN).Eoc();
   };
-  shapes.push_back({"read arr[x]", [fill](Asm& a, const Sep& sep) {
+  shapes.push_back({"read arr[x]", [fill](Asm& a, const ShortcutSep& sep) {
                       fill(a);
                       a.Line(3).FuncInit().Local(X);
                       sep();
                       a.Element(ARR).Return();
                     }});
-  shapes.push_back({"line, then write arr[x] = b", [fill](Asm& a, const Sep& sep) {
+  shapes.push_back({"line, then write arr[x] = b", [fill](Asm& a, const ShortcutSep& sep) {
                       fill(a);
                       a.Line(3);
                       sep();
@@ -114,7 +114,7 @@ void ElementShapes(std::vector<Shape>& shapes) {
                     }});
   for (int op : {OP_ADD, OP_SUB, OP_MOD, OP_DIV, OP_LESS, OP_NOT_EQUAL}) {
     for (int array : {ARR, FARR}) {
-      shapes.push_back({"b op arr[x]", [fill, op, array](Asm& a, const Sep& sep) {
+      shapes.push_back({"b op arr[x]", [fill, op, array](Asm& a, const ShortcutSep& sep) {
                           fill(a);
                           a.Line(3).FuncInit().Local(B);
                           sep();
@@ -126,7 +126,7 @@ void ElementShapes(std::vector<Shape>& shapes) {
                         }});
     }
   }
-  shapes.push_back({"b < arr[x], then branch", [fill](Asm& a, const Sep& sep) {
+  shapes.push_back({"b < arr[x], then branch", [fill](Asm& a, const ShortcutSep& sep) {
                       fill(a);
                       a.Line(3).Local(B);
                       sep();
@@ -135,7 +135,7 @@ void ElementShapes(std::vector<Shape>& shapes) {
                       a.Element(ARR).Op(OP_LESS).JumpFalse("no").FuncInit().Str("yes").Return();
                       a.Label("no").FuncInit().Str("no").Return();
                     }});
-  shapes.push_back({"farr[x] = b", [fill](Asm& a, const Sep& sep) {
+  shapes.push_back({"farr[x] = b", [fill](Asm& a, const ShortcutSep& sep) {
                       fill(a);
                       a.Line(3).Local(X).Element(FARR).Local(B);
                       sep();
@@ -143,7 +143,7 @@ void ElementShapes(std::vector<Shape>& shapes) {
                     }});
   for (int op : {OP_ASSIGN, OP_ASSIGN_ADD, OP_ASSIGN_SUB, OP_ASSIGN_MUL}) {
     for (int dest : {I, B, S}) {
-      shapes.push_back({"d op= arr[x]; eoc", [fill, op, dest](Asm& a, const Sep& sep) {
+      shapes.push_back({"d op= arr[x]; eoc", [fill, op, dest](Asm& a, const ShortcutSep& sep) {
                           fill(a);
                           a.Line(3).Local(dest);
                           sep();
@@ -158,15 +158,15 @@ void ElementShapes(std::vector<Shape>& shapes) {
 }
 
 // Natives of plain and text signatures, called with any values: bad arguments fail alike.
-void NativeShapes(std::vector<Shape>& shapes) {
+void NativeShapes(std::vector<ShortcutShape>& shapes) {
   for (const char* native : {"Twice", "Half"}) {
-    shapes.push_back({"native(a)", [native](Asm& a, const Sep& sep) {
+    shapes.push_back({"native(a)", [native](Asm& a, const ShortcutSep& sep) {
                         a.Line(1).FuncInit().FuncInit().Local(A).Global(native);
                         sep();
                         a.Call().Return();
                       }});
   }
-  shapes.push_back({"s = Join(a, b)", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"s = Join(a, b)", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(S).FuncInit().Local(A);
                       sep();
                       a.Local(B).Global("Join");
@@ -176,21 +176,21 @@ void NativeShapes(std::vector<Shape>& shapes) {
 }
 
 // Call markers after a statement's line: one, two, and two before a local argument.
-void MarkerShapes(std::vector<Shape>& shapes) {
-  shapes.push_back({"line, marker, marker, call", [](Asm& a, const Sep& sep) {
+void MarkerShapes(std::vector<ShortcutShape>& shapes) {
+  shapes.push_back({"line, marker, marker, call", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(4);
                       sep();
                       a.FuncInit();
                       sep();
                       a.FuncInit().Local(A).Local(B).Op(OP_ADD).Global("Twice").Call().Return();
                     }});
-  shapes.push_back({"line, marker, call", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"line, marker, call", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(4);
                       sep();
                       a.FuncInit().Int(3).Local(A).Op(OP_ADD).Global("Twice").Call().Eoc();
                       a.Line(5).FuncInit().Local(B).Return();
                     }});
-  shapes.push_back({"marker, marker with a local argument", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"marker, marker with a local argument", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(4).FuncInit();
                       sep();
                       a.FuncInit().Local(A).Global("Twice").Call().Return();
@@ -198,12 +198,12 @@ void MarkerShapes(std::vector<Shape>& shapes) {
 }
 
 // d = (a - 1) op b; as a statement, into int, auto and string variables and an int element.
-void StoreShapes(std::vector<Shape>& shapes) {
+void StoreShapes(std::vector<ShortcutShape>& shapes) {
   // d = a op b; and d = b op arr[x]; of locals, taken with their operator as one step.
   for (int op : {OP_ADD, OP_MUL, OP_MOD, OP_LESS, OP_EQUAL}) {
     for (int dest : {I, X, S}) {
       for (bool element : {false, true}) {
-        shapes.push_back({"d = a op b; eoc (locals)", [op, dest, element](Asm& a, const Sep& sep) {
+        shapes.push_back({"d = a op b; eoc (locals)", [op, dest, element](Asm& a, const ShortcutSep& sep) {
                             a.Line(1).Int(1).Element(ARR).Int(7).Op(OP_ASSIGN).Eoc();
                             a.Line(2).Local(X).Local(A).Op(OP_ASSIGN).Eoc();
                             a.Line(3).Local(I).Int(5).Op(OP_ASSIGN).Eoc();
@@ -230,7 +230,7 @@ void StoreShapes(std::vector<Shape>& shapes) {
   }
   for (int op : {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_CONCAT}) {
     for (int dest : {I, X, S, ARR}) {
-      shapes.push_back({"d = (a - 1) op b; eoc", [op, dest](Asm& a, const Sep& sep) {
+      shapes.push_back({"d = (a - 1) op b; eoc", [op, dest](Asm& a, const ShortcutSep& sep) {
                           a.Line(1).Local(I).Int(5).Op(OP_ASSIGN).Eoc();
                           a.Line(2);
                           if (dest == ARR)
@@ -253,7 +253,7 @@ void StoreShapes(std::vector<Shape>& shapes) {
 // Whole integer statements of locals, constants and elements with + - * / %, and for loops
 // stepping a local against a constant: into int, auto, string and element destinations, with
 // division by zero, INT_MIN / -1, indexes out of range and float elements among the operands.
-void IntStatementShapes(std::vector<Shape>& shapes) {
+void IntStatementShapes(std::vector<ShortcutShape>& shapes) {
   auto setup = [](Asm& a) {  // arr = {0, 7, -3, 9}, x = a, i = 2
     a.Line(1).Int(1).Element(ARR).Int(7).Op(OP_ASSIGN).Eoc().Int(2).Element(ARR).Int(-3).Op(OP_ASSIGN).Eoc();
     a.Int(3).Element(ARR).Int(9).Op(OP_ASSIGN).Eoc();
@@ -262,7 +262,7 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
   for (int op : {OP_ASSIGN, OP_ASSIGN_ADD, OP_ASSIGN_MUL}) {
     for (int dest : {I, X, S, ARR}) {
       // d op= (a + b * 3) % (b - 1) - arr[i];
-      shapes.push_back({"d op= (a + b * 3) % (b - 1) - arr[i]", [setup, op, dest](Asm& a, const Sep& sep) {
+      shapes.push_back({"d op= (a + b * 3) % (b - 1) - arr[i]", [setup, op, dest](Asm& a, const ShortcutSep& sep) {
                           setup(a);
                           a.Line(3);
                           if (dest == ARR)
@@ -290,7 +290,7 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
     }
   }
   for (int op : {OP_DIV, OP_MOD, OP_SUB}) {
-    shapes.push_back({"arr[(a + 1) % 4] = arr[x] op b", [setup, op](Asm& a, const Sep& sep) {
+    shapes.push_back({"arr[(a + 1) % 4] = arr[x] op b", [setup, op](Asm& a, const ShortcutSep& sep) {
                         setup(a);
                         a.Line(3).Local(A).Int(1).Op(OP_ADD).Int(4).Op(OP_MOD).Element(ARR).Local(X);
                         sep();
@@ -299,20 +299,20 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
                         a.Int(3).Element(ARR).Op(OP_ADD).Return();
                       }});
   }
-  shapes.push_back({"i = farr[x] + 1", [setup](Asm& a, const Sep& sep) {
+  shapes.push_back({"i = farr[x] + 1", [setup](Asm& a, const ShortcutSep& sep) {
                       setup(a);
                       a.Line(3).Local(I).Local(X).Element(FARR).Int(1);
                       sep();
                       a.Op(OP_ADD).Op(OP_ASSIGN).Eoc().FuncInit().Local(I).Return();
                     }});
-  shapes.push_back({"i = a - (b - (a - ... )) deeper than the register list", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"i = a - (b - (a - ... )) deeper than the register list", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(I);
                       for (int k = 0; k < 10; ++k) a.Local(k % 2 ? B : A);
                       sep();
                       for (int k = 0; k < 9; ++k) a.Op(OP_SUB);
                       a.Op(OP_ASSIGN).Eoc().FuncInit().Local(I).Return();
                     }});
-  shapes.push_back({"arr[1] = a; arr[1] += b (constant index first)", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"arr[1] = a; arr[1] += b (constant index first)", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Int(1).Element(ARR).Local(A).Op(OP_ASSIGN).Eoc();
                       a.Line(2).Int(1);
                       sep();
@@ -320,7 +320,7 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
                     }});
   // for (i = 0; i < 4; i++) { x = x + (i + a) % 3; } and counting down with i-- until i <= -2.
   for (bool down : {false, true}) {
-    shapes.push_back({"for loop with a constant bound", [down](Asm& a, const Sep& sep) {
+    shapes.push_back({"for loop with a constant bound", [down](Asm& a, const ShortcutSep& sep) {
                         a.Line(1).Local(X).Local(B).Op(OP_ASSIGN).Eoc();
                         a.Line(2).Local(I).Int(down ? 2 : 0).Op(OP_ASSIGN).Eoc();
                         a.Label("top").Local(I).Int(down ? -2 : 4).Op(down ? OP_LESS_EQUAL : OP_LESS);
@@ -338,26 +338,26 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
                       }});
   }
   // return e; of an int function called by a script function: e of any operands, after a line.
-  auto caller = [](Asm& a, const Sep&) {
+  auto caller = [](Asm& a, const ShortcutSep&) {
     a.Line(1).FuncInit().FuncInit().Local(A).Local(B).Global(g_callee.c_str()).Call().Return();
   };
-  shapes.push_back({"int f(a, b) { return a; }", caller, [](Asm& a, const Sep& sep) {
+  shapes.push_back({"int f(a, b) { return a; }", caller, [](Asm& a, const ShortcutSep& sep) {
                       a.Line(7).FuncInit();
                       sep();
                       a.Local(A).Return();
                     }});
-  shapes.push_back({"int f(a, b) { return (a + b * 3) % (b - 1); }", caller, [](Asm& a, const Sep& sep) {
+  shapes.push_back({"int f(a, b) { return (a + b * 3) % (b - 1); }", caller, [](Asm& a, const ShortcutSep& sep) {
                       a.Line(7).FuncInit().Local(A).Local(B).Int(3).Op(OP_MUL).Op(OP_ADD);
                       sep();
                       a.Local(B).Int(1).Op(OP_SUB).Op(OP_MOD).Return();
                     }});
-  shapes.push_back({"int f(a, b) { i = 2; return arr[b] - a / i; }", caller, [](Asm& a, const Sep& sep) {
+  shapes.push_back({"int f(a, b) { i = 2; return arr[b] - a / i; }", caller, [](Asm& a, const ShortcutSep& sep) {
                       a.Line(7).Local(I).Int(2).Op(OP_ASSIGN).Eoc().Int(2).Element(ARR).Int(-3).Op(OP_ASSIGN).Eoc();
                       a.FuncInit().Local(B).Element(ARR).Local(A).Local(I);
                       sep();
                       a.Op(OP_DIV).Op(OP_SUB).Return();
                     }});
-  shapes.push_back({"for loop stepping the bound's variable", [](Asm& a, const Sep& sep) {
+  shapes.push_back({"for loop stepping the bound's variable", [](Asm& a, const ShortcutSep& sep) {
                       a.Line(1).Local(I).Int(0).Op(OP_ASSIGN).Eoc();
                       a.Label("top").Local(I).Int(3).Op(OP_LESS_EQUAL).JumpFalse("end");
                       a.Line(2).Local(X).Local(I).Op(OP_ASSIGN).Eoc();
@@ -368,8 +368,8 @@ void IntStatementShapes(std::vector<Shape>& shapes) {
                     }});
 }
 
-std::vector<Shape> Shapes() {
-  std::vector<Shape> shapes;
+std::vector<ShortcutShape> ShortcutShapes() {
+  std::vector<ShortcutShape> shapes;
   AppendShapes(shapes);
   ElementShapes(shapes);
   NativeShapes(shapes);
@@ -379,7 +379,7 @@ std::vector<Shape> Shapes() {
   return shapes;
 }
 
-std::vector<std::pair<Var, Var>> Operands() {
+std::vector<std::pair<Var, Var>> ShortcutOperands() {
   Var text("ab"), empty(""), none, withNul;
   withNul.SetString("x\0y", 3);
   Var label;
@@ -391,14 +391,14 @@ std::vector<std::pair<Var, Var>> Operands() {
           {Var(INT_MIN + 1), Var(-1)}, {Var(8), Var(0)}, {Var(-20), Var(6)}};
 }
 
-std::string Outcome(const tRefPtr<Thread>& t) {
+std::string ShortcutOutcome(const tRefPtr<Thread>& t) {
   const Var& r = t->GetReturnValue();
   return krxtest::Describe(r) + (r.IsAuto() ? " auto" : "") + " count " + std::to_string(r.GetCount()) + " state " +
          std::to_string(int(t->GetState())) + " error '" + t->m_lastError + "'";
 }
 
-std::vector<int> g_hookLines;
-void RecordLine(Thread&, Frame& frame) { g_hookLines.push_back(frame.m_line); }
+std::vector<int> g_shortcutLines;
+void RecordShortcutLine(Thread&, Frame& frame) { g_shortcutLines.push_back(frame.m_line); }
 
 class VmShortcuts : public krxtest::VmTest {
  protected:
@@ -413,7 +413,7 @@ class VmShortcuts : public krxtest::VmTest {
     });
   }
   // Binds the shape as emitted ("f<n>") and split by "group"s ("s<n>").
-  void Bind(const Shape& shape, int n) {
+  void Bind(const ShortcutShape& shape, int n) {
     for (bool split : {false, true}) {
       if (shape.callee) {
         g_callee = (split ? "cs" : "cf") + std::to_string(n);
@@ -423,7 +423,7 @@ class VmShortcuts : public krxtest::VmTest {
           if (split) c.Op(OP_GROUP);
         });
         c.Stop();
-        BinCode* fn = Function(g_callee.c_str(), c, kSlots, VT_INT);
+        BinCode* fn = Function(g_callee.c_str(), c, kShortcutSlots, VT_INT);
         fn->GetVarTable().GetVariable(ARR)->SetArrayType(VT_INT);
         fn->GetVarTable().GetVariable(ARR)->SetSize(4);
       }
@@ -433,7 +433,7 @@ class VmShortcuts : public krxtest::VmTest {
         if (split) a.Op(OP_GROUP);
       });
       a.Stop();
-      BinCode* fn = Function(((split ? "s" : "f") + std::to_string(n)).c_str(), a, kSlots);
+      BinCode* fn = Function(((split ? "s" : "f") + std::to_string(n)).c_str(), a, kShortcutSlots);
       fn->GetVarTable().GetVariable(ARR)->SetArrayType(VT_INT);
       fn->GetVarTable().GetVariable(ARR)->SetSize(4);
       fn->GetVarTable().GetVariable(FARR)->SetArrayType(VT_FLOAT);
@@ -447,20 +447,20 @@ class VmShortcuts : public krxtest::VmTest {
     t->m_reportName = "test";
     if (budget >= 0) t->SetStepBudget(budget);
     t->Start(fn.c_str(), false, args.data(), int(args.size()));
-    return Outcome(t) + " line " + std::to_string(t->GetCurrentFrame() ? t->GetCurrentFrame()->m_line : -2);
+    return ShortcutOutcome(t) + " line " + std::to_string(t->GetCurrentFrame() ? t->GetCurrentFrame()->m_line : -2);
   }
 };
 
 TEST_F(VmShortcuts, EachShapeGivesTheResultsErrorsBudgetEndsAndLinesOfItsInstructions) {
-  const std::vector<Shape> shapes = Shapes();
+  const std::vector<ShortcutShape> shapes = ShortcutShapes();
   for (size_t n = 0; n < shapes.size(); ++n) Bind(shapes[n], int(n));
   st_DebugHooks hooks;
-  hooks.lineHook = &RecordLine;
+  hooks.lineHook = &RecordShortcutLine;
   int fakeDebugger = 0;
   int failures = 0;
   for (size_t n = 0; n < shapes.size() && failures < 20; ++n) {
     const std::string fused = "f" + std::to_string(n), split = "s" + std::to_string(n);
-    for (const auto& [a, b] : Operands()) {
+    for (const auto& [a, b] : ShortcutOperands()) {
       SCOPED_TRACE(std::string(shapes[n].name) + " with " + krxtest::Describe(a) + ", " + krxtest::Describe(b));
       const std::vector<Var> args = {a, b};
       for (int budget : {-1, 0, 1, 2, 3, 5, 8, 11, 12}) {  // the loops end at 11 and 12
@@ -472,9 +472,9 @@ TEST_F(VmShortcuts, EachShapeGivesTheResultsErrorsBudgetEndsAndLinesOfItsInstruc
       ScriptSystem::AttachDebugger(reinterpret_cast<Debugger*>(&fakeDebugger), [](Debugger*, const char*) {});
       std::vector<int> seen[2];
       for (int k = 0; k < 2; ++k) {
-        g_hookLines.clear();
+        g_shortcutLines.clear();
         krxtest::RunNow("m", (k ? split : fused).c_str(), args);
-        seen[k] = g_hookLines;
+        seen[k] = g_shortcutLines;
       }
       ScriptSystem::DetachDebugger();
       SetDebugHooks(nullptr);
@@ -485,7 +485,7 @@ TEST_F(VmShortcuts, EachShapeGivesTheResultsErrorsBudgetEndsAndLinesOfItsInstruc
 
 // ---- strings grown in place against the join of the general path
 
-std::string Exact(const Var& v) {
+std::string ExactText(const Var& v) {
   return krxtest::Describe(v) + " kind " + std::to_string(v.GetTypeByte()) + " count " + std::to_string(v.GetCount());
 }
 
@@ -502,23 +502,23 @@ TEST(StringAppend, InPlaceGivesWhatTheOperatorGives) {
   int appended = 0;
   for (const Var& left : values) {
     for (const Var& right : values) {
-      SCOPED_TRACE(Exact(left) + " += " + Exact(right));
+      SCOPED_TRACE(ExactText(left) + " += " + ExactText(right));
       Var inPlace = left, general = left;
       const bool generalOk = Var::OpAdd(right, general);
       if (!inPlace.AppendInPlace(right)) {
-        EXPECT_EQ(Exact(inPlace), Exact(left));
+        EXPECT_EQ(ExactText(inPlace), ExactText(left));
         continue;
       }
       ++appended;
       EXPECT_TRUE(generalOk);
-      EXPECT_EQ(Exact(inPlace), Exact(general));
+      EXPECT_EQ(ExactText(inPlace), ExactText(general));
       // Again on the grown block, and a copy of it is a string of its own.
       const Var copy = inPlace;
-      const std::string before = Exact(copy);
+      const std::string before = ExactText(copy);
       ASSERT_TRUE(inPlace.AppendInPlace(right));
       ASSERT_TRUE(Var::OpAdd(right, general));
-      EXPECT_EQ(Exact(inPlace), Exact(general));
-      EXPECT_EQ(Exact(copy), before);
+      EXPECT_EQ(ExactText(inPlace), ExactText(general));
+      EXPECT_EQ(ExactText(copy), before);
     }
   }
   EXPECT_GE(appended, 2 * 5);  // plain strings left, strings, a string(const) and ints right
@@ -561,7 +561,7 @@ TEST(ArrayElements, GrownElementsAreTypedNilsOfEveryType) {
     ASSERT_TRUE(array.SetSize(2));
     array.GetElement(0)->SetString("kept");  // converted or refused by the element type, then kept
     ASSERT_TRUE(array.SetSize(300));
-    for (int i = 2; i < 300; ++i) ASSERT_EQ(Exact(*array.GetElement(i)), Exact(expected)) << i;
+    for (int i = 2; i < 300; ++i) ASSERT_EQ(ExactText(*array.GetElement(i)), ExactText(expected)) << i;
     array.GetElement(299)->SetString("owned");  // released with the array
     ASSERT_TRUE(array.SetSize(1));
   }

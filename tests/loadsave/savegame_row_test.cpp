@@ -26,7 +26,7 @@ float TenPerUnit(const char16_t* text) {
   return w;
 }
 
-std::string Narrow(const char16_t* text) {
+std::string NarrowText(const char16_t* text) {
   std::string out;
   for (; text && *text; ++text) out += static_cast<char>(*text);
   return out;
@@ -66,11 +66,11 @@ TEST(SavegameRowSummary, MissionChapterAndPlayTime) {
 
 TEST(SavegameRowName, LongNamesAreCutToTheWidthWithTheEllipsis) {
   const base::tString<base::BaseUnicodeString> shortName(u"Harbour");
-  EXPECT_EQ(Narrow(CutNameToWidth(shortName, 175, u"...", &TenPerUnit).c_str()), "Harbour");
+  EXPECT_EQ(NarrowText(CutNameToWidth(shortName, 175, u"...", &TenPerUnit).c_str()), "Harbour");
   const base::tString<base::BaseUnicodeString> exact(u"0123456789ABCDEFG");  // 170 pixels
-  EXPECT_EQ(Narrow(CutNameToWidth(exact, 175, u"...", &TenPerUnit).c_str()), "0123456789ABCDEFG");
+  EXPECT_EQ(NarrowText(CutNameToWidth(exact, 175, u"...", &TenPerUnit).c_str()), "0123456789ABCDEFG");
   const base::tString<base::BaseUnicodeString> longName(u"The long night crossing to the island");
-  EXPECT_EQ(Narrow(CutNameToWidth(longName, 175, u"...", &TenPerUnit).c_str()), "The long night cr...");
+  EXPECT_EQ(NarrowText(CutNameToWidth(longName, 175, u"...", &TenPerUnit).c_str()), "The long night cr...");
 }
 
 TEST(SavegameRowScores, BarHeightsFollowTheRatioOfValueToMaximum) {

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using quillane::cl_WiretapPanel;
 
-std::string ReadBytes(const fs::path& path) {
+std::string ReadGridBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -177,13 +177,13 @@ TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneStopsTheStart) {
   for (const char* file : {"wiretap.dat", "FloorLights.dat"}) {
     SCOPED_TRACE(file);
     const fs::path path = m_dir / "gui/minigames" / file;
-    const std::string good = ReadBytes(path);
+    const std::string good = ReadGridBytes(path);
     ASSERT_GT(good.size(), 1000u);
     // The same sources give the same file; a fresh board reads every record back.
     auto again = std::string(file) == "wiretap.dat" ? std::unique_ptr<cl_WiretapPanel>(new cl_WiretapPanel())
                                                     : std::unique_ptr<cl_WiretapPanel>(new quillane::cl_FloorLightsPanel());
     ASSERT_TRUE(again->Compile("again.dat")) << Log();
-    EXPECT_EQ(ReadBytes(m_dir / "again.dat"), good);
+    EXPECT_EQ(ReadGridBytes(m_dir / "again.dat"), good);
     EXPECT_EQ(again->GetTexture(8).GetWidth(), 128u);
     EXPECT_FLOAT_EQ(again->GetTexture(8).GetCenterX(), 64.0f);
     for (size_t cut : {good.size() / 3, good.size() - 1}) {
@@ -197,7 +197,7 @@ TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneStopsTheStart) {
     }
   }
   // Cut on disk: the start is refused with the game's own line.
-  const std::string good = ReadBytes(m_dir / "gui/minigames/wiretap.dat");
+  const std::string good = ReadGridBytes(m_dir / "gui/minigames/wiretap.dat");
   std::ofstream(m_dir / "gui/minigames/wiretap.dat", std::ios::binary | std::ios::trunc).write(good.data(), 500);
   auto* event = new testsupport::cl_CountingEvent(m_counts[0]);
   EXPECT_FALSE(m_games->Start("Wiretap", event, false));

@@ -34,7 +34,7 @@ using quillane::cl_Sabotage;
 constexpr const char* kFirstSolved = "Missions/Minigames/Sabotage/FirstSolved";
 constexpr const char* kWin = "Missions/Minigames/Sabotage/Win";
 
-std::string ReadBytes(const fs::path& path) {
+std::string ReadSabotageBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -326,12 +326,12 @@ TEST_F(SabotageGameTest, AGameStartedUnderARestingPointerReadsItWhereItIs) {
 TEST_F(SabotageGameTest, DamagedDataAndABoardTooSmallForThePipesStopTheStart) {
   m_games->CompileMissing();
   const fs::path compiled = m_dir / "gui/minigames/sabotage.dat";
-  const std::string good = ReadBytes(compiled);
+  const std::string good = ReadSabotageBytes(compiled);
   ASSERT_GT(good.size(), 1000u) << Log();
   {
     cl_Sabotage again;
     ASSERT_TRUE(again.Compile("again.dat"));
-    EXPECT_EQ(ReadBytes(m_dir / "again.dat"), good) << "the same pictures give the same file";
+    EXPECT_EQ(ReadSabotageBytes(m_dir / "again.dat"), good) << "the same pictures give the same file";
     EXPECT_FALSE(again.Compile("no/such/folder/sabotage.dat"));
     quillane::cl_MinigameDataFile part;
     ASSERT_TRUE(part.OpenMemory(good.data(), static_cast<int>(good.size() / 2), "sabotage.dat"));

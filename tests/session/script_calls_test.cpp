@@ -16,7 +16,7 @@ using quillane::CallScriptFunctionByPath;
 using quillane::HasDialogScriptFunction;
 using quillane::HasScriptFunction;
 
-std::string Text(const base::Variant& v) {
+std::string TextOf(const base::Variant& v) {
   if (v.is_void()) return "nil";
   base::String s;
   v.print_to(s);
@@ -47,7 +47,7 @@ TEST_F(QueueTest, FunctionPathsSplitAtTheFirstSeparator) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(HasScriptFunction(c.path), c.has);
     EXPECT_EQ(KRX::ScriptSystem::IsModuleLoaded("anims"), c.loads);
-    EXPECT_EQ(Text(CallScriptFunctionByPath(c.path)), c.result);
+    EXPECT_EQ(TextOf(CallScriptFunctionByPath(c.path)), c.result);
   }
   // A module that does not load is not reported: the caller falls back by itself.
   EXPECT_EQ(AllLines().find("missing"), std::string::npos) << AllLines();
@@ -71,26 +71,26 @@ TEST_F(QueueTest, DialogueAndSceneScriptsAreFoundByTheirComposedPaths) {
               "end\n");
   EXPECT_TRUE(HasDialogScriptFunction("Odo", "Startup"));
   EXPECT_FALSE(HasDialogScriptFunction("Odo", "Goodbye"));
-  EXPECT_EQ(Text(CallDialogScriptFunction("Odo", "Startup")), "3");
+  EXPECT_EQ(TextOf(CallDialogScriptFunction("Odo", "Startup")), "3");
   // A function that waits on an action has no result yet.
-  EXPECT_EQ(Text(CallDialogScriptFunction("Odo", "Pause")), "nil");
+  EXPECT_EQ(TextOf(CallDialogScriptFunction("Odo", "Pause")), "nil");
   EXPECT_EQ(Queue().GetActionCount(), 1);
-  EXPECT_EQ(Text(CallSceneScriptFunction("Office", "Count")), "7");
+  EXPECT_EQ(TextOf(CallSceneScriptFunction("Office", "Count")), "7");
   Lines().clear();
   // Asking is silent about a missing script; calling reports it.
   EXPECT_FALSE(HasDialogScriptFunction("Nobody", "Startup"));
   EXPECT_EQ(AllLines(), "");
-  EXPECT_EQ(Text(CallDialogScriptFunction("Nobody", "Startup")), "nil");
+  EXPECT_EQ(TextOf(CallDialogScriptFunction("Nobody", "Startup")), "nil");
   ASSERT_EQ(Lines().size(), 1u) << AllLines();
   EXPECT_TRUE(LogHas("Dialogs/Nobody.lua(-1) : Unable to open file")) << AllLines();
   Lines().clear();
-  EXPECT_EQ(Text(CallSceneScriptFunction("Nowhere", "Count")), "nil");
+  EXPECT_EQ(TextOf(CallSceneScriptFunction("Nowhere", "Count")), "nil");
   ASSERT_EQ(Lines().size(), 1u) << AllLines();
   EXPECT_TRUE(LogHas("Scenes/Nowhere.lua(-1) : Unable to open file")) << AllLines();
   // A character name out of a damaged savegame names no script outside the dialogue folder.
   EXPECT_FALSE(quillane::GetDialogScriptPath("../Scenes/Office", path));
   EXPECT_FALSE(HasDialogScriptFunction("../Scenes/Office", "Count"));
-  EXPECT_EQ(Text(CallDialogScriptFunction("../Scenes/Office", "Count")), "nil");
+  EXPECT_EQ(TextOf(CallDialogScriptFunction("../Scenes/Office", "Count")), "nil");
 }
 
 TEST_F(QueueTest, ATriggerNeedsAScene) {

@@ -23,7 +23,7 @@ namespace {
 
 using tStrings = std::vector<std::string>;
 
-constexpr const char* kTable =
+constexpr const char* kRulesTable =
     "<Tokens>\n"
     " <DialogTokens><Token label=\"T6_Ferry\"/><Token label=\"T6_EndChat\"/></DialogTokens>\n"
     " <Items><Token label=\"T1_Key\"/><Token label=\"T1_Coin\"/><Token label=\"T1_Map\"/><Token label=\"T1_Rope\"/>"
@@ -39,7 +39,7 @@ class Tokens : public sessiontest::SessionTest {
     std::stringstream text;
     text << project.rdbuf();
     Write("Scenes/Quay/ProjectFile.xml", text.str());
-    Write("GUI/tokens/tokens.xml", kTable);
+    Write("GUI/tokens/tokens.xml", kRulesTable);
   }
 
   // The session on the Quay with these scripts; each check and action says "t: <what>".

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -212,10 +213,12 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   // process's children: their time is counted, and nothing outlives the test.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t self = getpid();
-  // SIGCHLD is taken by sigtimedwait: the watchdog wakes the moment the test ends.
+  // SIGCHLD is taken by sigtimedwait: the watchdog wakes the moment the test ends. So are the
+  // signals that end it (a Ctrl-C reaches CTest and the watchdogs, not the tests' sessions): the
+  // test's tree is ended first, or its processes would go to init and run on.
   sigset_t childEnded;
   sigemptyset(&childEnded);
-  sigaddset(&childEnded, SIGCHLD);
+  for (const int taken : {SIGCHLD, SIGINT, SIGHUP, SIGTERM}) sigaddset(&childEnded, taken);
   sigprocmask(SIG_BLOCK, &childEnded, &g_startMask);
   st_Run run;
   run.test = fork();
@@ -240,9 +243,14 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   testsupport::cl_Stillness still(self, limits.stillSeconds);
   std::string verdict;
   double cpu = 0;
+  int endedBy = 0;  // the signal that ends the watchdog, when one came
   while (!run.ended && verdict.empty()) {
     const timespec sample{1, 0};
-    sigtimedwait(&childEnded, nullptr, &sample);
+    const int got = sigtimedwait(&childEnded, nullptr, &sample);
+    if (got > 0 && got != SIGCHLD) {
+      endedBy = got;
+      break;
+    }
     Reap(run);
     if (run.ended) break;
     cpu = testsupport::TreeCpuSeconds(self);
@@ -266,6 +274,26 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   }
   // Whatever the test left running ends with it.
   EndTree(run);
+  if (endedBy == 0) {
+    // One that came while a hung test was being described and ended counts as well.
+    sigset_t enders;
+    sigemptyset(&enders);
+    for (const int taken : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&enders, taken);
+    const timespec none{0, 0};
+    endedBy = std::max(sigtimedwait(&enders, nullptr, &none), 0);
+  }
+  if (endedBy != 0) {
+    std::fprintf(stderr, "test-watch: %s ended with the watchdog by signal %d (%s)\n", name.c_str(), endedBy,
+                 strsignal(endedBy));
+    std::fflush(stderr);
+    std::signal(endedBy, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, endedBy);
+    sigprocmask(SIG_UNBLOCK, &own, nullptr);
+    raise(endedBy);
+    return 128 + endedBy;
+  }
   const double wall = Now() - start;
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);

@@ -122,6 +122,29 @@ TEST_F(TestWatch, ATestThatABusyMachineSlowsRunsToItsEnd) {
   EXPECT_GT(wall, cpu * 2) << Read(report);
 }
 
+// A Ctrl-C, a hang-up or a termination of the watchdog ends its test's whole tree before the
+// watchdog ends by the same signal: a grandchild in a test's session would otherwise go to init.
+TEST_F(TestWatch, EndedBySignalItEndsItsTestsTreeAndThenItself) {
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string file = Path("grandchild" + std::to_string(signal));
+    const pid_t watch = testsupport::Start(
+        {.args = {QUILLANE_TEST_WATCH, "/bin/sh", "-c", "sleep 1000 & echo $! > " + file + ".tmp; mv " + file +
+                                                            ".tmp " + file + "; wait"},
+         .env = {"QUILLANE_TEST_KIND=unit", "QUILLANE_TEST_TIME_SCALE", "QUILLANE_TEST_WATCH_REPORT"}});
+    ASSERT_GT(watch, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(file); }, 30000));
+    const pid_t grandchild = std::atoi(Read(file).c_str());
+    ASSERT_TRUE(Runs(grandchild));
+    kill(watch, signal);
+    const int status = testsupport::Wait(watch);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_FALSE(Runs(grandchild)) << "the test's grandchild " << grandchild << " still runs";
+    if (Runs(grandchild)) kill(grandchild, SIGKILL);
+  }
+}
+
 TEST_F(TestWatch, ExitCodesAndDeathsBySignalPassThrough) {
   EXPECT_EQ(WEXITSTATUS(Watch({}, "exit 3").status), 3);
   const int status = Watch({}, "kill -SEGV $$").status;

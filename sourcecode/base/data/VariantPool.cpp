@@ -29,7 +29,7 @@ namespace {
 // Tree objects hold pointers, ints and doubles at most, so 8-byte steps serve them aligned and
 // keep the commonest ones (handles, attribute records) from rounding up to the next 16.
 constexpr std::size_t kGranule = 8;
-constexpr int kClasses = static_cast<int>(kLargest / kGranule);
+constexpr int kSizeClasses = static_cast<int>(kLargest / kGranule);
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::int32_t kFirstCapacity = 1024;
 // A thread holding more free blocks of one class than this hands the whole stack to the shared
@@ -53,9 +53,9 @@ struct st_Block {
 };
 
 constinit std::mutex g_lock;
-constinit st_Stack g_shared[kClasses][kSharedStacks] = {};
-constinit int g_sharedCount[kClasses] = {};
-constinit st_Block* g_overflow[kClasses] = {};
+constinit st_Stack g_sharedStacks[kSizeClasses][kSharedStacks] = {};
+constinit int g_sharedCount[kSizeClasses] = {};
+constinit st_Block* g_overflow[kSizeClasses] = {};
 
 inline std::size_t class_size(int c) { return static_cast<std::size_t>(c + 1) * kGranule; }
 inline int class_of(std::size_t n) { return n == 0 ? 0 : static_cast<int>((n - 1) / kGranule); }
@@ -75,26 +75,26 @@ void* take_shared_block(int c) {
     return b;
   }
   for (int i = g_sharedCount[c] - 1; i >= 0; --i) {
-    st_Stack& s = g_shared[c][i];
+    st_Stack& s = g_sharedStacks[c][i];
     if (s.count) return s.items[--s.count];
   }
   return nullptr;
 }
 
 struct cl_ThreadPools {
-  st_Stack stacks[kClasses] = {};
-  unsigned char* next[kClasses] = {};  // the unused rest of the class's newest chunk
-  unsigned char* end[kClasses] = {};
+  st_Stack stacks[kSizeClasses] = {};
+  unsigned char* next[kSizeClasses] = {};  // the unused rest of the class's newest chunk
+  unsigned char* end[kSizeClasses] = {};
   bool closed = false;  // the thread is exiting: later requests go to the shared store
 
   constexpr cl_ThreadPools() = default;
   ~cl_ThreadPools() {
-    for (int c = 0; c < kClasses; ++c) {
+    for (int c = 0; c < kSizeClasses; ++c) {
       st_Stack& s = stacks[c];
       {
         std::lock_guard<std::mutex> guard(g_lock);
         if (s.count && g_sharedCount[c] < kSharedStacks) {
-          g_shared[c][g_sharedCount[c]++] = s;
+          g_sharedStacks[c][g_sharedCount[c]++] = s;
           s = st_Stack();
         }
       }
@@ -114,8 +114,8 @@ struct cl_ThreadPools {
       std::lock_guard<std::mutex> guard(g_lock);
       if (g_sharedCount[c] > 0) {
         ::operator delete(s.items);
-        s = g_shared[c][--g_sharedCount[c]];
-        g_shared[c][g_sharedCount[c]] = st_Stack();
+        s = g_sharedStacks[c][--g_sharedCount[c]];
+        g_sharedStacks[c][g_sharedCount[c]] = st_Stack();
       } else if (st_Block* b = g_overflow[c]) {
         g_overflow[c] = b->next;
         return b;
@@ -134,7 +134,7 @@ struct cl_ThreadPools {
     if (s.count >= kKeepAtMost) {
       std::lock_guard<std::mutex> guard(g_lock);
       if (g_sharedCount[c] < kSharedStacks) {
-        g_shared[c][g_sharedCount[c]++] = s;
+        g_sharedStacks[c][g_sharedCount[c]++] = s;
         s = st_Stack();
       }
     }

@@ -23,7 +23,7 @@ bool next_component(const char*& p, const char*& start, int& length) {
   return true;
 }
 
-dt_element* as_element(Variant& v) {
+dt_element* element_of(Variant& v) {
   Variant::datatype* d = v.get_datatype();
   return d->kind() == Variant::datatype::K_ELEMENT ? static_cast<dt_element*>(d) : nullptr;
 }
@@ -43,7 +43,7 @@ Variant* walk(Variant& v, const char* path, const char* end, bool create) {
   while (p < end && next_component(p, start, length)) {
     if (start + length > end) length = static_cast<int>(end - start);
     if (length <= 0) break;
-    dt_element* e = as_element(*node);
+    dt_element* e = element_of(*node);
     Variant* next = e ? e->find_child_element(start, length) : nullptr;
     if (!next) {
       if (!create) return nullptr;
@@ -77,7 +77,7 @@ bool attribute_text_equals(const Variant& c, const char* attr, int n, const char
 inline bool is_element(const Variant* c) { return c->get_datatype()->kind() == Variant::datatype::K_ELEMENT; }
 
 Variant* find_by_attribute(Variant& v, const char* attr, const char* value, bool nocase) {
-  dt_element* e = as_element(v);
+  dt_element* e = element_of(v);
   if (!e) return nullptr;
   const int n = str::len(attr);
   tString<BaseString> scratch;
@@ -141,7 +141,7 @@ void variant_remove_elements_nil(Variant& v) {
 }
 
 void variant_remove_elements(Variant& v, const char* label) {
-  dt_element* e = as_element(v);
+  dt_element* e = element_of(v);
   if (!e) return;
   for (Variant* c : e->m_children)
     if (c->is_element() && str::compare(c->get_label(), label) == 0) c->set_nil();
@@ -149,7 +149,7 @@ void variant_remove_elements(Variant& v, const char* label) {
 }
 
 void variant_remove_elements_by_attribute_value(Variant& v, const char* attr, const char* value) {
-  dt_element* e = as_element(v);
+  dt_element* e = element_of(v);
   if (!e) return;
   const int n = str::len(attr);
   tString<BaseString> scratch;
@@ -161,7 +161,7 @@ void variant_remove_elements_by_attribute_value(Variant& v, const char* attr, co
 // ---- edits
 
 void variant_add_attribute_recursive(Variant& v, const char* name, const Variant& value) {
-  dt_element* e = as_element(v);
+  dt_element* e = element_of(v);
   if (!e) return;
   e->attribute(name)->copy(value);
   for (Variant* c : e->m_children) variant_add_attribute_recursive(*c, name, value);

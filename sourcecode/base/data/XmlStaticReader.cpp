@@ -187,18 +187,18 @@ namespace xml {
 
 namespace {
 // The readers proper; the public functions run them under guard_memory.
-bool read_text_unguarded(StaticVariant& out, const char* text, const char* name);
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name);
 bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const char* root);
 }  // namespace
 
 bool read_text(StaticVariant& out, const char* text, const char* name) {
-  const bool ok = xml_scan::guard_memory(name, [&] { return read_text_unguarded(out, text, name); });
+  const bool ok = xml_scan::guard_memory(name, [&] { return read_static_text_unguarded(out, text, name); });
   if (!ok) out.clear();
   return ok;
 }
 
 namespace {
-bool read_text_unguarded(StaticVariant& out, const char* text, const char* name) {
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name) {
   out.clear();
   if (!text) return false;
   const char* start = xml_scan::after_prolog(text);

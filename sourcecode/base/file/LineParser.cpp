@@ -12,17 +12,17 @@ namespace base {
 
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t'; }
+bool IsFieldSeparator(char c) { return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Finds token i of line; its start and length go to begin and length. Re-entrant, unlike the
 // standard tokenizer, so two parsers never disturb each other.
 bool FindToken(const char* line, int i, const char*& begin, int& length) {
   const char* p = line;
   for (int k = 0;; ++k) {
-    while (*p && IsSeparator(*p)) ++p;
+    while (*p && IsFieldSeparator(*p)) ++p;
     if (!*p) return false;
     const char* start = p;
-    while (*p && !IsSeparator(*p)) ++p;
+    while (*p && !IsFieldSeparator(*p)) ++p;
     if (k == i) {
       begin = start;
       length = static_cast<int>(p - start);
@@ -35,10 +35,10 @@ int CountTokens(const char* line) {
   int n = 0;
   const char* p = line;
   for (;;) {
-    while (*p && IsSeparator(*p)) ++p;
+    while (*p && IsFieldSeparator(*p)) ++p;
     if (!*p) return n;
     ++n;
-    while (*p && !IsSeparator(*p)) ++p;
+    while (*p && !IsFieldSeparator(*p)) ++p;
   }
 }
 

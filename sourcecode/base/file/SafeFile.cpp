@@ -105,7 +105,14 @@ bool cl_SafeFile::commit() {
   if (!m_stream) return fail("not open for writing", 0);
   if (m_through) {
     const int error = endThrough();
-    if (m_failed || error) return fail("not written", m_error ? m_error : error);
+    const int cause = m_error ? m_error : error;
+    if (cause == ETIMEDOUT) {
+      char what[96];
+      std::snprintf(what, sizeof what, "not written: the reader took nothing for %d s",
+                    platform::os::kWriteThroughStallSeconds);
+      return fail(what, 0);
+    }
+    if (m_failed || error) return fail("not written", cause);
     return true;
   }
   std::FILE* stream = m_stream;

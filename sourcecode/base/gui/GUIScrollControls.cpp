@@ -271,7 +271,7 @@ bool cl_StringCtrl::ProcessInput(ICMD& cmd) {
 
 namespace {
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The code point the press types: the platform's text (UTF-16 from UTF-8 input), else the
 // layout's Latin-1 character; 0 for none and for control characters.
@@ -296,7 +296,7 @@ void cl_StringCtrl::EditText(tString<BaseString>& text, const ICMD& cmd, int* ca
   int& from = anchor ? *anchor : noAnchor;
   auto onBoundary = [&](int at) {
     at = std::clamp(at, 0, text.size());
-    while (at > 0 && at < text.size() && IsContinuation(text[at])) --at;
+    while (at > 0 && at < text.size() && IsUtf8Continuation(text[at])) --at;
     return at;
   };
   pos = onBoundary(pos);
@@ -327,12 +327,12 @@ void cl_StringCtrl::EditText(tString<BaseString>& text, const ICMD& cmd, int* ca
   from = -1;
   auto previous = [&](int at) {
     do --at;
-    while (at > 0 && IsContinuation(text[at]));
+    while (at > 0 && IsUtf8Continuation(text[at]));
     return at;
   };
   auto next = [&](int at) {
     do ++at;
-    while (at < text.size() && IsContinuation(text[at]));
+    while (at < text.size() && IsUtf8Continuation(text[at]));
     return at;
   };
   const tString<BaseString> left = text.left(pos);

@@ -4,6 +4,8 @@
 // Color24 is blue, green, red without alpha. Channel arithmetic wraps modulo 256.
 #pragma once
 
+#include <cstdint>
+
 namespace base {
 
 struct Color24 {
@@ -88,5 +90,14 @@ struct Color32 {
 };
 
 static_assert(sizeof(Color24) == 3 && sizeof(Color32) == 4, "colour records are packed bytes");
+
+// Packed 0xAARRGGBB colours that the screens, the editor and the HUD share.
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kBlack = 0xFF000000u;
+inline constexpr uint32_t kGrey = 0xFFA0A0A0u;     // (160, 160, 160)
+inline constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25), the edge round drawn text
+
+// colour with its alpha byte replaced.
+constexpr uint32_t with_alpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha) << 24; }
 
 }  // namespace base

@@ -1,4 +1,4 @@
-// The global identity slot table and its stack of idle slots.
+// The global identity slot identity_table and its stack of idle slots.
 
 #include "base/memory/Identity.h"
 
@@ -14,20 +14,20 @@ namespace {
 
 // Made on first use and never destroyed: identities of static objects may come and go before
 // and after any other static's lifetime.
-struct table {
+struct identity_table {
   std::vector<cl_RefBase::slot> slots;
   std::vector<int> idle;  // used as a stack: last given up, first reused
 };
 
-table& the_table() {
-  static table* t = new table;
+identity_table& the_table() {
+  static identity_table* t = new identity_table;
   return *t;
 }
 
 }  // namespace
 
 cl_RefBase::slot* cl_RefBase::NewSlot() {
-  table& t = the_table();
+  identity_table& t = the_table();
   if (!t.idle.empty()) {
     const int index = t.idle.back();
     t.idle.pop_back();

@@ -18,7 +18,7 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-const char* AttributeText(const Variant& v, const char* name) { return get_string(v.get_attribute(name)); }
+const char* AttributeString(const Variant& v, const char* name) { return get_string(v.get_attribute(name)); }
 
 }  // namespace
 
@@ -161,7 +161,7 @@ bool cl_Textsystem::BuildLookup() {
   int tables = 0;
   for (int i = 0; i < listing.size(); ++i) {
     const Variant& entry = listing[i];
-    const tString<BaseString> file = tString<BaseString>("loca/") + AttributeText(entry, "name");
+    const tString<BaseString> file = tString<BaseString>("loca/") + AttributeString(entry, "name");
     if (str::compare(entry.get_label(), "File") != 0) {
       sys::Output("ERROR: text table %s: not a regular file\n", file.c_str());
       return false;
@@ -195,7 +195,7 @@ bool cl_Textsystem::AddFileToLookup(const char* file) {
   }
   for (int i = 0; i < table.size(); ++i) {
     Variant* language = table.child(i);
-    const char* value = AttributeText(*language, "value");
+    const char* value = AttributeString(*language, "value");
     // A "Language" without "value" matches no language.
     if (str::compare(language->get_label(), "Language") != 0 || !value || m_language != value) continue;
     m_texts.push_back_children_of(*language);
@@ -223,7 +223,7 @@ int cl_Textsystem::Localize(const char* text, tString<BaseUnicodeString>& out, V
     return kKeyNotFound;
   }
   if (label->size() != 1) return -1;
-  const char* value = AttributeText((*label)[0], "value");
+  const char* value = AttributeString((*label)[0], "value");
   const int n = str::len(value);
   if (n > 0) {
     tString<BaseUnicodeString> decoded;
@@ -247,7 +247,7 @@ bool cl_Textsystem::GetSfx(const tString<BaseString>& speaker, const tString<Bas
   if (!label || label->size() <= index) return false;
   const Variant& entry = (*label)[index];
   for (int i = 0; i < entry.size(); ++i) {
-    if (str::compare(AttributeText(entry[i], "value"), speaker.c_str()) != 0) continue;
+    if (str::compare(AttributeString(entry[i], "value"), speaker.c_str()) != 0) continue;
     out = tString<BaseString>("loca/") + m_language.c_str() + "/speech/" + speaker.c_str() + "/" + key.c_str() + ".ogg";
     return true;
   }
@@ -274,9 +274,9 @@ void cl_Textsystem::LogLabels() {
     sys::Output("\n*******************************************\nKey: %s", key.c_str());
     for (int i = 0; i < label->size(); ++i) {
       const Variant& t = (*label)[i];
-      sys::Output("\nText: %s", AttributeText(t, "value"));
+      sys::Output("\nText: %s", AttributeString(t, "value"));
       for (int j = 0; j < t.size(); ++j) {
-        sys::Output("\n\tSpeaker: %s, sfx: %s", AttributeText(t[j], "value"), AttributeText(t[j], "sfx"));
+        sys::Output("\n\tSpeaker: %s, sfx: %s", AttributeString(t[j], "value"), AttributeString(t[j], "sfx"));
       }
     }
   }

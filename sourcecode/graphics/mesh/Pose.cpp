@@ -13,16 +13,16 @@ namespace {
 
 using Entry = cl_Pose::st_BonePose;
 
-tVector3<float> Lerp(const tVector3<float>& a, const tVector3<float>& b, float f) { return a + (b - a) * f; }
+tVector3<float> PoseLerp(const tVector3<float>& a, const tVector3<float>& b, float f) { return a + (b - a) * f; }
 
 int Min(int a, int b) { return a < b ? a : b; }
 
 // Every formula works on copies of its inputs, so the output entry may be one of them.
-Entry Mix(Entry a, Entry b, float f, float weight) {
+Entry PoseMix(Entry a, Entry b, float f, float weight) {
   Entry r;
   r.weight = weight;
-  r.translation = Lerp(a.translation, b.translation, f);
-  r.scale = Lerp(a.scale, b.scale, f);
+  r.translation = PoseLerp(a.translation, b.translation, f);
+  r.scale = PoseLerp(a.scale, b.scale, f);
   r.rotation = a.rotation.slerp(b.rotation, f);
   return r;
 }
@@ -70,14 +70,14 @@ void cl_Pose::Blend(const cl_Pose* a, const cl_Pose* b) {
   for (int i = 0; i < n; ++i) {
     const float wa = a->bones[i].weight, wb = b->bones[i].weight;
     const float sum = wa + wb;
-    bones[i] = Mix(a->bones[i], b->bones[i], wb / sum, sum);
+    bones[i] = PoseMix(a->bones[i], b->bones[i], wb / sum, sum);
   }
 }
 
 void cl_Pose::Blend(const cl_Pose* a, const cl_Pose* b, float f) {
   if (!a || !b) return;
   const int n = Min(Min(a->count, b->count), count);
-  for (int i = 0; i < n; ++i) bones[i] = Mix(a->bones[i], b->bones[i], f, 1.0f);
+  for (int i = 0; i < n; ++i) bones[i] = PoseMix(a->bones[i], b->bones[i], f, 1.0f);
 }
 
 void cl_Pose::Blend(const cl_Pose* other, const cl_SkeletonSubset* subset, float f) {
@@ -87,7 +87,7 @@ void cl_Pose::Blend(const cl_Pose* other, const cl_SkeletonSubset* subset, float
     const int bone = subset->bones[static_cast<size_t>(k)];
     const float w = subset->weights[static_cast<size_t>(k)] * f;
     if (!(w > 0.0f) || bone < 0 || bone >= n) continue;
-    bones[bone] = Mix(bones[bone], other->bones[bone], w, 1.0f);
+    bones[bone] = PoseMix(bones[bone], other->bones[bone], w, 1.0f);
   }
 }
 

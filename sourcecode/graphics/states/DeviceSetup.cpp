@@ -32,7 +32,7 @@ gpu::ColorValue FromColour(uint32_t colour) {
   return {((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f, 0.0f};
 }
 
-gpu::Matrix ToDevice(const base::Matrix4& m) {
+gpu::Matrix ToDeviceMatrix(const base::Matrix4& m) {
   gpu::Matrix out;
   std::memcpy(out.m, m.m, sizeof out.m);
   return out;
@@ -177,8 +177,8 @@ void SetCamera(base::cl_Camera* camera) {
   const base::Matrix4 view = camera->GetViewMatrix();
   camera->_CalcProjection();
   if (gpu::Device* d = win32dx9::GetD3DDevice()) {
-    d->SetTransform(gpu::ts::Projection, ToDevice(camera->GetProjectionMatrix()));
-    d->SetTransform(gpu::ts::View, ToDevice(view));
+    d->SetTransform(gpu::ts::Projection, ToDeviceMatrix(camera->GetProjectionMatrix()));
+    d->SetTransform(gpu::ts::View, ToDeviceMatrix(view));
   }
 }
 

@@ -8,7 +8,7 @@
 namespace platform::audio {
 namespace {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using StreamsLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kEffectBits = 4;           // effect ids: voice index above, slot below
 constexpr size_t kMaxEffects = 1 << kEffectBits;
@@ -20,7 +20,7 @@ constexpr size_t kMaxEffects = 1 << kEffectBits;
 StreamId SoundLibrary::OpenStream(const char* path, uint32_t mode) {
   std::shared_ptr<StreamFeed> feed;
   {
-    Lock lock(m_lock);
+    StreamsLock lock(m_lock);
     m_error = kOk;
     if (!m_mixer) return Fail(kErrNotInitialised), StreamId::None;
     if (!path || !*path) return Fail(kErrInvalidParam), StreamId::None;
@@ -30,7 +30,7 @@ StreamId SoundLibrary::OpenStream(const char* path, uint32_t mode) {
   // A blocking open waits for the file without the lock, so other threads' calls go on meanwhile.
   const bool blocking = !(mode & mode::NonBlocking);
   const int error = blocking ? feed->OpenNow() : kOk;
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   // A file a thread still waits for is refused here at once, with its line.
   if (error == kOk && m_mixer && m_streamThreads.IsRunning()) m_streamThreads.Add(feed);
   Report(*feed);
@@ -68,7 +68,7 @@ void SoundLibrary::ReportStreams() {
 }
 
 void SoundLibrary::Update() {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   if (!m_mixer) return;
   const int saved = m_error;
   if (m_output == Output::Pull) FillStreams();
@@ -79,7 +79,7 @@ void SoundLibrary::Update() {
 }
 
 int SoundLibrary::StreamOpenState(StreamId stream) const {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   auto it = m_streams.find(static_cast<int32_t>(stream));
   if (it == m_streams.end()) return Fail(kErrInvalidParam), openstate::Failed;
@@ -89,7 +89,7 @@ int SoundLibrary::StreamOpenState(StreamId stream) const {
 }
 
 uint32_t SoundLibrary::StreamLengthMs(StreamId stream) const {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   auto it = m_streams.find(static_cast<int32_t>(stream));
   if (it == m_streams.end()) return Fail(kErrInvalidParam), 0;
@@ -97,7 +97,7 @@ uint32_t SoundLibrary::StreamLengthMs(StreamId stream) const {
 }
 
 int SoundLibrary::PlayStream(int voice, StreamId id) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   if (!m_mixer) return Fail(kErrNotInitialised), -1;
   auto it = m_streams.find(static_cast<int32_t>(id));
@@ -114,7 +114,7 @@ int SoundLibrary::PlayStream(int voice, StreamId id) {
 }
 
 bool SoundLibrary::SetStreamBufferMs(int milliseconds) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   if (milliseconds < kMinStreamBufferMs || milliseconds > kMaxStreamBufferMs) return Fail(kErrInvalidParam);
   m_streamBufferMs = milliseconds;
@@ -122,7 +122,7 @@ bool SoundLibrary::SetStreamBufferMs(int milliseconds) {
 }
 
 bool SoundLibrary::StopStream(StreamId id) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   auto it = m_streams.find(static_cast<int32_t>(id));
   if (it == m_streams.end()) return Fail(kErrInvalidParam);
@@ -135,7 +135,7 @@ bool SoundLibrary::StopStream(StreamId id) {
 }
 
 bool SoundLibrary::CloseStream(StreamId id) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   auto it = m_streams.find(static_cast<int32_t>(id));
   if (it == m_streams.end()) return Fail(kErrInvalidParam);
@@ -149,7 +149,7 @@ bool SoundLibrary::CloseStream(StreamId id) {
 }
 
 bool SoundLibrary::SetStreamLoop(StreamId id, bool loop) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   auto it = m_streams.find(static_cast<int32_t>(id));
   if (it == m_streams.end()) return Fail(kErrInvalidParam);
@@ -161,7 +161,7 @@ bool SoundLibrary::SetStreamLoop(StreamId id, bool loop) {
 // ---- effects
 
 int SoundLibrary::EnableEffect(int handle, int type) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   Voice* voice = Find(handle);
   if (!voice || type < 0 || type >= fx::kTypeCount || voice->effects.size() >= kMaxEffects)
@@ -178,7 +178,7 @@ int SoundLibrary::EnableEffect(int handle, int type) {
 }
 
 bool SoundLibrary::DisableEffects(int handle) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   Voice* voice = Find(handle);
   if (!voice) return Fail(kErrInvalidParam);
@@ -198,7 +198,7 @@ EffectSetting* SoundLibrary::FindEffect(int effect, int* index) const {
 }
 
 bool SoundLibrary::SetEffectParams(int effect, const float* params, int count) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   int index = 0;
   EffectSetting* setting = FindEffect(effect, &index);
@@ -211,7 +211,7 @@ bool SoundLibrary::SetEffectParams(int effect, const float* params, int count) {
 
 bool SoundLibrary::SetEcho(int effect, float wetDry, float feedback, float leftDelayMs, float rightDelayMs,
                            int panDelay) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   int index = 0;
   const EffectSetting* setting = FindEffect(effect, &index);
   if (!setting || setting->type != fx::Echo) return Fail(kErrInvalidParam);
@@ -220,7 +220,7 @@ bool SoundLibrary::SetEcho(int effect, float wetDry, float feedback, float leftD
 }
 
 bool SoundLibrary::SetParamEq(int effect, float centreHz, float bandwidthSemitones, float gainDb) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   int index = 0;
   const EffectSetting* setting = FindEffect(effect, &index);
   if (!setting || setting->type != fx::ParamEq) return Fail(kErrInvalidParam);
@@ -229,7 +229,7 @@ bool SoundLibrary::SetParamEq(int effect, float centreHz, float bandwidthSemiton
 }
 
 bool SoundLibrary::GetEffectParams(int effect, float out[fx::kParamCount]) const {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   int index = 0;
   const EffectSetting* setting = FindEffect(effect, &index);
@@ -242,7 +242,7 @@ bool SoundLibrary::GetEffectParams(int effect, float out[fx::kParamCount]) const
 
 bool SoundLibrary::SetListener(const float position[3], const float velocity[3], const float forward[3],
                                const float up[3]) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   (void)velocity;  // nothing moves relative to the listener
   if (!m_mixer) return Fail(kErrNotInitialised);
@@ -253,7 +253,7 @@ bool SoundLibrary::SetListener(const float position[3], const float velocity[3],
 }
 
 bool SoundLibrary::SetDistanceFactor(float factor) {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   m_error = kOk;
   if (!(factor > 0.0f)) return Fail(kErrInvalidParam);
   m_distanceFactor = factor;
@@ -261,12 +261,12 @@ bool SoundLibrary::SetDistanceFactor(float factor) {
 }
 
 float SoundLibrary::DistanceFactor() const {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   return m_distanceFactor;
 }
 
 void SoundLibrary::GetListener(float position[3], float forward[3], float up[3]) const {
-  Lock lock(m_lock);
+  StreamsLock lock(m_lock);
   std::copy(m_listener, m_listener + 3, position);
   std::copy(m_listener + 3, m_listener + 6, forward);
   std::copy(m_listener + 6, m_listener + 9, up);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kDecodeBlock = 2048;  // source frames decoded per step
 
-using Lock = std::lock_guard<std::mutex>;
+using FeedLock = std::lock_guard<std::mutex>;
 
 int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1); }
 
@@ -44,7 +44,7 @@ void StreamFeed::Message(bool refusal, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  Lock lock(m_messageLock);
+  FeedLock lock(m_messageLock);
   m_messages.push_back(StreamMessage{text, refusal});
 }
 
@@ -61,7 +61,7 @@ bool StreamFeed::Fill() {
   }
   m_stepSince.store(0, std::memory_order_relaxed);
   if (Closed() || State() == openstate::Failed) return false;
-  Lock lock(m_ringLock);
+  FeedLock lock(m_ringLock);
   return m_rewinds != m_rewindsDone || !(m_sourceDone && m_ring->Finished());
 }
 
@@ -80,7 +80,7 @@ bool StreamFeed::Step() {
   std::shared_ptr<FrameRing> ring;
   bool rewound;
   {
-    Lock lock(m_ringLock);
+    FeedLock lock(m_ringLock);
     ring = m_ring;
     rewound = m_rewinds != m_rewindsDone;
     m_rewindsDone = m_rewinds;
@@ -124,7 +124,7 @@ void StreamFeed::OpenFile() {
   if (m_decoder->Channels() > 2) m_picked.resize(size_t{kDecodeBlock} * 2);
   auto ring = std::make_shared<FrameRing>(m_ringFrames);
   {
-    Lock lock(m_ringLock);
+    FeedLock lock(m_ringLock);
     m_ring = std::move(ring);
     m_rewindsDone = m_rewinds;  // a rewind asked for while opening has nothing to undo
   }
@@ -210,12 +210,12 @@ void StreamFeed::GiveUp(const std::string& line) {
   m_state.store(openstate::Failed, std::memory_order_release);
   // The feeder's place: it writes nothing more once it sees the stream failed.
   if (const std::shared_ptr<FrameRing> ring = Ring()) ring->Finish();
-  Lock lock(m_messageLock);
+  FeedLock lock(m_messageLock);
   m_messages.push_back(StreamMessage{line, true});
 }
 
 std::shared_ptr<FrameRing> StreamFeed::Ring() const {
-  Lock lock(m_ringLock);
+  FeedLock lock(m_ringLock);
   return m_ring;
 }
 
@@ -223,12 +223,12 @@ void StreamFeed::Rewind() {
   auto fresh = std::make_shared<FrameRing>(m_ringFrames);
   std::shared_ptr<FrameRing> old;
   {
-    Lock lock(m_ringLock);
+    FeedLock lock(m_ringLock);
     if (!m_ring) return;  // still opening: it starts at the beginning anyway
     old = std::exchange(m_ring, std::move(fresh));
     ++m_rewinds;
   }
-  Lock lock(m_messageLock);
+  FeedLock lock(m_messageLock);
   NoteDrySpells(old.get());
   m_drySpellsTold = 0;
 }
@@ -246,7 +246,7 @@ void StreamFeed::NoteDrySpells(const FrameRing* ring) {
 
 std::vector<StreamMessage> StreamFeed::TakeMessages() {
   const std::shared_ptr<FrameRing> ring = Ring();
-  Lock lock(m_messageLock);
+  FeedLock lock(m_messageLock);
   NoteDrySpells(ring.get());
   return std::exchange(m_messages, {});
 }

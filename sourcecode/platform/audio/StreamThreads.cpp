@@ -17,7 +17,7 @@
 namespace platform::audio {
 namespace {
 
-using Lock = std::unique_lock<std::mutex>;
+using ThreadsLock = std::unique_lock<std::mutex>;
 
 // A ring is topped up when about half of it has been played. A thread's wake-up costs about as
 // much again as the second of music it decodes (its caches are cold by then), so the fewer passes
@@ -54,7 +54,7 @@ void StreamThreads::Start() {
 void StreamThreads::Stop() {
   if (!m_shared) return;
   st_Shared& shared = *m_shared;
-  Lock lock(shared.lock);
+  ThreadsLock lock(shared.lock);
   shared.stop = true;
   for (const auto& worker : shared.workers) worker->wake.notify_all();
   // A thread let go already waits for its file: there is no use in waiting for it here.
@@ -70,7 +70,7 @@ void StreamThreads::Add(std::shared_ptr<StreamFeed> feed) {
   if (!m_shared) return;  // no thread would ever open it
   std::string refusal;
   {
-    Lock lock(m_shared->lock);
+    ThreadsLock lock(m_shared->lock);
     const bool waiting = std::any_of(m_shared->workers.begin(), m_shared->workers.end(),
                                      [&](const auto& w) { return w->letGo && w->feed->Path() == feed->Path(); });
     if (waiting) {
@@ -97,7 +97,7 @@ void StreamThreads::Wake(const StreamFeed* feed) { Tell(feed, &st_Worker::woken)
 
 void StreamThreads::Tell(const StreamFeed* feed, bool st_Worker::*flag) {
   if (!m_shared) return;
-  Lock lock(m_shared->lock);
+  ThreadsLock lock(m_shared->lock);
   for (const auto& worker : m_shared->workers)
     if (worker->feed.get() == feed) {
       (*worker).*flag = true;
@@ -116,7 +116,7 @@ void StreamThreads::GiveUpStalled() {
   const pid_t self = getpid();
   std::vector<std::shared_ptr<StreamFeed>> stalled;
   {
-    Lock lock(m_shared->lock);
+    ThreadsLock lock(m_shared->lock);
     for (const auto& worker : m_shared->workers) {
       if (worker->letGo) continue;
       const int64_t step = worker->feed->StepBegunNs();
@@ -150,7 +150,7 @@ double StreamThreads::ListedCpuSeconds(const st_Shared& shared) {
 
 double StreamThreads::CpuSeconds() const {
   if (!m_shared) return m_stoppedCpuSeconds;
-  Lock lock(m_shared->lock);
+  ThreadsLock lock(m_shared->lock);
   return m_stoppedCpuSeconds + m_shared->endedCpuSeconds + ListedCpuSeconds(*m_shared);
 }
 
@@ -159,7 +159,7 @@ double StreamThreads::CpuSeconds() const {
 void StreamThreads::Run(std::shared_ptr<st_Shared> shared, std::shared_ptr<st_Worker> worker) {
   pthread_setname_np(pthread_self(), "sound-stream");
   StreamFeed& feed = *worker->feed;
-  Lock lock(shared->lock);
+  ThreadsLock lock(shared->lock);
   worker->clockKnown = pthread_getcpuclockid(pthread_self(), &worker->clock) == 0;
   worker->tid = gettid();
   const auto over = [&] { return shared->stop || worker->removed || worker->letGo; };

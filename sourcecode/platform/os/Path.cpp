@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,48 @@ en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what) 
   return TARGET_REFUSED;
 }
 
+namespace {
+
+// The stream's own end of a write-through: the descriptor, left non-blocking, and whether a write
+// already failed (the stream's buffer is then dropped, not written into the stalled pipe again).
+struct st_Through {
+  int fd = -1;
+  int error = 0;
+};
+
+ssize_t WriteThrough(void* cookie, const char* data, size_t size) {
+  st_Through& through = *static_cast<st_Through*>(cookie);
+  size_t done = 0;
+  while (done < size && through.error == 0) {
+    const ssize_t n = write(through.fd, data + done, size - done);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      through.error = errno;
+      break;
+    }
+    // Waits for room, not for ever: a signal or a reader that took nothing ends the write.
+    pollfd room{through.fd, POLLOUT, 0};
+    const int ready = poll(&room, 1, kWriteThroughStallSeconds * 1000);
+    if (ready < 0) through.error = errno;
+    if (ready == 0) through.error = ETIMEDOUT;
+  }
+  if (through.error == 0) return ssize_t(size);
+  errno = through.error;
+  return -1;
+}
+
+int CloseThrough(void* cookie) {
+  st_Through* through = static_cast<st_Through*>(cookie);
+  const int result = close(through->fd);
+  delete through;
+  return result;
+}
+
+}  // namespace
+
 std::FILE* OpenWriteThrough(const std::string& target) {
   // No O_CREAT and no O_TRUNC: nothing is made or cut here, whatever the name stands for by now.
   const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -252,10 +295,9 @@ std::FILE* OpenWriteThrough(const std::string& target) {
     errno = EEXIST;  // swapped for a file since it was looked at: that is replaced, not written into
     return nullptr;
   }
-  // Writes wait for a slow reader as they would in a shell; only the open may not wait.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* f = fdopen(fd, "wb");
-  if (!f) close(fd);
+  st_Through* through = new st_Through{fd, 0};
+  std::FILE* f = fopencookie(through, "wb", cookie_io_functions_t{nullptr, WriteThrough, nullptr, CloseThrough});
+  if (!f) CloseThrough(through);
   return f;
 }
 

@@ -45,9 +45,14 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath);
 // "a block device", or the system's reason it cannot be looked at.
 enum en_WriteTarget { TARGET_REPLACE, TARGET_THROUGH, TARGET_FOLDER, TARGET_REFUSED };
 en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what);
+// How long a write through to a pipe or device waits while its reader takes nothing.
+inline constexpr int kWriteThroughStallSeconds = 30;
 // Opens a named pipe or character device at target for writing, "wb", without waiting for a
 // reader: a pipe nobody reads gives null with errno ENXIO. Null (errno set) as well when what is
-// opened turned out to be anything else.
+// opened turned out to be anything else. Its writes wait for a slow reader, but fail (and every
+// later one at once) with errno ETIMEDOUT when the reader took nothing for
+// kWriteThroughStallSeconds, and with EINTR when a signal with a handler came while they waited:
+// the signals that end the program end it also while it writes into a stalled pipe.
 std::FILE* OpenWriteThrough(const std::string& target);
 // Renames temp onto target, replacing it. False (temp removed) when that fails.
 bool ReplaceFile(const std::string& temp, const std::string& target);

@@ -30,7 +30,7 @@ namespace {
 // A character closer to its goal than this does not walk: the walk would end before it started.
 constexpr float kWalkReach = 10.0f;
 
-float FloorDistance(const tPoint& a, const tPoint& b) {
+float GroundDistance(const tPoint& a, const tPoint& b) {
   const float dx = b.x - a.x, dz = b.z - a.z;
   return std::sqrt(dx * dx + dz * dz);
 }
@@ -260,7 +260,7 @@ void WalkTo(KRX::t_Interface& in) {
   const char* where = script::GetArgString(in, 2, "default", true);
   tPoint goal;
   cl_Character* character = FindWalkToLocator(name, where, goal);
-  if (!character || FloorDistance(character->GetPosition(), goal) <= kWalkReach) return;
+  if (!character || GroundDistance(character->GetPosition(), goal) <= kWalkReach) return;
   quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "walk", name);
   character->WalkTo(character->name.c_str(), goal, done);
 }

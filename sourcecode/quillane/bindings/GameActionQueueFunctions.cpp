@@ -50,7 +50,7 @@ cl_GameActionCompletionEvent* AddEventAction(KRX::t_Interface& in, const char* f
 }
 
 // Nothing took the event: the action ends now, so that the script does not wait for ever.
-void FinishNow(cl_GameActionCompletionEvent* event) {
+void CompleteNow(cl_GameActionCompletionEvent* event) {
   if (!event) return;
   event->Execute();
   delete event;
@@ -116,7 +116,7 @@ void StartMinigame(KRX::t_Interface& in) {
   // A running game holds the event and ends the wait when it is over. A refusal (an unknown game,
   // or mini-games switched off, which counts as won) ends the wait now.
   if (minigames && minigames->Start(name.c_str(), event, false)) return;
-  quillane::FinishNow(event);
+  quillane::CompleteNow(event);
 }
 
 float PlayFullscreenVideo(KRX::t_Interface& in) {
@@ -124,13 +124,13 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
   quillane::cl_GameActionCompletionEvent* event = quillane::AddEventAction(in, "PlayFullscreenVideo");
   cl_VideoController* controller = cl_VideoController::GetInstance();
   if (!controller) {
-    quillane::FinishNow(event);
+    quillane::CompleteNow(event);
     return -1.0f;
   }
   // The controller runs the event when the video or the list has ended or was skipped.
   if (base::GetFileExtension(file) != "xml") return controller->PlayMovie(file.c_str(), event);
   if (controller->LoadVideoList(file.c_str(), event)) return 0.0f;
-  quillane::FinishNow(event);  // refused, so not taken over
+  quillane::CompleteNow(event);  // refused, so not taken over
   return -1.0f;
 }
 

@@ -29,7 +29,7 @@ namespace {
 // they pass.
 constexpr float kTurnAngle = 3.0f;
 // As WalkTo: closer than this beyond the wanted distance, nobody walks.
-constexpr float kWalkReach = 10.0f;
+constexpr float kPresentReach = 10.0f;
 
 // The face of the named character; null (silently) when it has none.
 quillane::cl_FacialCtrl* FaceOf(const char* name) {
@@ -75,7 +75,7 @@ void WalkNear(KRX::t_Interface& in) {
   if (!character) return;
   const tPoint at = character->GetPosition();
   const float dx = goal.x - at.x, dz = goal.z - at.z;
-  if (std::sqrt(dx * dx + dz * dz) <= distance + kWalkReach) return;
+  if (std::sqrt(dx * dx + dz * dz) <= distance + kPresentReach) return;
   const tPoint destination = goal + base::NormalizeVec3(at - goal) * distance;
   quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "walk", name);
   character->WalkTo(character->name.c_str(), destination, done, 0);

@@ -32,7 +32,7 @@ constexpr int kPlayPrefixLength = 5;
 // ZoomIn frames the characters with this much room around them.
 constexpr float kZoomMargin = 1.2f;
 
-quillane::cl_Session* Session() { return quillane::GetSession(); }
+quillane::cl_Session* CurrentSession() { return quillane::GetSession(); }
 
 quillane::cl_Scene* ScriptScene() {
   quillane::cl_Stage* stage = GetScriptStage();
@@ -40,7 +40,7 @@ quillane::cl_Scene* ScriptScene() {
 }
 
 base::Variant* MissionsValue(const char* key, bool create) {
-  quillane::cl_Session* session = Session();
+  quillane::cl_Session* session = CurrentSession();
   if (!session || !key) return nullptr;
   base::Variant& state = *session->GetGameState();
   if (create && !state.is_element()) state.set_element("GameState");
@@ -95,7 +95,7 @@ void UseToken(KRX::t_Interface& in) {
     }
     CountUse(*user);
   }
-  quillane::cl_Session* session = Session();
+  quillane::cl_Session* session = CurrentSession();
   if (cl_TokenBar* bar = session ? session->GetTokenBar() : nullptr) {
     bar->UseToken(label.c_str());
     bar->RefreshTokens();
@@ -103,7 +103,7 @@ void UseToken(KRX::t_Interface& in) {
 }
 
 int TimesTokenBeenUsedOn(KRX::t_Interface& in) {
-  quillane::cl_Session* session = Session();
+  quillane::cl_Session* session = CurrentSession();
   if (!session) return 0;
   const quillane::cl_DialogCtrl& dialog = session->GetDialogCtrl();
   const char* label = script::GetArgString(in, 1, dialog.m_CurrentToken.c_str(), false);
@@ -120,7 +120,7 @@ void AcquireToken(KRX::t_Interface& in) {
   const char* label = script::GetArgString(in, 1, "default", true);
   script::GetArgBool(in, 2, true, false);  // read for its place; the bar is told flag 2
   base::String target = script::GetArgString(in, 3, "", false);
-  quillane::cl_Session* session = Session();
+  quillane::cl_Session* session = CurrentSession();
   cl_TokenBar* bar = session ? session->GetTokenBar() : nullptr;
   if (target.empty() && bar && bar->IsDialogMode()) target = session->GetDialogCtrl().m_Partner;
   if (target == "inventory")
@@ -142,7 +142,7 @@ void LooseToken(KRX::t_Interface& in) {
 // ---- mission values
 
 void SetValue(KRX::t_Interface& in) {
-  quillane::cl_Session* session = Session();
+  quillane::cl_Session* session = CurrentSession();
   if (session) session->GetActionQueue().ForbidCancel();
   const char* key = script::GetArgString(in, 1, "default", true);
   base::Variant* value = MissionsValue(key, true);

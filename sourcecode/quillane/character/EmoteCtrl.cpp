@@ -6,6 +6,7 @@
 
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/math/Finite.h"
 #include "base/system.h"
 #include "graphics/mesh/Animation.h"
 #include "graphics/mesh/Skeleton.h"
@@ -46,7 +47,6 @@ const std::vector<st_EmoteEntry>& ReadEmoteList() {
 }
 
 // A delay or fade time from a script: not finite counts as 0.
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ st_Emote* cl_EmoteCtrl::FindEmote(const base::tString<base::BaseString>& label) 
 
 void cl_EmoteCtrl::PlayEmote(const base::tString<base::BaseString>& label, float weight, float fadeTime,
                              float delay) {
-  pending.push_back(new st_EmoteRequest{label, Finite(weight), Finite(fadeTime), Finite(delay)});
+  pending.push_back(new st_EmoteRequest{label, base::finite_or_zero(weight), base::finite_or_zero(fadeTime), base::finite_or_zero(delay)});
 }
 
 void cl_EmoteCtrl::Update(float dt) {

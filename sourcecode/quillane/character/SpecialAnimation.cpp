@@ -2,16 +2,11 @@
 
 #include <cmath>
 
+#include "base/math/Finite.h"
 #include "base/system.h"
 #include "graphics/mesh/Animation.h"
 
 namespace quillane {
-
-namespace {
-
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-}  // namespace
 
 void st_SpecialAnimationCtrl::Start(base::cl_Animation* clip, float playSpeed, float in, float out) {
   // A clip at speed 0 would never end, and the action waiting for it would never finish.
@@ -22,8 +17,8 @@ void st_SpecialAnimationCtrl::Start(base::cl_Animation* clip, float playSpeed, f
   }
   m_pAnimation = clip;
   done = 0;
-  blendIn = Finite(in);
-  blendOut = Finite(out);
+  blendIn = base::finite_or_zero(in);
+  blendOut = base::finite_or_zero(out);
   timer = blendIn < 0.0f ? blendIn : 0.0f;
   speed = playSpeed;
 }

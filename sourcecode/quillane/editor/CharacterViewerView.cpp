@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "base/app/KeyCode.h"
+#include "base/math/Color.h"
 #include "base/math/Matrix4.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -15,7 +16,7 @@ namespace quillane {
 namespace {
 
 constexpr uint32_t kBackground = 0xFF28283Cu;  // (40, 40, 60)
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 constexpr uint32_t kAmbient = 0xFF323250u;     // (50, 50, 80)
 constexpr uint32_t kLightColour = 0xFFC8C88Cu;  // (200, 200, 140)
 constexpr uint32_t kGizmoLine = 0xFFFFFF00u;    // (255, 255, 0)

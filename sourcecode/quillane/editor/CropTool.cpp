@@ -6,6 +6,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/math/Color.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -19,8 +20,8 @@ namespace quillane {
 namespace {
 
 constexpr uint32_t kCropColour = 0x40FF0000u;  // red at 64 / 255
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kGrey = 0xFFAAAAAAu;
+using base::kWhite;
+constexpr uint32_t kPaleGrey = 0xFFAAAAAAu;
 
 // Left / Up: from the full size down to a power of two, then halves; never below 1.
 int Smaller(int size, int full) {
@@ -85,7 +86,7 @@ void cl_CropTool::Render(float, float) {
   numbers.print("x0=%d y0=%d w=%d h=%d", static_cast<int>(m_cropX), static_cast<int>(m_cropY), m_cropW, m_cropH);
   gfx::DrawText(200, 0, numbers.c_str(), kWhite);
   if (m_useBackgroundPixels) {
-    gfx::DrawText(200, 20, "UseBackgroundPixels", kGrey);
+    gfx::DrawText(200, 20, "UseBackgroundPixels", kPaleGrey);
     gfx::DrawText(200 + static_cast<int>(gfx::GetTextWidth("UseBackground")), 20, "P", kWhite);
   }
   DrawKeyHelp(200, 40, "Drag: move (Shift: finely)  Arrows: size  P: background pixels  Enter: done  Escape: cancel");

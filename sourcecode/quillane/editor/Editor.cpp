@@ -9,6 +9,7 @@
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
 #include "base/gui/GUI.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -34,7 +35,7 @@ int g_scenesEnded = 0;
 int g_sceneReadings = 0;
 
 constexpr uint32_t kBackdrop = 0xFF3C4650u;  // (60, 70, 80)
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 constexpr uint32_t kMarker = 0xFF00FF00u;
 constexpr int kStatusGap = 8;  // pixels between two show flags pushed together
 constexpr uint32_t kStatusGrey = 0xFFA0A0A0u;

@@ -27,7 +27,7 @@ namespace quillane {
 namespace {
 
 constexpr const char* kStringFile = "test.txt";
-constexpr const char* kInitialGameState = "scripts/initialgamestate.xml";
+constexpr const char* kGameStateFile = "scripts/initialgamestate.xml";
 
 bool IsButton(const base::Variant& event, base::tString<base::BaseString>& label) {
   const char* name = event.get_label();
@@ -157,7 +157,7 @@ void cl_EditorMenu::Launch(const st_GameLauncher& launcher) {
   base::Variant state;
   base::Variant* mission = nullptr;
   if (launcher.init == LAUNCH_INIT_WIRETAP) {
-    if (!base::xml::read_file(state, kInitialGameState) || !state.is_element()) state.set_element("GameState");
+    if (!base::xml::read_file(state, kGameStateFile) || !state.is_element()) state.set_element("GameState");
     base::variant_get_attribute_by_path(state, "Missions/Minigames/Wiretap/Filename", true)->set_string("grid1.xml");
     mission = base::variant_get_element_by_path(state, "Missions/Minigames/Wiretap", true);
   }

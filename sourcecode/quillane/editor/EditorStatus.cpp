@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/gui/GUIBasicControls.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/minigames/Minigame.h"
@@ -13,9 +14,9 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 constexpr uint32_t kRed = 0xFFFF4040u;
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kOutline;
 constexpr float kMargin = 8.0f;
 constexpr float kBand = 24.0f;     // pixels above the window's foot
 constexpr float kTextDrop = 4.0f;  // the text below the band's top, its outline inside

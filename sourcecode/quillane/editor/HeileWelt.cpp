@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kTick = 0.2f;
 constexpr float kTurnPerPixel = 0.001f;
-constexpr uint16_t kModifierCtrl = 2;
+constexpr uint16_t kCtrlModifier = 2;
 // The mouse position the locator's angles are measured from: the middle of the screen it was
 // made for.
 constexpr float kMouseCentreX = 640.0f, kMouseCentreY = 512.0f;
@@ -104,7 +104,7 @@ bool cl_HeileWelt::ProcessInput(base::ICMD& cmd) {
   const base::tVector2<float> way = m_pointer.Follow(cmd);
   if (cmd.type != base::ICMD::MOUSE_MOVE || !base::sys::MouseButton(0)) return false;
   const float dx = way.x, dy = way.y;
-  if (cmd.modifiers & kModifierCtrl) {
+  if (cmd.modifiers & kCtrlModifier) {
     m_cameraDistance = std::clamp(m_cameraDistance - dy, kMinDistance, kMaxDistance);
   } else {
     m_cameraYaw += kTurnPerPixel * dx;

@@ -39,7 +39,7 @@ int Integer(base::cl_Window& menu, const char* control) {
 void SetValue(base::cl_Window& menu, const char* control, int value) {
   if (base::cl_Window* w = menu.FindByLabel(control)) w->m_Value.set_int(value);
 }
-void SetText(base::cl_Window& menu, const char* control, const char* format, double value) {
+void SetControlText(base::cl_Window& menu, const char* control, const char* format, double value) {
   base::tString<base::BaseString> text;
   text.print(format, value);
   if (base::cl_Window* w = menu.FindByLabel(control)) w->m_Value.set_string(text.c_str());
@@ -101,7 +101,7 @@ bool cl_HeavenMenu::Setup(const char* label, int ordinal) {
   m_label = label;
   m_ordinal = ordinal;
   if (layer->IsScrolling()) SetValue(*this, "Scroll", 1);
-  SetText(*this, "speedvalue", "%f", static_cast<double>(layer->GetScrollStep()));
+  SetControlText(*this, "speedvalue", "%f", static_cast<double>(layer->GetScrollStep()));
   return true;
 }
 
@@ -170,9 +170,9 @@ bool cl_TextureStripMenu::Setup(const char* label, int ordinal) {
   SetValue(*this, "random", mode == 2 ? 1 : 0);
   SetValue(*this, "use_blur", strip->GetUseBlur() ? 1 : 0);
   SetValue(*this, "LOD_show_first_frame", layer->GetLodShowFirstFrame() ? 1 : 0);
-  SetText(*this, "speedvalue", "%f", static_cast<double>(strip->GetFrameStep()));
-  SetText(*this, "min_time", "%f", static_cast<double>(strip->GetPauseMin()));
-  SetText(*this, "max_time", "%f", static_cast<double>(strip->GetPauseMax()));
+  SetControlText(*this, "speedvalue", "%f", static_cast<double>(strip->GetFrameStep()));
+  SetControlText(*this, "min_time", "%f", static_cast<double>(strip->GetPauseMin()));
+  SetControlText(*this, "max_time", "%f", static_cast<double>(strip->GetPauseMax()));
   base::tString<base::BaseString> lod;
   lod.print("%d", layer->GetLodLevel());
   if (base::cl_Window* w = FindByLabel("LOD_level")) w->m_Value.set_string(lod.c_str());

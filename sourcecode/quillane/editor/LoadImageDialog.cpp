@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/FileTools.h"
+#include "base/String.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
@@ -18,8 +19,6 @@ namespace quillane {
 namespace {
 
 constexpr int kShownNameLength = 24;
-
-bool Is(const char* text, const char* word) { return text && base::str::compare(text, word) == 0; }
 
 // The tools an answer is handed to take the screen: the listener stays hidden until they end.
 template <class T>
@@ -36,7 +35,7 @@ void HandOffTo(base::cl_Window* listener, const base::Variant& answer) {
 base::Variant& ChildElement(base::Variant& answer, const char* label) {
   if (!answer.is_element()) answer.set_element("AddElement");
   for (int i = 0; i < answer.size(); ++i)
-    if (answer[i].is_element() && Is(answer[i].get_label(), label)) return answer[i];
+    if (answer[i].is_element() && base::str::equals(answer[i].get_label(), label)) return answer[i];
   return answer.add_element(label);
 }
 
@@ -44,7 +43,7 @@ base::Variant& ChildElement(base::Variant& answer, const char* label) {
 void AppendEntries(base::Variant& list, const base::Variant& listing, const char* kind, const char* suffix) {
   for (int i = 0; i < listing.size(); ++i) {
     base::tString<base::BaseString> name;
-    if (!Is(listing[i].get_label(), kind) || !listing[i].get_attribute_string("name", name)) continue;
+    if (!base::str::equals(listing[i].get_label(), kind) || !listing[i].get_attribute_string("name", name)) continue;
     if (name.empty() || name == "." || name == ".." || name == ".svn") continue;
     name += suffix;
     base::AddStringEntry(list, name.c_str());
@@ -127,11 +126,11 @@ void cl_LoadImageDialog::SetPreview(const base::tString<base::BaseString>& path,
 
 bool cl_LoadImageDialog::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
-  if (Is(name, "SelectionChanged")) {
+  if (base::str::equals(name, "SelectionChanged")) {
     ChooseSelected();
     return true;
   }
-  if (!Is(name, "ButtonPressed")) return true;
+  if (!base::str::equals(name, "ButtonPressed")) return true;
   base::tString<base::BaseString> button;
   event.get_attribute_string("ctrl_label", button);
   if (button == "Ok") {

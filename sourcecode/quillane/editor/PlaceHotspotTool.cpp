@@ -17,7 +17,7 @@ namespace quillane {
 namespace {
 
 // The input device gives code 9 to Backspace (Tab is 8): Backspace takes a corner back.
-constexpr uint32_t kOutlineColour = 0xFF6464FFu;  // (100, 100, 255)
+constexpr uint32_t kHotspotOutline = 0xFF6464FFu;  // (100, 100, 255)
 constexpr size_t kMinCorners = 3;
 
 }  // namespace
@@ -41,12 +41,12 @@ void cl_PlaceHotspotTool::Render(float, float) {
   if (!m_points.empty()) {
     const base::tVector2<float> last = scene->SceneToScreen(m_points.back().x, m_points.back().y);
     gfx::DrawLine(last.x, last.y, static_cast<float>(base::sys::MouseX()), static_cast<float>(base::sys::MouseY()),
-                  kOutlineColour, 1.0f);
+                  kHotspotOutline, 1.0f);
     // Left open: the hotspot closes its outline itself.
     for (size_t i = 1; i < m_points.size(); ++i) {
       const base::tVector2<float> a = scene->SceneToScreen(m_points[i - 1].x, m_points[i - 1].y);
       const base::tVector2<float> b = scene->SceneToScreen(m_points[i].x, m_points[i].y);
-      gfx::DrawLine(a.x, a.y, b.x, b.y, kOutlineColour, 1.0f);
+      gfx::DrawLine(a.x, a.y, b.x, b.y, kHotspotOutline, 1.0f);
     }
   }
   EndToolDrawing();

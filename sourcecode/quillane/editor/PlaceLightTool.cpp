@@ -6,6 +6,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/math/Color.h"
 #include "base/math/VectorTools.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -19,8 +20,8 @@ namespace quillane {
 namespace {
 
 constexpr float kTurnPerCount = 0.01f;  // radians per mouse count
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kGrey = 0xFFA0A0A0u;  // (160, 160, 160)
+using base::kWhite;
+using base::kGrey;
 constexpr int kTypeRowY = 20;            // the type keys' row; the key help below it, as every tool's
 constexpr float kTypeGap = 16.0f;        // between two entries of the row
 

@@ -1,6 +1,7 @@
 // The locator placement tool.
 #include "quillane/editor/PlaceLocatorTool.h"
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
@@ -18,8 +19,6 @@ namespace quillane {
 namespace {
 
 constexpr uint32_t kPathColour = 0xFF6464FFu;  // (100, 100, 255)
-
-bool Is(const char* text, const char* word) { return text && base::str::compare(text, word) == 0; }
 
 }  // namespace
 
@@ -130,11 +129,11 @@ bool cl_PlaceLocatorTool::ProcessInput(base::ICMD& cmd) {
 
 bool cl_PlaceLocatorTool::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
-  if (Is(name, "Cancel")) {
+  if (base::str::equals(name, "Cancel")) {
     EndPlacementTool(this, m_opener);
     return true;
   }
-  if (!Is(name, "LabelEntered")) return false;
+  if (!base::str::equals(name, "LabelEntered")) return false;
   Send(event);
   return true;
 }

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/FileTools.h"
+#include "base/String.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/CropTool.h"
@@ -28,13 +30,11 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25)
-constexpr int kMaxTextureSide = 4096;                // the largest texture side the README allows
+using base::kWhite;
+using base::kOutline;
+constexpr int kLargestTextureSide = 4096;                // the largest texture side the README allows
 constexpr int kViewWidth = 1024, kViewHeight = 640;  // the game's view of a scene
 constexpr float kTitleMargin = 16.0f;                // the title bar's room beside its text
-
-bool Is(const char* text, const char* word) { return text && base::str::compare(text, word) == 0; }
 
 base::tString<base::BaseString> LabelOf(const base::Variant& element) {
   base::tString<base::BaseString> label;
@@ -93,7 +93,7 @@ bool CanEndFunctionName(const base::tString<base::BaseString>& label) {
 
 // Why no script can answer the hotspot or locator of that label; empty when one can.
 std::string UncallableLabelNote(const char* group, const base::tString<base::BaseString>& label) {
-  const char* prefix = Is(group, "HotSpots") ? "OnTrigger_" : Is(group, "Locators") ? "OnEnter_" : nullptr;
+  const char* prefix = base::str::equals(group, "HotSpots") ? "OnTrigger_" : base::str::equals(group, "Locators") ? "OnEnter_" : nullptr;
   if (!prefix || CanEndFunctionName(label)) return std::string();
   return std::string("no script can answer it: \"") + prefix + label.c_str() +
          "\" is no function name (letters A-Z, digits and _ only)";
@@ -104,8 +104,8 @@ std::string UncallableLabelNote(const char* group, const base::tString<base::Bas
 void WarnOfSceneSize(float w, float h) {
   base::tString<base::BaseString> text;
   text.print("the scene is now %d x %d pixels: ", static_cast<int>(w), static_cast<int>(h));
-  if (w > kMaxTextureSide || h > kMaxTextureSide)
-    text.print("more than %d pixels a side, the largest texture the game draws", kMaxTextureSide);
+  if (w > kLargestTextureSide || h > kLargestTextureSide)
+    text.print("more than %d pixels a side, the largest texture the game draws", kLargestTextureSide);
   else if (w < kViewWidth || h < kViewHeight)
     text.print("smaller than the game's %d x %d view", kViewWidth, kViewHeight);
   else
@@ -131,7 +131,7 @@ base::tString<base::BaseString> FindUnusedLabel(const base::Variant* group,
 base::tString<base::BaseString> FindFreeLabel(const base::Variant* group, const char* groupName) {
   base::tString<base::BaseString> label("default");
   if (!HasLabel(group, label)) return label;
-  const char* prefix = Is(groupName, "StageElements") ? "elem" : Is(groupName, "ForegroundElements") ? "fg" : "bg";
+  const char* prefix = base::str::equals(groupName, "StageElements") ? "elem" : base::str::equals(groupName, "ForegroundElements") ? "fg" : "bg";
   // Counting on past 127 rather than stopping there: a label in use would replace its element.
   for (int n = 0;; ++n) {
     label = prefix;
@@ -148,9 +148,9 @@ base::tString<base::BaseString> FormatElementInfo(const base::Variant& element, 
   element.get_attribute_string("type", type);
   auto d = [&](const char* name) { return static_cast<double>(FloatOf(element, name)); };
   line.print("ElementLabel: %s", label.c_str());
-  if (Is(group, "Locators")) {
+  if (base::str::equals(group, "Locators")) {
     line.print(" x:%f y:%f z:%f yaw:%f pitch:%f roll:%f", d("x"), d("y"), d("z"), d("yaw"), d("pitch"), d("roll"));
-  } else if (Is(group, "HotSpots")) {
+  } else if (base::str::equals(group, "HotSpots")) {
     // An outline has corners, not a picture: their count and the rectangle around them.
     int corners = 0;
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
@@ -165,7 +165,7 @@ base::tString<base::BaseString> FormatElementInfo(const base::Variant& element, 
     }
     line.print(" Corners:%i x:%i y:%i w:%i h:%i", corners, static_cast<int>(x0), static_cast<int>(y0),
                static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
-  } else if (Is(group, "Lights")) {
+  } else if (base::str::equals(group, "Lights")) {
     line.print(" File: %s Type: %s nx:%f ny:%f nz:%f", file.c_str(), type.c_str(), d("nx"), d("ny"), d("nz"));
     line.print(" r:%i g:%i b:%i a:%i", IntOf(element, "color_r"), IntOf(element, "color_g"), IntOf(element, "color_b"),
                IntOf(element, "color_a"));
@@ -330,11 +330,11 @@ void cl_SceneEditorPanel::DrawElementInfo(const base::Variant& element, const ch
 bool cl_SceneEditorPanel::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
   if (!cl_Editor::GetEditedScene()) return true;
-  if (Is(name, "AddElement")) {
+  if (base::str::equals(name, "AddElement")) {
     AddToScene(event);
-  } else if (Is(name, "UpdateElement")) {
+  } else if (base::str::equals(name, "UpdateElement")) {
     UpdateInScene(event);
-  } else if (Is(name, "ButtonPressed")) {
+  } else if (base::str::equals(name, "ButtonPressed")) {
     base::tString<base::BaseString> button;
     event.get_attribute_string("ctrl_label", button);
     PressButton(button);
@@ -348,7 +348,7 @@ void cl_SceneEditorPanel::Store(const char* group, const base::Variant& before) 
     // The tree and the scene show what is on disk: an edit that could not be saved is undone.
     scene->GetSettings() = before;
     scene->ReadFromVariant(true);
-  } else if (Is(group, "NavMeshes")) {
+  } else if (base::str::equals(group, "NavMeshes")) {
     // The scene's lights and nav meshes are read as a whole: the graph must follow the description.
     scene->ReadFromVariant(true);
   }
@@ -504,7 +504,7 @@ void cl_SceneEditorPanel::AddToGroup(const base::tString<base::BaseString>& grou
     items.set_element("List");
     for (int i = 0; i < listing.size(); ++i) {
       base::tString<base::BaseString> name;
-      if (Is(listing[i].get_label(), "File") && listing[i].get_attribute_string("name", name) &&
+      if (base::str::equals(listing[i].get_label(), "File") && listing[i].get_attribute_string("name", name) &&
           name != "ProjectFile.xml")
         base::AddStringEntry(items, name.c_str());
     }

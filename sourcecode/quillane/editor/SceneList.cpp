@@ -18,7 +18,7 @@ namespace quillane {
 namespace {
 
 // The child's "label" as text (a number the reader made of it prints as it was written).
-bool LabelOf(const base::Variant& child, base::tString<base::BaseString>& out) {
+bool ReadLabel(const base::Variant& child, base::tString<base::BaseString>& out) {
   return child.is_element() && child.get_attribute_string("label", out);
 }
 
@@ -31,7 +31,7 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file) {
   // The labels become folder and file names: one that leaves the scenes folder is no scene.
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> label;
-    if (!LabelOf(list[i], label)) continue;
+    if (!ReadLabel(list[i], label)) continue;
     if (const char* problem = base::PlainNameProblem(label.c_str())) {
       base::sys::Output("ERROR: %s: the scene label \"%s\" %s; the scene is left out\n", file, label.c_str(), problem);
       list[i].set_nil();
@@ -53,7 +53,7 @@ void FillSceneEntries(const base::Variant& list, base::Variant& out) {
   out.set_element("List");
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> label;
-    if (LabelOf(list[i], label)) base::AddStringEntry(out, label.c_str());
+    if (ReadLabel(list[i], label)) base::AddStringEntry(out, label.c_str());
   }
 }
 
@@ -69,7 +69,7 @@ void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list
     bool listed = false;
     for (int s = 0; s < list.size() && !listed; ++s) {
       base::tString<base::BaseString> label;
-      listed = LabelOf(list[s], label) && label == name;
+      listed = ReadLabel(list[s], label) && label == name;
     }
     if (!listed) base::AddStringEntry(out, name.c_str());
   }
@@ -97,13 +97,13 @@ void SortSceneList(base::Variant& list) {
   const int n = list.size();
   for (int start = 0; start < n;) {
     base::tString<base::BaseString> label;
-    if (!LabelOf(list[start], label)) {
+    if (!ReadLabel(list[start], label)) {
       ++start;
       continue;
     }
     int end = start;
     std::vector<st_Entry> run;
-    while (end < n && LabelOf(list[end], label)) {
+    while (end < n && ReadLabel(list[end], label)) {
       run.push_back(st_Entry{label, std::move(list[end])});
       ++end;
     }

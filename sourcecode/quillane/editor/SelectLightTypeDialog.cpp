@@ -1,6 +1,7 @@
 // The light type dialog.
 #include "quillane/editor/SelectLightTypeDialog.h"
 
+#include "base/String.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
@@ -28,8 +29,6 @@ constexpr st_LightType kLightTypes[] = {{"ambient light", "ambient", false, 128,
                                         {"directional shadow", "projectionshadow", true, 100, 100, 100},
                                         {"blobb shadow", "blobbshadow", true, 100, 100, 100}};
 
-bool Is(const char* text, const char* word) { return text && base::str::compare(text, word) == 0; }
-
 }  // namespace
 
 cl_SelectLightTypeDialog* cl_SelectLightTypeDialog::Open(base::cl_Window* opener, const char* proposedType) {
@@ -42,7 +41,7 @@ cl_SelectLightTypeDialog::cl_SelectLightTypeDialog(base::cl_Window* opener, cons
   base::Variant list;
   list.set_element("List");
   for (const st_LightType& type : kLightTypes) base::AddStringEntry(list, type.text);
-  m_selectedType = Is(proposedType, "ambient") ? "ambient light" : "directional light";
+  m_selectedType = base::str::equals(proposedType, "ambient") ? "ambient light" : "directional light";
   base::cl_Window* control = FindByLabel("LightTypeList");
   if (!control) return;
   control->m_Value.cut(list);
@@ -54,13 +53,13 @@ cl_SelectLightTypeDialog::cl_SelectLightTypeDialog(base::cl_Window* opener, cons
 
 bool cl_SelectLightTypeDialog::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
-  if (Is(name, "SelectionChanged")) {
+  if (base::str::equals(name, "SelectionChanged")) {
     base::cl_Window* control = FindByLabel("LightTypeList");
     if (control) m_selectedType = control->GetSelectedLabel();
     return true;
   }
   base::tString<base::BaseString> button;
-  if (!Is(name, "ButtonPressed") || !event.get_attribute_string("ctrl_label", button)) return true;
+  if (!base::str::equals(name, "ButtonPressed") || !event.get_attribute_string("ctrl_label", button)) return true;
   if (button == "Ok") {
     Accept();
   } else if (button == "Cancel") {

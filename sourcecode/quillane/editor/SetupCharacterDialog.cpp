@@ -17,32 +17,32 @@ namespace quillane {
 
 namespace {
 
-using tText = base::tString<base::BaseString>;
+using tDialogText = base::tString<base::BaseString>;
 
 constexpr const char* kEditLists[] = {"MeshList", "SkeletonList", "MaterialList", "CategoryList", "Materials",
                                       "Textures"};
 
-tText Attribute(const base::Variant& v, const char* name) {
-  tText text;
+tDialogText DialogAttribute(const base::Variant& v, const char* name) {
+  tDialogText text;
   v.get_attribute_string(name, text);
   return text;
 }
 
-tText PressedButton(const base::Variant& event) {
+tDialogText ButtonPressed(const base::Variant& event) {
   const char* tag = event.get_label();
-  if (!tag || tText(tag) != "ButtonPressed") return tText();
-  return Attribute(event, "ctrl_label");
+  if (!tag || tDialogText(tag) != "ButtonPressed") return tDialogText();
+  return DialogAttribute(event, "ctrl_label");
 }
 
 // The bare file name in lower case.
-tText BareLower(const tText& path) { return base::StripPath(path.replace("\\", "/")).lower(); }
+tDialogText BareLower(const tDialogText& path) { return base::StripPath(path.replace("\\", "/")).lower(); }
 
 base::Variant* MeshOf(base::Variant& character) { return character.get_element("Mesh"); }
 
 // The text after the last '.', "" without one.
-tText Extension(const tText& name) {
+tDialogText Extension(const tDialogText& name) {
   const int dot = name.find_last('.');
-  return dot < 0 ? tText() : name.mid(dot + 1);
+  return dot < 0 ? tDialogText() : name.mid(dot + 1);
 }
 
 void DisableRow(base::cl_Window* w, bool enable) { w->SetFlag(base::WF_DISABLED, !enable); }
@@ -56,7 +56,7 @@ cl_NewCharacter::cl_NewCharacter(cl_CharacterViewer* owner) : m_owner(owner) {
 }
 
 bool cl_NewCharacter::ProcessEvent(const base::Variant& event) {
-  const tText button = PressedButton(event);
+  const tDialogText button = ButtonPressed(event);
   if (button == "Ok") {
     base::Variant answer;
     answer.set_element("AddCharacter");
@@ -95,14 +95,14 @@ void cl_SetupCharacterDialog::LoadCharacter() {
   m_character = *found;
   m_materialFile.clear();
   if (const base::Variant* mesh = m_character.get_element("Mesh")) {
-    if (mesh->get_attribute("file")) m_meshFile = Attribute(*mesh, "file");
+    if (mesh->get_attribute("file")) m_meshFile = DialogAttribute(*mesh, "file");
     m_meshFile = BareLower(m_meshFile);
-    if (mesh->get_attribute("material_file")) m_materialFile = BareLower(Attribute(*mesh, "material_file"));
+    if (mesh->get_attribute("material_file")) m_materialFile = BareLower(DialogAttribute(*mesh, "material_file"));
   }
   if (const base::Variant* skeleton = m_character.get_element("Skeleton"))
-    if (skeleton->get_attribute("file")) m_skeletonFile = BareLower(Attribute(*skeleton, "file"));
+    if (skeleton->get_attribute("file")) m_skeletonFile = BareLower(DialogAttribute(*skeleton, "file"));
   m_category = "male";
-  if (m_character.get_attribute("animations")) m_category = Attribute(m_character, "animations");
+  if (m_character.get_attribute("animations")) m_category = DialogAttribute(m_character, "animations");
 }
 
 void cl_SetupCharacterDialog::SaveCharacter() {
@@ -156,14 +156,14 @@ void cl_SetupCharacterDialog::ShowMaterials() {
     for (int i = 0; i < mesh->size(); ++i) {
       const base::Variant& material = (*mesh)[i];
       const char* tag = material.get_label();
-      if (!tag || tText(tag) != "Material" || !material.get_attribute("label") || !material.get_attribute("texture"))
+      if (!tag || tDialogText(tag) != "Material" || !material.get_attribute("label") || !material.get_attribute("texture"))
         continue;
-      tText text = Attribute(material, "label");
+      tDialogText text = DialogAttribute(material, "label");
       if (text.size() > kMaxShownLabel) text = text.left(kMaxShownLabel - 3) + "...";
       int alpha = 0;
       if (material.get_attribute_int("alpha", alpha) && alpha == 1) text += ", alpha";
       text += " (";
-      text += Attribute(material, "texture");
+      text += DialogAttribute(material, "texture");
       text += ")";
       AddListEntry("Materials", text);
     }
@@ -171,8 +171,8 @@ void cl_SetupCharacterDialog::ShowMaterials() {
   for (int i = 0; i < m_character.size(); ++i) {
     const base::Variant& texture = m_character[i];
     const char* tag = texture.get_label();
-    if (!tag || tText(tag) != "Texture" || !texture.get_attribute("label") || !texture.get_attribute("file")) continue;
-    AddListEntry("Textures", Attribute(texture, "label") + " (\"" + Attribute(texture, "file").c_str() + "\")");
+    if (!tag || tDialogText(tag) != "Texture" || !texture.get_attribute("label") || !texture.get_attribute("file")) continue;
+    AddListEntry("Textures", DialogAttribute(texture, "label") + " (\"" + DialogAttribute(texture, "file").c_str() + "\")");
   }
 }
 
@@ -185,11 +185,11 @@ void cl_SetupCharacterDialog::UpdateLists() {
   for (const char* label : kEditLists)
     if (base::cl_Window* w = List(label)) w->m_Value.set_element("List");
 
-  tText meshCandidate, skeletonCandidate, materialCandidate;
+  tDialogText meshCandidate, skeletonCandidate, materialCandidate;
   for (int i = 0; i < listing.size(); ++i) {
     if (!listing[i].get_attribute("name")) continue;
-    const tText n = Attribute(listing[i], "name").lower();
-    const tText e = Extension(n);
+    const tDialogText n = DialogAttribute(listing[i], "name").lower();
+    const tDialogText e = Extension(n);
     if (e == "xml" && n.find("skeleton") >= 0) {
       AddListEntry("SkeletonList", n);
       skeletonCandidate = n;
@@ -234,9 +234,9 @@ void cl_SetupCharacterDialog::UpdateLists() {
 bool cl_SetupCharacterDialog::ProcessEvent(const base::Variant& event) {
   const char* tag = event.get_label();
   if (!tag) return false;
-  if (tText(tag) == "SelectionChanged" && event.get_attribute("ctrl_label") && event.get_attribute("element_label")) {
-    const tText list = Attribute(event, "ctrl_label");
-    const tText entry = Attribute(event, "element_label");
+  if (tDialogText(tag) == "SelectionChanged" && event.get_attribute("ctrl_label") && event.get_attribute("element_label")) {
+    const tDialogText list = DialogAttribute(event, "ctrl_label");
+    const tDialogText entry = DialogAttribute(event, "element_label");
     if (list == "MeshList") {
       m_meshFile = entry;
       UpdateLists();
@@ -255,7 +255,7 @@ bool cl_SetupCharacterDialog::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (PressedButton(event) == "Import") SaveCharacter();
+  if (ButtonPressed(event) == "Import") SaveCharacter();
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
@@ -19,7 +20,7 @@ namespace quillane {
 namespace {
 
 constexpr float kExposureStep = 0.99f;  // per frame, so the speed follows the frame rate
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 
 void SetSceneDrawing(bool on) {
   if (cl_Editor* editor = cl_Editor::GetEditor()) editor->runScene = on;

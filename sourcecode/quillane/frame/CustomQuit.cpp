@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kBoxWidth = 400;
+constexpr int kQuitBoxWidth = 400;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ bool cl_CustomQuitModule::Enable(bool on) {
   const bool result = cl_Module::Enable(on);
   if (m_ready && IsActive() && !m_pMessageBox) {
     m_pMessageBox = new cl_Messagebox();
-    m_pMessageBox->Layout("MB_YESNO", kQuestion, kAnswerLabel, nullptr, kBoxWidth, &m_Receiver);
+    m_pMessageBox->Layout("MB_YESNO", kQuestion, kAnswerLabel, nullptr, kQuitBoxWidth, &m_Receiver);
     base::sys::Output("Quit confirmation opened\n");
   }
   return result;

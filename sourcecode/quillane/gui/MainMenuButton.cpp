@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/app/ICMD.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 
 bool WithinRect(const base::st_ScreenRect& r, float x, float y) {
   return r.left <= x && x < r.right && r.top <= y && y < r.bottom;

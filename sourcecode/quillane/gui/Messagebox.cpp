@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/StaticVariant.h"
@@ -23,8 +24,6 @@ constexpr uint32_t kMessageColour = 0xFFFFEBDCu;
 constexpr uint32_t kMessageOutline = 0xFF000000u;
 constexpr float kEditWidth = 200, kEditHeight = 30;
 constexpr int kEditMaxLength = 20;
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 // The size of the image, (0, 0) when it does not exist.
 void ImageSize(const char* label, float& w, float& h) {
@@ -99,7 +98,7 @@ bool cl_Messagebox::Layout(const char* type, const char* textKey, const char* id
   SetText(textKey);
   float w = m_Rect.w + 60, h = m_Rect.h + 80;
   float iw = 0, ih = 0;
-  if (IsLabel(type, "MB_EDIT")) {
+  if (base::str::equals(type, "MB_EDIT")) {
     h -= 20;
     base::Variant desc;
     desc.set_element("Edit");
@@ -119,13 +118,13 @@ bool cl_Messagebox::Layout(const char* type, const char* textKey, const char* id
     }
     AddChild(new cl_MessageboxButton("Clear", "mb_clear", (w - kEditWidth) * 0.5f + kEditWidth + 10,
                                      h - 30 - 20 - 30 - 10, 205, 35, this));
-  } else if (IsLabel(type, "MB_OK")) {
+  } else if (base::str::equals(type, "MB_OK")) {
     // A box that only tells something is closed with "OK", not "Yes" (data without that picture
     // keeps the yes button).
     const char* ok = gfx::ImageExists("mb_ok_default") ? "mb_ok" : "mb_yes";
     ImageSize((std::string(ok) + "_default").c_str(), iw, ih);
     AddChild(new cl_MessageboxButton("Ok", ok, (w - iw - 10) * 0.5f, h - ih - 10, iw + 5, ih + 5, this));
-  } else if (IsLabel(type, "MB_YESNO")) {
+  } else if (base::str::equals(type, "MB_YESNO")) {
     ImageSize("mb_yes_default", iw, ih);
     const float y = h - ih - 15;
     AddChild(new cl_MessageboxButton("Ok", "mb_yes", w * 0.5f - iw - 50, y, iw + 5, ih + 5, this));
@@ -225,7 +224,7 @@ bool cl_Messagebox::ProcessInput(base::ICMD& cmd) {
 }
 
 bool cl_Messagebox::ProcessEvent(const base::Variant& event) {
-  if (!IsLabel(event.get_label(), "ButtonPressed")) return true;
+  if (!base::str::equals(event.get_label(), "ButtonPressed")) return true;
   PlayClickSound();
   if (!event.get_attribute("ctrl_label")) return true;
   base::tString<base::BaseString> pressed;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -17,8 +19,8 @@
 #include "quillane/screen/ScreenLayout.h"
 
 namespace {
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kWhite;
+using base::kOutline;
 constexpr float kButtonSize = 32.0f;
 constexpr float kDecorWidth = 256.0f;   // "fluff_left" and "fluff_right"
 constexpr float kDecorHeight = 128.0f;
@@ -38,8 +40,6 @@ constexpr st_ButtonPlace kButtons[] = {
     {"loadsave", 210.0f, 42.0f, "#inter2_2576 Load and Save Menu"},
     {"journal", 215.0f, 81.0f, "#inter2_2580 Diary"},
 };
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 bool PanelShown(base::cl_Window* root, const char* label) {
   base::cl_Window* panel = root ? root->FindByLabel(label) : nullptr;
@@ -136,7 +136,7 @@ cl_InterfaceBar::cl_InterfaceBar() {
 
 cl_InterfaceBarButtonHighlight* cl_InterfaceBar::GetButton(const char* label) const {
   for (cl_InterfaceBarButtonHighlight* b : {m_optionsButton, m_loadSaveButton, m_journalButton})
-    if (b && IsLabel(b->m_Label.c_str(), label)) return b;
+    if (b && base::str::equals(b->m_Label.c_str(), label)) return b;
   return nullptr;
 }
 
@@ -223,18 +223,18 @@ bool cl_InterfaceBar::ProcessInput(base::ICMD& cmd) {
 }
 
 bool cl_InterfaceBar::ProcessEvent(const base::Variant& event) {
-  if (m_fadeTarget != 1.0f || !IsLabel(event.get_label(), "ButtonPressed")) return false;
+  if (m_fadeTarget != 1.0f || !base::str::equals(event.get_label(), "ButtonPressed")) return false;
   const base::Variant* control = event.get_attribute("ctrl_label");
   const char* label = control ? control->get_string() : nullptr;
   const st_InterfaceServices& s = InterfaceServices();
-  if (IsLabel(label, "options")) {
+  if (base::str::equals(label, "options")) {
     if (s.OpenIngameMenu) s.OpenIngameMenu();
     Show(false);
-  } else if (IsLabel(label, "loadsave")) {
+  } else if (base::str::equals(label, "loadsave")) {
     if (s.CaptureScreenshot) s.CaptureScreenshot();
     if (s.OpenLoadSavePanel) s.OpenLoadSavePanel();
     Show(false);
-  } else if (IsLabel(label, "journal")) {
+  } else if (base::str::equals(label, "journal")) {
     if (s.OpenDiary) s.OpenDiary();
   }
   return false;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "base/data/Variant.h"
+#include "base/math/Color.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -22,16 +23,15 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kWhite;
+using base::kOutline;
 
 uint8_t AlphaByte(float alpha) { return static_cast<uint8_t>(ClampFloat(alpha, 0.0f, 1.0f) * 255.0f); }
-uint32_t WithAlpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24; }
 
 // The named font, centred, while alive; the previous font and its properties come back after.
-class cl_FontScope {
+class cl_OverlayFont {
  public:
-  cl_FontScope(const char* name, const char* alignment) : m_previous(gfx::GetFont()) {
+  cl_OverlayFont(const char* name, const char* alignment) : m_previous(gfx::GetFont()) {
     if (gfx::cl_Font* font = gfx::FontExists(name)) gfx::SetFont(font);
     m_saved = gfx::GetFontProperties();
     if (!alignment) return;
@@ -40,12 +40,12 @@ class cl_FontScope {
     properties.attribute("alignment")->set_string(alignment);
     gfx::SetFontProperties(properties);
   }
-  ~cl_FontScope() {
+  ~cl_OverlayFont() {
     if (!m_saved.is_void()) gfx::SetFontProperties(m_saved);
     if (m_previous) gfx::SetFont(m_previous);
   }
-  cl_FontScope(const cl_FontScope&) = delete;
-  cl_FontScope& operator=(const cl_FontScope&) = delete;
+  cl_OverlayFont(const cl_OverlayFont&) = delete;
+  cl_OverlayFont& operator=(const cl_OverlayFont&) = delete;
 
  private:
   gfx::cl_Font* m_previous;
@@ -108,7 +108,7 @@ void cl_TextOverlay::Render() {
     return;
   }
   if (m_wide.empty()) return;
-  cl_FontScope font("scene_undertitle", "center");
+  cl_OverlayFont font("scene_undertitle", "center");
   const base::tVector2<float> size = gfx::GetTextSizeW(m_wide.c_str());
   const float x = (WindowWidth() - size.x) * 0.5f;
   float sceneHeight = 0.0f, y = 0.0f;
@@ -116,7 +116,7 @@ void cl_TextOverlay::Render() {
   DrawRoundFrame(x - 20.0f, y - 20.0f, x + size.x + 20.0f, y + size.y + 20.0f, 255);
   const uint8_t alpha = AlphaByte(GetAlpha());
   SetBlendForAlpha(255);
-  gfx::DrawTextBoxOutlinedW(x, y, size.x, size.y, m_wide.c_str(), WithAlpha(m_colour, alpha), WithAlpha(kOutline, alpha));
+  gfx::DrawTextBoxOutlinedW(x, y, size.x, size.y, m_wide.c_str(), base::with_alpha(m_colour, alpha), base::with_alpha(kOutline, alpha));
 }
 
 // ---- score
@@ -156,10 +156,10 @@ void cl_ScoreOverlay::Render() {
   const uint8_t alpha = AlphaByte(GetAlpha());
   SetBlendForAlpha(alpha);
   if (m_icon) gfx::DrawImage(m_icon, m_x, m_y, 1.0f);
-  cl_FontScope font("score", nullptr);
+  cl_OverlayFont font("score", nullptr);
   const float width = gfx::GetTextWidthW(m_wide.c_str());
   gfx::DrawTextOutlinedW(static_cast<int>(m_x - 10.0f - width), static_cast<int>(m_y), m_wide.c_str(),
-                         WithAlpha(kWhite, alpha), WithAlpha(kOutline, alpha));
+                         base::with_alpha(kWhite, alpha), base::with_alpha(kOutline, alpha));
 }
 
 // ---- dust

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/data/Variant.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kOutline;
 constexpr float kSideMargin = 50.0f, kBottomMargin = 25.0f;
 
 cl_SubtitleCtrl* g_instance = nullptr;

@@ -8,6 +8,7 @@
 #include "base/Imaging.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/math/Color.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -22,13 +23,13 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kWhite;
+using base::kOutline;
 constexpr float kHalf = cl_Token::kSize * 0.5f;
 
-uint8_t AlphaByte(float alpha) { return static_cast<uint8_t>(ClampFloat(alpha, 0.0f, 1.0f) * 255.0f); }
+uint8_t TokenAlpha(float alpha) { return static_cast<uint8_t>(ClampFloat(alpha, 0.0f, 1.0f) * 255.0f); }
 
-void BlendAt(float alpha) { SetBlendForAlpha(AlphaByte(alpha)); }
+void BlendAt(float alpha) { SetBlendForAlpha(TokenAlpha(alpha)); }
 
 // A texture made from the bitmap, owned by the caller; null when the device refuses it.
 gfx::cl_Texture* TextureFromBitmap(const base::cl_Bitmap32& bitmap) {
@@ -343,7 +344,7 @@ void cl_Token::DrawFront() {
       DrawPicture(m_homeX, m_homeY, m_scaleX, (1.0f - p) * bar, true);
       break;
     case ANIM_DISSOLVE:
-      gfx::SetTextureTinted(nullptr, (static_cast<uint32_t>(AlphaByte((1.0f - p) * bar)) << 24) | 0xFFFFFFu);
+      gfx::SetTextureTinted(nullptr, (static_cast<uint32_t>(TokenAlpha((1.0f - p) * bar)) << 24) | 0xFFFFFFu);
       BlendAt((1.0f - p) * bar);
       DrawPictureAt("token_dissolve", m_homeX, m_homeY, 1.0f);
       break;

@@ -21,7 +21,7 @@ namespace {
 
 cl_Token* AsToken(base::cl_Window* w) { return static_cast<cl_Token*>(w); }
 
-bool Contains(const std::vector<cl_TokenBar::tLabel>& list, const char* label) {
+bool ListHas(const std::vector<cl_TokenBar::tLabel>& list, const char* label) {
   for (const cl_TokenBar::tLabel& l : list)
     if (base::str::compare(l.c_str(), label) == 0) return true;
   return false;
@@ -84,7 +84,7 @@ void cl_TokenBar::DeleteAllTokens() {
 }
 
 void cl_TokenBar::AddShownLabel(const char* label) {
-  if (!Contains(m_shownLabels, label)) m_shownLabels.emplace_back(label);
+  if (!ListHas(m_shownLabels, label)) m_shownLabels.emplace_back(label);
 }
 
 void cl_TokenBar::RemoveShownLabel(const char* label) {
@@ -168,15 +168,15 @@ cl_Token* cl_TokenBar::AddToken(float x, float y, const char* label, bool animat
 }
 
 void cl_TokenBar::AcquireToken(const char* label, float x, float y) {
-  if (!label || Contains(m_shownLabels, label)) return;
-  if (!Contains(m_tokenOrder, label)) m_tokenOrder.emplace_back(label);
+  if (!label || ListHas(m_shownLabels, label)) return;
+  if (!ListHas(m_tokenOrder, label)) m_tokenOrder.emplace_back(label);
   AddShownLabel(label);
   AddToken(x, y, label, true);
 }
 
 void cl_TokenBar::AcquireTokenPopIn(const char* label) {
-  if (!label || Contains(m_shownLabels, label)) return;
-  if (!Contains(m_tokenOrder, label)) m_tokenOrder.emplace_back(label);
+  if (!label || ListHas(m_shownLabels, label)) return;
+  if (!ListHas(m_tokenOrder, label)) m_tokenOrder.emplace_back(label);
   AddShownLabel(label);
   cl_Token* token = AddToken(0.0f, 0.0f, label, false);
   token->QueueAnimation({cl_Token::ANIM_POP_IN, 0.0f, 1.0f});

@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/app/Module.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -19,8 +21,8 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kOutline = 0xFF191919u;
+using base::kWhite;
+using base::kOutline;
 constexpr const char* kVersionLine = "    V1.0.0";
 
 struct st_ButtonRow {
@@ -40,8 +42,6 @@ constexpr st_ButtonRow kIngameButtons[] = {
     {"loadgame", "#gamem0_680 Load Game", 58, 150},       {"savegame", "#gamem0_684 Save Game", 58, 205},
     {"options", "#gamem0_688 Options", 58, 260},          {"quit", "#gamem0_692 Exit Game", 58, 315},
 };
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 template <size_t N>
 void AddButtons(base::cl_Window& panel, const st_ButtonRow (&rows)[N]) {
@@ -160,7 +160,7 @@ base::cl_Window* cl_IngameMenuPanel::HandOver(const char* label) {
 
 bool cl_IngameMenuPanel::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
-  if (IsLabel(name, "ButtonPressed")) {
+  if (base::str::equals(name, "ButtonPressed")) {
     base::tString<base::BaseString> pressed;
     if (!event.get_attribute("ctrl_label")) return false;
     event.get_attribute_string("ctrl_label", pressed);
@@ -195,12 +195,12 @@ bool cl_IngameMenuPanel::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (IsLabel(name, "MB_mainmenu") || IsLabel(name, "MB_quit")) {
+  if (base::str::equals(name, "MB_mainmenu") || base::str::equals(name, "MB_quit")) {
     if (!event.get_attribute("ctrl_label")) return false;
     base::tString<base::BaseString> answer;
     event.get_attribute_string("ctrl_label", answer);
     if (answer == "Ok" && m_pSession) {
-      m_pSession->SetPendingRequest(IsLabel(name, "MB_quit") ? "quit" : "mainmenu");
+      m_pSession->SetPendingRequest(base::str::equals(name, "MB_quit") ? "quit" : "mainmenu");
       m_pSession->GetFader().Start(true, 0.5f, "", 0);
       FadeOutAllSoundGroups();
       sfx::RemoveAllFx();

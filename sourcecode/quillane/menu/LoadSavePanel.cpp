@@ -8,6 +8,7 @@
 #include <map>
 
 #include "base/FileTools.h"
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/file/FileFinder.h"
@@ -33,8 +34,6 @@ namespace {
 // The mouse wheel's command kind; its signed delta is the first extra word.
 constexpr uint8_t kMouseWheel = 11;
 constexpr uint32_t kFrameColour = 0xFFDCA459u;
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 bool AnsweredOk(const base::Variant& event) {
   base::tString<base::BaseString> answer;
@@ -381,7 +380,7 @@ bool cl_LoadSavePanel::ProcessEvent(const base::Variant& event) {
     return true;
   }
   const char* name = event.get_label();
-  if (IsLabel(name, "ButtonPressed")) {
+  if (base::str::equals(name, "ButtonPressed")) {
     base::tString<base::BaseString> pressed;
     if (!event.get_attribute_string("ctrl_label", pressed)) return false;
     PlayClickSound();
@@ -406,12 +405,12 @@ bool cl_LoadSavePanel::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (IsLabel(name, "MB_load")) {
+  if (base::str::equals(name, "MB_load")) {
     m_pMessageBox = nullptr;
     if (AnsweredOk(event)) LoadGame();
     return true;
   }
-  if (IsLabel(name, "MB_entersavename")) {
+  if (base::str::equals(name, "MB_entersavename")) {
     cl_Messagebox* box = m_pMessageBox;
     m_pMessageBox = nullptr;
     if (!AnsweredOk(event) || !box) return true;
@@ -423,12 +422,12 @@ bool cl_LoadSavePanel::ProcessEvent(const base::Variant& event) {
       Ask("MB_YESNO", "#loads0_1824 Do you want to overwrite the existing save?", "MB_saveoverwrite");
     return true;
   }
-  if (IsLabel(name, "MB_saveoverwrite")) {
+  if (base::str::equals(name, "MB_saveoverwrite")) {
     m_pMessageBox = nullptr;
     if (AnsweredOk(event)) SaveTo(MakeSlotName(), SelectedRow());
     return true;
   }
-  if (IsLabel(name, "MB_delete")) {
+  if (base::str::equals(name, "MB_delete")) {
     m_pMessageBox = nullptr;
     if (AnsweredOk(event) && SelectedRow()) {
       const bool deleted = DeleteSavegameFiles(SelectedRow()->m_FileName.c_str());
@@ -437,7 +436,7 @@ bool cl_LoadSavePanel::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (IsLabel(name, "MB_savefailed")) {
+  if (base::str::equals(name, "MB_savefailed")) {
     m_pMessageBox = nullptr;
     return true;
   }

@@ -1,6 +1,7 @@
 // The root menu: its roads (new game, load, options, credits, quit) and its frame.
 #include "quillane/menu/RootMenu.h"
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/system.h"
@@ -34,8 +35,6 @@ constexpr uint32_t kNoticeRed = 0xFFFF5040u;
 constexpr uint32_t kNoticeOutline = 0xFF191919u;
 
 cl_RootMenu* g_pRootMenu = nullptr;
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 // Loads the savegame into the new session. One the session refuses after all (a scene this game
 // does not have, a file changed since the panel read it) leads back to the main menu, as the
@@ -219,7 +218,7 @@ void cl_RootMenu::OpenSibling(const char* label, const char* mode, bool init) {
 bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
   if (m_bCreditsPlaying) return false;
   const char* name = event.get_label();
-  if (IsLabel(name, "ButtonPressed")) {
+  if (base::str::equals(name, "ButtonPressed")) {
     if (!event.get_attribute("ctrl_label")) return false;
     PlayClickSound();
     event.get_attribute_string("ctrl_label", m_PendingCommand);
@@ -249,7 +248,7 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (IsLabel(name, "MB_quit")) {
+  if (base::str::equals(name, "MB_quit")) {
     base::tString<base::BaseString> answer;
     event.get_attribute_string("ctrl_label", answer);
     if (answer == "Ok") {
@@ -260,14 +259,14 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     m_pQuitBox = nullptr;
     return true;
   }
-  if (IsLabel(name, "LoadGame")) {
+  if (base::str::equals(name, "LoadGame")) {
     if (!event.get_attribute("file")) return false;
     m_PendingCommand = "loadgame";
     event.get_attribute_string("file", m_SaveFile);
     m_Fader.Start(true, 0.5f, "", 0);
     return true;
   }
-  if (IsLabel(name, "Refresh")) {
+  if (base::str::equals(name, "Refresh")) {
     if (base::cl_Window* main = m_pGUIRoot ? m_pGUIRoot->FindByLabel("MainMenuPanel") : nullptr) {
       main->Show(true);
       main->SetFlag(base::WF_DISABLED, false);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kFrameColour = 0xFFDCA459u;
+constexpr uint32_t kFieldFrameColour = 0xFFDCA459u;
 
 // A float from a file as an int, clamped first: out-of-range and NaN conversions are undefined.
 int ClampToInt(float v, float lo, float hi) {
@@ -167,7 +167,7 @@ void cl_SavegameField::Render(float px, float py) {
   gfx::SetBlendNone();
   gfx::FillRect(left, top, left + 66, top + 64, 0x80000000u);
   gfx::DrawRect(static_cast<int>(left), static_cast<int>(top - 1), static_cast<int>(left + 67),
-                static_cast<int>(top + 64), kFrameColour);
+                static_cast<int>(top + 64), kFieldFrameColour);
   gfx::SetBlendNone();
 
   const bool selected = m_pOwner && m_pOwner->GetSelected() == m_Index;
@@ -200,7 +200,7 @@ void cl_SavegameField::RenderDetails() {
   if (m_Preview.IsBuilt()) gfx::DrawImage(&m_Preview, px, py, 1.0f);
   gfx::SetBlendAlpha(true);
   gfx::DrawRect(static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 513), static_cast<int>(py + 320),
-                kFrameColour);
+                kFieldFrameColour);
 
   gfx::SetBlendNone();
   gfx::SetBlendAlpha(true);

@@ -14,6 +14,7 @@
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
 #include "base/file/FileArchive.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -32,7 +33,7 @@ namespace quillane {
 namespace {
 
 constexpr float kQuickSkipDelay = 0.1f;  // with the option "Game/MinigamesPanicButton/Value" = 1
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 constexpr uint32_t kDarkGrey = 0xFF191919u;  // (25, 25, 25)
 constexpr float kTooltipLift = 5.0f;
 constexpr float kBoxMargin = 10.0f;  // between a tutorial box's frame and its text
@@ -47,12 +48,10 @@ const char* const kSpeechSound = "tutorialspeech";
 const char* const kTutorialSpeaker = "Quillane";
 const char* const kSkipTooltip = "#minig0_456 Skip this minigame";
 
-uint8_t AlphaByte(float alpha) {
+uint8_t MinigameAlpha(float alpha) {
   if (!(alpha > 0.0f)) return 0;
   return static_cast<uint8_t>(std::min(alpha, 255.0f));
 }
-
-uint32_t WithAlpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha) << 24; }
 
 // The tutorial's speech sample, read as a spoken line is: loose file first, then the archive.
 float PlayTutorialSpeech(const base::String& text) {
@@ -355,11 +354,11 @@ void i_Minigame::DrawTutorial() {
   cl_FontScope font(gfx::FontExists("tutorial"));
   float x, y, w, h;
   TutorialBox(*active, text.c_str(), x, y, w, h);
-  const uint8_t alpha = AlphaByte(active->m_Alpha);
-  DrawDialogFrame(x, y, x + w + 2.0f * kBoxMargin, y + h + 2.0f * kBoxMargin, AlphaByte(kBoxBackground), alpha);
+  const uint8_t alpha = MinigameAlpha(active->m_Alpha);
+  DrawDialogFrame(x, y, x + w + 2.0f * kBoxMargin, y + h + 2.0f * kBoxMargin, MinigameAlpha(kBoxBackground), alpha);
   cl_CenteredFont centred;  // for this text only
-  gfx::DrawTextBoxOutlinedW(x + kBoxMargin, y + kBoxMargin, w, h, text.c_str(), WithAlpha(kWhite, alpha),
-                            WithAlpha(kDarkGrey, alpha));
+  gfx::DrawTextBoxOutlinedW(x + kBoxMargin, y + kBoxMargin, w, h, text.c_str(), base::with_alpha(kWhite, alpha),
+                            base::with_alpha(kDarkGrey, alpha));
 }
 
 }  // namespace quillane

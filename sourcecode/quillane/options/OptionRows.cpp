@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/app/ICMD.h"
+#include "base/math/Color.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using base::kWhite;
 constexpr uint32_t kGreyText = 0xFF646464u;  // RGB (100, 100, 100): disabled rows
 constexpr uint32_t kSliderOutline = 0xFF323232u;
 constexpr uint32_t kDarkOutline = 0xFF191919u;
@@ -36,7 +37,7 @@ std::string Format(float v, std::chars_format fmt) {
   return std::string(buffer, r.ptr);
 }
 
-void DrawImageAt(const char* name, float x, float y) {
+void DrawOptionImage(const char* name, float x, float y) {
   if (gfx::cl_Image* image = gfx::ImageExists(name)) gfx::DrawImage(image, x, y, 1.0f);
 }
 
@@ -108,12 +109,12 @@ void DrawOptionsTab(float x1, float y1, float x2, float y2, const std::u16string
   gfx::SetBlendNone();
   gfx::SetBlendAlpha(true);
   if (gfx::ImageExists(left)) {
-    DrawImageAt(left, x1, y1 - 2);
+    DrawOptionImage(left, x1, y1 - 2);
     x1 += ImageWidth(left) - 2;
   }
   if (gfx::ImageExists(right)) {
     const float w = ImageWidth(right);
-    DrawImageAt(right, x2 - w, y1 - 2);
+    DrawOptionImage(right, x2 - w, y1 - 2);
     x2 -= w - 2;
   }
   y1 -= 7;
@@ -287,16 +288,16 @@ void cl_OptionsSlider::Render(float px, float py) {
   gfx::SetBlendAlpha(true);
   const std::string left = name("options_slider_left"), right = name("options_slider_right");
   if (gfx::ImageExists(left.c_str())) {
-    DrawImageAt(left.c_str(), x1, y1 - 3);
+    DrawOptionImage(left.c_str(), x1, y1 - 3);
     x1 += ImageWidth(left.c_str());
   }
   if (gfx::ImageExists(right.c_str())) {
-    DrawImageAt(right.c_str(), x2 - ImageWidth(right.c_str()), y1 - 3);
+    DrawOptionImage(right.c_str(), x2 - ImageWidth(right.c_str()), y1 - 3);
     x2 -= ImageWidth(right.c_str());
   }
   if (gfx::cl_Texture* middle = gfx::TextureExists(name("options_slider_middle").c_str()))
     gfx::DrawTextureQuad(base::tRectf(x1, y1 - 1, x2, y2 - 1), middle);
-  DrawImageAt(name("options_slider_handle").c_str(), m_HandleX, m_HandleY);
+  DrawOptionImage(name("options_slider_handle").c_str(), m_HandleX, m_HandleY);
 
   const uint32_t colour = disabled ? kGreyText : kWhite;
   const base::st_ScreenRect& a = m_AbsRect;
@@ -338,9 +339,9 @@ void cl_OptionsCheckBox::Render(float px, float py) {
   const bool disabled = HasFlag(base::WF_DISABLED);
   gfx::SetBlendNone();
   gfx::SetBlendAlpha(true);
-  DrawImageAt(disabled ? "options_checkbox_disabled" : "options_checkbox", m_AbsRect.left, m_AbsRect.top);
+  DrawOptionImage(disabled ? "options_checkbox_disabled" : "options_checkbox", m_AbsRect.left, m_AbsRect.top);
   if (m_Value.get_int() != 0)
-    DrawImageAt(disabled ? "options_checkbox_check_disabled" : "options_checkbox_check", m_AbsRect.left,
+    DrawOptionImage(disabled ? "options_checkbox_check_disabled" : "options_checkbox_check", m_AbsRect.left,
                 m_AbsRect.top);
   gfx::DrawTextOutlinedW(static_cast<int>(m_AbsRect.left + 60), static_cast<int>(m_AbsRect.top),
                          win32dx9::LocalizeCaption(m_Text), disabled ? kGreyText : kWhite, kDarkOutline);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/app/SystemRoot.h"
@@ -31,8 +32,6 @@ constexpr const char* kResolution = "Gfx/ScreenResolution";
 constexpr const char* kRefreshRate = "Gfx/RefreshRate";
 // The settings could not be written: shown once the panel has closed.
 constexpr const char* kSaveFailedKey = "#optio0_2400 Your settings could not be saved.";
-
-bool IsLabel(const char* label, const char* expected) { return label && base::str::compare(label, expected) == 0; }
 
 std::string RowLabel(const base::cl_Window* row) { return row->m_Label.c_str(); }
 
@@ -319,7 +318,7 @@ bool cl_OptionsPanel::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
   base::tString<base::BaseString> answer;
   event.get_attribute_string("ctrl_label", answer);
-  if (IsLabel(name, "ButtonPressed")) {
+  if (base::str::equals(name, "ButtonPressed")) {
     PlayClickSound();
     if (answer == "Ok") {
       Accept(true);
@@ -332,11 +331,11 @@ bool cl_OptionsPanel::ProcessEvent(const base::Variant& event) {
     }
     return true;
   }
-  if (IsLabel(name, "MB_reset")) {
+  if (base::str::equals(name, "MB_reset")) {
     if (answer == "Ok") ResetToDefaults();
     return false;
   }
-  if (IsLabel(name, "MB_restart")) {
+  if (base::str::equals(name, "MB_restart")) {
     Close(true);
     return true;
   }

@@ -66,7 +66,7 @@ void ReplaceNamed(std::list<T*>& list, const base::tString<base::BaseString>& na
   LogNames(list);
 }
 
-base::tString<base::BaseString> LabelOf(const base::Variant& element) {
+base::tString<base::BaseString> ElementLabel(const base::Variant& element) {
   base::tString<base::BaseString> label;
   element.get_attribute_string("label", label);
   return label;
@@ -75,7 +75,7 @@ base::tString<base::BaseString> LabelOf(const base::Variant& element) {
 // The index in group of its ordinal-th child element of that label; -1 when there is none.
 int FindLabelled(const base::Variant& group, const base::tString<base::BaseString>& label, int ordinal) {
   for (int i = 0; i < group.size(); ++i)
-    if (group[i].is_element() && LabelOf(group[i]) == label && ordinal-- == 0) return i;
+    if (group[i].is_element() && ElementLabel(group[i]) == label && ordinal-- == 0) return i;
   return -1;
 }
 
@@ -111,7 +111,7 @@ void cl_Scene::AddElement(const char* group, const base::Variant& description, b
 }
 
 void cl_Scene::UpdateElement(const char* group, const base::Variant& description, bool lazy, int ordinal) {
-  const base::tString<base::BaseString> label = LabelOf(description);
+  const base::tString<base::BaseString> label = ElementLabel(description);
   base::Variant* groupElement = m_settings.get_element(group);
   const int index = groupElement ? FindLabelled(*groupElement, label, ordinal) : -1;
   if (index < 0) return;

@@ -47,7 +47,7 @@ const char* GroupName(const char* group) {
 }
 
 template <class T>
-void DeleteAll(std::list<T*>& list) {
+void DeleteEach(std::list<T*>& list) {
   for (T* p : list) delete p;
   list.clear();
 }
@@ -55,7 +55,7 @@ void DeleteAll(std::list<T*>& list) {
 // The list emptied, then one record per child element of the group (none without the group).
 template <class T, class Build>
 void BuildRecords(const base::Variant* group, std::list<T*>& list, Build build) {
-  DeleteAll(list);
+  DeleteEach(list);
   for (int i = 0; group && i < group->size(); ++i)
     if ((*group)[i].is_element()) list.push_back(build((*group)[i]));
 }
@@ -214,7 +214,7 @@ void cl_Scene::ReadFromVariant(bool lazy) {
     BuildLayerGroup("SpecialFX", lazy);
   }
 
-  DeleteAll(NavMeshes);
+  DeleteEach(NavMeshes);
   const base::tString<base::BaseString> scenePath = GetScenePath();
   if (const base::Variant* group = m_settings.get_element("NavMeshes")) {
     for (int i = 0; i < group->size(); ++i) {

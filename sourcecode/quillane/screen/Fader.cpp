@@ -14,10 +14,10 @@
 namespace {
 
 constexpr uint32_t kCoverColour = 0x00120D05u;  // a very dark brown
-constexpr uint32_t kTextColour = 0x00F0F0C8u;
+constexpr uint32_t kFaderText = 0x00F0F0C8u;
 
 // Alpha 0..255 as a byte; NaN reads as 0.
-uint8_t AlphaByte(float alpha) { return alpha > 0.0f ? static_cast<uint8_t>(MinFloat(alpha, 255.0f)) : 0; }
+uint8_t FaderAlpha(float alpha) { return alpha > 0.0f ? static_cast<uint8_t>(MinFloat(alpha, 255.0f)) : 0; }
 
 }  // namespace
 
@@ -65,9 +65,9 @@ void cl_Fader::Render() {
   const float alpha = m_state == STATE_COUNTDOWN ? 0.0f : a * 255.0f;
   const float w = static_cast<float>(base::sys::GetWindowWidth()), h = static_cast<float>(base::sys::GetWindowHeight());
   if (m_flags & FLAG_BLENDER_FRAME)
-    DrawDialogFrame(0.0f, 0.0f, w, h, AlphaByte(alpha), 255);
+    DrawDialogFrame(0.0f, 0.0f, w, h, FaderAlpha(alpha), 255);
   else
-    gfx::FillRect(0.0f, 0.0f, w, h, static_cast<uint32_t>(AlphaByte(alpha)) << 24 | kCoverColour);
+    gfx::FillRect(0.0f, 0.0f, w, h, static_cast<uint32_t>(FaderAlpha(alpha)) << 24 | kCoverColour);
 
   if (m_text.empty() || !(alpha >= 128.0f)) return;
   DrawBlenderFrame(alpha);
@@ -76,7 +76,7 @@ void cl_Fader::Render() {
   gfx::cl_Font* previous = gfx::GetFont();
   if (gfx::cl_Font* font = gfx::FontExists("screen_blender")) gfx::SetFont(font);
   // The text fades in during the second half of the cover.
-  const uint32_t colour = static_cast<uint32_t>(AlphaByte((alpha - 128.0f) * 2.0f)) << 24 | kTextColour;
+  const uint32_t colour = static_cast<uint32_t>(FaderAlpha((alpha - 128.0f) * 2.0f)) << 24 | kFaderText;
   const float x = w * 0.5f - gfx::GetTextWidthW(shown.c_str()) * 0.5f;
   gfx::DrawTextW(static_cast<int>(ClampFloat(x, -1e8f, 1e8f)), static_cast<int>(h * 0.5f), shown.c_str(), colour);
   if (previous) gfx::SetFont(previous);
@@ -86,7 +86,7 @@ void cl_Fader::DrawBlenderFrame(float alpha) {
   const base::tRectf v = GetGameViewportRect();
   const float left = v.min.x, top = v.min.y, right = v.max.x, bottom = v.max.y;
   gfx::SetBlendNone();
-  gfx::SetBlendAlphaTextureColor(AlphaByte(std::round(alpha)), true);
+  gfx::SetBlendAlphaTextureColor(FaderAlpha(std::round(alpha)), true);
   auto width = [](gfx::cl_Image* image) { return static_cast<float>(image->GetWidth()); };
   auto height = [](gfx::cl_Image* image) { return static_cast<float>(image->GetHeight()); };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/math/Color.h"
 #include "base/math/Matrix4.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -29,8 +30,6 @@ void DrawPieceOver(const char* label, float x0, float y0, float x1, float y1) {
   if (gfx::cl_Texture* t = gfx::TextureExists(label)) gfx::DrawTextureQuad(base::tRectf(x0, y0, x1, y1), t);
 }
 
-uint32_t WithAlpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | static_cast<uint32_t>(alpha) << 24; }
-
 struct st_TextBlock {
   float w, h;
 };
@@ -44,14 +43,14 @@ st_TextBlock MeasureBlock(const char16_t* text, bool above) {
 // conversion of such a float is undefined.
 int TruncatePixel(float v) { return v == v ? static_cast<int>(ClampFloat(v, -1e8f, 1e8f)) : 0; }
 
-float WindowWidth() { return static_cast<float>(base::sys::GetWindowWidth()); }
-float WindowHeight() { return static_cast<float>(base::sys::GetWindowHeight()); }
+float ScreenWidth() { return static_cast<float>(base::sys::GetWindowWidth()); }
+float ScreenHeight() { return static_cast<float>(base::sys::GetWindowHeight()); }
 
 // A caption over someone at the edge of a scrolled scene would run out of the window (the
 // scene's span reaches past it): the box is pulled in whole.
 void KeepInWindow(float& left, float& top, float w, float h) {
-  left = ClampFloat(left, 0.0f, WindowWidth() - w);
-  top = ClampFloat(top, 0.0f, WindowHeight() - h);
+  left = ClampFloat(left, 0.0f, ScreenWidth() - w);
+  top = ClampFloat(top, 0.0f, ScreenHeight() - h);
 }
 
 }  // namespace
@@ -162,7 +161,7 @@ void DrawTextCentered(float x, float y, const char16_t* text, uint32_t textColou
     PlaceCentredBlock(x, y, block.w, block.h, false, left, top);
   } else {
     top = y - block.h;
-    if (left + block.w > WindowWidth()) left = WindowWidth() - block.w - kEdgeGap;
+    if (left + block.w > ScreenWidth()) left = ScreenWidth() - block.w - kEdgeGap;
     if (left < 0.0f) left = kEdgeGap;
   }
   gfx::DrawTextBoxOutlinedW(left, top, block.w, block.h, text, textColour, outlineColour);
@@ -177,7 +176,7 @@ base::tVector2<float> FigureCaptionCentre(const base::tRectf& figure, const char
   // Beside the head, the block's top level with the head's top.
   const float y = std::max(figure.min.y, 0.0f) + h * 0.5f;
   const float right = figure.max.x + kEdgeGap;
-  if (right + w <= WindowWidth()) return {right + w * 0.5f, y};
+  if (right + w <= ScreenWidth()) return {right + w * 0.5f, y};
   return {figure.min.x - kEdgeGap - w * 0.5f, y};
 }
 
@@ -197,7 +196,7 @@ void DrawTextBubble(float x, float y, const char16_t* text, uint32_t textColour,
   float boxX = x - block.w * 0.5f - kBubbleMargin, boxY;
   if (above) {
     boxY = y - block.h - 2.0f * kBubbleMargin;
-    if (boxX + boxW > WindowWidth()) boxX = WindowWidth() - boxW - kEdgeGap;
+    if (boxX + boxW > ScreenWidth()) boxX = ScreenWidth() - boxW - kEdgeGap;
     if (boxX < 0.0f) boxX = kEdgeGap;
     boxY -= kEdgeGap;
   } else {
@@ -205,7 +204,7 @@ void DrawTextBubble(float x, float y, const char16_t* text, uint32_t textColour,
   }
   DrawDialogFrame(boxX, boxY, boxX + boxW, boxY + boxH, 192, alpha);
   gfx::DrawTextBoxOutlinedW(boxX + kBubbleMargin, boxY + kBubbleMargin, block.w, block.h, text,
-                            WithAlpha(textColour, alpha), WithAlpha(outlineColour, alpha));
+                            base::with_alpha(textColour, alpha), base::with_alpha(outlineColour, alpha));
 }
 
 void DrawDebugCross3D(float x, float y, float z, uint32_t colour) {

@@ -21,7 +21,7 @@
 namespace quillane {
 namespace {
 
-cl_Scene* CurrentScene() {
+cl_Scene* SessionScene() {
   cl_Session* session = GetSession();
   return session ? session->GetScene() : nullptr;
 }
@@ -39,7 +39,7 @@ base::String StatePath(const cl_Scene& scene, const char* group, const char* nam
 
 // The layer's strip, or null when the scene, the layer or its strip is missing.
 gfx::cl_TextureStrip* LayerStrip(const char* name) {
-  cl_Scene* scene = CurrentScene();
+  cl_Scene* scene = SessionScene();
   cl_Layer* layer = scene && name ? scene->FindLayer(name) : nullptr;
   return layer ? layer->GetStrip() : nullptr;
 }

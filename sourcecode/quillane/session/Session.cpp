@@ -56,11 +56,11 @@ constexpr const char* kMainInclude = "MainInclude.lua";
 constexpr const char* kCampaign = "campaign.lua";
 
 constexpr float kMinForcedStep = 0.000001f;
-constexpr float kEdgeScrollSpeed = 600.0f;  // pixels per second
+constexpr float kCursorScrollSpeed = 600.0f;  // pixels per second
 constexpr int kEdgeScrollBand = 5;          // pixels from the window's side
 
 // The games in the order their results and savegames know them.
-base::String SceneScriptPath(const base::String& scene) {
+base::String ScriptPathOfScene(const base::String& scene) {
   base::String path("Scenes/");
   path += scene.c_str();
   path += ".lua";
@@ -343,9 +343,9 @@ void cl_Session::ScrollAtEdges(float dt) {
   const float* scroll = scene->GetScroll();
   const int x = base::sys::MouseX();
   if (x < kEdgeScrollBand) {
-    scene->SetScroll(std::max(scroll[0] - dt * kEdgeScrollSpeed, 0.0f), scroll[1]);
+    scene->SetScroll(std::max(scroll[0] - dt * kCursorScrollSpeed, 0.0f), scroll[1]);
   } else if (x > base::sys::GetWindowWidth() - kEdgeScrollBand) {
-    scene->SetScroll(std::min(scroll[0] + dt * kEdgeScrollSpeed, largest), scroll[1]);
+    scene->SetScroll(std::min(scroll[0] + dt * kCursorScrollSpeed, largest), scroll[1]);
   }
 }
 
@@ -441,13 +441,13 @@ void cl_Session::LoadScene(base::String name) {
 
 base::Variant cl_Session::RunSceneScript(const base::String& scene, const base::String& function,
                                          const base::Variant& args) {
-  const base::String path = SceneScriptPath(scene);
+  const base::String path = ScriptPathOfScene(scene);
   KRX::Require(path.c_str(), true);
   return GameThread::Start(path.c_str(), function.c_str(), args);
 }
 
 void cl_Session::CallSceneScript(const base::String& scene, const base::String& function, const base::Variant& args) {
-  const base::String path = SceneScriptPath(scene);
+  const base::String path = ScriptPathOfScene(scene);
   // Without its script no thread starts, and no stop event may tell the queue that its running
   // scene script ended.
   if (!KRX::Require(path.c_str(), true)) return;
@@ -464,7 +464,7 @@ void cl_Session::CallSceneScript(const base::String& scene, const base::String& 
 
 void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const base::String& function,
                                                const base::Variant& args) {
-  const base::String path = SceneScriptPath(scene);
+  const base::String path = ScriptPathOfScene(scene);
   if (!KRX::Require(path.c_str(), true)) return;
   auto* stop = new st_ScriptStopEvent();
   GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), stop);
@@ -481,7 +481,7 @@ void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const 
 
 bool SceneScriptHasFunction(const base::String& scene, const base::String& function) {
   // A scene need not have a script: asking loads it quietly.
-  const base::String path = SceneScriptPath(scene);
+  const base::String path = ScriptPathOfScene(scene);
   return KRX::Require(path.c_str(), false) && KRX::HasFunction(path.c_str(), function.c_str());
 }
 

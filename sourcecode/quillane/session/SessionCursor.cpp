@@ -29,7 +29,7 @@ const base::Variant* FindCaptionedHotspot(const base::Variant& table, const base
   return nullptr;
 }
 
-void UseFont(const char* label) {
+void SelectFont(const char* label) {
   if (gfx::cl_Font* font = gfx::FontExists(label)) gfx::SetFont(font);
 }
 
@@ -57,7 +57,7 @@ void cl_Session::UpdateCursor() {
       m_hoverTime = 0.0f;
       m_hoveredName = picked;
     }
-    UseFont("tooltip");
+    SelectFont("tooltip");
     if (FindCastEntry(picked.c_str()) && m_stage->GetCharacter(picked.c_str())) {
       m_stage->ShowTooltip(false, m_hoveredName, &captions);
       if (!held) SetCursorImage("talk_to", false);
@@ -67,7 +67,7 @@ void cl_Session::UpdateCursor() {
       if (scene) scene->RenderHotspotCaptions(false, picked.c_str(), &captions);
       if (!held) SetCursorImage(cursor.c_str(), true);
     }
-    UseFont("system");
+    SelectFont("system");
   } else if (IsBusyForCursor()) {
     SetCursorImage("cursor_disable", false);
   } else {

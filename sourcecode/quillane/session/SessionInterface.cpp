@@ -116,7 +116,7 @@ const base::Variant* TokenTable() {
 
 // The bar's dialogue mode follows the running conversation only; lines still under way are
 // asked separately.
-bool IsDialogActive() {
+bool DialogOpen() {
   cl_Session* session = GetSession();
   return session && session->GetDialogCtrl().m_bActive;
 }
@@ -198,7 +198,7 @@ void InstallInterfaceServices() {
   st_InterfaceServices& services = InterfaceServices();
   services.GetGameState = &GameState;
   services.GetTokenTable = &TokenTable;
-  services.IsDialogActive = &IsDialogActive;
+  services.IsDialogActive = &DialogOpen;
   services.GetDialogPendingCount = &GetDialogPendingCount;
   services.GetDialogPartner = &GetDialogPartner;
   services.IsPlayerFree = &IsPlayerFree;

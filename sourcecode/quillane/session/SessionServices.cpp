@@ -70,7 +70,7 @@ base::Variant CallFunctionAtPath(const char* path, const base::Variant&) {
   return path ? CallScriptFunctionByPath(base::String(path)) : base::Variant();
 }
 
-bool IsDialogActive() {
+bool DialogRunning() {
   cl_Session* session = GetSession();
   return session && session->GetDialogCtrl().IsActive();
 }
@@ -107,7 +107,7 @@ void InstallSessionServices() {
   services.CallCharacterTimer = &CallCharacterTimer;
   services.HasScriptFunction = &HasFunctionAtPath;
   services.CallScriptFunctionByPath = &CallFunctionAtPath;
-  services.IsDialogActive = &IsDialogActive;
+  services.IsDialogActive = &DialogRunning;
   services.GetDialogPartner = &GetDialogPartner;
   services.GetActionName = &GetActionName;
   services.FinishAction = &FinishAction;

@@ -22,7 +22,7 @@
 namespace quillane {
 namespace {
 
-constexpr uint32_t kOutline = 0x80000000u;
+constexpr uint32_t kSpeechOutline = 0x80000000u;
 
 bool BubblesOff() {
   const base::Variant* value = base::sys::GetOptionValue("Game/ShowBubbles/Value");
@@ -129,7 +129,7 @@ void cl_Session::ShowSpeech(st_GameAction* action) {
     float x = (box.min.x + box.max.x) * 0.5f - static_cast<float>(lineWidth / 2);
     if (bubble.side == -1) x = box.min.x + 10.0f;
     if (bubble.side == 1) x = box.max.x - static_cast<float>(lineWidth) - 10.0f;
-    gfx::DrawTextOutlinedW(static_cast<int>(x), static_cast<int>(y), bubble.lines[i].c_str(), colour, kOutline);
+    gfx::DrawTextOutlinedW(static_cast<int>(x), static_cast<int>(y), bubble.lines[i].c_str(), colour, kSpeechOutline);
   }
 }
 

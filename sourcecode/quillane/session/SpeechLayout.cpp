@@ -119,12 +119,12 @@ base::tRectf cl_SpeechLayout::PlaceBox(float x, float y, int maxWidth, int lineC
 
 namespace {
 
-constexpr float kFrame = 16.0f;  // the dialog frame round the box
+constexpr float kFrameMargin = 16.0f;  // the dialog frame round the box
 constexpr float kGap = 8.0f;     // at least between the frame and a face
 
 bool CoversFace(const base::tRectf& box, const base::tRectf& face) {
-  return box.min.x - kFrame - kGap < face.max.x && face.min.x < box.max.x + kFrame + kGap &&
-         box.min.y - kFrame - kGap < face.max.y && face.min.y < box.max.y + kFrame + kGap;
+  return box.min.x - kFrameMargin - kGap < face.max.x && face.min.x < box.max.x + kFrameMargin + kGap &&
+         box.min.y - kFrameMargin - kGap < face.max.y && face.min.y < box.max.y + kFrameMargin + kGap;
 }
 
 // The square of the distance from the face's middle to the nearest point of the box.
@@ -154,13 +154,13 @@ base::tRectf cl_SpeechLayout::KeepOffFaces(const base::tRectf& box, const base::
   // The places worth trying: where the box stands now, flush with the viewport's margins, and
   // just clear of each face on each of its sides.
   const float minX = viewport.min.x + 32.0f, maxX = viewport.max.x - 32.0f - width;
-  const float minY = viewport.min.y + 16.0f, maxY = viewport.max.y - kFrame - height;
+  const float minY = viewport.min.y + 16.0f, maxY = viewport.max.y - kFrameMargin - height;
   std::vector<float> lefts = {box.min.x, minX, maxX}, tops = {box.min.y, minY, maxY};
   for (const base::tRectf& face : faces) {
-    lefts.push_back(face.max.x + kGap + kFrame);
-    lefts.push_back(face.min.x - kGap - kFrame - width);
-    tops.push_back(face.max.y + kGap + kFrame);
-    tops.push_back(face.min.y - kGap - kFrame - height);
+    lefts.push_back(face.max.x + kGap + kFrameMargin);
+    lefts.push_back(face.min.x - kGap - kFrameMargin - width);
+    tops.push_back(face.max.y + kGap + kFrameMargin);
+    tops.push_back(face.min.y - kGap - kFrameMargin - height);
   }
   // Of those inside the margins and clear of every face, the one the box has to move least to:
   // one nearest the speaker's face if there is such, else any; none, and it stays.

@@ -27,7 +27,7 @@ bool LodEditMode() {
 }
 
 // The entry of label in a table of categories of entries (the tokens table, the cast list).
-const base::Variant* FindEntry(const base::Variant& table, const char* label) {
+const base::Variant* FindRenderEntry(const base::Variant& table, const char* label) {
   for (int i = 0; i < table.size(); ++i) {
     const base::Variant& group = table[i];
     for (int k = 0; k < group.size(); ++k) {
@@ -83,8 +83,8 @@ void cl_Stage::ShowTooltip(bool all, const base::String& hoveredName, std::vecto
     if (character == m_player || character->IsIgnored()) continue;
     if ((character->name == hoveredName) == all) continue;
     const char* label = character->name.c_str();
-    const base::Variant* entry = FindEntry(session->GetTokensTable(), label);
-    if (!entry) entry = FindEntry(session->GetCastList(), label);
+    const base::Variant* entry = FindRenderEntry(session->GetTokensTable(), label);
+    if (!entry) entry = FindRenderEntry(session->GetCastList(), label);
     int r = 255, g = 255, b = 255;
     if (entry) {
       entry->get_attribute_int("text_r", r);

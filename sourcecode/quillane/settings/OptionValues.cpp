@@ -13,7 +13,7 @@ namespace quillane {
 namespace {
 
 // The child element of parent labelled label, or null.
-const base::Variant* ChildElement(const base::Variant* parent, const char* label) {
+const base::Variant* OptionChild(const base::Variant* parent, const char* label) {
   if (!parent) return nullptr;
   for (int i = 0; i < parent->size(); ++i) {
     const base::Variant* c = parent->child(i);
@@ -23,7 +23,7 @@ const base::Variant* ChildElement(const base::Variant* parent, const char* label
 }
 
 // Text as well as numbers: "nan" and "inf" stay text in the tree, and read as NaN and infinity.
-bool IsFinite(const base::Variant* value) { return value && std::isfinite(value->get_double()); }
+bool IsFiniteValue(const base::Variant* value) { return value && std::isfinite(value->get_double()); }
 
 std::string Shown(const base::Variant& value) {
   base::String text;
@@ -34,9 +34,9 @@ std::string Shown(const base::Variant& value) {
 // A value that is no finite number becomes fallback, or 0 when that is none either, with a
 // warning naming file and what the value is ("option Gfx/Gamma", "Display Width"). True when it was.
 bool ReplaceIfNotFinite(base::Variant& value, const base::Variant* fallback, const std::string& what, const char* file) {
-  if (IsFinite(&value)) return false;
+  if (IsFiniteValue(&value)) return false;
   const std::string shown = Shown(value);
-  if (IsFinite(fallback)) {
+  if (IsFiniteValue(fallback)) {
     value = *fallback;
     base::sys::Output("Warning: %s: %s is '%s', not a finite number; read as its default %s\n", file, what.c_str(),
                       shown.c_str(), Shown(value).c_str());
@@ -57,7 +57,7 @@ int Replace(base::Variant& element, const base::Variant* defaults, const std::st
     base::Variant* c = element.child(i);
     if (!c || !c->is_element() || !c->get_label()) continue;
     const std::string label = c->get_label();
-    replaced += Replace(*c, ChildElement(defaults, label.c_str()), path.empty() ? label : path + "/" + label, file);
+    replaced += Replace(*c, OptionChild(defaults, label.c_str()), path.empty() ? label : path + "/" + label, file);
   }
   return replaced;
 }
@@ -71,7 +71,7 @@ int ReplaceNonFiniteOptions(base::Variant& options, const base::Variant* default
 int ReplaceNonFiniteDisplay(base::Variant& config, const base::Variant* defaults, const char* file) {
   base::Variant* display = config.get_element("Display");
   if (!display) return 0;
-  const base::Variant* fallbacks = ChildElement(defaults, "Display");
+  const base::Variant* fallbacks = OptionChild(defaults, "Display");
   int replaced = 0;
   for (int i = 0; i < display->attribute_cnt(); ++i) {
     const char* name = display->get_attribute_label(i);

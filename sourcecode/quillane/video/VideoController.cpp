@@ -25,13 +25,13 @@ base::tString<base::BaseString> ApplicationPrefix() { return base::sys::GetAppli
 
 void HideCursor() { gfx::SetCursor(nullptr, gfx::TextureExists("no_cursor")); }
 
-bool HasLabel(const base::Variant& v, const char* label) {
+bool HasSubtitleLabel(const base::Variant& v, const char* label) {
   const char* own = v.get_label();
   return own && std::strcmp(own, label) == 0;
 }
 
 // A colour channel of a subtitle: 255 when missing, else taken modulo 256.
-uint32_t Channel(const base::Variant& subtitle, const char* name) {
+uint32_t SubtitleChannel(const base::Variant& subtitle, const char* name) {
   int value = 255;
   subtitle.get_attribute_int(name, value);
   return static_cast<uint32_t>(value) & 0xFFu;
@@ -74,14 +74,14 @@ void cl_VideoController::ReadEntries(const base::Variant& list, const base::tStr
   if (!list.is_element()) return;
   for (int i = 0; i < list.size(); ++i) {
     const base::Variant& entry = list[i];
-    if (!HasLabel(entry, "Entry")) continue;
+    if (!HasSubtitleLabel(entry, "Entry")) continue;
     base::tString<base::BaseString> file;
     entry.get_attribute_string("Filename", file);
     auto made = std::make_unique<st_VideoEntry>();
     made->m_Filename = prefix + file.c_str();
     made->m_Subtitles.set_element("Subtitles");
     for (int k = 0; k < entry.size(); ++k) {
-      if (!HasLabel(entry[k], "Subtitle")) continue;
+      if (!HasSubtitleLabel(entry[k], "Subtitle")) continue;
       base::Variant copy(entry[k]);
       made->m_Subtitles.push_back(copy);
     }
@@ -136,7 +136,7 @@ void cl_VideoController::QueueSubtitles(const base::Variant& subtitles, i_Subtit
     if (!s.get_attribute_string("display_name", text) || !s.get_attribute_float("starttime", start) ||
         !s.get_attribute_float("endtime", end) || !s.get_attribute_float("fadetime", fade))
       continue;
-    const uint32_t colour = 0xFF000000u | Channel(s, "r") << 16 | Channel(s, "g") << 8 | Channel(s, "b");
+    const uint32_t colour = 0xFF000000u | SubtitleChannel(s, "r") << 16 | SubtitleChannel(s, "g") << 8 | SubtitleChannel(s, "b");
     lines.AddLine(text.c_str(), start, end, fade, colour, 1);
   }
 }

@@ -8,7 +8,7 @@ namespace quillane {
 namespace {
 constexpr int kMaxCellsPerAxis = 512;
 
-bool Finite(const cl_FloorGrid::st_Box& b) {
+bool BoxIsFinite(const cl_FloorGrid::st_Box& b) {
   return std::isfinite(b.minX) && std::isfinite(b.minZ) && std::isfinite(b.maxX) && std::isfinite(b.maxZ);
 }
 }  // namespace
@@ -52,7 +52,7 @@ void cl_FloorGrid::Build(const std::vector<st_Box>& boxes, float cellSize) {
   float minX = INFINITY, minZ = INFINITY, maxX = -INFINITY, maxZ = -INFINITY;
   for (int i = 0; i < m_itemCount; ++i) {
     const st_Box& b = boxes[i];
-    if (!Finite(b)) {
+    if (!BoxIsFinite(b)) {
       m_unfiled.push_back(i);
       continue;
     }
@@ -83,7 +83,7 @@ void cl_FloorGrid::Build(const std::vector<st_Box>& boxes, float cellSize) {
     }
     for (int i = 0; i < m_itemCount; ++i) {
       const st_Box& b = boxes[i];
-      if (!Finite(b)) continue;
+      if (!BoxIsFinite(b)) continue;
       int x0, z0, x1, z1;
       CellRange(b.minX, b.minZ, b.maxX, b.maxZ, x0, z0, x1, z1);
       for (int cz = z0; cz <= z1; ++cz) {

@@ -20,12 +20,12 @@ constexpr float kObstaclePenalty = 1000.0f;
 constexpr float kShortestWeightedEdge = 1e-6f;  // shorter graph edges get no obstacle weight
 constexpr float kSubdivideStep = 10.0f;
 
-V2 Floor(const tPoint& p) { return V2(p.x, p.z); }
+V2 FloorPoint(const tPoint& p) { return V2(p.x, p.z); }
 base::Circle2 CircleOf(const tPoint& o) { return base::Circle2(V2(o.x, o.y), o.z); }
-constexpr float kMaxCoordinate = 1.0e7f;  // beyond, 10-unit steps lose their precision
+constexpr float kMaxPathCoordinate = 1.0e7f;  // beyond, 10-unit steps lose their precision
 
 bool InRange(const tPoint& p) {
-  return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
+  return std::fabs(p.x) <= kMaxPathCoordinate && std::fabs(p.y) <= kMaxPathCoordinate && std::fabs(p.z) <= kMaxPathCoordinate;
 }
 }  // namespace
 
@@ -73,7 +73,7 @@ void cl_NavMesh::WriteWeights(const tPointList* obstacles) {
     m_grid->nodes.Visit(o.x - r, o.y - r, o.x + r, o.y + r, [&](int i) {
       cl_PathNode& n = m_nodes[i];
       for (int k = 0; k < n.neighbourCount; ++k) {
-        const V2 a = Floor(n.position), b = Floor(n.neighbours[k]->position);
+        const V2 a = FloorPoint(n.position), b = FloorPoint(n.neighbours[k]->position);
         const float length = (b - a).length();
         if (!(length >= kShortestWeightedEdge)) continue;
         float t0 = 0.0f, t1 = 0.0f;
@@ -95,9 +95,9 @@ bool cl_NavMesh::FindPathNodes(const tPoint& p, const tPoint& q, tPointList& out
   if (obstacles) {
     for (const tPoint& o : *obstacles) {
       const base::Circle2 circle = CircleOf(o);
-      if (!circle.Contains(Floor(goal))) continue;
+      if (!circle.Contains(FloorPoint(goal))) continue;
       // From the very centre there is no direction to leave by: take +x.
-      const V2 at = Floor(goal) == circle.centre ? circle.centre + V2(1, 0) : Floor(goal);
+      const V2 at = FloorPoint(goal) == circle.centre ? circle.centre + V2(1, 0) : FloorPoint(goal);
       const V2 moved = circle.Grown(1.0f).ClosestPoint(at);
       goal.x = moved.x;
       goal.z = moved.y;
@@ -183,7 +183,7 @@ void cl_NavMesh::SubdividePath(tPointList& points) {
 }
 
 bool cl_NavMesh::SegmentHitsObstacle(const tPoint& e, const tPoint& f, const tPointList& obstacles) {
-  const base::Segment2 segment(Floor(e), Floor(f));
+  const base::Segment2 segment(FloorPoint(e), FloorPoint(f));
   for (const tPoint& o : obstacles) {
     if (CircleOf(o).DistanceToSegment(segment) < 0.0f) return true;
   }
@@ -195,7 +195,7 @@ void cl_NavMesh::AvoidObstacles(tPointList& points, const tPointList& obstacles)
   if (n < 3) return;  // no inner points
   std::vector<V2> d(n);
   for (size_t i = 1; i + 1 < n; ++i) {
-    const V2 v = Floor(points[i + 1]) - Floor(points[i - 1]);
+    const V2 v = FloorPoint(points[i + 1]) - FloorPoint(points[i - 1]);
     d[i] = v.length() > 0.0f ? v.normal() : V2(0, 0);
   }
   d[0] = d[1];
@@ -204,11 +204,11 @@ void cl_NavMesh::AvoidObstacles(tPointList& points, const tPointList& obstacles)
     const base::Circle2 circle = CircleOf(o);
     const base::Circle2 grown = circle.Grown(10.0f);
     for (size_t i = 1; i + 1 < n; ++i) {
-      if (!circle.Contains(Floor(points[i]))) continue;
+      if (!circle.Contains(FloorPoint(points[i]))) continue;
       // The nearer way out across the path, else the other side. A way out that leaves the floor
       // or loses sight of the points before and after is not taken: the point then stays (the
       // walker brushes the obstacle rather than a path running off the floor).
-      const base::Ray2 ray(Floor(points[i]), d[i]);
+      const base::Ray2 ray(FloorPoint(points[i]), d[i]);
       const V2 nearer = grown.ExitPointAcross(ray);
       V2 farther = nearer;
       const base::Ray2 across(ray.origin, V2(-ray.direction.y, ray.direction.x));

@@ -15,8 +15,8 @@ using V2 = base::tVector2<float>;
 
 namespace {
 constexpr float kObstacleRadius = 50.0f;
-constexpr uint32_t kBackground = 0xFF3C4650;  // R 60, G 70, B 80
-constexpr uint32_t kPathColour = 0xFFFFFF00;
+constexpr uint32_t kPathBackground = 0xFF3C4650;  // R 60, G 70, B 80
+constexpr uint32_t kFoundPathColour = 0xFFFFFF00;
 constexpr uint32_t kObstacleColour = 0xFF0000FF;
 }  // namespace
 
@@ -77,14 +77,14 @@ bool cl_PathFinderTest::ProcessInput(base::ICMD& cmd) {
 }
 
 void cl_PathFinderTest::Render() {
-  gfx::ClearScreen(kBackground);
+  gfx::ClearScreen(kPathBackground);
   gfx::Begin2D();
   m_navMesh->RenderDebug2D(m_camera);
   if (m_path.size() > 1) {
     for (size_t i = 0; i < m_path.size(); ++i) {
       const V2 p = m_camera.World2Screen(V2(m_path[i].x, m_path[i].z));
-      if (i > 0) AddLine2D(m_camera.World2Screen(V2(m_path[i - 1].x, m_path[i - 1].z)), p, kPathColour);
-      AddCircle2D(p, 5.0f, kPathColour);
+      if (i > 0) AddLine2D(m_camera.World2Screen(V2(m_path[i - 1].x, m_path[i - 1].z)), p, kFoundPathColour);
+      AddCircle2D(p, 5.0f, kFoundPathColour);
     }
   }
   for (const tPoint& o : m_obstacles) AddCircle2D(m_camera.World2Screen(V2(o.x, o.y)), o.z * m_camera.GetZoomFactor(), kObstacleColour);

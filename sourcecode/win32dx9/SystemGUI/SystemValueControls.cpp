@@ -17,7 +17,7 @@ namespace win32dx9 {
 
 namespace {
 
-inline int Px(float v) { return static_cast<int>(v); }
+inline int ToPx(float v) { return static_cast<int>(v); }
 
 // Width of the first n characters of text in the current font; the empty text is 0 wide.
 // The first n bytes of a value as drawn: UTF-8 (what the edit control writes), else Latin-1 from
@@ -82,10 +82,10 @@ void cl_SystemStringCtrl::Render(float px, float py) {
     const float other = PrefixWidth(text, std::min(base::g_SelectionAnchor, length));
     gfx::FillRect(x + std::min(caret, other), a.top, x + std::max(caret, other), a.bottom, s_SkinColors[SKIN_LIGHT]);
   }
-  gfx::DrawTextW(Px(x), Px(a.top), LocalizeCaption(base::tString<base::BaseString>(text)),
+  gfx::DrawTextW(ToPx(x), ToPx(a.top), LocalizeCaption(base::tString<base::BaseString>(text)),
                  s_SkinColors[HasFlag(base::WF_DISABLED) ? SKIN_MID : SKIN_BLACK]);
   if (focused && std::fmod(base::g_CaretBlink, 1.0f) < 0.5f)
-    gfx::FillRect(static_cast<float>(Px(x + caret)), a.top + 1, static_cast<float>(Px(x + caret) + 1), a.bottom - 1,
+    gfx::FillRect(static_cast<float>(ToPx(x + caret)), a.top + 1, static_cast<float>(ToPx(x + caret) + 1), a.bottom - 1,
                   s_SkinColors[SKIN_BLACK]);
   if (clip) gfx::SetViewport(saved.x, saved.y, saved.width, saved.height, saved.zNear, saved.zFar);
 }

@@ -29,7 +29,7 @@ struct Sym {
   float xx, xy, xz, yy, yz, zz;
 };
 
-[[gnu::always_inline]] inline Sym Square(const Sym& m) {
+[[gnu::always_inline]] inline Sym SquareSym(const Sym& m) {
   return {m.xx * m.xx + m.xy * m.xy + m.xz * m.xz, m.xx * m.xy + m.xy * m.yy + m.xz * m.yz,
           m.xx * m.xz + m.xy * m.yz + m.xz * m.zz, m.xy * m.xy + m.yy * m.yy + m.yz * m.yz,
           m.xy * m.xz + m.yy * m.yz + m.yz * m.zz, m.xz * m.xz + m.yz * m.yz + m.zz * m.zz};
@@ -66,7 +66,7 @@ bool FitAxis(int n, const V3* weighted, FastFitAxis& out) {
     m.zz += p[i].z * p[i].z;
   }
   for (int round = 0; round < 9; ++round) {
-    m = Square(Square(m));
+    m = SquareSym(SquareSym(m));
     const float t = m.xx + m.yy + m.zz;
     if (t == 0.0f) return false;
     const float r = 1.0f / std::sqrt(t);

@@ -6,9 +6,9 @@
 namespace dds {
 namespace {
 
-constexpr int kBits[3] = {5, 6, 5};
+constexpr int kChannelBits[3] = {5, 6, 5};
 
-int Widen(int code, int bits) { return (code << (8 - bits)) | (code >> (2 * bits - 8)); }
+int WidenCode(int code, int bits) { return (code << (8 - bits)) | (code >> (2 * bits - 8)); }
 
 // Decoded 8-bit channel value of palette entry `index` for widened endpoints ea, eb, with the
 // truncating interpolants the block error and the decoder use.
@@ -62,7 +62,7 @@ struct FirstPairs {
     const int top = (1 << bits) - 1;
     for (int a = 0; a <= top; ++a)
       for (int b = 0; b <= top; ++b) {
-        int& p = pair[PaletteValue(size, index, Widen(a, bits), Widen(b, bits))];
+        int& p = pair[PaletteValue(size, index, WidenCode(a, bits), WidenCode(b, bits))];
         if (p < 0) p = a * 64 + b;
       }
   }
@@ -139,12 +139,12 @@ const SingleTable& Single() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int ch = 0; ch < 3; ++ch) {
-      const int bits = kBits[ch];
+      const int bits = kChannelBits[ch];
       const int shift = 8 - bits;
       const int top = (1 << bits) - 1;
       for (int a = top; a >= 0; --a)
         for (int b = top; b >= 0; --b) {
-          const int ea = Widen(a, bits), eb = Widen(b, bits);
+          const int ea = WidenCode(a, bits), eb = WidenCode(b, bits);
           const int values[3] = {ea, (ea + eb) / 2, (ea + 2 * eb + 1) / 3};
           for (int rule = 0; rule < 3; ++rule) {
             SingleColorEntry& e = table.entries[values[rule]][ch][rule];

@@ -8,7 +8,7 @@ namespace {
 
 // The working copy is 12-bit fixed point in 16-bit cells; sums wrap like the 16-bit arithmetic
 // the error terms were tuned for.
-i16 Wrap(i32 v) { return static_cast<i16>(static_cast<u16>(static_cast<u32>(v) & 0xFFFF)); }
+i16 WrapToI16(i32 v) { return static_cast<i16>(static_cast<u16>(static_cast<u32>(v) & 0xFFFF)); }
 
 i32 MaskFor(i32 bits) {
   bits = std::clamp(bits, 1, 8);
@@ -41,19 +41,19 @@ void Diffuse(Image& image, const i32 bits[4]) {
         i16& v = at(x, y, c);
         const i32 q = (v + half[c]) & ~mask[c];
         const i32 e = v - q;
-        v = Wrap(q);
+        v = WrapToI16(q);
         if (!diffuse) continue;
         i16& right = at(x + 1, y, c);
-        right = Wrap(right + e / 2);
+        right = WrapToI16(right + e / 2);
         i16& below = at(x, y + 1, c);
-        below = Wrap(below + e / 4);
+        below = WrapToI16(below + e / 4);
         if (x > 0) {
           i16& below_left = at(x - 1, y + 1, c);
-          below_left = Wrap(below_left + e / 8);
+          below_left = WrapToI16(below_left + e / 8);
         }
         if (x > 2) {
           i16& far_left = at(x - 3, y + 1, c);
-          far_left = Wrap(far_left + e / 8);
+          far_left = WrapToI16(far_left + e / 8);
         }
       }
     }

@@ -17,14 +17,14 @@ struct Pixel4d {
   V2d lo, hi;
 };
 
-inline Pixel4d Widen(const f32* p) {
+inline Pixel4d WidenPixel(const f32* p) {
   V2f lo, hi;
   std::memcpy(&lo, p, sizeof lo);
   std::memcpy(&hi, p + 2, sizeof hi);
   return {__builtin_convertvector(lo, V2d), __builtin_convertvector(hi, V2d)};
 }
 
-inline void Store(f32* p, const Pixel4d& v) {
+inline void StorePixel(f32* p, const Pixel4d& v) {
   const V2f lo = __builtin_convertvector(v.lo, V2f);
   const V2f hi = __builtin_convertvector(v.hi, V2f);
   std::memcpy(p, &lo, sizeof lo);
@@ -90,7 +90,7 @@ void FilterFloat4(const WeightTable* tables, const f32* src, f32* dst, i32 count
     f32 sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const f32* p = src + 4 * t.i0;
     const f64* w = t.weights;
-    for (i32 n = t.i1 - t.i0; n > 0; --n, p += 4, ++w) Store(sum, MulAdd(Widen(sum), Widen(p), *w));
+    for (i32 n = t.i1 - t.i0; n > 0; --n, p += 4, ++w) StorePixel(sum, MulAdd(WidenPixel(sum), WidenPixel(p), *w));
     std::memcpy(dst + 4 * j, sum, sizeof sum);
   }
 }
@@ -235,7 +235,7 @@ void scanline_accum(ZoomContext& ctx, f64 weight, const ScanlineBuffer& src, Sca
     case SCAN_FLOAT4: {
       const f32* s = static_cast<const f32*>(src.data);
       if (!ctx.filter_modulate) {
-        for (i32 i = 0; i < n; i += 4) Store(a + i, MulAdd(Widen(a + i), Widen(s + i), weight));
+        for (i32 i = 0; i < n; i += 4) StorePixel(a + i, MulAdd(WidenPixel(a + i), WidenPixel(s + i), weight));
       } else {
         for (i32 i = 0; i < n; i += 4) {
           const f64 alpha = s[i + 3];

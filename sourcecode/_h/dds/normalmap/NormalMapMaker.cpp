@@ -12,7 +12,7 @@ i32 Sign(i32 v) { return (v > 0) - (v < 0); }
 
 // Keeps the elements that have a weight list of their own; `y` may be built from `x`'s taps
 // with column and row exchanged.
-void Store(ConvolutionKernel* kernel, const tVector<KernelElement>& taps) {
+void StoreKernel(ConvolutionKernel* kernel, const tVector<KernelElement>& taps) {
   if (kernel != nullptr) kernel->Set(static_cast<i32>(taps.size()), taps.data());
 }
 
@@ -26,7 +26,7 @@ tVector<KernelElement> Transposed(const tVector<KernelElement>& taps) {
   return out;
 }
 
-void Normalize(tVector<KernelElement>& x, tVector<KernelElement>& y) {
+void NormalizeTaps(tVector<KernelElement>& x, tVector<KernelElement>& y) {
   NormalizeKernelWeights(x.data(), static_cast<i32>(x.size()), y.data(),
                          static_cast<i32>(y.size()));
 }
@@ -59,7 +59,7 @@ void FiveByFive(tVector<KernelElement>& x, tVector<KernelElement>& y) {
       x.append({along, cross, s * (a == 1 ? near[c] : far_x[c])});
       y.append({cross, along, s * (a == 1 ? near[c] : far_y[c])});
     }
-  Normalize(x, y);
+  NormalizeTaps(x, y);
 }
 
 // Full n×n grids, zeros included: weight sign(along) · (n − |x| − |y|).
@@ -71,7 +71,7 @@ void Pyramid(i32 n, tVector<KernelElement>& x, tVector<KernelElement>& y) {
       x.append({c, r, static_cast<f32>(Sign(c)) * w});
       y.append({c, r, static_cast<f32>(Sign(r)) * w});
     }
-  Normalize(x, y);
+  NormalizeTaps(x, y);
 }
 
 void Sobel(tVector<KernelElement>& x, tVector<KernelElement>& y) {
@@ -81,7 +81,7 @@ void Sobel(tVector<KernelElement>& x, tVector<KernelElement>& y) {
     x.append({1, r, w});
   }
   y = Transposed(x);
-  Normalize(x, y);
+  NormalizeTaps(x, y);
 }
 
 }  // namespace
@@ -96,8 +96,8 @@ void MakeDerivativeKernels(i32 code, ConvolutionKernel* x, ConvolutionKernel* y)
     case kKernelSobel: Sobel(kx, ky); break;
     default: ThreeByThree(kx, ky); break;
   }
-  Store(x, kx);
-  Store(y, ky);
+  StoreKernel(x, kx);
+  StoreKernel(y, ky);
 }
 
 // ---- NormalMapMaker32F

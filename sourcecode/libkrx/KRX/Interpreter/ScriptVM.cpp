@@ -86,7 +86,7 @@ bool vm::ReserveStack(Frame* f, uint32_t n) {
 
 namespace {
 
-constexpr int kMaxTreeDepth = 256;
+constexpr int kMaxParentDepth = 256;
 
 // The nearest call marker at or below index from; -1 when none.
 __attribute__((always_inline)) inline int FindMarker(const Frame* f, int from) {
@@ -123,7 +123,7 @@ __attribute__((always_inline)) inline bool CopyIntArguments(Frame* caller, Frame
 // ---- code and names
 
 const Var* FindVocabularyVar(const BinCode* function) {
-  for (int depth = 0; function && depth < kMaxTreeDepth; ++depth, function = GetParent(function))
+  for (int depth = 0; function && depth < kMaxParentDepth; ++depth, function = GetParent(function))
     if (const Var* v = function->Find("~vocal"); v && v->GetVocabulary()) return v;
   return nullptr;
 }
@@ -177,12 +177,12 @@ constexpr std::array<uint16_t, 256> kOpHandler = [] {
 #undef KRX_OPCODE_HANDLER
   return table;
 }();
-constexpr int8_t kNoOperand = -1;
+constexpr int8_t kNoSlot = -1;
 
 struct st_Decoded {
   uint16_t handler = H_UNDECODED;
   uint8_t op = 0;                   // the opcode byte
-  int8_t operandType = kNoOperand;  // VT_INT, VT_POSITION or kNoOperand
+  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot
   uint16_t length = 0;              // bytes of the instruction with its operand (and fused partner)
   uint16_t block = 0;               // H_INT_LOOP: the loop's index in st_CodeInfo::loops
   int32_t ival = 0;
@@ -369,7 +369,7 @@ bool MatchSleepCall(st_CodeInfo& info, uint32_t pc, const st_Decoded& at, st_Dec
     return false;
   d.handler = H_SLEEP_CALL;
   d.op = at.op;
-  d.operandType = kNoOperand;
+  d.operandType = kNoSlot;
   d.lineLength = at.op == OP_LINE ? uint8_t(at.length) : 0;
   d.line = at.op == OP_LINE ? at.ival : 0;
   d.ival = int32_t(ReadLE32(code + p + 2));
@@ -389,7 +389,7 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
   const uint8_t op = code[pc];
   uint32_t length = 1;
   uint16_t handler = kOpHandler[op];
-  d.operandType = kNoOperand;
+  d.operandType = kNoSlot;
   d.ival = 0;
   d.tail = 0;
   if (op < OP_FIRST_NO_OPERAND) {
@@ -442,7 +442,7 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
       d.first = uint8_t(lineLength + statement.firstLength);
       d.ival = statement.firstValue;
       d.operandLocal = statement.firstIsLocal ? 1 : 0;
-      d.operandType = kNoOperand;
+      d.operandType = kNoSlot;
       d.length = uint16_t(lineLength + statement.length);
       d.aux = int32_t(info.statements.size());
       info.statements.push_back(std::move(statement));
@@ -638,7 +638,7 @@ inline bool IsHiddenName(const char* name) { return name[0] == '~'; }
 Var* SearchSymbols(const BinCode* root, const BinCode* function, const char* name) {
   if (IsHiddenName(name)) return nullptr;
   std::string_view key(name);
-  for (int depth = 0; function && depth < kMaxTreeDepth; ++depth, function = GetParent(function))
+  for (int depth = 0; function && depth < kMaxParentDepth; ++depth, function = GetParent(function))
     if (Var* v = function->Find(key)) return v;
   const Var* bind = root ? root->Find("~bind") : nullptr;
   const BinCode* natives = bind ? bind->GetModule() : nullptr;
@@ -856,7 +856,7 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   // The current instruction, filled by VM_NEXT.
   uint32_t at = 0;
   uint8_t op = 0;
-  int operandType = kNoOperand;
+  int operandType = kNoSlot;
   int32_t ival = 0;
   // Each handler ends by fetching and jumping to the next one itself ("threaded" dispatch): the
   // processor then predicts each handler's successor separately, not all through one jump.

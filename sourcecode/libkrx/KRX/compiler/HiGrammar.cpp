@@ -15,12 +15,12 @@ namespace KRX {
 
 namespace {
 
-std::string Format(const char* format, int a) {
+std::string FormatInt(const char* format, int a) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, a);
   return buf;
 }
-std::string Format(const char* format, int a, int b) {
+std::string FormatInt(const char* format, int a, int b) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, a, b);
   return buf;
@@ -299,19 +299,19 @@ bool HiGrammar::Handle_If(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   SyntaxNode* elseChunk = thenChunk ? thenChunk->GetNext() : nullptr;
   if (!cond || !thenChunk) return false;
   const int n = ++m_labelCounter;
-  SyntaxNode* group = EmitGroup(list, Format("if_%d", n));
+  SyntaxNode* group = EmitGroup(list, FormatInt("if_%d", n));
   for (SyntaxNode* child = cond->GetFirstChild(); child; child = child->GetNext())
     if (!Handle_Statement(child, group, unit)) return false;
-  EmitJump(group, OP_JUMP_FALSE, Format("if_%d_false", n));
+  EmitJump(group, OP_JUMP_FALSE, FormatInt("if_%d_false", n));
   if (!Handle_Statement(thenChunk, group, unit)) return false;
   if (!elseChunk || !elseChunk->GetFirstChild()) {
-    EmitLabel(group, Format("if_%d_false", n));
+    EmitLabel(group, FormatInt("if_%d_false", n));
     return true;
   }
-  EmitJump(group, OP_JUMP, Format("if_%d_out", n));
-  EmitLabel(group, Format("if_%d_false", n));
+  EmitJump(group, OP_JUMP, FormatInt("if_%d_out", n));
+  EmitLabel(group, FormatInt("if_%d_false", n));
   if (!Handle_Statement(elseChunk->GetFirstChild(), group, unit)) return false;
-  EmitLabel(group, Format("if_%d_out", n));
+  EmitLabel(group, FormatInt("if_%d_out", n));
   return true;
 }
 
@@ -344,7 +344,7 @@ bool HiGrammar::Handle_Switch(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
   }
   const int k = int(cases.size());
   if (k == 0 && !defaultNode) return true;
-  const std::string out = Format("switch_%d_out", n);
+  const std::string out = FormatInt("switch_%d_out", n);
   m_breakTargets.push_back(out);
   auto fail = [this]() {
     m_breakTargets.pop_back();
@@ -357,7 +357,7 @@ bool HiGrammar::Handle_Switch(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
   for (int i = 0; i < k; ++i) {
     table.push_back(Emit(list, OP_LABEL_TAB));
     entries[size_t(i)].index = i;
-    entries[size_t(i)].label = Format("case_%d_%d", n, i);
+    entries[size_t(i)].label = FormatInt("case_%d_%d", n, i);
   }
   if (defaultNode) {
     for (SyntaxNode* child = defaultNode->GetFirstChild(); child; child = child->GetNext())
@@ -424,9 +424,9 @@ bool HiGrammar::Handle_For(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   for (SyntaxNode* part = header->GetFirstChild(); part && i < 3; part = part->GetNext(), ++i)
     if (part->GetFirstChild()) parts[i] = part;
   const int n = ++m_labelCounter;
-  const std::string head = Format("for_%d", n);
-  const std::string cont = Format("for_%d_contine", n);
-  const std::string out = Format("for_%d_out", n);
+  const std::string head = FormatInt("for_%d", n);
+  const std::string cont = FormatInt("for_%d_contine", n);
+  const std::string out = FormatInt("for_%d_out", n);
   m_continueTargets.push_back(cont);
   m_breakTargets.push_back(out);
   bool ok = [&]() {
@@ -460,9 +460,9 @@ bool HiGrammar::Handle_While(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit)
   SyntaxNode* body = cond ? cond->GetNext() : nullptr;
   if (!body) return false;
   const int n = ++m_labelCounter;
-  const std::string head = Format("while_%d", n);
-  const std::string cont = Format("while_%d_contine", n);
-  const std::string out = Format("while_%d_out", n);
+  const std::string head = FormatInt("while_%d", n);
+  const std::string cont = FormatInt("while_%d_contine", n);
+  const std::string out = FormatInt("while_%d_out", n);
   m_continueTargets.push_back(cont);
   m_breakTargets.push_back(out);
   bool ok = [&]() {

@@ -12,7 +12,7 @@ bool Is(const SyntaxNode* node, int subType) { return node && node->GetSubType()
 bool HasText(const SyntaxNode* node, const char* text) { return SyntaxNode::HasText(node, text); }
 
 // The text a message shows for a token: its name or keyword, else its written form.
-const char* TextOf(const SyntaxNode* node) {
+const char* NodeText(const SyntaxNode* node) {
   if (!node) return "";
   if (const char* text = node->GetText()) return text;
   return node->GetRowText() ? node->GetRowText() : "";
@@ -519,7 +519,7 @@ SyntaxNode* ScriptGrExp::ParseFunctionHead(SyntaxNode* token, SyntaxNode* stop, 
   }
   // The name's text is copied: a token's value need not outlive the tree.
   funcdef =
-      parent ? Append(parent, SyntaxNode::Make(OT_FUNCDEF, 0, TextOf(name), token->GetLine())) : nullptr;
+      parent ? Append(parent, SyntaxNode::Make(OT_FUNCDEF, 0, NodeText(name), token->GetLine())) : nullptr;
   if (type) AppendNew(funcdef, OT_TYPE, 0, type->GetRowText(), token->GetLine());
   SyntaxNode* open = Next(name);
   if (!open || open == stop) {
@@ -568,7 +568,7 @@ SyntaxNode* ScriptGrExp::ParseParameters(SyntaxNode* target, SyntaxNode* open, S
 // declaration -> type declarator {"," declarator};  declarator -> name ["[" [expression] "]"] [assign expression]
 SyntaxNode* ScriptGrExp::ParseDeclaration(SyntaxNode* type, SyntaxNode* stop, SyntaxNode* parent) {
   if (!type || type == stop || !Is(type, OS_TYPENAME)) {
-    Error(type ? type->GetLine() : -1, "'%s' is not a valid variable type.", TextOf(type));
+    Error(type ? type->GetLine() : -1, "'%s' is not a valid variable type.", NodeText(type));
     return nullptr;
   }
   SyntaxNode* lineToken = type;
@@ -578,7 +578,7 @@ SyntaxNode* ScriptGrExp::ParseDeclaration(SyntaxNode* type, SyntaxNode* stop, Sy
     AppendNew(newNode, OT_TYPE, 0, type->GetRowText(), type->GetLine());
     SyntaxNode* variable = (first && first != stop) ? ParseVariable(first, stop, newNode) : nullptr;
     if (!variable) {
-      Error(lineToken->GetLine(), "lvalue expected after type '%s'", TextOf(type));
+      Error(lineToken->GetLine(), "lvalue expected after type '%s'", NodeText(type));
       return nullptr;
     }
     SyntaxNode* end = variable;
@@ -698,7 +698,7 @@ SyntaxNode* ScriptGrExp::ParseCall(SyntaxNode* target, SyntaxNode* function, Syn
   SyntaxNode* copy = target ? Append(target, TakeToken(function)) : nullptr;
   for (SyntaxNode* child = function->GetFirstChild(); child; child = child->GetNext())
     if (child->GetType() == OT_PARAMS) return function;
-  return ParseParenList(copy, Next(function), stop, TextOf(function));
+  return ParseParenList(copy, Next(function), stop, NodeText(function));
 }
 
 // arguments -> "(" [expression] {"," [expression]} ")"
@@ -858,7 +858,7 @@ bool ScriptGrExp::BuildExpression(SyntaxNode* node) {
       return BuildExpression(operand.get());
     }
     default:
-      Error(line, "unexpected operation found: %s", TextOf(root));
+      Error(line, "unexpected operation found: %s", NodeText(root));
       return false;
   }
 }

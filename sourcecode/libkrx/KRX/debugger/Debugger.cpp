@@ -74,7 +74,7 @@ st_DebugHooks MakeHooks() {
   h.assertFailed = &HookAssertFailed;
   return h;
 }
-const st_DebugHooks g_hooks = MakeHooks();
+const st_DebugHooks g_debuggerHooks = MakeHooks();
 
 std::unique_ptr<Debugger> g_debugger;
 
@@ -94,7 +94,7 @@ bool EnableDebugger(bool on, AID::AIDNetwork* link) {
   if (on && !g_debugger) {
     g_debugger = std::make_unique<Debugger>(link ? link : AID::CreateNetwork());
     ScriptSystem::AttachDebugger(g_debugger.get(), &OutputToDebugger);
-    SetDebugHooks(&g_hooks);
+    SetDebugHooks(&g_debuggerHooks);
     SetModulesChangedCallback(&ModulesChanged);
   } else if (!on && g_debugger) {
     SetModulesChangedCallback(nullptr);

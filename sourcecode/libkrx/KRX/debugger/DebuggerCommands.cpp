@@ -20,7 +20,7 @@ namespace KRX {
 
 namespace {
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
 // A module value: krx-code, or a reference to one.
 BinCode* AsModule(const Var* v) {
@@ -212,8 +212,8 @@ void Debugger::ReplyThreads() {
     const Frame* frame = t ? t->GetCurrentFrame() : nullptr;
     if (!frame) continue;
     out.WriteU8(1);
-    out.WriteString(OrEmpty(frame->m_function ? GetModuleName(frame->m_function) : nullptr));
-    out.WriteString(OrEmpty(frame->m_function ? GetFunctionName(frame->m_function) : nullptr));
+    out.WriteString(TextOrEmpty(frame->m_function ? GetModuleName(frame->m_function) : nullptr));
+    out.WriteString(TextOrEmpty(frame->m_function ? GetFunctionName(frame->m_function) : nullptr));
     out.WriteU32(uint32_t(frame->m_line));
     out.WriteU32(uint32_t(t->GetState()));
     out.WriteF32(t->GetReturnValue().ToFloat());
@@ -228,8 +228,8 @@ void Debugger::ReplyThreadInfo() {
   const Frame* frame = t->GetCurrentFrame();
   const BinCode* code = frame ? frame->m_function : nullptr;
   char text[1024];
-  std::snprintf(text, sizeof text, "%.400s(%d)::%.400s : %08x", OrEmpty(code ? GetFileName(code) : nullptr),
-                frame ? frame->m_line : -1, OrEmpty(code ? GetFunctionName(code) : nullptr), Identity(t));
+  std::snprintf(text, sizeof text, "%.400s(%d)::%.400s : %08x", TextOrEmpty(code ? GetFileName(code) : nullptr),
+                frame ? frame->m_line : -1, TextOrEmpty(code ? GetFunctionName(code) : nullptr), Identity(t));
   AID::MessageBuffer out;
   out.WriteU32(DBG_THREAD_INFO);
   out.WriteString(text);
@@ -246,7 +246,7 @@ void Debugger::ReplyByteCode(AID::MessageBuffer& in) {
   BinCode* module = AsModule(FindPath(path));
   char message[600];
   if (!module) {
-    std::snprintf(message, sizeof message, "module %.500s not found", OrEmpty(path));
+    std::snprintf(message, sizeof message, "module %.500s not found", TextOrEmpty(path));
   } else {
     BinCode* chosen = nullptr;
     if (line == -1) {
@@ -371,8 +371,8 @@ void Debugger::ReplyCallStack() {
       out.WriteU32(uint32_t(-1));
       continue;
     }
-    out.WriteString(OrEmpty(GetModuleName(frame->m_function)));
-    out.WriteString(OrEmpty(GetFunctionName(frame->m_function)));
+    out.WriteString(TextOrEmpty(GetModuleName(frame->m_function)));
+    out.WriteString(TextOrEmpty(GetFunctionName(frame->m_function)));
     out.WriteU32(uint32_t(frame->m_line));
   }
   Send(out);
@@ -396,8 +396,8 @@ std::string Debugger::Evaluate(const char* expression) {
       result = "undefined script func";
     } else {
       const char* type = TypeNameFromCode(function->GetReturnType());
-      result = std::string(OrEmpty(GetFunctionName(function))) + " (script function)\nMod:" +
-               OrEmpty(GetModuleName(function)) + "\nRet:" + type + "\nPar:";
+      result = std::string(TextOrEmpty(GetFunctionName(function))) + " (script function)\nMod:" +
+               TextOrEmpty(GetModuleName(function)) + "\nRet:" + type + "\nPar:";
       const int count = function->GetParamCount();
       if (count == 0) result += "no";
       for (int i = 1; i <= count; ++i) {

@@ -15,6 +15,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Xml.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/Camera.h"
 #include "graphics/draw/Draw.h"
@@ -37,10 +38,10 @@ constexpr const char* kPanelLabel = "DanceEditor";
 constexpr const char* kOverwriteQuestion = "Save move list";
 constexpr const char* kDiscardQuestion = "Drop recording";
 constexpr const char* kDiscardText = "The recording is not saved. Discard it?";
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kGrey = 0xFFA0A0A0u;
-constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25)
+using base::kWhite;
+using base::kBlack;
+using base::kGrey;
+using base::kOutline;
 // ORDER TRACKKEYS: the keys of tracks 0 to 3 (upper left, lower left, upper right, lower right).
 constexpr char kTrackKeys[] = {'Q', 'A', 'W', 'S'};
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/system.h"
+#include "base/math/Color.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
@@ -15,9 +16,9 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25)
+using base::kWhite;
+using base::kBlack;
+using base::kOutline;
 constexpr size_t kLongestWord = 64;
 
 // Runs of more than kLongestWord characters without a space shortened in their middle: a file

@@ -21,7 +21,7 @@ namespace {
 // The titles of the questions before unsaved work is dropped or a level written over (the menu
 // entries' texts); each answer comes back under its title.
 constexpr const char* kLoadQuestion = "Load level";
-constexpr const char* kOverwriteQuestion = "Save as";
+constexpr const char* kSaveAsQuestion = "Save as";
 constexpr const char* kSaveQuestion = "Save";
 constexpr const char* kRefusedName = "file name refused (no folders, no \"..\")";
 
@@ -89,13 +89,13 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
     if (yes) OpenLoadBrowser("*.xml");
     return true;
   }
-  if (label == kOverwriteQuestion || label == kSaveQuestion) {
+  if (label == kSaveAsQuestion || label == kSaveQuestion) {
     if (yes && SaveGraphAs(m_PendingSaveName)) MarkSaved();
     m_PendingSaveName.clear();
     return true;
   }
   if (label == "FilenameEnteredSave") {
-    SaveNamed(EventAttribute(event, "label"), kOverwriteQuestion);
+    SaveNamed(EventAttribute(event, "label"), kSaveAsQuestion);
     return true;
   }
   if (label == "FilenameEnteredSaveScenario") {

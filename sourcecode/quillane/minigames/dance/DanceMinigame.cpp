@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kStripFolder = "gui/minigames/dance/texturestrips/panicbutton";
 constexpr const char* kTutorialPrefix = "Missions/Minigames/Dance";
-constexpr const char* kSong = "dance_sound";
+constexpr const char* kDanceSong = "dance_sound";
 constexpr float kApplause = 3.0f;      // seconds of applause before the dance
 constexpr float kFinishLead = 3.0f;    // the song's end is judged this long before the dance's
 constexpr float kWeightSnap = 0.001f;  // the weight's per-frame step stalls short of its target
@@ -232,8 +232,8 @@ bool cl_DanceMinigame::Init(base::Variant* mission, bool restart) {
 
   // The random level has no music; its song clock runs on the frame time.
   if (!m_Sample.empty()) {
-    PlayGameSound(MusicPath(m_Sample.c_str()).c_str(), kSong, 1.0f, "DANCE");
-    sfx::PauseSound(kSong, true, 0.0f);
+    PlayGameSound(MusicPath(m_Sample.c_str()).c_str(), kDanceSong, 1.0f, "DANCE");
+    sfx::PauseSound(kDanceSong, true, 0.0f);
   }
 
   m_OffsetY = (static_cast<float>(base::sys::GetWindowHeight()) - m_Scale * kLayoutHeight) * 0.5f;
@@ -250,7 +250,7 @@ void cl_DanceMinigame::StartDance() {
     dancer->mode = 2;
   }
   sfx::StopSound("WalkApplaude", 2.5f);
-  sfx::PauseSound(kSong, false, 0.0f);
+  sfx::PauseSound(kDanceSong, false, 0.0f);
   AudienceReacts("idle", "idle", 0.25f, 0.0f);
   m_State = Dancing;
   m_Weight = m_TargetWeight = 1.0f;
@@ -267,7 +267,7 @@ void cl_DanceMinigame::End() {
   // session's end) is decided, but earns nothing.
   const bool shown = m_State == Result;
   DecideResult();
-  sfx::StopSound(kSong, 1.0f);
+  sfx::StopSound(kDanceSong, 1.0f);
   ReleaseStage();
   m_MoveList.set_nil();
   m_Moves.clear();
@@ -295,7 +295,7 @@ void cl_DanceMinigame::Update(float dt) {
     return;
   }
   // The song's own position drives the dance; without a song (or past its end) the frame time.
-  const float length = sfx::GetSoundLength(kSong), position = sfx::GetSoundPosition(kSong);
+  const float length = sfx::GetSoundLength(kDanceSong), position = sfx::GetSoundPosition(kDanceSong);
   if (length != -1.0f && position != -1.0f && position < length && m_SongTime <= position) {
     m_SongTime = position;
     if (position > m_DanceLength - kFinishLead) FinishDance();

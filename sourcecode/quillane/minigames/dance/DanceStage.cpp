@@ -26,7 +26,7 @@ constexpr float kHoldBeforeEnd = 0.01f;  // the last frame of a finished dance i
 const char* const kStumble = "quillane_dance_stumble";
 const char* const kStumbleSubset = "dance_stumble";
 
-i_NavMesh* FirstNavMesh(const cl_Scene* scene) {
+i_NavMesh* FirstSceneNavMesh(const cl_Scene* scene) {
   return scene && !scene->NavMeshes.empty() ? scene->NavMeshes.front() : nullptr;
 }
 
@@ -155,7 +155,7 @@ cl_DanceMinigame::cl_DanceCharacter* cl_DanceMinigame::MakeCharacter(const char*
   auto* character = new cl_DanceCharacter(this);
   character->name = name ? name : "";
   character->stageWorld = &m_World;
-  character->SetActor(actorDesc, FirstNavMesh(m_Scene));
+  character->SetActor(actorDesc, FirstSceneNavMesh(m_Scene));
   character->scale = scale == -1.0f && m_Scene ? m_Scene->GetCharacterScale() : scale;
   return character;
 }

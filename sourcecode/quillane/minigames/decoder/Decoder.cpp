@@ -23,7 +23,7 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xFF000000u, kOutlineColour = 0xFF808080u;
+constexpr uint32_t kDecoderText = 0xFF000000u, kDecoderOutline = 0xFF808080u;
 constexpr uint32_t kLabelColour = 0xFFFFFFFFu, kLabelOutline = 0xFF191919u;
 // The status dial turns 0.25 radians a frame at 60 frames a second, whatever the frame rate: at
 // slower frames a per-frame turn would outlast the second after solving, and the "Win" box would
@@ -80,7 +80,7 @@ float LabelRoom(int wheel) {
   return right - left - 2.0f * (kFixedArrowRadius + kLabelMargin);
 }
 
-std::u16string Attribute(const base::Variant* mission, const char* name, const char* fallback) {
+std::u16string MissionText(const base::Variant* mission, const char* name, const char* fallback) {
   base::String text(fallback);
   if (mission) {
     text = "";
@@ -150,12 +150,12 @@ bool cl_DecoderPanel::Compile(const char* dataFile) {
 void cl_DecoderPanel::ReadLevel(const base::Variant* mission) {
   m_cipher.SetDefaultSets();
   if (mission) {
-    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_VOWELS] = Attribute(mission, "Vowels", "");
-    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_CONSONANTS] = Attribute(mission, "Consonants", "");
-    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_ALPHABET] = Attribute(mission, "Alphabet", "");
+    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_VOWELS] = MissionText(mission, "Vowels", "");
+    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_CONSONANTS] = MissionText(mission, "Consonants", "");
+    m_cipher.m_Sets[cl_DecoderCipher::WHEEL_ALPHABET] = MissionText(mission, "Alphabet", "");
   }
-  const std::u16string messages[2] = {Attribute(mission, "MessageL1", "PAY NO ATTENTION TO THE"),
-                                      Attribute(mission, "MessageL2", "MAN AT THE HARBOUR GATE")};
+  const std::u16string messages[2] = {MissionText(mission, "MessageL1", "PAY NO ATTENTION TO THE"),
+                                      MissionText(mission, "MessageL2", "MAN AT THE HARBOUR GATE")};
   for (int i = 0; i < 2; ++i) m_lines[i].Set(messages[i].substr(0, kMaxLineLength));
   const char* sizeNames[3] = {"MaxVowels", "MaxConsonants", "MaxAlphabet"};
   const int defaults[3] = {static_cast<int>(m_cipher.m_Sets[cl_DecoderCipher::WHEEL_VOWELS].size()), 6, 10};
@@ -385,7 +385,7 @@ void cl_DecoderPanel::DrawLine(const st_DecoderLine& line, float x, float y) {
     auto drawLetter = [&](char16_t c, float top) {
       const char16_t letter[2] = {c, 0};
       const int left = static_cast<int>(cellX + (cell - gfx::GetTextWidthW(letter)) / 2.0f);
-      gfx::DrawTextOutlinedW(left, static_cast<int>(top), letter, kTextColour, kOutlineColour);
+      gfx::DrawTextOutlinedW(left, static_cast<int>(top), letter, kDecoderText, kDecoderOutline);
     };
     const char16_t previous = i < line.m_Previous.size() ? line.m_Previous[i] : line.m_Shown[i];
     const char16_t rolling = i < line.m_Rolling.size() ? line.m_Rolling[i] : line.m_Shown[i];

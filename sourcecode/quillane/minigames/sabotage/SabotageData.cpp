@@ -21,13 +21,13 @@ namespace quillane {
 
 namespace {
 
-constexpr const char* kStripFolder = "gui/minigames/sabotage/texturestrips/";
+constexpr const char* kSabotageStrips = "gui/minigames/sabotage/texturestrips/";
 constexpr const char* kFirstSolved = "Missions/Minigames/Sabotage/FirstSolved";
 // Without its tiles the game is not built (as the other games without their art).
 constexpr const char* kKeyPicture = "gui/minigames/sabotage/tile00.tga";
 
 // ORDER RECORDS: the data file's records before the skip strip. A strip is compiled from its
-// folder under kStripFolder and read into its element; GRID stands for the grid's 21 textures.
+// folder under kSabotageStrips and read into its element; GRID stands for the grid's 21 textures.
 enum en_Slot { SLOT_RESET, SLOT_GRID, SLOT_ALARM1, SLOT_ALARM2, SLOT_TUBE1, SLOT_TUBE2, SLOT_TUBE3 };
 struct st_Record {
   en_Slot slot;
@@ -41,12 +41,12 @@ constexpr st_Record kRecords[] = {
 };
 
 // The pictures the panels find by label.
-constexpr const char* kImageLabels[] = {
+constexpr const char* kSabotageImages[] = {
     "nophase_bg",          "phase1_bg",        "phase1_bg_overlay", "phase1_slot",       "phase2_bg",
     "phase2_flag_overlay", "phase3_bg",        "phase3_bg_back",    "phase3_fluid_cap1", "phase3_fluid_cap2",
     "phase3_fluid_cap3",   "phase3_tubemeter", "phase3_exit",
 };
-constexpr const char* kTextureLabels[] = {
+constexpr const char* kSabotageTextures[] = {
     "phase1_knob",   "phase2_flag",   "phase2_fluid1",  "phase2_fluid2",  "phase2_fluid3",  "phase3_fluid1",
     "phase3_fluid2", "phase3_fluid3", "phase3_button1", "phase3_button2", "phase3_button3",
 };
@@ -68,7 +68,7 @@ bool cl_Sabotage::ArchiveDataFile(cl_MinigameDataFile& file) {
     } else {
       // The game plays the copies it reads back; this one only writes the record.
       gfx::cl_TextureStrip strip;
-      CompileStrip(strip, (base::String(kStripFolder) + record.strip).c_str());
+      CompileStrip(strip, (base::String(kSabotageStrips) + record.strip).c_str());
       file.Record(strip);
     }
   }
@@ -88,9 +88,9 @@ bool cl_Sabotage::Compile(const char* dataFile) {
 }
 
 void cl_Sabotage::CheckLabels() const {
-  for (const char* label : kImageLabels)
+  for (const char* label : kSabotageImages)
     if (!gfx::ImageExists(label)) base::sys::Output("ERROR: Sabotage: no picture \"%s\"; it is not drawn\n", label);
-  for (const char* label : kTextureLabels)
+  for (const char* label : kSabotageTextures)
     if (!gfx::TextureExists(label)) base::sys::Output("ERROR: Sabotage: no texture \"%s\"; it is not drawn\n", label);
 }
 

@@ -35,7 +35,7 @@ constexpr float kBarX[cl_SabotagePhase3::kColumns] = {260.0f, 523.0f, 780.0f};
 constexpr float kCapX[cl_SabotagePhase3::kColumns] = {220.0f, 485.0f, 738.0f};
 // The tube meters' middles; each meter is centred on its y.
 constexpr float kMeterPlaces[cl_SabotagePhase3::kColumns][2] = {{188.0f, 158.0f}, {451.0f, 192.0f}, {705.0f, 168.0f}};
-constexpr const char* kFluids[cl_SabotagePhase3::kColumns] = {"phase3_fluid1", "phase3_fluid2", "phase3_fluid3"};
+constexpr const char* kMixerFluids[cl_SabotagePhase3::kColumns] = {"phase3_fluid1", "phase3_fluid2", "phase3_fluid3"};
 constexpr const char* kCaps[cl_SabotagePhase3::kColumns] = {"phase3_fluid_cap1", "phase3_fluid_cap2",
                                                             "phase3_fluid_cap3"};
 constexpr const char* kLever = "sfx/MG_Sabotage_valvelever.ogg";
@@ -43,14 +43,14 @@ constexpr const char* kWheel = "sfx/MG_Sabotage_valvewheel.ogg";
 
 // ORDER BUTTONS: the valve buttons 1 to 8. The two that act on all columns lie left of the
 // panel, over the neighbouring quarter.
-struct st_ButtonPlace {
+struct st_MixerButton {
   int column;
   int delta;
   const char* texture;
   const char* sound;
   float x, y;
 };
-constexpr st_ButtonPlace kButtonPlaces[cl_SabotagePhase3::kButtons] = {
+constexpr st_MixerButton kButtonPlaces[cl_SabotagePhase3::kButtons] = {
     {0, -2, "phase3_button2", kLever, 120.0f, 443.0f},
     {0, -5, "phase3_button1", kWheel, 281.0f, 444.0f},
     {1, -2, "phase3_button2", kLever, 386.0f, 443.0f},
@@ -78,7 +78,7 @@ bool cl_SabotagePhase3::Layout(float scale, cl_Sabotage* game) {
   m_PanelScale = scale;
   m_Game = game;
   for (int b = 0; b < kButtons; ++b) {
-    const st_ButtonPlace& place = kButtonPlaces[b];
+    const st_MixerButton& place = kButtonPlaces[b];
     st_ValveButton& button = m_Buttons[b];
     button.m_Column = place.column;
     button.m_Delta = place.delta;
@@ -86,7 +86,7 @@ bool cl_SabotagePhase3::Layout(float scale, cl_Sabotage* game) {
     button.m_ButtonElement.SetTexture(place.texture, place.x * scale, place.y * scale, 0.0f);
   }
   for (int c = 0; c < kColumns; ++c) {
-    m_Columns[c].m_Bar.SetTextureRect(kFluids[c], kBarX[c] * scale, kFluidFoot * scale, 0.0f, 0.0f);
+    m_Columns[c].m_Bar.SetTextureRect(kMixerFluids[c], kBarX[c] * scale, kFluidFoot * scale, 0.0f, 0.0f);
     m_Columns[c].m_Cap.SetImage(kCaps[c], kCapX[c] * scale, kFluidFoot * scale);
   }
   m_ExitSign.SetImage("phase3_exit", kExitX * scale, kExitY * scale);

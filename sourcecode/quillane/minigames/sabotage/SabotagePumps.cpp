@@ -16,7 +16,7 @@ namespace quillane {
 
 namespace {
 
-constexpr float kBoxWidth = 50.0f, kBoxHeight = 32.0f;
+constexpr float kPumpBoxWidth = 50.0f, kBoxHeight = 32.0f;
 constexpr float kWipeTime = 1.0f;     // a row's colour change, and a plate's slide
 constexpr float kSecondClick = 0.5f;  // the indicator's click sounds again after this
 constexpr float kKnobPositions[3][2] = {{507.0f, 347.0f}, {658.0f, 450.0f}, {806.0f, 347.0f}};
@@ -76,7 +76,7 @@ bool cl_SabotagePhase1::Layout(float scale, cl_SabotagePhase2* grid, cl_Sabotage
   if (!m_Done) SlidePlate(0, static_cast<float>(m_PlateTravel), 1);
   for (int p = 0; p < kPumps; ++p) {
     st_Pump& pump = m_Pumps[p];
-    pump.m_BoxWidth = kBoxWidth * scale;
+    pump.m_BoxWidth = kPumpBoxWidth * scale;
     pump.m_BoxHeight = kBoxHeight * scale;
     const float x = std::trunc(kColumnX[p] * scale);
     for (int k = 0; k < kRows; ++k) {

@@ -26,15 +26,15 @@ namespace quillane {
 namespace {
 
 constexpr const char* kRailFile = "gui/minigames/traintravel/rail.tga";
-constexpr const char* kTutorialPrefix = "Missions/Minigames/TrainTravel";
-constexpr const char* kTheme = "TrainTravelTheme";
+constexpr const char* kTrainTutorial = "Missions/Minigames/TrainTravel";
+constexpr const char* kTrainTheme = "TrainTravelTheme";
 
 // ORDER IMAGES: the labels of the board's pictures before the background, by en_Picture.
-constexpr const char* kImageLabels[] = {"TT_Node",        "TT_StartNode",  "TT_StartNodeHighlight",
+constexpr const char* kTrainImages[] = {"TT_Node",        "TT_StartNode",  "TT_StartNodeHighlight",
                                         "TT_StartNodeInvalid", "TT_NodeHighlight", "TT_NodeInvalid",
                                         "TT_Exit",        "TT_OutOfOrder", "TT_SaveHaven",
                                         "TT_DoubleTurn",  "TT_Quil",       "TT_Agent"};
-static_assert(std::size(kImageLabels) == cl_TrainTravelPanel::PictureBackground);
+static_assert(std::size(kTrainImages) == cl_TrainTravelPanel::PictureBackground);
 constexpr const char* kItemTriggers[] = {"SetOutOfOrder", "SetSaveHaven", "SetDoubleTurn"};
 constexpr uint32_t kItemFlags[] = {st_TrainNode::OutOfOrder, st_TrainNode::SaveHaven, st_TrainNode::DoubleTurn};
 
@@ -120,9 +120,9 @@ bool cl_TrainTravelPanel::WriteCompiledData(const char* fileName) {
 bool cl_TrainTravelPanel::ReadCompiledData() {
   bool ok = true;
   for (int i = 0; i < cl_TrainTravelPanel::PictureBackground; ++i) {
-    m_Images[i] = gfx::ImageExists(kImageLabels[i]);
+    m_Images[i] = gfx::ImageExists(kTrainImages[i]);
     if (!m_Images[i]) {
-      base::sys::Output("ERROR: traintravel: no picture \"%s\"\n", kImageLabels[i]);
+      base::sys::Output("ERROR: traintravel: no picture \"%s\"\n", kTrainImages[i]);
       ok = false;
     }
   }
@@ -142,7 +142,7 @@ bool cl_TrainTravelPanel::Init(base::Variant* mission, bool restart) {
     }
     m_Tries = 0;
     m_Difficulty = 1;
-    sfx::PlaySound(sfx::PLAY_STREAM, "msx/theme_traintravel.ogg", kTheme, "MUSIC", Params(1.0f, true, true));
+    sfx::PlaySound(sfx::PLAY_STREAM, "msx/theme_traintravel.ogg", kTrainTheme, "MUSIC", Params(1.0f, true, true));
   } else {
     ++m_Tries;
   }
@@ -177,7 +177,7 @@ bool cl_TrainTravelPanel::Init(base::Variant* mission, bool restart) {
   for (int i = 0; i < 3; ++i) m_MissionElement.get_attribute_bool(kItemTriggers[i], m_ItemAvailable[i]);
 
   ResetPanicTimer(static_cast<float>(TrainTravel_Panic_Timeout));
-  TriggerTutorial(kTutorialPrefix, "Start", true);
+  TriggerTutorial(kTrainTutorial, "Start", true);
   if (LoadGraph(graph, scenario, agents, std::clamp(outOfOrder, 0, kMaxNodes))) return true;
   m_ReloadGraph = true;  // the next start reads its own file, not what this one left behind
   return false;
@@ -201,7 +201,7 @@ void cl_TrainTravelPanel::End() {
   }
   m_Time = m_EndTime = 0.0f;
   m_Movers.clear();
-  sfx::StopSound(kTheme, 1.0f);
+  sfx::StopSound(kTrainTheme, 1.0f);
 }
 
 bool cl_TrainTravelPanel::IsFinished() {
@@ -232,7 +232,7 @@ void cl_TrainTravelPanel::PlaceItem(int s) {
   if (item == ItemDoubleTurn) m_State = Playing;
   for (int next = item + 1; next < 3 && item != ItemDoubleTurn; ++next) {
     if (!m_ItemAvailable[next]) continue;
-    TriggerTutorial(kTutorialPrefix, kItemTriggers[next], true);
+    TriggerTutorial(kTrainTutorial, kItemTriggers[next], true);
     break;
   }
   sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/MG_TrainTravel_place.ogg", "TrainTravelPlace", "PLAYER",
@@ -350,7 +350,7 @@ void cl_TrainTravelPanel::FinishPlayerMove() {
   if (p == m_DestinationNode) {
     SetResult(true);
     m_State = Over;
-    sfx::StopSound(kTheme, 1.0f);
+    sfx::StopSound(kTrainTheme, 1.0f);
     sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/MG_TrainTravel_won.ogg", "TrainTravelWon", "PLAYER",
                    Params(0.6f, false, true));
     return;

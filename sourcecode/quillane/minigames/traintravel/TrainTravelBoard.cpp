@@ -30,7 +30,7 @@ constexpr uint32_t kImpassable = st_TrainNode::OutOfOrder | st_TrainNode::SaveHa
 
 bool Impassable(const st_TrainNode& node) { return (node.m_Flags & kImpassable) != 0; }
 
-int IntAttribute(const base::Variant& element, const char* name, int fallback) {
+int IntAttributeOr(const base::Variant& element, const char* name, int fallback) {
   int value = fallback;
   element.get_attribute_int(name, value);
   return value;
@@ -238,7 +238,7 @@ bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenari
   }
   const base::Variant& graph = m_GraphData;
   const char* file = graphFile.c_str();
-  m_RandomSeed = IntAttribute(graph, "RandomSeed", 0);
+  m_RandomSeed = IntAttributeOr(graph, "RandomSeed", 0);
   // A board without a picture keeps none of the previous board's (the editor would save it).
   m_HasBackground = false;
   m_BackgroundFile.clear();
@@ -247,8 +247,8 @@ bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenari
   m_OffsetY = 0.0f;
   if (const base::Variant* background = graph.get_element("BackgroundImage")) {
     background->get_attribute_string("Filename", m_BackgroundFile);
-    m_BackgroundX = static_cast<float>(std::clamp(IntAttribute(*background, "X", 0), -4096, 4096));
-    m_BackgroundY = static_cast<float>(std::clamp(IntAttribute(*background, "Y", 0), -4096, 4096));
+    m_BackgroundX = static_cast<float>(std::clamp(IntAttributeOr(*background, "X", 0), -4096, 4096));
+    m_BackgroundY = static_cast<float>(std::clamp(IntAttributeOr(*background, "Y", 0), -4096, 4096));
     std::string why;
     m_Images[PictureBackground] = FindBackgroundPicture(m_BackgroundFile, why);
     m_HasBackground = true;
@@ -356,15 +356,15 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
 void cl_TrainTravelPanel::ApplyScenario(const base::Variant& scenario, const base::String& name, const char* member) {
   const char* prefix = "Missions/Minigames/TrainTravel";
   bool shown = false;
-  if (IntAttribute(scenario, "SetOutOfOrder", 0) > 0) {
+  if (IntAttributeOr(scenario, "SetOutOfOrder", 0) > 0) {
     m_ItemAvailable[ItemOutOfOrder] = true;
     shown = TriggerTutorial(prefix, "SetOutOfOrder", true);
   }
-  if (IntAttribute(scenario, "SetSaveHaven", 0) > 0) {
+  if (IntAttributeOr(scenario, "SetSaveHaven", 0) > 0) {
     m_ItemAvailable[ItemSaveHaven] = true;
     if (!shown) shown = TriggerTutorial(prefix, "SetSaveHaven", true);
   }
-  if (IntAttribute(scenario, "SetDoubleTurn", 0) > 0) {
+  if (IntAttributeOr(scenario, "SetDoubleTurn", 0) > 0) {
     m_ItemAvailable[ItemDoubleTurn] = true;
     if (!shown) TriggerTutorial(prefix, "SetDoubleTurn", true);
   }
@@ -380,13 +380,13 @@ void cl_TrainTravelPanel::ApplyScenario(const base::Variant& scenario, const bas
       base::sys::Output("Warning: traintravel %s: unknown station \"%s\" ignored\n", member, station.c_str());
       continue;
     }
-    if (IntAttribute(child, "Agent", 0) > 0) {
+    if (IntAttributeOr(child, "Agent", 0) > 0) {
       if (m_AgentCount >= kMaxAgents) {
         Fail(member, "more agents than allowed, agent ignored", m_AgentCount + 1);
         continue;
       }
       SetAgentNode(index, m_AgentCount++);
-    } else if (IntAttribute(child, "OutOfOrder", 0) > 0) {
+    } else if (IntAttributeOr(child, "OutOfOrder", 0) > 0) {
       m_Nodes[index].SetFlags(st_TrainNode::OutOfOrder);
       closed = true;
     }

@@ -18,7 +18,7 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xFF3C352Cu;  // (60, 53, 44)
+constexpr uint32_t kBoardText = 0xFF3C352Cu;  // (60, 53, 44)
 constexpr const char* kItemTexts[] = {"#train4_4600 Place Out Of Order", "#train4_4620 Place Save Haven",
                                       "#train4_4640 Place Doubleturn"};
 constexpr cl_TrainTravelPanel::en_Picture kItemPictures[] = {cl_TrainTravelPanel::PictureOutOfOrder,
@@ -181,7 +181,7 @@ void cl_TrainTravelPanel::DrawTexts() {
     // The text column ends at the window's edge, where a long translation wraps.
     const float textX = m_LegendPos.x + picture->GetWidth() + 20.0f;
     const float textW = std::min(300.0f, static_cast<float>(base::sys::GetWindowWidth()) - textX);
-    gfx::DrawTextBoxW(textX, rowY, textW, h, Localised(kItemTexts[item]).c_str(), kTextColour);
+    gfx::DrawTextBoxW(textX, rowY, textW, h, Localised(kItemTexts[item]).c_str(), kBoardText);
     rowY += h;
   }
 
@@ -196,7 +196,7 @@ void cl_TrainTravelPanel::DrawTexts() {
   } else {
     status = Localised(kStateTexts[std::clamp(m_State, 1, 3)]);
   }
-  gfx::DrawTextBoxW(m_StatusBox[0].x, m_StatusBox[0].y, boxW, boxH, status.c_str(), kTextColour);
+  gfx::DrawTextBoxW(m_StatusBox[0].x, m_StatusBox[0].y, boxW, boxH, status.c_str(), kBoardText);
   if (m_State == PlacingItems && item >= 0 && m_Images[PictureOutOfOrder]) {
     float x0 = static_cast<float>(static_cast<int>(m_StatusBox[0].x));
     const float y0 = static_cast<float>(
@@ -219,7 +219,7 @@ void cl_TrainTravelPanel::DrawTexts() {
   line += Localised(kDifficultyTexts[std::clamp(m_Difficulty, 1, 3) - 1]);
   const float width = gfx::GetTextWidthW(line.c_str());
   gfx::DrawTextBoxW(static_cast<float>(base::sys::GetWindowWidth()) - width - 1.0f, m_StatusBox[0].y, width + 1.0f,
-                    boxH, line.c_str(), kTextColour);
+                    boxH, line.c_str(), kBoardText);
   if (!saved.is_void()) gfx::SetFontProperties(saved);
 }
 

@@ -1,0 +1,15 @@
+// Listed after ALONE, and still checked: a twin must not hide behind the list.
+#include "lib/A.h"
+
+namespace lib {
+namespace {
+
+constexpr unsigned kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+double Finite(double v) { return v == v ? v : 0.0; }
+struct cl_Scope {};
+
+}  // namespace
+
+static const int kLimit = 8;
+
+}  // namespace lib

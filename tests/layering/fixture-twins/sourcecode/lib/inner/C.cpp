@@ -1,0 +1,4 @@
+// Another library, below the first one's folder.
+namespace {
+constexpr unsigned kWhite = 0xFFFFFFFFu;
+}  // namespace

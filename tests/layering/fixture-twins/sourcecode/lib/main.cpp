@@ -1,0 +1,5 @@
+// The program's own file: not in the library, so its names are its own.
+namespace {
+constexpr unsigned kWhite = 0xFFFFFFFFu;
+}  // namespace
+int main() { return kWhite == 0; }

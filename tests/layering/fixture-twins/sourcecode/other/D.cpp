@@ -1,0 +1,4 @@
+// Another library.
+namespace {
+float Finite(float v) { return v; }
+}  // namespace

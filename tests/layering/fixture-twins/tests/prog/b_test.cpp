@@ -1,0 +1,4 @@
+namespace {
+std::string Text(int n) { return std::to_string(n); }
+TEST(B, One) { EXPECT_EQ(Text(1), "1"); }
+}  // namespace
