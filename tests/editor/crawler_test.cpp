@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 using quillane::cl_DanceMinigameEditor;
 using quillane::cl_TrainTravelEditor;
 
-constexpr const char* kLevels = "gui/minigames/traintravel/";
 constexpr const char* kDances = "gui/minigames/dance/";
 
 // The number of stations the train editor's info line counts.

@@ -22,6 +22,9 @@ class cl_Scene;
 
 namespace editortest {
 
+// The train-travel levels' folder under the data folder.
+constexpr const char* kLevels = "gui/minigames/traintravel/";
+
 // Modifier bits of key and mouse commands, as the input device sets them.
 constexpr uint16_t kShift = win32dx9::cl_DX9InputDevice::MOD_SHIFT, kCtrl = win32dx9::cl_DX9InputDevice::MOD_CTRL;
 

@@ -42,8 +42,6 @@ using quillane::cl_DanceMinigameEditor;
 using quillane::cl_TrainTravelEditor;
 using quillane::st_TrainNode;
 
-constexpr const char* kLevels = "gui/minigames/traintravel/";
-
 std::string S(const base::String& text) { return text.c_str(); }
 
 std::string Slurp(const fs::path& file) {

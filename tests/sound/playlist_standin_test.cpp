@@ -46,7 +46,7 @@ class cl_StandInSound final : public sfx::i_PlaylistSound {
 };
 
 using Calls = std::vector<std::string>;
-constexpr float kStep = 0.0625f;  // exact in binary: the quarter-second checks fall on steps
+constexpr float kStandInStep = 0.0625f;  // exact in binary: the quarter-second checks fall on steps
 
 // A lone tune loops; a change of the list ends it with the run playing, and the list as it then
 // stands plays after that run's end. Clearing ends what loops and, when asked, stops its sound.
@@ -55,22 +55,22 @@ TEST(PlaylistStandIn, ALoopingTuneEndsWithItsRunWhenTheListChangesAndClearingSto
   sfx::cl_PlaylistCtrl ctrl(sound);
   sfx::cl_Playlist* music = ctrl.GetPlaylist("MUSIC", sfx::PLAY_STREAM, true);
   music->AddEntry("a.ogg", 1.0f);
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"play a.ogg looping on MUSIC"});
-  for (int i = 0; i < 16; ++i) ctrl.Update(kStep);
+  for (int i = 0; i < 16; ++i) ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{}) << "a looping tune is never started again while it plays";
 
   music->RemoveEntries("a.ogg");
   music->AddEntry("a.ogg", 1.0f);  // the same entry again: no change
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{});
   music->AddEntry("b.ogg", 1.0f);
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"end loop Playlist_MUSIC"}) << "at the first update after the change";
-  for (int i = 0; i < 8; ++i) ctrl.Update(kStep);
+  for (int i = 0; i < 8; ++i) ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{}) << "the run playing is heard to its end";
   sound.playing.clear();
-  for (int i = 0; i < 4; ++i) ctrl.Update(kStep);
+  for (int i = 0; i < 4; ++i) ctrl.Update(kStandInStep);
   const Calls next = sound.Take();
   ASSERT_EQ(next.size(), 1u);
   EXPECT_TRUE(next[0] == "play a.ogg on MUSIC" || next[0] == "play b.ogg on MUSIC") << next[0];
@@ -78,7 +78,7 @@ TEST(PlaylistStandIn, ALoopingTuneEndsWithItsRunWhenTheListChangesAndClearingSto
   sfx::cl_Playlist* ambience = ctrl.GetPlaylist("forest", sfx::PLAY_STREAM, true);
   ambience->AddEntry("wind.ogg", 1.0f);
   ctrl.GetPlaylist("MUSIC", sfx::PLAY_SAMPLE, true);
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"play wind.ogg looping on MUSIC"}) << "no channel is named forest";
   ctrl.ClearPlaylists("MUSIC", sfx::PLAY_STREAM, true, 0.5f);
   EXPECT_EQ(sound.Take(), Calls{"stop Playlist_MUSIC over 0.5"});
@@ -97,14 +97,14 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   sfx::cl_Playlist* music = ctrl.GetPlaylist("AMBIENT", sfx::PLAY_SAMPLE, true);
   music->AddEntry("a.wav", 1.0f);
   music->AddEntry("b.wav", 1.0f);
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   ASSERT_EQ(sound.Take().size(), 1u);
-  sound.left = kStep;  // it ends one step after the check
+  sound.left = kStandInStep;  // it ends one step after the check
   ctrl.Update(0.25f);
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   sound.playing.clear();
   EXPECT_EQ(sound.Take(), Calls{});
-  ctrl.Update(kStep);
+  ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take().size(), 1u) << "the next entry waited for the quarter-second check";
 
   cl_StandInSound other;
@@ -112,8 +112,8 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   sfx::cl_Playlist* gapped = withGaps.GetPlaylist("MUSIC", sfx::PLAY_STREAM, true);
   gapped->AddEntry("c.ogg", 1.0f);
   gapped->SetGaps(1.0f, 2.0f);
-  other.left = kStep;
-  for (int i = 0; i < 16; ++i) withGaps.Update(kStep);
+  other.left = kStandInStep;
+  for (int i = 0; i < 16; ++i) withGaps.Update(kStandInStep);
   EXPECT_EQ(other.Take(), Calls{"play c.ogg on MUSIC"}) << "with gaps a lone tune does not loop";
   EXPECT_EQ(other.leftAsked, 0);
 }

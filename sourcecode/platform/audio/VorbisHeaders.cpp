@@ -125,16 +125,17 @@ bool CheckCodebooks(const uint8_t* packet, size_t size, std::string& problem) {
   return true;
 }
 
-struct StreamState {
-  ogg_stream_state state;
-  int packets = 0;
-  explicit StreamState(int serial) { ogg_stream_init(&state, serial); }
-  ~StreamState() { ogg_stream_clear(&state); }
-};
-
 }  // namespace
 
+// Nested rather than in the anonymous namespace: a member of the check's own type may not use a
+// type private to this file when the file is compiled in a batch with others.
 struct VorbisSetupCheck::Streams {
+  struct StreamState {
+    ogg_stream_state state;
+    int packets = 0;
+    explicit StreamState(int serial) { ogg_stream_init(&state, serial); }
+    ~StreamState() { ogg_stream_clear(&state); }
+  };
   std::map<int, std::unique_ptr<StreamState>> bySerial;
 };
 
@@ -145,7 +146,7 @@ bool VorbisSetupCheck::Page(uint8_t* header, size_t headerSize, uint8_t* body, s
   ogg_page page{header, static_cast<long>(headerSize), body, static_cast<long>(bodySize)};
   const int serial = ogg_page_serialno(&page);
   auto& stream = m_streams->bySerial[serial];
-  if (!stream) stream = std::make_unique<StreamState>(serial);
+  if (!stream) stream = std::make_unique<Streams::StreamState>(serial);
   if (stream->packets >= 3) return true;  // past the three headers of this stream
   ogg_stream_pagein(&stream->state, &page);
   ogg_packet packet;

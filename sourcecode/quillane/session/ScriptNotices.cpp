@@ -27,7 +27,7 @@ void OnScriptFailure(const char* text) { Add(text ? text : ""); }
 
 constexpr uint32_t kNoticeText = 0xFFFF5040u;
 constexpr uint32_t kNoticeShade = 0xFF191919u;
-constexpr int kLeft = 16, kTop = 72;  // below the FPS line
+constexpr int kNoticeLeft = 16, kNoticeTop = 72;  // below the FPS line
 
 }  // namespace
 
@@ -52,11 +52,11 @@ void Render() {
   if (!Debug_KeysEnabled || notices.empty()) return;
   gfx::cl_Font* font = gfx::GetFont();
   if (gfx::cl_Font* system = gfx::FontExists("system")) gfx::SetFont(system);
-  const float width = static_cast<float>(base::sys::GetWindowWidth() - 2 * kLeft);
-  int y = kTop;
+  const float width = static_cast<float>(base::sys::GetWindowWidth() - 2 * kNoticeLeft);
+  int y = kNoticeTop;
   for (const st_Notice& n : notices) {
     const std::string line = gfx::ShortenLongestWord(n.text.c_str(), width);
-    gfx::DrawTextOutlined(kLeft, y, line.c_str(), kNoticeText, kNoticeShade);
+    gfx::DrawTextOutlined(kNoticeLeft, y, line.c_str(), kNoticeText, kNoticeShade);
     y += std::max(1, static_cast<int>(gfx::GetTextSize(line.c_str()).y)) + 4;
   }
   if (font) gfx::SetFont(font);
