@@ -104,8 +104,7 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
       {"pipe.krx", "pipe.krx(-1) : Unable to open file: not a regular file\n"},
       {"folder.krx", "folder.krx(-1) : Unable to open file: not a regular file\n"},
       {"/dev/zero", "/dev/zero(-1) : Unable to open file: not a regular file\n"},
-      {"huge.krx", "huge.krx(-1) : Unable to open file: too large (more than 4194304 bytes: compiling takes about 30 "
-                   "times a script's size in memory)\n"},
+      {"huge.krx", "huge.krx(-1) : Refused: too large (more than 4194304 bytes, the most a script may have)\n"},
       {"/dev/zero.bincode", ""},
       {"BinCode/huge.bincode",
        "BinCode/huge.bincode(-1) : Unable to load module file BinCode/huge.bincode (too large: more than 67108864 "
@@ -116,11 +115,15 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
     EXPECT_FALSE(KRX::LoadScript(c.path, true)) << c.path;
     EXPECT_EQ(AllMessages(), c.message) << c.path;
   }
+  // Asked again, an unchanged file is not reported again: the game asks for every function.
+  Messages().clear();
+  EXPECT_FALSE(KRX::LoadScript("huge.krx", true));
+  EXPECT_EQ(AllMessages(), "");
   // An Include of a device from a script is refused the same way.
   Messages().clear();
-  Write("includer.krx", "Include(\"/dev/zero\");");
+  Write("includer.krx", "Include(\"/dev/null\");");
   KRX::LoadScript("includer.krx", true);
-  EXPECT_EQ(AllMessages(), "/dev/zero(-1) : Unable to open file: not a regular file\n");
+  EXPECT_EQ(AllMessages(), "/dev/null(-1) : Unable to open file: not a regular file\n");
 }
 
 // Messages name the file and the cause: an empty script, a NUL byte that would cut the source
@@ -206,8 +209,7 @@ TEST_F(Loader, AScriptThatIsNotLoadedIsNamedWithItsLineAndCause) {
       {"Scenes/Nul.lua", std::string("x = 1\ny\0 = 2\n", 13),
        "cannot be read: Scenes/Nul.lua(2) : a NUL byte in the text (byte 7)"},
       {"Scenes/Folder.lua", "", "cannot be read: it is a folder, not a file"},
-      {"Scenes/Huge.lua", "",
-       "cannot be read: too large (more than 4194304 bytes: compiling takes about 30 times a script's size in memory)"},
+      {"Scenes/Huge.lua", "", "cannot be read: too large (more than 4194304 bytes, the most a script may have)"},
   };
   for (const auto& c : cases) {
     if (!c.text.empty()) Write(c.file, c.text);

@@ -49,7 +49,8 @@ std::string FirstReport(const ScriptSystem::st_OutputHold& said) {
 // The script library's own reports reach the game's log only at a raised script warning level;
 // a script that is not loaded is named there at any level, once per file version and cause,
 // however often the game asks it for a function. what: "cannot be read", "does not compile", ...
-void LogNotLoaded(const std::string& file, int64_t writeTime, const char* what, const std::string& cause) {
+// True when the line was new (the first attempt at this file version for this cause).
+bool LogNotLoaded(const std::string& file, int64_t writeTime, const char* what, const std::string& cause) {
   const std::string line =
       "script " + file + " " + what + (cause.empty() ? "" : ": ") + cause + "; it is not loaded";
   // A window that shows failures is told at every attempt, so that it shows the script while
@@ -58,9 +59,10 @@ void LogNotLoaded(const std::string& file, int64_t writeTime, const char* what, 
   static std::map<std::string, std::string, std::less<>> logged;
   std::string key = std::to_string(writeTime) + '\n' + what + '\n' + cause;
   std::string& last = logged[file];
-  if (last == key) return;
+  if (last == key) return false;
   last = std::move(key);
   base::sys::Output("ERROR: %s\n", line.c_str());
+  return true;
 }
 
 void LogNotLoaded(const std::string& file, int64_t writeTime, const CodeUnit& unit) {
@@ -93,17 +95,23 @@ bool LooksLikeUtf16(const std::vector<char>& bytes) {
   return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || ((b0 == 0) != (b1 == 0));
 }
 
+// What the script library says of a refused source: its line (-1: the file as a whole) and text.
+struct st_Refusal {
+  int line = -1;
+  std::string text;
+};
+
 // The whole file as text, NUL-terminated. MISSING when nothing can be opened under path;
-// REFUSED (reported, and why in cause) for a folder, a named pipe or a device, a file over the
-// size cap, text in UTF-16 and text with a NUL byte.
-en_Source ReadSource(const char* path, std::vector<char>& out, std::string& cause) {
+// REFUSED (why in cause, and what to report in refusal) for a folder, a named pipe or a device, a
+// file over the size cap, a read that fails, text in UTF-16 and text with a NUL byte.
+en_Source ReadSource(const char* path, std::vector<char>& out, std::string& cause, st_Refusal& refusal) {
   platform::os::en_OpenError why = platform::os::OPEN_OK;
   std::FILE* f = g_sourceOpener ? g_sourceOpener(path) : nullptr;
   if (!f) f = platform::os::OpenResolved(path, "rb", &why);
   if (!f) {
     if (why != platform::os::OPEN_NOT_REGULAR) return en_Source::MISSING;
     cause = platform::os::IsFolder(path) ? "it is a folder, not a file" : "it is not a regular file";
-    ReportFileError(path, -1, "Unable to open file: not a regular file");
+    refusal = {-1, "Unable to open file: not a regular file"};
     return en_Source::REFUSED;
   }
   out.clear();
@@ -113,9 +121,8 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
     if (out.size() + n > kMaxScriptFileSize) {
       std::fclose(f);
-      cause = "too large (more than " + std::to_string(kMaxScriptFileSize) +
-              " bytes: compiling takes about 30 times a script's size in memory)";
-      ReportFileError(path, -1, "Unable to open file: %s", cause.c_str());
+      cause = "too large (more than " + std::to_string(kMaxScriptFileSize) + " bytes, the most a script may have)";
+      refusal = {-1, "Refused: " + cause};
       return en_Source::REFUSED;
     }
     out.insert(out.end(), buffer, buffer + n);
@@ -126,12 +133,12 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
   std::fclose(f);
   if (readError) {
     cause = "read error at byte " + std::to_string(out.size()) + ": " + std::strerror(readError);
-    ReportFileError(path, -1, "Unable to read file: %s", cause.c_str());
+    refusal = {-1, "Unable to read file: " + cause};
     return en_Source::REFUSED;
   }
   if (LooksLikeUtf16(out)) {
     cause = "not UTF-8 (the text is UTF-16: save it as UTF-8)";
-    ReportFileError(path, 1, "Unable to compile: not UTF-8 (the text is UTF-16)");
+    refusal = {1, "Unable to compile: not UTF-8 (the text is UTF-16)"};
     return en_Source::REFUSED;
   }
   // The compiler reads up to the first NUL: a NUL inside would silently cut the script short.
@@ -140,7 +147,7 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
     const int line = 1 + int(std::count(out.begin(), out.begin() + std::ptrdiff_t(at), '\n'));
     cause =
         std::string(path) + "(" + std::to_string(line) + ") : a NUL byte in the text (byte " + std::to_string(at) + ")";
-    ReportFileError(path, line, "Unable to compile: a NUL byte in the source (offset %zu)", at);
+    refusal = {line, "Unable to compile: a NUL byte in the source (offset " + std::to_string(at) + ")"};
     return en_Source::REFUSED;
   }
   out.push_back('\0');
@@ -241,14 +248,18 @@ bool LoadScript(const char* path, bool report) {
   int64_t writeTime = 0;
   platform::os::GetWriteTime(opened.c_str(), writeTime);
   std::string refused;
-  en_Source got = ReadSource(opened.c_str(), source, refused);
+  st_Refusal refusal;
+  en_Source got = ReadSource(opened.c_str(), source, refused, refusal);
   if (got == en_Source::MISSING) {
     opened = std::string("Scripts/") + path;
     platform::os::GetWriteTime(opened.c_str(), writeTime);
-    got = ReadSource(opened.c_str(), source, refused);
+    got = ReadSource(opened.c_str(), source, refused, refusal);
   }
   if (got == en_Source::REFUSED) {
-    LogNotLoaded(opened, writeTime, "cannot be read", refused);
+    // Said once per file version, as the log's line: the game asks again for every function it
+    // looks up in the script, and the file has not changed in between.
+    if (LogNotLoaded(opened, writeTime, "cannot be read", refused))
+      ReportFileError(opened.c_str(), refusal.line, "%s", refusal.text.c_str());
     return false;
   }
   if (got == en_Source::MISSING) {

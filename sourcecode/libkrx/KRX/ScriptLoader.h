@@ -16,8 +16,7 @@ class BinCode;
 class Thread;
 
 // The largest script source compiled (4 MiB); a larger one is refused as "too large". Compiling
-// holds about 30 bytes per byte of script at its peak (the functions built included), so that a
-// script at the cap costs the game about 120 MB more than it otherwise needs.
+// goes a statement at a time, so its peak grows with the largest statement, not the file.
 inline constexpr size_t kMaxScriptFileSize = size_t(4) << 20;
 
 class Compiler {
