@@ -1,13 +1,18 @@
 // Variant trees in their pools: texts on both sides of the inside/outside boundary, texts set
-// from themselves, trees built on one thread and freed on another, and trees that outlive the
-// thread that built them.
+// from themselves, long texts a leak checker can see are owned, trees built on one thread and
+// freed on another, and trees that outlive the thread that built them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/data/Variant.h"
+#include "base/data/VariantTypes.h"
 #include "base/data/Xml.h"
 #include "base/text/Text.h"
 #include "xml_test_dump.h"
@@ -80,6 +85,40 @@ TEST(VariantPool, LabelsSetFromTheirOwnTextAndEmbeddedNuls) {
     EXPECT_EQ(std::string(s.get_string(), static_cast<size_t>(n)), std::string(bytes, static_cast<size_t>(n)));
     Variant copy(s);
     EXPECT_EQ(std::string(copy.get_string(), static_cast<size_t>(n)), std::string(bytes, static_cast<size_t>(n)));
+  }
+}
+
+// Whether a pointer-aligned word of the block [block, block + size) holds target: a leak checker
+// reads blocks only that way, and a text whose address it does not find there counts as leaked.
+bool owns_through_aligned_word(const void* block, std::size_t size, const void* target) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t step = alignof(void*);
+  for (std::uintptr_t at = (begin + step - 1) / step * step; at + sizeof(void*) <= begin + size; at += step) {
+    const void* word;
+    std::memcpy(&word, reinterpret_cast<const void*>(at), sizeof word);
+    if (word == target) return true;
+  }
+  return false;
+}
+
+// A live text table kept its long attribute values and texts at an address a leak checker never
+// reads, so a run that ended with one loaded reported them as leaked. Every node that keeps a text
+// out of line: element label, attribute label, attribute value and text child.
+TEST(VariantPool, LongTextsAreHeldWhereALeakCheckerLooks) {
+  for (int n : {12, 13, 40}) {
+    const std::string xml = "<" + name_of(n) + " " + name_of(n + 1) + "=\"" + name_of(n + 2) + "\">" + name_of(n + 3) +
+                            "</" + name_of(n) + ">";
+    Variant tree;
+    ASSERT_TRUE(base::xml::read_text(tree, xml.c_str())) << xml;
+    const auto* element = static_cast<const base::dt_element*>(tree.get_datatype());
+    ASSERT_TRUE(tree.is_element() && element->m_attributes.size() == 1 && tree.size() == 1) << xml;
+    const base::dt_element::attribute_record* record = element->m_attributes[0];
+    EXPECT_TRUE(owns_through_aligned_word(element, sizeof *element, element->get_label())) << n;
+    EXPECT_TRUE(owns_through_aligned_word(record, sizeof *record, record->label.c_str())) << n;
+    for (const Variant* text : {&record->value, std::as_const(tree).child(0)}) {
+      ASSERT_TRUE(text->is_string() && text->size() > 11) << n;
+      EXPECT_TRUE(owns_through_aligned_word(text->get_datatype(), sizeof(base::dt_string), text->get_string())) << n;
+    }
   }
 }
 

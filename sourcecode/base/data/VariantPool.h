@@ -69,7 +69,11 @@ void destroy(T* p) noexcept {
 // A label or string value of a tree node: up to 11 characters inside the object (most names
 // fit), longer texts in a pool block; 16 bytes either way. Reads like tString: an empty text has
 // a null buffer and length 0.
-class cl_NodeText {
+//
+// Aligned as a pointer because a long text's address is kept in its first bytes: a leak checker
+// reads blocks a pointer-aligned word at a time, and at the offset 12 a dt_string would give it
+// (straight after the datatype's 9 bytes) every long text of a live tree counted as leaked.
+class alignas(char*) cl_NodeText {
  public:
   cl_NodeText() = default;
   cl_NodeText(const char* p, int n) { set(p, n); }
@@ -114,5 +118,6 @@ class cl_NodeText {
   char m_bytes[kInline];
   int m_length = 0;
 };
+static_assert(sizeof(cl_NodeText) == 16, "a node text packs into 16 bytes");
 
 }  // namespace base::variant_pool
