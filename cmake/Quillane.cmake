@@ -227,9 +227,10 @@ function(quillane_test name)
     if(T_ONE_AT_A_TIME)
       set(cost 200)
     endif()
-    if(QUILLANE_SANITIZE AND label STREQUAL "unit")
-      # A few tests of one suite per process (cmake/TestBatches.cmake): an instrumented process's
-      # start and leak check cost more than most unit tests.
+    if(label STREQUAL "unit")
+      # A few tests of one suite per process (cmake/TestBatches.cmake): a process's start (the
+      # game's programs load some 160 shared libraries; an instrumented one also sets up its
+      # sanitizers and checks for leaks at its end) costs more than most unit tests.
       set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${label}_batches_include.cmake)
       string(CONCAT content
         "include(\"${QUILLANE_ROOT}/cmake/TestBatches.cmake\")\n"

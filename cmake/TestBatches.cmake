@@ -1,7 +1,7 @@
-# Read by CTest, not by the build: the sanitizer build's unit tests run a few of one suite per
-# process. Each instrumented process spends most of a second on its start (the run-time linker,
-# the sanitizers' set-up) and on the leak check at its end, far more than most unit tests take;
-# the release build still runs each test in a process of its own.
+# Read by CTest, not by the build: the unit tests run a few of one suite per process. A process
+# of the game's programs spends a tenth of a second loading its shared libraries, an instrumented
+# one most of a second on its start and on the leak check at its end: more than most unit tests
+# take. Roads and window tests keep a process each.
 include_guard(GLOBAL)
 
 # At most this many tests share a process: a batch stays well inside one test's budget and

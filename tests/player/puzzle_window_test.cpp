@@ -502,8 +502,9 @@ std::pair<int, int> PellOnScreen(const st_Screen& screen) {
 }
 
 // Pell walks his round on the pier while Quillane talks to Mina. Right after the talk, clicked
-// where he shows, he is greeted: Quillane walks up to him and says "Evening!". Ten times in a row,
-// each click once the greeting before it is over, wherever he is on his round.
+// where he shows, he is greeted: Quillane walks up to him and says "Evening!". Four times in a row,
+// each click once the greeting before it is over, wherever he is on his round. Every frame of that
+// moment is clicked headless (QuayClicks); here the clicks come through the window.
 TEST_F(QuayWindow, PellClickedOnHisRoundRightAfterMinasTalkIsGreetedEveryTime) {
   const std::string user = s_suite.dir->path("pell"), log = s_suite.dir->path("pell.log");
   cl_XSession x;
@@ -524,7 +525,7 @@ TEST_F(QuayWindow, PellClickedOnHisRoundRightAfterMinasTalkIsGreetedEveryTime) {
   // The walk up to him, the turn and two lines with a nod between them: about 2.5 s of the
   // program's own time on a quiet machine.
   constexpr int kGreetingMs = 30000;
-  constexpr int kClicks = 10;
+  constexpr int kClicks = 4;
   constexpr int kRestX = kWindowWidth / 2, kRestY = 80;  // in the sky, off him and off the bar
   // While a line is spoken the cursor is barred (a red sign); a click then only skips the line.
   // The player's arrow, white below and right of its tip, shows once the greeting is over.
