@@ -108,20 +108,33 @@ class cl_HeadlessEngine {
   std::unique_ptr<base::cl_System> m_system;
 };
 
-// The rectangle (x, y, width, height) of the running device's back buffer, rows top down, each
-// pixel 0x00RRGGBB (the back buffer has no alpha) or, with colourOnly false, as stored. Empty
-// when the back buffer cannot be locked.
-inline std::vector<uint32_t> ReadBackBuffer(int x, int y, int width, int height, bool colourOnly = true) {
+// The rectangle (x, y, width, height) of the running device's back buffer into pixels, rows top
+// down, each pixel 0x00RRGGBB (the back buffer has no alpha) or, with colourOnly false, as stored;
+// false, and pixels empty, when the back buffer cannot be locked. Reading into the caller's vector
+// keeps its storage from frame to frame: a whole frame a step, freshly allocated, was most of what
+// a stepped test's frames cost.
+inline bool ReadBackBuffer(int x, int y, int width, int height, std::vector<uint32_t>& pixels, bool colourOnly = true) {
   win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
-  std::vector<uint32_t> pixels;
-  if (!device || !device->LockBackBuffer()) return pixels;
-  pixels.reserve(static_cast<size_t>(width) * height);
+  if (!device || !device->LockBackBuffer()) {
+    pixels.clear();
+    return false;
+  }
+  pixels.resize(static_cast<size_t>(width) * height);
   const auto* bits = static_cast<const unsigned char*>(device->GetLockedBits());
+  const uint32_t mask = colourOnly ? 0xFFFFFFu : 0xFFFFFFFFu;
+  uint32_t* out = pixels.data();
   for (int row = y; row < y + height; ++row) {
     const auto* line = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(row) * device->GetLockedPitch());
-    for (int col = x; col < x + width; ++col) pixels.push_back(colourOnly ? line[col] & 0xFFFFFFu : line[col]);
+    for (int col = x; col < x + width; ++col) *out++ = line[col] & mask;
   }
   device->UnlockBackBuffer();
+  return true;
+}
+
+// The same rectangle as a new vector; empty when the back buffer cannot be locked.
+inline std::vector<uint32_t> ReadBackBuffer(int x, int y, int width, int height, bool colourOnly = true) {
+  std::vector<uint32_t> pixels;
+  ReadBackBuffer(x, y, width, height, pixels, colourOnly);
   return pixels;
 }
 

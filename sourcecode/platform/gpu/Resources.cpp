@@ -236,7 +236,9 @@ Result Texture::UnlockRect(uint32_t level) {
       glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_BGRA,
                       GL_UNSIGNED_BYTE, l.data.data());
     }
-    std::vector<uint8_t>().swap(l.data);
+    // The back buffer's copy stays for the next lock: read frame after frame (grabs, a test that
+    // steps frames), a fresh copy would be cleared and faulted in each time.
+    if (!DeviceAlive(device_) || this != device_->backBuffer) std::vector<uint8_t>().swap(l.data);
   } else if (!l.readOnly) {
     dirty_ = true;
   }
