@@ -61,7 +61,8 @@ void FrameTest::Step(float dt) {
   win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
   ASSERT_TRUE(device->BeginFrame());
   m_system->Render();
-  if (!testsupport::ReadBackBuffer(0, 0, kWidth, kHeight, m_pixels)) m_pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+  if (!testsupport::ReadBackBuffer(0, 0, kWidth, kHeight, m_pixels))
+    m_pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
   device->EndFrame();
 }
 

@@ -111,8 +111,8 @@ class cl_HeadlessEngine {
 // The rectangle (x, y, width, height) of the running device's back buffer into pixels, rows top
 // down, each pixel 0x00RRGGBB (the back buffer has no alpha) or, with colourOnly false, as stored;
 // false, and pixels empty, when the back buffer cannot be locked. Reading into the caller's vector
-// keeps its storage from frame to frame: a whole frame a step, freshly allocated, was most of what
-// a stepped test's frames cost.
+// keeps its storage from frame to frame: a whole frame a step, freshly allocated, was a third of
+// what the mini-game tests cost under the sanitizers.
 inline bool ReadBackBuffer(int x, int y, int width, int height, std::vector<uint32_t>& pixels, bool colourOnly = true) {
   win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
   if (!device || !device->LockBackBuffer()) {
