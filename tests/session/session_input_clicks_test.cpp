@@ -8,6 +8,7 @@
 #include "quillane/session/SceneCallEvent.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
+#include "quillane/settings/TweakSettings.h"
 #include "session_input_fixture.h"
 
 namespace quillane {
@@ -132,6 +133,43 @@ TEST_F(SessionInputClicks, ASequenceHandedOnStaysTheRunningOne) {
   AllowSkipAndCancel();
   Click(FloorPoint(0.0f, 100.0f));
   EXPECT_FALSE(Queue().IsBusy()) << "the floor click did not cancel the zone handler's walk";
+}
+
+// A trigger whose handed-on function ends at once goes on by itself, and is the running sequence
+// as before the call: queued scene calls wait for it and a floor click cancels it; a skip that
+// meets the call, running or still fading, skips on to its end.
+TEST_F(SessionInputClicks, ATriggerWhoseHandedOnFunctionEndsAtOnceStaysTheRunningOne) {
+  StartTrigger("lamp");
+  ASSERT_EQ(LinesAfter("input: "), (std::vector<std::string>{"lamp", "nothing"}));
+  Queue().AddPendingEvent(new script_bindings::st_SceneCallEvent("Office", "OnTrigger_Odo"));
+  Settle();
+  EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"lamp", "nothing"})) << "a queued call ran beside it";
+  AllowSkipAndCancel();
+  EXPECT_TRUE(Queue().CanSkip());
+  Click(FloorPoint(0.0f, 100.0f));
+  EXPECT_FALSE(Queue().IsBusy()) << "the floor click did not cancel the trigger";
+  EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"lamp", "nothing", "Odo"}));
+
+  const float delay = Skip_Delay;
+  for (const bool fading : {false, true}) {
+    SCOPED_TRACE(fading ? "the call while the skip fades" : "the call during the skip");
+    Settle();
+    const size_t before = LinesAfter("input: ").size();
+    // A fade longer than the trigger's first wait: the call comes while it fades.
+    Skip_Delay = fading ? 3.0f : delay;
+    StartTrigger("clock");
+    Queue().StartSkip();
+    if (fading) {
+      for (int i = 0; i < 20 && LinesAfter("input: ").size() < before + 2; ++i) Step();
+      EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE) << "the call ended the skip";
+    }
+    for (int i = 0; i < 60 && Queue().IsBusy(); ++i) Step();
+    EXPECT_FALSE(Queue().IsBusy()) << "the skip stopped at the call";
+    const std::vector<std::string> lines = LinesAfter("input: ");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+              (std::vector<std::string>{"clock", "nothing", "clock done"}));
+  }
+  Skip_Delay = delay;
 }
 
 TEST_F(SessionInputClicks, ACutsceneSwallowsClicksWithoutWalking) {

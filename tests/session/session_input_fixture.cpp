@@ -36,6 +36,12 @@ void SessionInputTest::SetUp() {
         "function OnTrigger_door()\n  Debugout(\"input: door\")\n  CallScene(\"Office\", \"WalkOn\")\nend\n"
         "function WalkOn()\n  Debugout(\"input: walk on\")\n  WalkTo(\"Quillane\", \"Window\")\n"
         "  Debugout(\"input: walked\")\nend\n"
+        // Triggers whose handed-on function ends at once, so that they go on themselves.
+        "function Nothing()\n  Debugout(\"input: nothing\")\nend\n"
+        "function OnTrigger_lamp()\n  Debugout(\"input: lamp\")\n  CallScene(\"Office\", \"Nothing\")\n  Sleep(5.0)\n"
+        "  Debugout(\"input: lamp done\")\nend\n"
+        "function OnTrigger_clock()\n  Debugout(\"input: clock\")\n  Sleep(1.0)\n  CallScene(\"Office\", \"Nothing\")\n"
+        "  Sleep(5.0)\n  Debugout(\"input: clock done\")\nend\n"
         // What a zone sets off when someone other than the player steps in: a walk of his own.
         "function OnEnter_Window(name)\n  Debugout(\"input: \" .. name .. \" at the window\")\n"
         "  WalkTo(\"Odo\", \"Start\")\nend\n");

@@ -345,6 +345,15 @@ void cl_GameActionQueue::OnScriptStopped(GameThread* thread) {
   if (thread && thread == m_sceneScript) EndSceneScript();
 }
 
+void cl_GameActionQueue::ResumeSceneScript(GameThread* thread, en_State state) {
+  m_sceneScript = thread;
+  // The end that cleared it let the fader go: a skip still fading to black starts its fade again.
+  if (state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
+    StartSkip();
+  else
+    m_state = state;
+}
+
 void cl_GameActionQueue::EndSceneScript() {
   if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE || m_state == STATE_SKIPPING_SEQUENCE) ResetFader();
   m_sceneScript = nullptr;

@@ -127,6 +127,9 @@ class cl_GameActionQueue {
   void SkipCurrentAction();
   void Abort();
   void OnScriptStopped(GameThread* thread);
+  // thread, which a function it called with CallScene replaced and which runs on, is the running
+  // sequence again, in state: that function ended before the call returned and handed nothing on.
+  void ResumeSceneScript(GameThread* thread, en_State state);
   void Clear();
   void Update(float dt);
   void Render();
