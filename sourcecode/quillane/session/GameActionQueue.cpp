@@ -5,6 +5,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "KRX/runtime/ThreadList.h"
+#include "base/data/Variant.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -345,9 +346,27 @@ void cl_GameActionQueue::OnScriptStopped(GameThread* thread) {
   if (thread && thread == m_sceneScript) EndSceneScript();
 }
 
-void cl_GameActionQueue::ResumeSceneScript(GameThread* thread, en_State state) {
+void cl_GameActionQueue::StartSequence(const char* module, const char* function, const base::Variant& args) {
+  // The event knows its thread before the thread runs, so that a function that ends at once
+  // reports that very thread's end.
+  auto* stop = new st_ScriptStopEvent();
+  GameThread* thread = GameThread::CreateForFunction(module, function, stop);
+  if (!thread) return;  // the module did not load; the event has run
+  stop->m_thread = thread;
+  GameThread* const caller = m_sceneScript;
+  const uint64_t callerSerial = GameThread::IsLive(caller) ? caller->GetSerial() : 0;
+  const en_State state = m_state;
+  const uint64_t serial = thread->GetSerial();
   m_sceneScript = thread;
-  // The end that cleared it let the fader go: a skip still fading to black starts its fade again.
+  base::Variant ignored;
+  GameThread::Run(ignored, thread, function, args);
+  // Its end left the queue idle while the caller goes on. Not after a scene change it made, which
+  // leaves the queue running for the new scene's calls.
+  if (!callerSerial || GameThread::IsLive(thread, serial) || m_sceneScript || m_state != STATE_IDLE ||
+      !GameThread::IsLive(caller, callerSerial))
+    return;
+  m_sceneScript = caller;
+  // That end let the fader go: a skip still fading to black starts its fade again.
   if (state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
     StartSkip();
   else

@@ -14,6 +14,9 @@
 #include "quillane/core/Event.h"
 
 class GameThread;
+namespace base {
+class Variant;
+}
 
 namespace quillane {
 
@@ -127,9 +130,10 @@ class cl_GameActionQueue {
   void SkipCurrentAction();
   void Abort();
   void OnScriptStopped(GameThread* thread);
-  // thread, which a function it called with CallScene replaced and which runs on, is the running
-  // sequence again, in state: that function ended before the call returned and handed nothing on.
-  void ResumeSceneScript(GameThread* thread, en_State state);
+  // Runs function of module (loaded here) as the running sequence, in place of the scene script
+  // held; its end ends the sequence. A function that ends before its first wait hands nothing
+  // on: the script it replaced, when it runs on (a trigger that called it), stays the sequence.
+  void StartSequence(const char* module, const char* function, const base::Variant& args);
   void Clear();
   void Update(float dt);
   void Render();

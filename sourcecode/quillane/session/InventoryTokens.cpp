@@ -86,16 +86,9 @@ void PlaySceneAction(cl_Session& session, const char* target, const char* token)
     session.CallSceneScript(base::String(scene->GetName().c_str()), function, base::Variant());
 }
 
-// Runs a function of "tokens.lua" as the action queue's scene-script thread, replacing the one
-// held there; the thread's stop event tells the queue when it ends.
+// Runs a function of "tokens.lua" as the running sequence, in place of the scene script held.
 void PlayTokenScript(cl_Session& session, const base::String& function) {
-  auto* stop = new st_ScriptStopEvent();
-  GameThread* thread = GameThread::CreateForFunction(kTokenScript, function.c_str(), stop);
-  if (!thread) return;
-  stop->m_thread = thread;
-  session.GetActionQueue().m_sceneScript = thread;
-  base::Variant ignored;
-  GameThread::Run(ignored, thread, function.c_str(), base::Variant());
+  session.GetActionQueue().StartSequence(kTokenScript, function.c_str(), base::Variant());
 }
 
 }  // namespace

@@ -451,25 +451,7 @@ void cl_Session::CallSceneScript(const base::String& scene, const base::String& 
   // Without its script no thread starts, and no stop event may tell the queue that its running
   // scene script ended.
   if (!KRX::Require(path.c_str(), true)) return;
-  // The event knows its thread before the thread runs, so that a function that ends at once
-  // reports that very thread's end.
-  auto* stop = new st_ScriptStopEvent();
-  GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), stop);
-  if (!thread) return;  // the module did not load; the event has run
-  stop->m_thread = thread;
-  GameThread* const caller = m_actionQueue.m_sceneScript;
-  const uint64_t callerSerial = GameThread::IsLive(caller) ? caller->GetSerial() : 0;
-  const cl_GameActionQueue::en_State state = m_actionQueue.m_state;
-  const uint64_t serial = thread->GetSerial();
-  m_actionQueue.m_sceneScript = thread;
-  base::Variant ignored;
-  GameThread::Run(ignored, thread, function.c_str(), args);
-  // A function that ended at once handed nothing on, and its end left the queue idle: the
-  // sequence that called it goes on and must stay cancellable and skippable. Not after a scene
-  // change it made, which leaves the queue running for the new scene's calls.
-  if (callerSerial && !GameThread::IsLive(thread, serial) && !m_actionQueue.m_sceneScript &&
-      m_actionQueue.m_state == cl_GameActionQueue::STATE_IDLE && GameThread::IsLive(caller, callerSerial))
-    m_actionQueue.ResumeSceneScript(caller, state);
+  m_actionQueue.StartSequence(path.c_str(), function.c_str(), args);
 }
 
 void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const base::String& function,
