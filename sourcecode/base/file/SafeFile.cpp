@@ -112,6 +112,7 @@ bool cl_SafeFile::commit() {
                     platform::os::kWriteThroughStallSeconds);
       return fail(what, 0);
     }
+    if (cause == EINTR) return fail("not written: a signal ended the wait for the reader", 0);
     if (m_failed || error) return fail("not written", cause);
     return true;
   }

@@ -161,6 +161,12 @@ st_StartOptions StartOptionsFromEnvironment() {
 }
 
 int RunGame(const st_StartOptions& options) {
+  // Before any file is opened: a signal that ends the game, a hang-up among them, ends it at its
+  // next frame or a write into a stalled pipe at once, with its lines, never silently by the
+  // signal's default action.
+  g_stopRequested = 0;
+  if (options.handleSignals)
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) std::signal(ending, OnStopSignal);
   // One copy at a time: the lock lives in the user folder, which is made first for it.
   const std::string userFolder = UserFolderOf(options);
   std::string folderProblem;
@@ -254,11 +260,6 @@ int RunGame(const st_StartOptions& options) {
     if (!options.screenshot.empty()) platform->SetScreenshotPath(options.screenshot.c_str());
     platform->SetFrameLimit(options.frameLimit);
     if (options.frameLimit > 0) base::sys::Output("Quitting after %d frames\n", options.frameLimit);
-    g_stopRequested = 0;
-    if (options.handleSignals) {
-      std::signal(SIGINT, OnStopSignal);
-      std::signal(SIGTERM, OnStopSignal);
-    }
     // Scripted runs play to no sound card: each frame mixes its 0.1 s, its streams decoded for
     // it first, so sound positions (the dance's song clock) follow the fixed clock and the mix
     // holds the same samples however busy the machine is.
