@@ -24,7 +24,7 @@ bool CaptureLog(const char* text) {
   return true;
 }
 void CaptureScript(const char* text) { QueueTest::Lines().push_back(text); }
-void Quiet(const char*) {}
+void DropDebuggerOutput(const char*) {}
 
 // Mark(value): records a string as it is and a number as "%g".
 void Mark(KRX::t_Interface& in) {
@@ -93,7 +93,7 @@ void QueueTest::SetUp() {
   KRX::ScriptSystem::Init();
   KRX::ScriptSystem::SetCallbacks(&CaptureScript, nullptr);
   base::sys::AddOutputCallback(&CaptureLog);
-  base::sys::SetDebuggerOutput(&Quiet);
+  base::sys::SetDebuggerOutput(&DropDebuggerOutput);
   RegisterScriptFunctions();
   KRX::Module& root = KRX::ScriptSystem::GetModule();
   KRX::RegisterFunction(root, "Mark", &Mark);
