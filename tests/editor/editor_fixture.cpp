@@ -60,12 +60,14 @@ void EditorTest::CopyFromData(const std::string& relative) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-std::string EditorTest::ReadText(const std::string& relative) const {
-  std::ifstream in(m_data / relative, std::ios::binary);
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string EditorTest::ReadText(const std::string& relative) const { return Slurp(m_data / relative); }
 
 void EditorTest::Key(uint8_t key, uint16_t modifiers, bool down) {
   base::ICMD cmd;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
@@ -84,6 +85,11 @@ class EditorTest : public frametest::FrameTest {
   bool m_lazyCompile = false;
   int m_mouseX = 0, m_mouseY = 0;  // where the last mouse command was
 };
+
+// The bytes of a file; empty when it cannot be read.
+std::string Slurp(const std::filesystem::path& file);
+// A text of the game's own string type, for comparisons and messages.
+inline std::string S(const base::String& text) { return text.c_str(); }
 
 // The event a dialog's button sends when pressed.
 base::Variant Button(const char* label);
