@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,112 @@ TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
   base::Variant list;
   ASSERT_TRUE(base::xml::read_file(list, old.string().c_str()));
   EXPECT_EQ(list.size(), 1) << "the recording";
+}
+
+// Every name typed into the save panel stands for one file, the one the game's lookup finds
+// whatever the letter case: "Demo", or "demo.xml" with its extension in any case, is asked about
+// as the demo's gui/minigames/dance/demo.xml, and Escape leaves every move list as it was (no
+// demo.xml.xml, no Demo.xml); Yes writes demo.xml alone. An empty name is refused as empty.
+TEST_F(DanceEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
+  CopyFromData("gui/minigames/dance/demo.xml");
+  const fs::path folder = m_data / "gui/minigames/dance";
+  const auto lists = [&] {
+    std::map<std::string, std::string> all;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file()) all[entry.path().filename().string()] = Digest(Slurp(entry.path()));
+    return all;
+  };
+  const std::map<std::string, std::string> before = lists();
+  RecordOneTap();
+  Tap('F');
+  ASSERT_NE(Window("DanceEditor"), nullptr);
+  for (const char* name : {"Demo", "DEMO", "demo.xml", "Demo.XML"}) {
+    SCOPED_TRACE(name);
+    Window("dance_name")->m_Value.set_string(name);
+    ASSERT_TRUE(Click("ok"));
+    Step();
+    EXPECT_EQ(Question(), "gui/minigames/dance/demo.xml already exists. Write over it?");
+    Key(base::key::Escape);
+    Step();
+    EXPECT_EQ(Window("DialogBox"), nullptr);
+    ASSERT_NE(Window("DanceEditor"), nullptr) << "the panel stays";
+    EXPECT_EQ(lists(), before);
+  }
+  Window("dance_name")->m_Value.set_string("");
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  const std::string refused = S(m_dance->GetOverlayText());
+  EXPECT_NE(refused.find("Error: file name refused: the name is empty"), std::string::npos) << refused;
+  EXPECT_EQ(lists(), before);
+
+  Window("dance_name")->m_Value.set_string("demo.xml");
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  std::map<std::string, std::string> after = lists();
+  EXPECT_NE(after["demo.xml"], before.at("demo.xml")) << "Yes writes demo.xml";
+  after["demo.xml"] = before.at("demo.xml");
+  EXPECT_EQ(after, before) << "and no other file";
+  EXPECT_EQ(S(m_dance->GetDanceName()), "demo");
+}
+
+// A move list that cannot be read, a note's tag or the note left open among ten, is never played
+// in part nor taken as the editor's own: the window says why with the line, "Filename" keeps what
+// was loaded before, and after a recording an "ok" under its name asks first; Escape keeps the
+// file byte for byte. R on a list that stopped reading drops it as the editor's own too.
+TEST_F(DanceEditorTest, AMoveListThatCannotBeReadIsNeverTheEditorsOwn) {
+  const auto list = [](const char* third) {
+    std::string text = "<Dance speed=\"1\" needed=\"0\">\n";
+    for (int i = 0; i < 10; ++i)
+      text += i == 2 ? std::string(third) : "\t<Note dir=\"0\" time=\"" + std::to_string(i) + "\"/>\n";
+    return text + "</Dance>\n";
+  };
+  const fs::path folder = m_data / "gui/minigames/dance";
+  std::ofstream(folder / "good.xml") << list("\t<Note dir=\"1\" time=\"2\"/>\n");
+  for (const auto& [third, cause] :
+       {std::pair{"\t<Note dir=\"1\" time=\"2\"\n", "tag not closed before the next '<' at line 4"},
+        {"\t<Note dir=\"1\" time=\"2\">\n", "element <Note> opened at line 4, column 2 is not closed"}}) {
+    SCOPED_TRACE(cause);
+    const std::string text = list(third);
+    std::ofstream(folder / "bad.xml") << text;
+    for (const char* file : {"good.xml", "bad.xml"}) {
+      Tap('L');
+      if (Window("DialogBox")) {
+        ASSERT_TRUE(Click("button0"));
+      }
+      Step(0.0f);
+      ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+      ASSERT_TRUE(Click("Ok"));
+      Step(0.0f);
+    }
+    const std::string shown = DrawnWords();
+    EXPECT_NE(shown.find("gui/minigames/dance/bad.xml could not be read"), std::string::npos) << shown;
+    EXPECT_NE(S(m_dance->GetOverlayText()).find(cause), std::string::npos) << S(m_dance->GetOverlayText());
+    EXPECT_EQ(S(m_dance->GetDanceName()), "good") << "what was loaded before";
+    EXPECT_EQ(m_dance->GetTotalMoves(), 10);
+
+    RecordOneTap();
+    Tap('F');
+    Window("dance_name")->m_Value.set_string("bad");
+    ASSERT_TRUE(Click("ok"));
+    Step();
+    EXPECT_EQ(Question(), "gui/minigames/dance/bad.xml already exists. Write over it?");
+    Key(base::key::Escape);
+    Step();
+    EXPECT_EQ(Slurp(folder / "bad.xml"), text);
+    ASSERT_TRUE(Click("cancel"));
+    Step(0.0f);
+  }
+  // The editor's own list, hand-edited since, no longer reads: R says so and lets it go.
+  std::ofstream(folder / "good.xml") << list("\t<Note dir=\"1\" time=\"2\"\n");
+  Tap('R');
+  if (Window("DialogBox")) {
+    ASSERT_TRUE(Click("button0"));
+  }
+  Step(0.0f);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find("good.xml could not be read"), std::string::npos);
+  EXPECT_EQ(S(m_dance->GetDanceName()), "");
 }
 
 // A recording not yet saved is not dropped unasked: Enter, L, P and a preset ask first and No

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../support/DemoResources.h"
@@ -65,6 +66,10 @@ std::string Slurp(const fs::path& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string Digest(const std::string& bytes) {
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
 }
 
 std::string EditorTest::ReadText(const std::string& relative) const { return Slurp(m_data / relative); }
@@ -191,6 +196,23 @@ bool EditorTest::PressMiddle(const base::cl_Window* w) {
   Mouse(base::ICMD::LEFT_DOWN, x, y);
   Mouse(base::ICMD::LEFT_UP, x, y);
   return true;
+}
+
+std::string EditorTest::Question() const {
+  base::cl_Window* box = Window("DialogBox");
+  const base::cl_Window* text = box ? Below(box, "text") : nullptr;
+  return text ? text->m_Text.c_str() : "";
+}
+
+std::string EditorTest::DrawnWords() {
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Step(0.0f);
+  gfx::TraceDrawnText(nullptr);
+  std::string words;
+  for (const gfx::st_DrawnText& t : texts) words += t.text + " ";
+  for (char& c : words) c = c == '\n' ? ' ' : c;
+  return words;
 }
 
 quillane::cl_Scene* EditorTest::Open(const char* name) {

@@ -63,6 +63,10 @@ class EditorTest : public frametest::FrameTest {
   std::vector<std::string> Rows(const char* control) const;
   // The window labelled label in the system GUI; null when none.
   base::cl_Window* Window(const char* label) const;
+  // The text of the question box open now; empty when none is open.
+  std::string Question() const;
+  // Every text the next frame draws, joined by blanks: what the window shows in words.
+  std::string DrawnWords();
   // Opens the scene and draws a frame, so the camera knows the editor viewport.
   quillane::cl_Scene* Open(const char* name);
   // After "Quit" over unsaved work: the question is open and the program runs on; Escape (No)
@@ -88,6 +92,8 @@ class EditorTest : public frametest::FrameTest {
 
 // The bytes of a file; empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& file);
+// A short stand-in for bytes (their size and hash), for comparing folders whose files are pictures.
+std::string Digest(const std::string& bytes);
 // A text of the game's own string type, for comparisons and messages.
 inline std::string S(const base::String& text) { return text.c_str(); }
 

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/DemoResources.h"
@@ -216,7 +218,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
 
   // Names that leave the folder or name none are refused, as is the play-test's own file, which
-  // every play-test writes over; the name level.XML gets its ".xml".
+  // every play-test writes over; the name level.XML is level.xml, as the game finds it.
   for (const char* name : {"../t2", ".", "..", "__tmp"}) {
     Popup(800, 600, "SaveAs");
     Answer(name);
@@ -228,7 +230,8 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_FALSE(fs::exists(m_data / kLevels / "__tmp.xml"));
   Popup(800, 600, "SaveAs");
   Answer("level.XML");
-  EXPECT_TRUE(fs::exists(m_data / kLevels / "level.XML.xml"));
+  EXPECT_TRUE(fs::exists(m_data / kLevels / "level.xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "level.XML.xml"));
 
   // A write-protected target is reported and left as it was.
   const fs::path t1 = m_data / kLevels / "t1.xml";
@@ -822,6 +825,126 @@ TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
   EXPECT_EQ(stations(Slurp(mine)), 2u);
   EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
   EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
+// Every way a name is typed into the board's saves ("Save as" and the "Save" browser's "Name:")
+// stands for one file, the one the game's lookup finds whatever the letter case: a name that
+// differs from the demo's demo.xml only in case, or carries ".xml" in any case, is asked about as
+// demo.xml, and Escape leaves every level as it was; Yes writes demo.xml alone and the board
+// takes it as its own. A name typed in the browser with nothing chosen is saved under that name;
+// an empty one and the play-test's file in another case are refused with their causes.
+TEST_F(TrainEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
+  const fs::path folder = m_data / kLevels;
+  const auto levels = [&] {
+    std::map<std::string, std::string> all;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file()) all[entry.path().filename().string()] = Digest(Slurp(entry.path()));
+    return all;
+  };
+  const auto type = [this](bool browser, const char* name) {
+    if (browser) {
+      Popup(800, 600, "Save");
+      ASSERT_NE(Window("label"), nullptr) << "the browser's Name: field";
+      Window("label")->m_Value.set_string(name);
+      ASSERT_TRUE(Click("Ok"));
+      Step();
+    } else {
+      Popup(800, 600, "SaveAs");
+      Answer(name);
+    }
+  };
+  Command("AddNode", 300.0f, 300.0f);
+  ASSERT_NO_FATAL_FAILURE(type(false, "mine"));  // a board with its own file: "Save" offers the browser
+  Command("AddNode", 500.0f, 300.0f);
+  const std::map<std::string, std::string> before = levels();
+  ASSERT_TRUE(before.contains("demo.xml"));
+  for (const bool browser : {false, true})
+    for (const char* name : {"Demo", "DEMO", "demo.XML", "Demo.Xml"}) {
+      SCOPED_TRACE(std::string(browser ? "Save, Name: " : "Save as ") + name);
+      ASSERT_NO_FATAL_FAILURE(type(browser, name));
+      EXPECT_EQ(Question(), "demo.xml already exists. Write over it?");
+      Key(base::key::Escape);
+      Step();
+      EXPECT_EQ(Window("DialogBox"), nullptr);
+      EXPECT_EQ(levels(), before);
+      EXPECT_EQ(S(m_train->GetGraphFile()), "mine.xml");
+    }
+  for (const auto& [browser, name, cause] :
+       {std::tuple{false, "__TMP", "play-test"}, {true, "", "the name is empty"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(type(browser, name));
+    EXPECT_EQ(Window("DialogBox"), nullptr);
+    EXPECT_NE(S(m_train->GetMessage()).find(cause), std::string::npos) << S(m_train->GetMessage());
+    EXPECT_EQ(levels(), before);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(type(true, "DEMO"));
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  std::map<std::string, std::string> after = levels();
+  EXPECT_NE(after["demo.xml"], before.at("demo.xml")) << "Yes writes demo.xml";
+  after["demo.xml"] = before.at("demo.xml");
+  EXPECT_EQ(after, before) << "and no other file";
+  EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
+  EXPECT_NE(S(m_train->GetEditorInfo()).find("saved gui/minigames/traintravel/demo.xml"), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(type(true, "fresh"));
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "a new name";
+  EXPECT_TRUE(fs::exists(folder / "fresh.xml")) << "the name typed with nothing chosen";
+  EXPECT_EQ(S(m_train->GetGraphFile()), "fresh.xml");
+}
+
+// A level that cannot be read, a tag or an element left open in it, is never the board's own:
+// the status line says so with the line, the board stays as it was, and after a change a save
+// under that name, typed or chosen, asks first; Escape keeps the file byte for byte.
+TEST_F(TrainEditorTest, ALevelThatCannotBeReadIsNeverTheBoardsOwn) {
+  const std::string demo = Slurp(m_data / kLevels / "demo.xml");
+  const size_t node = demo.find("<Node ");
+  ASSERT_NE(node, std::string::npos);
+  const size_t end = demo.find("/>", node);
+  std::string openTag = demo, openElement = demo;
+  openTag.erase(end, 2);
+  openElement.replace(end, 2, ">");
+  for (const auto& [text, cause] : {std::pair{openTag, "tag not closed before the next '<' at line 6"},
+                                    {openElement, "element <Node> opened at line 6, column 2 is not closed"}}) {
+    SCOPED_TRACE(cause);
+    const fs::path bad = m_data / kLevels / "bad.xml";
+    std::ofstream(bad, std::ios::binary) << text;
+    Command("Clear");
+    if (Window("DialogBox")) {
+      ASSERT_NO_FATAL_FAILURE(Yes());
+    }
+    Command("AddNode", 300.0f, 300.0f);
+    Popup(900, 700, "Load");
+    ASSERT_NO_FATAL_FAILURE(Yes()) << "the unsaved station";
+    ASSERT_TRUE(ClickEntry("FileNames", "bad.xml"));
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+    const std::string shown = DrawnWords();
+    EXPECT_NE(shown.find("bad.xml could not be read"), std::string::npos) << shown;
+    EXPECT_NE(S(m_train->GetMessage()).find(cause), std::string::npos) << S(m_train->GetMessage());
+    EXPECT_EQ(m_train->GetNodeCount(), 1) << "the board as it was";
+    EXPECT_EQ(S(m_train->GetGraphFile()), "");
+    Command("AddNode", 500.0f, 300.0f);
+    for (const bool browser : {false, true}) {
+      if (browser) {
+        Popup(800, 600, "SaveAs");
+        Answer(text == openTag ? "kept1" : "kept2");
+        Command("AddNode", 700.0f, 300.0f);
+        Popup(800, 600, "Save");
+        ASSERT_TRUE(ClickEntry("FileNames", "bad.xml"));
+        ASSERT_TRUE(Click("Ok"));
+        Step();
+      } else {
+        Popup(800, 600, "SaveAs");
+        Answer("bad");
+      }
+      EXPECT_EQ(Question(), "bad.xml already exists. Write over it?") << (browser ? "Save" : "Save as");
+      Key(base::key::Escape);
+      Step();
+      EXPECT_EQ(Slurp(bad), text);
+    }
+  }
 }
 
 // "Clear" over unsaved stations asks as "Load level" does; a saved board clears at once.
