@@ -4,6 +4,7 @@
 // station, a play-test on the edited board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -477,6 +478,62 @@ TEST_F(TrainEditorTest, APlayTestDrawsTheBoardAsTheGameDoes) {
   int off = 0;
   for (size_t i = 0; i < editing.size(); ++i) off += testsupport::RgbNear(playing[i], editing[i], 24) ? 0 : 1;
   EXPECT_LE(off * 50, static_cast<int>(editing.size())) << off << " of " << editing.size() << " pixels differ";
+}
+
+// The play-test of a board without a picture keeps the legend off the stations wherever they
+// stand (the lower right corner, the legend's own, taken first, then the upper right), and its
+// texts, the legend's, "make your move" and the try, stand out from the black board.
+TEST_F(TrainEditorTest, ThePlayTestsLegendStaysOffTheStationsAndItsTextsCanBeRead) {
+  const auto legend = [](const gfx::st_DrawnText& t) {
+    return t.text.find("Out Of Order") != std::string::npos || t.text.find("Save Haven") != std::string::npos ||
+           t.text.find("Doubleturn") != std::string::npos;
+  };
+  const std::vector<std::pair<float, float>> corners = {{900.0f, 580.0f}, {900.0f, 20.0f}};
+  for (size_t taken = 1; taken <= corners.size(); ++taken) {
+    SCOPED_TRACE(taken);
+    Command("Clear");
+    if (Window("DialogBox")) {
+      ASSERT_NO_FATAL_FAILURE(Yes());
+    }
+    Command("AddNode", 100.0f, 300.0f);
+    for (size_t i = 0; i < taken; ++i) Command("AddNode", corners[i].first, corners[i].second);
+    const float h = static_cast<float>(Half());
+    Command("SetOrigin", 100.0f + h, 300.0f + h);
+    Command("SetDestination", corners[0].first + h, corners[0].second + h);
+    Popup(500, 400, "PlayQuick");
+    ASSERT_TRUE(m_train->IsPlaying()) << S(m_train->GetMessage());
+    Mouse(base::ICMD::MOUSE_MOVE, 500, 400);
+    for (int i = 0; i < 300 && m_train->IsAnimating(); ++i) Step();
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    int rows = 0, readable = 0;
+    for (const gfx::st_DrawnText& t : texts) {
+      const bool row = legend(t);
+      if (!row && t.text.find("make your move") == std::string::npos && t.text.find("Try:") == std::string::npos)
+        continue;
+      rows += row ? 1 : 0;
+      // A row's picture stands left of its text.
+      const float left = row ? t.left - 2.0f * Size() : t.left;
+      for (int i = 0; i < m_train->GetNodeCount(); ++i) {
+        const st_TrainNode& n = Node(i);
+        EXPECT_FALSE(left < n.m_X + Size() && n.m_X < t.right && t.top < n.m_Y + Size() && n.m_Y < t.bottom)
+            << "\"" << t.text << "\" over station " << i;
+      }
+      int bright = 0;
+      for (int y = static_cast<int>(t.top); y < static_cast<int>(t.bottom); ++y)
+        for (int x = static_cast<int>(t.left); x < static_cast<int>(t.right); ++x) {
+          const uint32_t p = Pixel(std::clamp(x, 0, kWidth - 1), std::clamp(y, 0, kHeight - 1));
+          bright += std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) >= 160 ? 1 : 0;
+        }
+      readable += bright > 0 ? 1 : 0;
+      EXPECT_GT(bright, 0) << "\"" << t.text << "\" on the black board";
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_GE(readable, 5);
+    Popup(500, 400, "Stop");
+  }
 }
 
 // A board built from nothing by right-click menus and a Ctrl-drag is drawn at every step, with no
