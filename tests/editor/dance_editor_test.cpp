@@ -160,12 +160,7 @@ TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
 TEST_F(DanceEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
   CopyFromData("gui/minigames/dance/demo.xml");
   const fs::path folder = m_data / "gui/minigames/dance";
-  const auto lists = [&] {
-    std::map<std::string, std::string> all;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      if (entry.is_regular_file()) all[entry.path().filename().string()] = Digest(Slurp(entry.path()));
-    return all;
-  };
+  const auto lists = [&] { return FolderSnapshot(folder); };
   const std::map<std::string, std::string> before = lists();
   RecordOneTap();
   Tap('F');
@@ -357,16 +352,7 @@ TEST_F(DanceEditorTest, ACancelledSaveLeavesTheRecordingSaveable) {
 // The key help names the presets and D; F1 is the dance editor's preset whatever the state, not
 // the editor's key that leaves the editor mode; D hides the overlay but for a line saying so.
 TEST_F(DanceEditorTest, ThePresetsAndDemoModeAreInTheHelpAndF1StaysInTheEditor) {
-  const auto drawn = [this] {
-    std::vector<gfx::st_DrawnText> texts;
-    gfx::TraceDrawnText(&texts);
-    Step(0.0f);
-    gfx::TraceDrawnText(nullptr);
-    std::string all;
-    for (const gfx::st_DrawnText& t : texts) all += t.text + "\n";
-    return all;
-  };
-  const std::string help = drawn();
+  const std::string help = DrawnWords();
   for (const char* line : {"F1, F2, F3 - random dance presets", "D - demo: hide this text"})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   ASSERT_NE(m_dance->GetState(), cl_DanceMinigame::Dancing) << "before the dance, as it opens";
@@ -375,11 +361,11 @@ TEST_F(DanceEditorTest, ThePresetsAndDemoModeAreInTheHelpAndF1StaysInTheEditor) 
   EXPECT_EQ(Window("DanceGame"), m_dance);
   EXPECT_EQ(m_dance->GetTotalMoves(), 20) << "the first preset";
   Tap('D');
-  const std::string demo = drawn();
+  const std::string demo = DrawnWords();
   EXPECT_NE(demo.find("Demo mode: D shows the counters and keys"), std::string::npos) << demo;
   EXPECT_EQ(demo.find("total moves"), std::string::npos) << demo;
   Tap('D');
-  EXPECT_NE(drawn().find("total moves 20"), std::string::npos);
+  EXPECT_NE(DrawnWords().find("total moves 20"), std::string::npos);
 }
 
 // Closing the editor (its menu button) over a recording not yet saved asks first, also while it

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,9 @@ class EditorTest : public frametest::FrameTest {
 
 // The bytes of a file; empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& file);
-// A short stand-in for bytes (their size and hash), for comparing folders whose files are pictures.
-std::string Digest(const std::string& bytes);
+// Each file of folder (not below it) by name, with a short stand-in for its bytes (their size and
+// hash): what a step may not change, compared without printing pictures.
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder);
 // A text of the game's own string type, for comparisons and messages.
 inline std::string S(const base::String& text) { return text.c_str(); }
 

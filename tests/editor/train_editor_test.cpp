@@ -892,12 +892,7 @@ TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
 // an empty one and the play-test's file in another case are refused with their causes.
 TEST_F(TrainEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
   const fs::path folder = m_data / kLevels;
-  const auto levels = [&] {
-    std::map<std::string, std::string> all;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      if (entry.is_regular_file()) all[entry.path().filename().string()] = Digest(Slurp(entry.path()));
-    return all;
-  };
+  const auto levels = [&] { return FolderSnapshot(folder); };
   const auto type = [this](bool browser, const char* name) {
     if (browser) {
       Popup(800, 600, "Save");
