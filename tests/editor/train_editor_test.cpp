@@ -997,6 +997,16 @@ TEST_F(TrainEditorTest, ALevelThatCannotBeReadIsNeverTheBoardsOwn) {
       EXPECT_EQ(Slurp(bad), text);
     }
   }
+  // A scenario that cannot be read leaves the board's agents as they were.
+  ASSERT_TRUE(SelectFile("demo.xml", "MinigameLoadXML"));
+  ASSERT_TRUE(SelectFile("demo_0.scr", "MinigameLoadXML"));
+  const int agents = m_train->GetAgentCount();
+  ASSERT_GT(agents, 0);
+  std::ofstream(m_data / kLevels / "bad_0.scr") << "<Nodes>\n\t<Node Name=\"B\" Agent=\"1\"\n</Nodes>\n";
+  ASSERT_TRUE(SelectFile("bad_0.scr", "MinigameLoadXML"));
+  EXPECT_EQ(m_train->GetAgentCount(), agents);
+  EXPECT_NE(S(m_train->GetMessage()).find("bad_0.scr could not be read"), std::string::npos)
+      << S(m_train->GetMessage());
 }
 
 // "Clear" over unsaved stations asks as "Load level" does; a saved board clears at once.

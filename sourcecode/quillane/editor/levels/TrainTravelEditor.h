@@ -134,6 +134,10 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // The level file of the folder onto the board, as the board's own; one that cannot be read
   // leaves the board and its name as they were, and says why on the status line.
   void LoadGraphFile(const base::String& file);
+  // A file of the level folder read as XML; false, with the cause on the status line, when it
+  // cannot be. Readable reads it only to know: a scenario that cannot be read clears nothing.
+  bool ReadLevelFile(const base::String& file, base::Variant& out);
+  bool Readable(const base::String& file);
   void ReportSaved(const base::String& path);  // a save's outcome, on the status line
   void BuildGraph(base::Variant& graph);  // the graph file's tree of the board
   base::String GraphText();               // that tree as XML text

@@ -114,7 +114,7 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
       SaveNamed(file, kSaveQuestion);
     } else if (extension == "xml") {
       LoadGraphFile(file);
-    } else if (extension == "scr") {
+    } else if (extension == "scr" && Readable(file)) {
       m_AgentCount = 0;
       for (int i = 0; i < m_NodeCount; ++i) m_Nodes[i].ClearFlags(st_TrainNode::OutOfOrder);
       LoadScenario(file);
@@ -195,17 +195,27 @@ void cl_TrainTravelEditor::OpenLoadBrowser(const char* pattern) {
 
 // ---- reading
 
+bool cl_TrainTravelEditor::ReadLevelFile(const base::String& file, base::Variant& out) {
+  const base::String path = GetLevelPath(file);
+  base::cl_ErrorCatcher errors;
+  if (ReadMinigameData(out, path.c_str())) return true;
+  Report((std::string(path.c_str()) + " could not be read: " + errors.CauseOf(path.c_str(), "missing, or not a file"))
+             .c_str());
+  return false;
+}
+
+bool cl_TrainTravelEditor::Readable(const base::String& file) {
+  base::Variant ignored;
+  return ReadLevelFile(file, ignored);
+}
+
 void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   // Read before the board is touched: a level that cannot be read replaces nothing and is never
   // the board's own, so a later save under its name asks first.
   const base::String path = GetLevelPath(file);
   base::Variant graph;
+  if (!ReadLevelFile(file, graph)) return;
   base::cl_ErrorCatcher errors;
-  if (!ReadMinigameData(graph, path.c_str())) {
-    Report((std::string(path.c_str()) + " could not be read: " + errors.CauseOf(path.c_str(), "missing, or not a file"))
-               .c_str());
-    return;
-  }
   SetGraphData(graph);
   m_GraphFile = file;
   m_Loading = true;
