@@ -14,6 +14,7 @@
 #include "editor_fixture.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterList.h"
+#include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/EditorLaunchers.h"

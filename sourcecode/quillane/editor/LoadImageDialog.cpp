@@ -186,6 +186,19 @@ void cl_LoadImageDialog::Answer(base::Variant& answer) {
 
 void cl_LoadImageDialog::Accept() {
   const bool xml = m_mode == "MinigameLoadXML" || m_mode == "MinigameSaveXML";
+  if (m_mode == "MinigameSaveXML") {
+    // A save is made under the name in "Name:", which a chosen file fills and which may be typed
+    // over or typed with nothing chosen; the editor says why it refuses a name (an empty one).
+    const base::tString<base::BaseString> name = FieldText("label");
+    const bool chosen = !m_selected.empty() && name == base::StripExtension(m_selected);
+    Close();
+    base::Variant answer;
+    answer.set_element("SelectXML");
+    answer.attribute("file")->set_string(chosen ? m_selected.c_str() : name.c_str());
+    answer.attribute("category")->set_string(m_mode.c_str());
+    Answer(answer);
+    return;
+  }
   // "Ok" before a file is chosen is no answer: a level editor would take the bare folder for its
   // background, level or song.
   if (m_selected.empty() && (xml || m_mode == "MinigameImage" || m_mode == "SelectFolder")) return;
