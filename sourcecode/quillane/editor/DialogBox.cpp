@@ -48,6 +48,14 @@ cl_DialogBox* cl_DialogBox::Open(base::cl_Window* listener, base::tString<base::
   return box;
 }
 
+cl_DialogBox* cl_DialogBox::Tell(base::tString<base::BaseString> title, base::tString<base::BaseString> text) {
+  auto* box = new cl_DialogBox(nullptr);
+  box->SetTexts(title, text, "Ok", "");
+  if (base::cl_Window* ok = box->FindByLabel("button0")) ok->SetFlag(base::WF_DEFAULT | base::WF_CANCEL, true);
+  if (base::cl_Window* other = box->FindByLabel("button1")) other->Show(false);
+  return box;
+}
+
 void cl_DialogBox::SetTexts(const base::tString<base::BaseString>& title, const base::tString<base::BaseString>& text,
                             const base::tString<base::BaseString>& button0,
                             const base::tString<base::BaseString>& button1) {
