@@ -999,6 +999,66 @@ TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), nullptr);
 }
 
+// A nav mesh picked through "Add" as a new scene's first, the one its camera comes from: one the
+// scene cannot read, or that has no camera, is refused where it is added, with the file and the
+// cause drawn on the status line, and the project keeps no trace of it; the one with its camera is
+// taken, and after it one without a camera as well (the camera is the first's).
+using NewScene = EditorTest;
+TEST_F(NewScene, ANavMeshThatCannotGiveTheSceneItsCameraIsRefusedWhenAdded) {
+  const fs::path folder = m_data / "Scenes/Cellar";
+  fs::create_directories(folder);
+  const std::string mesh = ReadText("Scenes/Office/navmesh.xml");
+  const size_t cameras = mesh.find("<cameras>");
+  ASSERT_NE(cameras, std::string::npos);
+  std::ofstream(folder / "withcamera.xml") << mesh;
+  std::ofstream(folder / "nocameras.xml") << mesh.substr(0, cameras);
+  std::ofstream(folder / "emptycameras.xml") << mesh.substr(0, cameras) << "<cameras>\n</cameras>\n";
+  std::ofstream(folder / "broken.xml") << mesh.substr(0, mesh.size() / 2);
+  // Picks file in the nav meshes' Add as the modder does; the texts the next frame draws.
+  const auto add = [&](const char* file) {
+    if (!Window("ResourceList")) {
+      EXPECT_TRUE(Menu("Editor"));
+      Step();
+    }
+    EXPECT_TRUE(ClickEntry("ResourceList", "NavMeshes"));
+    Step();
+    EXPECT_TRUE(Click("Add"));
+    Step();
+    EXPECT_TRUE(ClickEntry("Items", file)) << file;
+    Step();
+    EXPECT_TRUE(Click("Ok"));
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    std::string drawn;
+    for (const gfx::st_DrawnText& t : texts) drawn += t.text + "\n";
+    return drawn;
+  };
+  const auto meshes = [] {
+    const base::Variant* group = quillane::cl_Editor::GetEditedScene()->GetSettings().get_element("NavMeshes");
+    std::vector<std::string> files;
+    for (int i = 0; group && i < group->size(); ++i) files.push_back(AttributeText((*group)[i], "file"));
+    return files;
+  };
+  for (const char* file : {"nocameras.xml", "emptycameras.xml", "broken.xml"}) {
+    SCOPED_TRACE(file);
+    fs::remove(folder / "ProjectFile.xml");
+    ASSERT_NE(Open("Cellar"), nullptr);
+    const std::string drawn = add(file);
+    EXPECT_NE(drawn.find(std::string("Nav mesh not added: Scenes/Cellar/") + file + " cannot be read ("),
+              std::string::npos)
+        << drawn;
+    EXPECT_EQ(meshes(), std::vector<std::string>{});
+    EXPECT_EQ(ReadText("Scenes/Cellar/ProjectFile.xml").find(file), std::string::npos);
+    EXPECT_NE(Log().find(std::string("ERROR: Editor: Nav mesh not added: Scenes/Cellar/") + file), std::string::npos);
+  }
+  EXPECT_EQ(add("withcamera.xml").find("Nav mesh not added"), std::string::npos);
+  EXPECT_EQ(add("nocameras.xml").find("Nav mesh not added"), std::string::npos);
+  EXPECT_EQ(meshes(), (std::vector<std::string>{"withcamera.xml", "nocameras.xml"}));
+  EXPECT_NE(ReadText("Scenes/Cellar/ProjectFile.xml").find("nocameras.xml"), std::string::npos);
+}
+
 TEST_F(SceneEditor, ItemDialogAnswersANodeOnlyOnOk) {
   cl_Listener opener;
   auto* dialog = quillane::cl_SelectItemDialog::Open(&opener, "NavMeshes", "default");
