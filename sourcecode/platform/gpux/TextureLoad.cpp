@@ -184,6 +184,24 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
   return ok;
 }
 
+bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* height) {
+  if (!data || !width || !height || size == 0) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (IsDds(data, size)) {
+    constexpr size_t kHeight = 12, kWidth = 16;  // after the magic word, the header's size and flags
+    if (size < kWidth + 4) return false;
+    std::memcpy(height, p + kHeight, 4);
+    std::memcpy(width, p + kWidth, 4);
+    return *width > 0 && *height > 0;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(p, static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF)), &w, &h, &channels) || w < 1 ||
+      h < 1)
+    return false;
+  *width = static_cast<uint32_t>(w), *height = static_cast<uint32_t>(h);
+  return true;
+}
+
 bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   if (!name) name = "(memory)";
   if (!data || !out || size == 0) {
