@@ -1032,13 +1032,7 @@ TEST_F(NewScene, ANavMeshThatCannotGiveTheSceneItsCameraIsRefusedWhenAdded) {
     EXPECT_TRUE(ClickEntry("Items", file)) << file;
     Step();
     EXPECT_TRUE(Click("Ok"));
-    std::vector<gfx::st_DrawnText> texts;
-    gfx::TraceDrawnText(&texts);
-    Step();
-    gfx::TraceDrawnText(nullptr);
-    std::string drawn;
-    for (const gfx::st_DrawnText& t : texts) drawn += t.text + "\n";
-    return drawn;
+    return FrameTexts();
   };
   const auto meshes = [] {
     const base::Variant* group = quillane::cl_Editor::GetEditedScene()->GetSettings().get_element("NavMeshes");
@@ -1103,15 +1097,6 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
     return gui.GetModalWindows().empty() ? nullptr
                                          : dynamic_cast<quillane::cl_LoadImageDialog*>(gui.GetModalWindows().front());
   };
-  const auto frame = [&] {
-    std::vector<gfx::st_DrawnText> texts;
-    gfx::TraceDrawnText(&texts);
-    Step();
-    gfx::TraceDrawnText(nullptr);
-    std::string drawn;
-    for (const gfx::st_DrawnText& t : texts) drawn += t.text + "\n";
-    return drawn;
-  };
   const auto field = [&](const char* label) {
     const base::cl_Window* w = Window(label);
     return std::string(w && w->m_Value.get_string() ? w->m_Value.get_string() : "");
@@ -1120,11 +1105,11 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
   quillane::cl_LoadImageDialog* browser = openBrowser();
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(ClickEntry("FileNames", "wide.tga"));
-  std::string drawn = frame();
+  std::string drawn = FrameTexts();
   EXPECT_TRUE(browser->IsReading());
   EXPECT_NE(drawn.find("Reading wide.tga..."), std::string::npos) << drawn;
   EXPECT_EQ(field("Width"), std::to_string(kW)) << "the size from the file's head, before the read";
-  drawn = frame();
+  drawn = FrameTexts();
   ASSERT_FALSE(browser->IsReading());
   EXPECT_EQ(browser->GetPictureWidth(), kW);
   EXPECT_EQ(browser->GetPreview().GetWidth(), quillane::cl_LoadImageDialog::kPreviewSide) << "sampled down";
@@ -1134,7 +1119,7 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
   EXPECT_TRUE(crop->IsPictureRead()) << "handed over, not read again";
   std::vector<std::string> parts;
   while (crop->GetBandsMade() < crop->GetBandCount() && parts.size() < 4) {
-    drawn = frame();
+    drawn = FrameTexts();
     const std::string note = "Preparing Scenes/Wide/wide.tga to be shown: ";
     const size_t part = drawn.find(note);
     const bool done = crop->GetBandsMade() == crop->GetBandCount();
@@ -1154,10 +1139,10 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
     EXPECT_NEAR(static_cast<int>((Pixel(x, y) >> shift) & 0xFF), picture + (red - picture) * 64 / 255, 3) << shift;
   }
   Key(base::key::Enter);
-  drawn = frame();
+  drawn = FrameTexts();
   EXPECT_NE(drawn.find("Adding the layer to the scene..."), std::string::npos) << drawn;
   EXPECT_EQ(Labels(scene->GetSettings().get_element("BackgroundElements")), std::vector<std::string>{});
-  frame();
+  FrameTexts();
   const base::Variant* backgrounds = scene->GetSettings().get_element("BackgroundElements");
   ASSERT_TRUE(backgrounds && backgrounds->size() == 1);
   EXPECT_EQ(AttributeText((*backgrounds)[0], "w"), std::to_string(kW));
@@ -1167,7 +1152,7 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
   browser = openBrowser();
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(ClickEntry("FileNames", "huge.tga"));
-  drawn = frame();
+  drawn = FrameTexts();
   const char* refusal = "Scenes/Wide/huge.tga is 9000 x 8 pixels: a scene picture has at most 8192 a side; not taken";
   EXPECT_NE(drawn.find(refusal), std::string::npos) << drawn;
   EXPECT_FALSE(browser->IsReading());
