@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gpux::DdsImage image;
   if (gpux::ReadDds(data, size, "fuzz.dds", &image)) {
     gpux::Image decoded;
-    if (gpux::DecodeImage(data, size, "fuzz.dds", &decoded) && (!peeked || width != decoded.width || height != decoded.height))
+    if (gpux::DecodeImage(data, size, "fuzz.dds", &decoded) &&
+        (!peeked || width != decoded.width || height != decoded.height))
       __builtin_trap();
   }
   return 0;

@@ -1124,8 +1124,9 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
     const size_t part = drawn.find(note);
     const bool done = crop->GetBandsMade() == crop->GetBandCount();
     EXPECT_EQ(part == std::string::npos, done) << drawn;
-    parts.push_back(part == std::string::npos ? "done"
-                                              : drawn.substr(part + note.size(), drawn.find('\n', part) - part - note.size()));
+    parts.push_back(part == std::string::npos
+                        ? "done"
+                        : drawn.substr(part + note.size(), drawn.find('\n', part) - part - note.size()));
   }
   EXPECT_EQ(parts, (std::vector<std::string>{"part 2 of 2", "done"}));
   // The picture under the red rectangle, at a scene point of the first part.

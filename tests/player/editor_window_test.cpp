@@ -297,8 +297,9 @@ TEST_F(EditorWindow, ATrainBoardBuiltFromNothingShowsEachStep) {
 TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21, kDanceEntry = 8, kQuitEntry = 13;
   constexpr int kManagerEntry = 0;
-  constexpr int kBoxX0 = 320, kBoxY0 = 262, kBoxX1 = 700, kBoxY1 = 350;       // inside the refusal box
-  constexpr int kSheetX0 = 20, kSheetY0 = 40, kSheetX1 = 260, kSheetY1 = 230;  // the manager's sheet, above the counters
+  constexpr int kBoxX0 = 320, kBoxY0 = 262, kBoxX1 = 700, kBoxY1 = 350;  // inside the refusal box
+  // The manager's sheet, above the dance editor's counters.
+  constexpr int kSheetX0 = 20, kSheetY0 = 40, kSheetX1 = 260, kSheetY1 = 230;
   // The save panel's name field, and the question's Yes (data/GUI.xml, as the headless tests find them).
   constexpr int kNameX0 = 824, kNameY0 = 118, kNameX1 = 1004, kNameY1 = 140;
   constexpr int kYesX = 343, kYesY = 326;
@@ -328,13 +329,13 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kBoxPixels = (kBoxX1 - kBoxX0) * (kBoxY1 - kBoxY0);
   const st_Screen dance = Still(0, 0, kWindowWidth, kBoxY1);
   menu(kManagerEntry);
-  EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }), kBoxPixels / 2)
+  EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
+            kBoxPixels / 2)
       << "no box\n"
       << testprogram::ReadFile(m_log);
   EXPECT_LT(Changed(dance, m_x.Grab(), kSheetX0, kSheetY0, kSheetX1, kSheetY1), 200) << "the scene manager opened";
   m_x.Key("Escape");
-  EXPECT_LT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n < 200; }), 200)
-      << "the box stays";
+  EXPECT_LT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n < 200; }), 200) << "the box stays";
 
   // A note needs 3.62 s to reach its goal: taps before are not recorded. The song clock runs at
   // least as fast as the program's own time.

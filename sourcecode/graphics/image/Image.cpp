@@ -71,7 +71,8 @@ bool DecodePadded(const char* file, base::cl_Bitmap32* bitmap, int& width, int& 
   // 8000 x 8000 pixels took seconds pixel by pixel).
   static_assert(sizeof(base::Color32) == sizeof(uint32_t) && std::endian::native == std::endian::little);
   for (uint32_t y = 0; y < image.height; ++y)
-    std::memcpy(static_cast<void*>(pixels + static_cast<size_t>(y) * w), image.pixels.data() + static_cast<size_t>(y) * image.width,
+    std::memcpy(static_cast<void*>(pixels + static_cast<size_t>(y) * w),
+                image.pixels.data() + static_cast<size_t>(y) * image.width,
                 static_cast<size_t>(image.width) * sizeof(uint32_t));
   return true;
 }
@@ -108,7 +109,8 @@ bool ReadPictureSize(const char* file, int& width, int& height) {
   in.close();
   uint32_t w = 0, h = 0;
   if (!read || !gpux::PeekImageSize(head.data(), head.size(), &w, &h)) return false;
-  width = static_cast<int>(std::min<uint32_t>(w, 0x7FFFFFFF)), height = static_cast<int>(std::min<uint32_t>(h, 0x7FFFFFFF));
+  width = static_cast<int>(std::min<uint32_t>(w, 0x7FFFFFFF));
+  height = static_cast<int>(std::min<uint32_t>(h, 0x7FFFFFFF));
   return true;
 }
 

@@ -95,9 +95,12 @@ void cl_CropTool::Update(float dt) {
   // What the next step holds the window for is on the screen before it begins.
   const bool shown = m_workShown;
   m_workShown = false;
-  if (m_finishing || m_readPending) {
-    if (shown && m_finishing) Finish(true);
-    if (shown && m_readPending) ReadPicture();
+  if (m_finishing) {
+    if (shown) Finish(true);  // the picture is not needed for the answer, read or not
+    return;
+  }
+  if (m_readPending) {
+    if (shown) ReadPicture();
     return;
   }
   if (m_pictureW < 1 || GetBandsMade() >= GetBandCount()) return;

@@ -21,9 +21,10 @@ namespace quillane {
 
 class cl_CropTool : public base::cl_Panel {
  public:
-  static constexpr int kMaxSize = 2048;  // the largest side Right / Down double to
+  static constexpr int kMaxSize = 2048;   // the largest side Right / Down double to
   static constexpr int kBandRows = 1024;  // the rows of the picture made drawable in one frame
-  // A picture with a side past this is read after a frame that says so.
+  // A picture with a side past this takes seconds to read: it is read after a frame that says so
+  // (here and in the file browser).
   static constexpr int kQuickSide = 2048;
 
   // A new tool (not yet in a GUI); the caller hides listener and makes the tool modal. listener is
@@ -70,10 +71,11 @@ class cl_CropTool : public base::cl_Panel {
   base::cl_Bitmap32 m_bitmap;          // the picture until every band is made of it
   int m_pictureW = 0, m_pictureH = 0;  // its own size; 0 before it is read or when it cannot be
   std::string m_file;
-  bool m_readPending = false;          // a large picture, read once a frame said so
-  bool m_finishing = false;            // Enter was taken: the answer goes once a frame said so
-  bool m_workShown = false;            // the last frame said what the next Update does
-  std::vector<std::unique_ptr<gfx::cl_Image>> m_bands;  // the picture's rows, kBandRows each, top first
+  bool m_readPending = false;  // a large picture, read once a frame said so
+  bool m_finishing = false;    // Enter was taken: the answer goes once a frame said so
+  bool m_workShown = false;    // the last frame said what the next Update does
+  // The picture's rows, kBandRows each, top first.
+  std::vector<std::unique_ptr<gfx::cl_Image>> m_bands;
   base::Variant m_answer;
   base::cl_Window* m_listener;
   float m_cropX = 0.0f, m_cropY = 0.0f;

@@ -34,8 +34,7 @@ bool RecordingUnsaved(base::cl_Window* window) {
 
 // The "Wiretap" button opens Floor lights, which keeps the wire-tap panel's window label.
 constexpr st_GameLauncher kGameLaunchers[] = {
-    {"Book", "Bookshelf", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false,
-     nullptr},
+    {"Book", "Bookshelf", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false, nullptr},
     {"Wiretap", "Floor lights", "FloorLights", true, cl_FloorLightsPanel::Create, "WiretapGame", LAUNCH_INIT_WIRETAP,
      false, nullptr},
     {"TrainTravel", "Train travel editor", "TrainTravel", true, cl_TrainTravelEditor::Create, "TrainTravelGame",

@@ -164,7 +164,7 @@ void cl_LoadImageDialog::SetPreview(const base::tString<base::BaseString>& path,
       m_picturePath = path;
       m_pictureW = w, m_pictureH = h;
       m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
-    } else if (sized && (w > kQuickSide || h > kQuickSide)) {
+    } else if (sized && (w > cl_CropTool::kQuickSide || h > cl_CropTool::kQuickSide)) {
       m_pendingRead = path;
       m_readingShown = false;
       m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
@@ -292,7 +292,7 @@ void cl_LoadImageDialog::Accept() {
   if (m_selected.empty() && (xml || m_mode == "MinigameImage" || m_mode == "SelectFolder")) return;
   // The layer would refuse it only after the crop tool; the dialog stays for another choice.
   int w = 0, h = 0;
-  if (!m_selected.empty() && gfx::ReadPictureSize(m_previewPath.c_str(), w, h))
+  if (MakesLayer() && !m_selected.empty() && gfx::ReadPictureSize(m_previewPath.c_str(), w, h))
     if (const std::string why = TooLargeForLayer(m_previewPath, w, h); !why.empty()) {
       base::sys::Output("ERROR: Editor: %s\n", why.c_str());
       ShowEditorStatus(why, true);

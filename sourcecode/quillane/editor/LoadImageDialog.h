@@ -39,12 +39,11 @@ class cl_LoadImageDialog : public base::cl_Panel {
                                   base::Variant options);
   explicit cl_LoadImageDialog(base::cl_Window* listener);  // loads "ImageLoad", previews kDefaultPreview
 
-  // The picture sides past which reading takes long enough to be said first, and the preview
-  // is made from a copy sampled down to this size: the box shows no more.
-  static constexpr int kQuickSide = 2048;
+  // A picture larger than this a side is previewed from a copy sampled down to it: the box shows
+  // no more.
   static constexpr int kPreviewSide = 1024;
 
-  // Remembers path; loads it while "ShowPreview" is on (a picture larger than kQuickSide a side
+  // Remembers path; loads it while "ShowPreview" is on (one larger than cl_CropTool::kQuickSide a side
   // at the next frame but one, the preview box saying it is read); then shows the preview, its
   // size, the chosen file's short name, and the name without extension in "label". For a layer a
   // picture larger than a scene may hold is not read: the status line says so.

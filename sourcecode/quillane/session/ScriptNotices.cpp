@@ -16,7 +16,8 @@ namespace {
 struct st_Notice {
   std::string text;
   float left = 0.0f;  // seconds
-  gfx::cl_WrappedText shown;  // the text in lines of the window's width, wrapped again only when that changes
+  // The text in lines of the window's width, wrapped again only when that changes.
+  gfx::cl_WrappedText shown;
 };
 
 std::deque<st_Notice>& Notices() {
