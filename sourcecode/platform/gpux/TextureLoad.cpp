@@ -187,18 +187,53 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
 bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* height) {
   if (!data || !width || !height || size == 0) return false;
   const auto* p = static_cast<const uint8_t*>(data);
+  const auto le16 = [p](size_t at) { return uint32_t(p[at] | p[at + 1] << 8); };
+  const auto be16 = [p](size_t at) { return uint32_t(p[at] << 8 | p[at + 1]); };
+  const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+  const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+  uint32_t w = 0, h = 0;
+  // Read here, not by the decoder's own look-ups: a hostile head must cost no more than its bytes.
   if (IsDds(data, size)) {
-    constexpr size_t kHeight = 12, kWidth = 16;  // after the magic word, the header's size and flags
-    if (size < kWidth + 4) return false;
-    std::memcpy(height, p + kHeight, 4);
-    std::memcpy(width, p + kWidth, 4);
-    return *width > 0 && *height > 0;
+    if (size < 20) return false;
+    h = le32(12), w = le32(16);  // after the magic word, the header's size and its flags
+  } else if (const uint32_t format = FileFormatOf(p, size); format == kPng) {
+    if (size < 24) return false;
+    w = be32(16), h = be32(20);  // the IHDR chunk's first fields
+  } else if (format == kBmp) {
+    if (size < 26) return false;
+    w = le32(18);
+    const int32_t rows = static_cast<int32_t>(le32(22));  // negative: stored top row first
+    h = rows == INT32_MIN ? 0 : uint32_t(rows < 0 ? -rows : rows);
+  } else if (format == kJpg) {
+    // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
+    for (size_t at = 2; at + 4 <= size && w == 0;) {
+      if (p[at] != 0xFF) return false;
+      const uint8_t marker = p[at + 1];
+      if (marker == 0xFF) {
+        ++at;  // fill byte
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        at += 2;  // no length follows
+        continue;
+      }
+      const size_t length = be16(at + 2);
+      if (length < 2) return false;
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (at + 9 > size) return false;
+        h = be16(at + 5), w = be16(at + 7);
+        break;
+      }
+      at += 2 + length;
+    }
+  } else {
+    if (size < 18) return false;
+    const unsigned type = p[2];
+    if (p[1] > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) return false;
+    w = le16(12), h = le16(14);
   }
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(p, static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF)), &w, &h, &channels) || w < 1 ||
-      h < 1)
-    return false;
-  *width = static_cast<uint32_t>(w), *height = static_cast<uint32_t>(h);
+  if (w == 0 || h == 0) return false;
+  *width = w, *height = h;
   return true;
 }
 
