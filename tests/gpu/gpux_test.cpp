@@ -261,6 +261,30 @@ TEST(ImageHead, TellsTheSizeTheDecoderFindsOrNothing) {
   }
 }
 
+// A JPEG whose Huffman table claims more than 256 codes (before its frame, or between the scans
+// of a progressive one, or led by fill bytes) is refused with its name: the decoder would write
+// past the table.
+TEST(JpegDecode, AHuffmanTableOfMoreThan256CodesIsRefused) {
+  // A table of class 0, id 0 whose 16 counts say 16 x 17 = 272 codes.
+  std::vector<uint8_t> table = {0xFF, 0xC4, 0x01, 0x21, 0x00};
+  table.insert(table.end(), 16, 17);
+  table.resize(table.size() + 272, 0);
+  const std::vector<uint8_t> start = {0xFF, 0xD8}, fill = {0xFF, 0xFF, 0xD8};
+  const std::vector<uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34};
+  const auto join = [](std::initializer_list<const std::vector<uint8_t>*> parts) {
+    std::vector<uint8_t> file;
+    for (const std::vector<uint8_t>* part : parts) file.insert(file.end(), part->begin(), part->end());
+    return file;
+  };
+  for (const std::vector<uint8_t>& file : {join({&start, &table}), join({&fill, &table}), join({&start, &scan, &table})}) {
+    LogCapture capture;
+    gpux::Image image;
+    EXPECT_FALSE(gpux::DecodeImage(file.data(), file.size(), "tables.jpg", &image));
+    EXPECT_TRUE(capture.contains("ERROR: image 'tables.jpg': a Huffman table claims more than 256 codes"))
+        << capture.text();
+  }
+}
+
 TEST_F(LoadTest, GarbageIsRefused) {
   LogCapture capture;
   const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -59,6 +59,41 @@ bool TgaIsWhole(const uint8_t* p, size_t size) {
   return true;
 }
 
+// Whether each Huffman table of a JPEG (before its first scan, and between the scans of a
+// progressive one) holds at most the 256 codes a table has room for. stb_image 2.27 builds a table
+// before counting its codes and writes past it for a table that claims more; such a file is
+// refused before the decoder sees it.
+bool JpegTablesFit(const uint8_t* p, size_t size) {
+  // The decoder takes a file for a JPEG when its start marker follows any number of fill bytes.
+  size_t start = 0;
+  while (start < size && p[start] == 0xFF) ++start;
+  if (start == 0 || start >= size || p[start] != 0xD8) return true;
+  for (size_t at = start + 1; at + 4 <= size;) {
+    if (p[at] != 0xFF) {  // coded data of a scan: on to the next marker (0xFF 0x00 is a data byte)
+      ++at;
+      continue;
+    }
+    const uint8_t marker = p[at + 1];
+    if (marker == 0x00 || marker == 0xFF || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += marker == 0xFF ? 1 : 2;  // a data byte, a fill byte, or a marker without a length
+      continue;
+    }
+    const size_t length = size_t(p[at + 2] << 8 | p[at + 3]);
+    if (marker == 0xC4) {
+      // As the decoder reads them: tables while the segment's length lasts, bytes past the end 0.
+      for (size_t table = at + 4, left = length > 2 ? length - 2 : 0; left > 0;) {
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += table + i < size ? p[table + i] : 0;
+        if (codes > 256) return false;
+        table += 17 + codes;
+        left = left > 17 + codes ? left - 17 - codes : 0;
+      }
+    }
+    at = std::max(at + 2 + length, at + 4);
+  }
+  return true;
+}
+
 uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
 // Bilinear sample at texel-space position (x, y) with clamped edges.
@@ -270,6 +305,10 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   if (FileFormatOf(static_cast<const uint8_t*>(data), size) == kTga &&
       !TgaIsWhole(static_cast<const uint8_t*>(data), size)) {
     gpu::Log("ERROR: image '%s': cut short: its %zu bytes do not hold the picture its header describes\n", name, size);
+    return false;
+  }
+  if (!JpegTablesFit(static_cast<const uint8_t*>(data), size)) {
+    gpu::Log("ERROR: image '%s': a Huffman table claims more than 256 codes\n", name);
     return false;
   }
   int w = 0, h = 0, channels = 0;
