@@ -135,6 +135,7 @@ TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
       ASSERT_EQ(modal.size(), 1u) << "no box";
       const base::cl_Window* text = Below(modal.front(), "text");
       ASSERT_NE(text, nullptr);
+      EXPECT_EQ(Below(modal.front(), "button1"), nullptr) << "a refusal asks nothing";
       EXPECT_NE(std::string(text->m_Text.c_str()).find(std::string("over the ") + launcher->title), std::string::npos)
           << text->m_Text.c_str();
       std::vector<base::cl_Window*> after;

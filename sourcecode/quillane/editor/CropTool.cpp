@@ -25,9 +25,9 @@ constexpr uint32_t kCropColour = 0x40FF0000u;  // red at 64 / 255
 using base::kWhite;
 constexpr uint32_t kPaleGrey = 0xFFAAAAAAu;
 // The note of the work under way: its box and its bar.
-constexpr float kWorkWidth = 560.0f, kWorkHeight = 64.0f, kWorkMargin = 12.0f, kBarHeight = 12.0f;
+constexpr float kWorkWidth = 560.0f, kWorkHeight = 64.0f, kWorkMargin = 12.0f, kWorkBarHeight = 12.0f;
 constexpr uint32_t kWorkBacking = 0xE0000000u;
-constexpr uint32_t kBarEmpty = 0xFF505050u;
+constexpr uint32_t kWorkBarEmpty = 0xFF505050u;
 
 // Left / Up: from the full size down to a power of two, then halves; never below 1.
 int Smaller(int size, int full) {
@@ -160,10 +160,10 @@ void cl_CropTool::DrawWork(const char* text, float done) {
   gfx::DrawText(static_cast<int>(left + kWorkMargin), static_cast<int>(cy - kWorkHeight * 0.5f + kWorkMargin),
                 shown.c_str(), kWhite);
   if (done < 0.0f) return;
-  const float barTop = cy + kWorkHeight * 0.5f - kWorkMargin - kBarHeight, barLeft = left + kWorkMargin;
+  const float barTop = cy + kWorkHeight * 0.5f - kWorkMargin - kWorkBarHeight, barLeft = left + kWorkMargin;
   const float barRight = right - kWorkMargin;
-  gfx::FillRect(barLeft, barTop, barRight, barTop + kBarHeight, kBarEmpty);
-  gfx::FillRect(barLeft, barTop, barLeft + (barRight - barLeft) * std::clamp(done, 0.0f, 1.0f), barTop + kBarHeight,
+  gfx::FillRect(barLeft, barTop, barRight, barTop + kWorkBarHeight, kWorkBarEmpty);
+  gfx::FillRect(barLeft, barTop, barLeft + (barRight - barLeft) * std::clamp(done, 0.0f, 1.0f), barTop + kWorkBarHeight,
                 kWhite);
 }
 

@@ -52,7 +52,10 @@ cl_DialogBox* cl_DialogBox::Tell(base::tString<base::BaseString> title, base::tS
   auto* box = new cl_DialogBox(nullptr);
   box->SetTexts(title, text, "Ok", "");
   if (base::cl_Window* ok = box->FindByLabel("button0")) ok->SetFlag(base::WF_DEFAULT | base::WF_CANCEL, true);
-  if (base::cl_Window* other = box->FindByLabel("button1")) other->Show(false);
+  // Gone, not hidden: a box with a second button is a question, and nothing is asked here.
+  if (base::cl_Window* other = box->FindByLabel("button1");
+      other && other->m_Parent && other->m_Parent->RemoveChild(other))
+    delete other;
   return box;
 }
 
