@@ -135,6 +135,16 @@ std::vector<std::string> EditorTest::OutsideTheWindow() {
   return out;
 }
 
+std::string EditorTest::FrameTexts() {
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Step();
+  gfx::TraceDrawnText(nullptr);
+  std::string drawn;
+  for (const gfx::st_DrawnText& t : texts) drawn += t.text + "\n";
+  return drawn;
+}
+
 std::vector<std::string> EditorTest::TextsUnderTheStatusLine(const std::string& text, bool* shown) {
   quillane::ShowEditorStatus(text, true);
   std::vector<gfx::st_DrawnText> texts;

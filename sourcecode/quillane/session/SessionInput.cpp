@@ -18,6 +18,7 @@
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/session/ScriptCalls.h"
+#include "quillane/session/ScriptNotices.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
 #include "quillane/settings/OptionLevels.h"
@@ -108,6 +109,7 @@ bool cl_Session::ProcessDeveloperKey(const base::ICMD& cmd) {
     case base::key::F4: s_stepMode = !s_stepMode; return true;
     case base::key::F5: s_timeFactor *= 0.5f; return true;
     case base::key::F6: s_timeFactor *= 2.0f; return true;
+    case base::key::F7: scriptnotices::Recall(); return true;  // the script failures that went, again
     default: return false;
   }
 }
