@@ -139,12 +139,12 @@ TEST_F(QueueEvents, BackgroundThreadsRunBesideTheSequence) {
   GameThread* scene = StartSceneScript("Scenes/Quay.lua", "Talk");
   ASSERT_NE(scene, nullptr);
   EXPECT_TRUE(Queue().HasForegroundAction());
-  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, "speak");
+  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, quillane::ACTION_SPEAK);
   EXPECT_EQ(FramesUntilMark("once", 0.1f), 4);
   Frame(0.1f);  // the ended thread is let go
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1);
-  EXPECT_EQ(Queue().m_sceneScript, scene);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_EQ(Queue().GetSceneScript(), scene);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
   EXPECT_EQ(FramesUntilMark("talk", 0.1f), 2);
   EXPECT_FALSE(HasMark("pell"));
   EXPECT_EQ(FramesUntilMark("pell", 0.1f), 4);  // frame 11: a second below 0, then on
@@ -160,8 +160,8 @@ TEST_F(QueueEvents, AbortEndsTheWalkingScript) {
   Queue().Abort();
   EXPECT_EQ(walker->GetState(), KRX::Thread::STATE_FINISHED);
   EXPECT_EQ(walker->GetOwnedEventCount(), 0);  // its stop event has run
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   // The cancelled action waits, done, for the next removal of finished actions.
   ASSERT_EQ(Queue().GetActionCount(), 1);
   EXPECT_TRUE(Queue().GetFirstForegroundAction()->IsDone());
@@ -185,8 +185,8 @@ TEST_F(QueueEvents, ClearEndsEverythingAndLeavesTheQueueIdle) {
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 0);
   EXPECT_EQ(pell->GetState(), KRX::Thread::STATE_FINISHED);
   EXPECT_EQ(scene->GetState(), KRX::Thread::STATE_FINISHED);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   ASSERT_EQ(HeldEvents().size(), 1u);
   HeldEvents()[0]->Execute();
   Frames(20, 0.1f);

@@ -6,6 +6,7 @@
 
 #include "action_queue_fixture.h"
 #include "quillane/settings/TweakSettings.h"
+#include "quillane/world/WorldServices.h"
 
 namespace queuetest {
 namespace {
@@ -82,7 +83,8 @@ TEST_P(QueueSkip, DoubleClickSkipWaitsForTheFaderThenRunsTheRestAtOnce) {
   ASSERT_TRUE(Queue().IsBusy());
   ASSERT_TRUE(Queue().CanSkip());
   Queue().StartSkip();
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
+  EXPECT_TRUE(quillane::WorldServices().IsSkippingSequence()) << "the footsteps go silent from the fade on";
   cl_Fader& fader = m_session->GetFader();
   EXPECT_EQ(fader.m_state, GetParam() ? cl_Fader::STATE_COVERING : cl_Fader::STATE_COUNTDOWN);
   // 0.21 s of fading in frames of 0.05 s: covered during the fifth frame, seen by the sixth.
@@ -91,8 +93,8 @@ TEST_P(QueueSkip, DoubleClickSkipWaitsForTheFaderThenRunsTheRestAtOnce) {
   EXPECT_FALSE(HasMark("middle"));
   Frame(0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"start", "middle", "end"}));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
   EXPECT_EQ(Queue().GetActionCount(), 0);
   EXPECT_EQ(fader.m_state, cl_Fader::STATE_UNCOVERED);
   EXPECT_EQ(fader.m_value, 0.0f);
@@ -116,7 +118,7 @@ TEST_F(QueueSkip, LinesInTheBackgroundNeitherForbidNorEndTheSkip) {
   Queue().StartSkip();
   Frames(6, 0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"start", "middle", "end"})) << "a line in the background ended the skip";
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1);
 }
 
@@ -126,8 +128,8 @@ TEST_F(QueueSkip, AScriptThatStopsTheSkipPlaysOnNormally) {
   FramesUntilMark("stopped", 0.05f, 10);
   ASSERT_TRUE(HasMark("stopped"));
   EXPECT_FALSE(HasMark("end"));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
-  EXPECT_FALSE(Queue().m_skipAllowed);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_FALSE(Queue().IsSkipAllowed());
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
   EXPECT_EQ(Queue().GetActionCount(), 1);
   // The last line began in the skip's final step, which took 0.1 s off it, and the frame that ran
@@ -140,12 +142,12 @@ TEST_F(QueueSkip, AScriptThatStopsTheSkipPlaysOnNormally) {
 // double-click skip is not offered in a cutscene (the player is locked).
 TEST_F(QueueSkip, EscapeInACutsceneRunsUntilItsEnd) {
   ASSERT_NE(Interact("Cutscene"), nullptr) << AllLines();
-  Queue().m_skipAllowed = true;
+  Queue().AllowSkip(true);
   EXPECT_FALSE(Queue().CanSkip());
   m_session->GetFader().Start(true, 1.0f, "", 0);
   Queue().SkipSequence();
   EXPECT_EQ(Marks(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_FALSE(Queue().m_inCutscene);
+  EXPECT_FALSE(Queue().IsInCutscene());
   EXPECT_EQ(Queue().GetLastSkipSteps(), 41);  // 2 s and 2 s, each finished below 0 and woken
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
   // The line after the cutscene began in the last step and plays on.
@@ -160,7 +162,7 @@ TEST_F(QueueSkip, ACutsceneThatIsNeverLeftStopsAfterAnHourWithAWarning) {
   EXPECT_EQ(Queue().GetLastSkipSteps(), cl_GameActionQueue::kMaxSkipSteps);
   EXPECT_TRUE(LogHas("Warning: skipping the sequence stopped after 36000 steps (a cutscene still running)"))
       << AllLines();
-  EXPECT_TRUE(Queue().m_inCutscene);
+  EXPECT_TRUE(Queue().IsInCutscene());
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
 }
 
@@ -171,7 +173,7 @@ TEST_F(QueueSkip, ACutsceneWhoseScriptEndedStopsWithoutWarning) {
   Queue().SkipSequence();
   EXPECT_TRUE(HasMark("over"));
   EXPECT_LE(Queue().GetLastSkipSteps(), 14);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
   EXPECT_EQ(AllLines().find("Warning"), std::string::npos) << AllLines();
 }
 
@@ -182,8 +184,8 @@ TEST_F(QueueSkip, ASceneScriptThatNeverEndsStopsTheDoubleClickSkipWithAWarning) 
   EXPECT_EQ(Queue().GetLastSkipSteps(), cl_GameActionQueue::kMaxSkipSteps);
   EXPECT_TRUE(LogHas("steps (a scene script still running)")) << AllLines();
   // The skip is over; the script plays on from where the bound left it.
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SKIPPING_SEQUENCE);
-  EXPECT_NE(Queue().m_sceneScript, nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SKIPPING_SEQUENCE);
+  EXPECT_NE(Queue().GetSceneScript(), nullptr);
 }
 
 }  // namespace
