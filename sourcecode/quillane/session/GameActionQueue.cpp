@@ -353,13 +353,15 @@ void cl_GameActionQueue::SkipSequence() {
 void cl_GameActionQueue::Abort() {
   ++m_aborts;
   if (st_GameAction* action = GetFirstForegroundAction()) Cancel(action);
+  // A skip still fading to black ends with its sequence: nothing would uncover the screen after.
+  if (IsSkipping()) m_host.ClearScreen();
   // Cleared before the releases: the threads' end events may start newer scripts, which stay.
   GameThread* scene = m_sceneScript;
   GameThread* dialog = m_dialogScript;
   m_sceneScript = m_dialogScript = nullptr;
+  m_state = STATE_IDLE;
   if (IsThreadAlive(scene)) GameThread::Release(scene, nullptr);
   if (dialog != scene && IsThreadAlive(dialog)) GameThread::Release(dialog, nullptr);
-  m_state = STATE_IDLE;
 }
 
 void cl_GameActionQueue::ChangeScene() {
