@@ -79,14 +79,13 @@ TEST_F(QueueEvents, PendingEventsRunOnlyOnceNoScriptRuns) {
 
   ASSERT_EQ(HeldEvents().size(), 1u);
   HeldEvents()[0]->Execute();
-  Frame(0.1f);  // the script ends
-  EXPECT_EQ(Marks(), std::vector<std::string>{"held"});
-  Frame(0.1f);  // the thread list lets it go, the queue hears of it, the events run
+  Frame(0.1f);  // the script ends, the queue sees it over, the events run
   EXPECT_EQ(Marks(), (std::vector<std::string>{"held", "first", "second"}));
   EXPECT_TRUE(Queue().HasPendingEvents());
   EXPECT_TRUE(m_session->IsTransitPending());
-  // 0.5 s of speech, a frame for the script to go on and one for the queue to hear of its end.
-  EXPECT_EQ(FramesUntilMark("third", 0.1f), 8);
+  // 0.5 s of speech, below 0 in the sixth frame, and a frame for the script to go on, in which
+  // its end is seen.
+  EXPECT_EQ(FramesUntilMark("third", 0.1f), 7);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"held", "first", "second", "talk", "third"}));
   EXPECT_FALSE(Queue().HasPendingEvents());
   EXPECT_FALSE(m_session->IsTransitPending());

@@ -468,5 +468,118 @@ TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
 }
 
+// Random plays of the pier, each from its own seed: after every command and
+// every frame the queue's rules hold, and a click on a character is answered
+// (its trigger runs) whenever nothing the player sees holds it back when it is
+// pressed or released. At the end of each play, with the walks arrived and the
+// conversation left, everything has ended and the queue is idle.
+TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
+  constexpr int kPlays = 24, kCommands = 220;
+  for (int seed = 1; seed <= kPlays; ++seed) {
+    std::mt19937 random(static_cast<unsigned>(seed));
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<std::string> trace;
+    auto fail = [&](const std::string& what) {
+      std::string steps;
+      for (const std::string& s : trace) steps += "\n  " + s;
+      ADD_FAILURE() << "play " << seed << ": " << what << " after:" << steps << "\n  (" << Described() << ")";
+      return false;
+    };
+    auto check = [&](const std::string& step) {
+      trace.push_back(step);
+      if (trace.size() > 24) trace.erase(trace.begin());
+      const std::string broken = BrokenRule();
+      return broken.empty() || fail(broken);
+    };
+    for (int command = 0; command < kCommands; ++command) {
+      const int roll = pick(100);
+      std::string step;
+      if (roll < 32) {
+        const std::string who = kCharacters[pick(6)];
+        const size_t before = m_marks.size();
+        // While a line is spoken (or a picture shown) the cursor is barred: the
+        // press cuts it short. In a conversation the press is the
+        // conversation's.
+        const st_GameAction* shown = m_queue->GetFirstForegroundAction();
+        const bool barred =
+            m_dialog->IsActive() ||
+            (shown && (shown->m_kind == quillane::ACTION_SPEAK || shown->m_kind == quillane::ACTION_SKIPPABLE_SLEEP));
+        const bool clearAtPress = !barred && ClickIsClear(false);
+        const std::string atPress = Described();
+        Press(who);
+        const int between = pick(3);
+        for (int i = 0; i < between; ++i) Frame(0.05f);
+        const bool clearAtRelease = !barred && ClickIsClear(true);
+        Release();
+        step = "click " + who + (between ? " over " + std::to_string(between) + " frames" : "");
+        bool answered = false;
+        for (size_t i = before; i < m_marks.size(); ++i) answered = answered || m_marks[i] == who;
+        if ((clearAtPress || clearAtRelease) && !answered) {
+          fail("the " + step + " was clear and is not answered (at its press: " + atPress + ")");
+          break;
+        }
+      } else if (roll < 40) {
+        Press("walk");
+        Release();
+        step = "click the floor";
+      } else if (roll < 44) {
+        Press(pick(2) ? "lamp" : "");
+        Release();
+        step = "click " + std::string(m_picked.empty() ? "nothing" : "the lamp");
+      } else if (roll < 52) {
+        Press(kCharacters[pick(6)]);
+        Release();
+        DoubleClick();
+        step = "double click";
+      } else if (roll < 58) {
+        RightClick();
+        step = "right click";
+      } else if (roll < 61) {
+        if (m_queue->IsInCutscene()) m_queue->SkipSequence();
+        step = "Escape";
+      } else if (roll < 65) {
+        if (!m_host.walks.empty()) {
+          std::unique_ptr<quillane::cl_GameActionCompletionEvent> walk = std::move(m_host.walks.front());
+          m_host.walks.erase(m_host.walks.begin());
+          walk->Execute();
+        }
+        step = "a walk arrives";
+      } else if (roll < 69) {
+        if (m_dialog->m_bActive) m_dialog->PlayTopic(pick(2) ? "T6_Chat" : "T6_Bye");
+        step = "a topic";
+      } else if (roll < 72) {
+        EnterZone();
+        step = "a zone";
+      } else {
+        static constexpr float kSteps[] = {0.05f, 0.1f, 0.25f};
+        const float dt = kSteps[pick(3)];
+        const int frames = 1 + pick(4);
+        for (int i = 0; i < frames; ++i) Frame(dt);
+        step = std::to_string(frames) + " frames of " + std::to_string(dt).substr(0, 4) + " s";
+      }
+      if (!check(step)) break;
+    }
+    // Everything comes to its end: the walkers arrive, the conversation is
+    // left, time passes.
+    for (int i = 0; i < 400 && !(NothingRuns() && m_queue->IsIdle() && !m_dialog->IsActive() &&
+                                 !m_queue->HasPendingEvents() && m_queue->GetState() == cl_GameActionQueue::STATE_IDLE);
+         ++i) {
+      for (auto& walk : std::exchange(m_host.walks, {})) walk->Execute();
+      if (m_dialog->m_bActive && !m_queue->GetDialogScript()) m_dialog->PlayTopic("T6_Bye");
+      Frame(0.1f);
+      if (!check("a frame of the end")) break;
+    }
+    EXPECT_TRUE(NothingRuns()) << "play " << seed;
+    EXPECT_TRUE(m_queue->IsIdle()) << "play " << seed;
+    EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE) << "play " << seed;
+    EXPECT_FALSE(m_dialog->IsActive()) << "play " << seed;
+    EXPECT_EQ(m_host.cover, cl_StandInHost::CLEAR) << "play " << seed;
+    if (HasFailure()) break;
+    m_queue->SetCutscene(false);
+    m_sequences.clear();
+  }
+  EXPECT_EQ(ScriptLog().find("ERROR"), std::string::npos) << ScriptLog();
+}
+
 }  // namespace
 }  // namespace standintest

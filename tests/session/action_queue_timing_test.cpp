@@ -34,10 +34,8 @@ TEST_F(QueueTest, SleepOfNoTimeEndsAtTheFirstFrameWithTime) {
   EXPECT_FALSE(HasMark("after"));
   Frame(0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"before", "after"}));
-  // The thread list lets the ended thread go at its next update; its stop event then tells the
-  // queue that the scene script is over.
-  EXPECT_EQ(Queue().GetSceneScript(), thread);
-  Frame(0.05f);
+  // The thread list lets the ended thread go only at its next update, but the sequence is over in
+  // the frame its last line ran.
   EXPECT_EQ(Queue().GetSceneScript(), nullptr);
   EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
 }

@@ -415,6 +415,14 @@ void cl_GameActionQueue::RemoveFinished() {
   for (st_GameAction* action : done) DeleteAction(action);
 }
 
+void cl_GameActionQueue::EndFinishedScripts() {
+  // The thread list lets a script that ran its last line go only at its next update, and the
+  // queue hears of its end then: until that frame a click found the sequence still running and,
+  // when it might not be cancelled, was swallowed, although nothing of it was left.
+  if (m_sceneScript && !IsThreadAlive(m_sceneScript)) EndSceneScript();
+  if (m_dialogScript && !IsThreadAlive(m_dialogScript)) m_dialogScript = nullptr;
+}
+
 void cl_GameActionQueue::RunPendingEvents() {
   // An event may start a new scene script, which ends the run until that script is over, or
   // change the scene, which hands the frame to the loading screen until the new scene is shown.
@@ -432,6 +440,7 @@ void cl_GameActionQueue::Update(float dt) {
     SkipSequence();
   }
   UpdateActions(dt);
+  EndFinishedScripts();
   if (!m_host.IsShown()) return;
   RunPendingEvents();
   if (!m_dialogScript && !m_sceneScript && m_pendingEvents.empty()) m_host.OnQueueSettled();

@@ -204,6 +204,7 @@ class cl_GameActionQueue {
   // A skip can end once nothing of the sequence is left to run.
   bool HasSequenceLeft() const;
   bool CalledFromBackground() const;  // the running script thread is one of the background ones
+  void EndFinishedScripts();          // registered scripts that ran their last line are over
   void RunPendingEvents();
 
   i_GameActionHost& m_host;
