@@ -1,7 +1,8 @@
 // Skipping sequences on a simulated clock: the double-click skip behind the fader with and without
 // the visible fade, lines in the background that leave it alone, a script that stops the skip,
-// Escape in a cutscene, and the sequences that never end (a cutscene never left, a script that
-// loops), which the step bound ends with a warning.
+// Escape in a cutscene, a cutscene the player may skip by the double click, and the sequences
+// that never end (a cutscene never left, a script that loops), which the step bound ends with a
+// warning. However a skip ends, the sequence left is no longer marked as skipped.
 #include <gtest/gtest.h>
 
 #include "action_queue_fixture.h"
@@ -43,6 +44,16 @@ const char* kScene =
     "  while true do\n"
     "    Sleep(1)\n"
     "  end\n"
+    "end\n"
+    "function Unlocked()\n"
+    "  BeginCutscene()\n"
+    "  LockPlayer(0)\n"
+    "  AllowSkip(1)\n"
+    "  Wait(\"speak\", 2, \"Odo\")\n"
+    "  EndCutscene()\n"
+    "  Mark(\"after\")\n"
+    "  Wait(\"speak\", 2, \"Odo\")\n"
+    "  Mark(\"end\")\n"
     "end\n"
     "function Forgotten()\n"
     "  BeginCutscene()\n"
@@ -156,6 +167,21 @@ TEST_F(QueueSkip, EscapeInACutsceneRunsUntilItsEnd) {
   EXPECT_EQ(AllLines().find("Warning"), std::string::npos) << AllLines();
 }
 
+// A cutscene whose script lets the player skip it is skipped by the double click to its end, as
+// Escape skips it; the rest plays, no longer marked as skipped.
+TEST_F(QueueSkip, ADoubleClickSkipOfACutsceneEndsWithIt) {
+  ASSERT_NE(Interact("Unlocked"), nullptr) << AllLines();
+  ASSERT_TRUE(Queue().CanSkip());
+  Queue().StartSkip();
+  for (int i = 0; i < 10 && !HasMark("after"); ++i) Frame(0.05f);
+  EXPECT_EQ(Marks(), std::vector<std::string>{"after"});
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_FALSE(quillane::WorldServices().IsSkippingSequence());
+  EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
+  // Its 2 s, less the last step of the skip in which it began, and a frame to go on.
+  EXPECT_EQ(FramesUntilMark("end", 0.1f), 20) << "the line after the cutscene was skipped too";
+}
+
 TEST_F(QueueSkip, ACutsceneThatIsNeverLeftStopsAfterAnHourWithAWarning) {
   ASSERT_NE(Interact("Endless"), nullptr) << AllLines();
   Queue().SkipSequence();
@@ -183,9 +209,14 @@ TEST_F(QueueSkip, ASceneScriptThatNeverEndsStopsTheDoubleClickSkipWithAWarning) 
   Frames(6, 0.05f);
   EXPECT_EQ(Queue().GetLastSkipSteps(), cl_GameActionQueue::kMaxSkipSteps);
   EXPECT_TRUE(LogHas("steps (a scene script still running)")) << AllLines();
-  // The skip is over; the script plays on from where the bound left it.
-  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SKIPPING_SEQUENCE);
+  // The skip is over; the script plays on from where the bound left it, no longer marked as
+  // skipped (its footsteps silent, no click able to cancel it) but as a sequence the player may
+  // cancel, and skip again once a script allows it.
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
   EXPECT_NE(Queue().GetSceneScript(), nullptr);
+  EXPECT_FALSE(quillane::WorldServices().IsSkippingSequence());
+  EXPECT_TRUE(Queue().CanCancel());
+  EXPECT_FALSE(Queue().CanSkip());
 }
 
 }  // namespace

@@ -346,6 +346,9 @@ void cl_GameActionQueue::SkipSequence() {
     base::sys::Output("Warning: skipping the sequence stopped after %d steps (%s still running)\n", steps,
                       m_inCutscene ? "a cutscene" : "a scene script");
   m_lastSkipSteps = steps;
+  // The skip is over however it ended: a sequence the step bound or the cutscene's end left
+  // running plays on, cancellable again, instead of staying marked as skipped.
+  if (m_state == STATE_SKIPPING_SEQUENCE) EndSkip();
   m_host.ClearScreen();
   m_inSkip = false;
 }
