@@ -9,6 +9,7 @@
 
 #include "KRX/runtime/Thread.h"
 #include "action_queue_fixture.h"
+#include "quillane/session/SceneCallEvent.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/settings/TweakSettings.h"
 #include "quillane/video/VideoController.h"
@@ -31,6 +32,9 @@ const char* kOffice =
     "  Wait(\"speak\", 1, \"Odo\")\n"
     "  StartMinigame(\"Bookshelf\")\n"
     "  Mark(\"back\")\n"
+    "end\n"
+    "function Stale()\n"
+    "  Mark(\"stale\")\n"
     "end\n"
     "function Linger()\n"
     "  Wait(\"speak\", 5, \"Odo\")\n"
@@ -138,7 +142,7 @@ TEST_F(QueueHandover, LoadingFunctionsQueueOnlyWhatIsNotLoaded) {
 
 // Transit ends the calling script at once, ends what else runs, and leaves the queue with the
 // new scene's calls pending, in order (OnAlphaHack only where the scene has it), to run once no
-// script runs and the session is shown.
+// script runs and the session is shown; a call queued for the scene left does not run.
 TEST_F(QueueHandover, TransitEndsTheScriptAndQueuesTheNewScenesCalls) {
   WriteScript("Scenes/Quay.lua",
               "function OnEnterScene()\n"
@@ -178,6 +182,8 @@ TEST_F(QueueHandover, TransitEndsTheScriptAndQueuesTheNewScenesCalls) {
     // The scene changes while the player's skip of a line fades to black.
     Queue().AllowSkipAndCancel();
     ASSERT_NE(StartSceneScript("Scenes/Office.lua", "Linger"), nullptr);
+    // A call queued for the Office waits for the line; it is the Office's, not the next scene's.
+    Queue().AddPendingEvent(new script_bindings::st_SceneCallEvent("Office", "Stale"));
     Queue().StartSkip();
     ASSERT_TRUE(Queue().IsSkipping());
     EXPECT_EQ(StartSceneScript("Scenes/Office.lua", c.trigger), nullptr);

@@ -371,6 +371,8 @@ void cl_GameActionQueue::ChangeScene() {
   EndSkip();
   Abort();
   Clear();
+  // Calls queued for the scene left would run in the next one.
+  DropPendingEvents();
 }
 
 void cl_GameActionQueue::Clear() {
@@ -416,6 +418,12 @@ void cl_GameActionQueue::RemoveFinished() {
     it = next;
   }
   for (st_GameAction* action : done) DeleteAction(action);
+}
+
+void cl_GameActionQueue::DropPendingEvents() {
+  std::list<i_Event*> events;
+  events.swap(m_pendingEvents);
+  for (i_Event* event : events) delete event;
 }
 
 void cl_GameActionQueue::EndFinishedScripts() {

@@ -177,9 +177,9 @@ class cl_GameActionQueue {
   void SkipSequence();
   // The player cancels: the current action and the sequence's scripts end; nothing runs after.
   void Abort();
-  // A scene change (a transit): a running skip ends, the sequence, the dialogue script and the
-  // background threads end, and every action is dropped; the queue is left idle for the new
-  // scene's calls.
+  // A scene change (a transit, a loaded game): a running skip ends, the sequence, the dialogue
+  // script and the background threads end, and every action and queued scene call is dropped;
+  // the queue is left idle for the new scene's calls.
   void ChangeScene();
   void AddPendingEvent(i_Event* event);  // takes ownership; runs once no script runs
   // Every action cancelled and deleted and every background thread ended; the queue idle when
@@ -206,6 +206,7 @@ class cl_GameActionQueue {
   bool CalledFromBackground() const;  // the running script thread is one of the background ones
   void EndFinishedScripts();          // registered scripts that ran their last line are over
   void RunPendingEvents();
+  void DropPendingEvents();
 
   i_GameActionHost& m_host;
   tGameActionQueueLink m_link;
