@@ -175,7 +175,8 @@ class cl_GameActionQueue {
   // Runs the rest of the sequence (or of the cutscene) at once, in steps of kSkipStep; the skip
   // is over when it returns.
   void SkipSequence();
-  // The player cancels: the current action and the sequence's scripts end; nothing runs after.
+  // The sequence is cancelled (the player's click, the player stepping into a zone, a scene
+  // change): its current action and its scripts end, and a skip under way with them.
   void Abort();
   // A scene change (a transit, a loaded game): a running skip ends, the sequence, the dialogue
   // script and the background threads end, and every action and queued scene call is dropped;
