@@ -33,7 +33,7 @@ namespace {
 using quillane::cl_GameActionQueue;
 using quillane::st_GameAction;
 
-constexpr const char* kScene = "Scenes/Pier.lua";
+constexpr const char* kPierScript = "Scenes/Pier.lua";
 
 // The pier's scripts: each character's trigger plays one kind of sequence.
 constexpr const char* kPier =
@@ -179,11 +179,11 @@ class QueueStandIn : public ::testing::Test {
     m_dir = testsupport::MakeScratchFolder("quillane_standin");
     std::filesystem::create_directories(m_dir / "Scripts" / "Scenes");
     std::filesystem::create_directories(m_dir / "Scripts" / "Dialogs");
-    std::ofstream(m_dir / "Scripts" / kScene) << kPier;
+    std::ofstream(m_dir / "Scripts" / kPierScript) << kPier;
     std::ofstream(m_dir / "Scripts" / "Dialogs" / "Ada.lua") << kAda;
     m_oldDir = std::filesystem::current_path();
     std::filesystem::current_path(m_dir);
-    ASSERT_TRUE(KRX::Require(kScene, true));
+    ASSERT_TRUE(KRX::Require(kPierScript, true));
     m_queue = std::make_unique<cl_GameActionQueue>(m_host);
     m_dialog = std::make_unique<quillane::cl_DialogCtrl>(*m_queue);
     g_play = this;
@@ -259,7 +259,7 @@ class QueueStandIn : public ::testing::Test {
   static void RunInBackground(KRX::t_Interface& in) {
     const char* function = script::GetArgString(in, 1, "");
     auto* stop = new quillane::st_ScriptStopEvent(Queue());
-    GameThread* thread = GameThread::CreateForFunction(kScene, function, stop);
+    GameThread* thread = GameThread::CreateForFunction(kPierScript, function, stop);
     if (!thread) return;
     stop->m_thread = thread;
     Queue().AddBackgroundThread(thread);
@@ -298,7 +298,7 @@ class QueueStandIn : public ::testing::Test {
   // Every sequence starts here, as the session's scene-script call starts it;
   // its thread is kept to be asked after.
   void StartScene(const std::string& function) {
-    if (GameThread* thread = m_queue->StartSequence(kScene, function.c_str(), base::Variant()))
+    if (GameThread* thread = m_queue->StartSequence(kPierScript, function.c_str(), base::Variant()))
       m_sequences.emplace_back(thread, thread->GetSerial());
   }
 
@@ -334,7 +334,7 @@ class QueueStandIn : public ::testing::Test {
     m_queue->AllowSkipAndCancel();
     const std::string trigger = "OnTrigger_" + m_picked;
     if (!m_picked.empty() && !m_host.transitPending && m_queue->IsIdle() && !m_queue->HasPendingEvents() &&
-        KRX::HasFunction(kScene, trigger.c_str()))
+        KRX::HasFunction(kPierScript, trigger.c_str()))
       StartScene(trigger);
   }
   void DoubleClick() {
@@ -497,12 +497,11 @@ TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
       if (roll < 32) {
         const std::string who = kCharacters[pick(6)];
         const size_t before = m_marks.size();
-        // While a line is spoken (or a picture shown) the cursor is barred: the
-        // press cuts it short. In a conversation the press is the
-        // conversation's.
+        // While a line is spoken (or a picture shown) the cursor is barred: the press cuts it short.
+        // In a conversation on show the press is the conversation's.
         const st_GameAction* shown = m_queue->GetFirstForegroundAction();
         const bool barred =
-            m_dialog->IsActive() ||
+            m_dialog->m_bActive ||
             (shown && (shown->m_kind == quillane::ACTION_SPEAK || shown->m_kind == quillane::ACTION_SKIPPABLE_SLEEP));
         const bool clearAtPress = !barred && ClickIsClear(false);
         const std::string atPress = Described();

@@ -427,11 +427,18 @@ void cl_GameActionQueue::DropPendingEvents() {
 }
 
 void cl_GameActionQueue::EndFinishedScripts() {
-  // The thread list lets a script that ran its last line go only at its next update, and the
-  // queue hears of its end then: until that frame a click found the sequence still running and,
-  // when it might not be cancelled, was swallowed, although nothing of it was left.
-  if (m_sceneScript && !IsThreadAlive(m_sceneScript)) EndSceneScript();
-  if (m_dialogScript && !IsThreadAlive(m_dialogScript)) m_dialogScript = nullptr;
+  // The thread list lets a script that ran its last line go only at its next update, and its end
+  // reached the queue and the dialogue control only then: until that frame a click found the
+  // sequence still running and, where it might not be cancelled, was swallowed, or found the
+  // conversation still going. Its end is told now.
+  if (GameThread* scene = m_sceneScript; scene && !IsThreadAlive(scene)) {
+    GameThread::Release(scene, nullptr);  // its stop event ends the sequence
+    if (m_sceneScript == scene) EndSceneScript();
+  }
+  if (GameThread* dialog = m_dialogScript; dialog && !IsThreadAlive(dialog)) {
+    GameThread::Release(dialog, nullptr);  // the dialogue control hears that the call came back
+    if (m_dialogScript == dialog) m_dialogScript = nullptr;
+  }
 }
 
 void cl_GameActionQueue::RunPendingEvents() {
