@@ -1,8 +1,7 @@
-// The action queue on a stand-in for the session that draws nothing and keeps
-// no stage: what the queue asks of its host is seen, and random plays of
-// clicks, skips, cutscenes, dialogues, zones and scene changes, with real
-// scripts on the script system, are held to the queue's rules. The player's
-// clicks reach the queue as the session's input hands them on.
+// The action queue on a stand-in for the session that draws nothing and keeps no stage: what the
+// queue asks of its host is seen, and random plays of clicks, skips, cutscenes, dialogues, zones
+// and scene changes, with real scripts on the script system, are held to the queue's rules. The
+// player's clicks reach the queue as the session's input hands them on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,8 +40,7 @@ constexpr const char* kPier =
     "  Mark(\"Pell\")\n"
     "  Says(\"Pell\", 1.5)\n"
     "end\n"
-    "function OnTrigger_Odo()\n"  // a line no click cancels, then a walk handed
-                                  // on
+    "function OnTrigger_Odo()\n"  // a line no click cancels, then a walk handed on
     "  Mark(\"Odo\")\n"
     "  Says(\"Odo\", 1.0)\n"
     "  CallScene(\"WalkOff\")\n"
@@ -52,8 +50,7 @@ constexpr const char* kPier =
     "  AllowCancel(1)\n"
     "  Says(\"Quillane\", 0.5)\n"
     "end\n"
-    "function OnTrigger_Mina()\n"  // a call that ends at once, and the trigger
-                                   // goes on
+    "function OnTrigger_Mina()\n"  // a call that ends at once, and the trigger goes on
     "  Mark(\"Mina\")\n"
     "  CallScene(\"Quick\")\n"
     "  Sleep(1.0)\n"
@@ -113,10 +110,9 @@ constexpr const char* kAda =
 
 const char* const kCharacters[] = {"Pell", "Odo", "Mina", "Ada", "Bo", "Cy"};
 
-// The session's part in the queue's work, seen: the fader as a cover that
-// completes after the time asked, the walks as the completion events a walking
-// character holds, the loading screen as frames in which the session is not
-// shown.
+// The session's part in the queue's work, seen: the fader as a cover that completes after the time
+// asked, the walks as the completion events a walking character holds, the loading screen as frames
+// in which the session is not shown.
 class cl_StandInHost final : public quillane::i_GameActionHost {
  public:
   enum en_Cover { CLEAR, COVERING, COVERED };
@@ -207,8 +203,7 @@ class QueueStandIn : public ::testing::Test {
   }
   static void CaptureScript(const char* text) { ScriptLog() += text; }
 
-  // ---- the script functions the pier's scripts call, acting as the game's do
-  // on this queue
+  // ---- the script functions the pier's scripts call, acting on this queue as the game's do
   static cl_GameActionQueue& Queue() { return *g_play->m_queue; }
   static st_GameAction* AddWait(KRX::t_Interface& in, quillane::en_GameActionKind kind, float seconds) {
     auto* thread = dynamic_cast<GameThread*>(script::GetCallingThread(&in));
@@ -284,8 +279,7 @@ class QueueStandIn : public ::testing::Test {
       KRX::RegisterFunction(root, name, function);
   }
 
-  // A queued call of the pier's function, as a transit queues the new scene's
-  // calls.
+  // A queued call of the pier's function, as a transit queues the new scene's calls.
   class cl_SceneCall : public i_Event {
    public:
     explicit cl_SceneCall(std::string function) : m_function(std::move(function)) {}
@@ -295,8 +289,8 @@ class QueueStandIn : public ::testing::Test {
     std::string m_function;
   };
 
-  // Every sequence starts here, as the session's scene-script call starts it;
-  // its thread is kept to be asked after.
+  // Every sequence starts here, as the session's scene-script call starts it; its thread is kept to
+  // be asked after.
   void StartScene(const std::string& function) {
     if (GameThread* thread = m_queue->StartSequence(kPierScript, function.c_str(), base::Variant()))
       m_sequences.emplace_back(thread, thread->GetSerial());
@@ -348,8 +342,7 @@ class QueueStandIn : public ::testing::Test {
     else if (m_queue->CanCancel())
       m_queue->Abort();
   }
-  // The player steps into a zone: what she was doing ends, the zone's call
-  // runs.
+  // The player steps into a zone: what she was doing ends, the zone's call runs.
   void EnterZone() {
     m_queue->Abort();
     StartScene("Zone");
@@ -367,9 +360,8 @@ class QueueStandIn : public ::testing::Test {
       if (GameThread::IsLive(thread, serial)) return false;
     return true;
   }
-  // Nothing the player sees holds a click on a character back: no cutscene,
-  // conversation or scene change, and the running sequence has ended or may be
-  // cancelled by this click.
+  // Nothing the player sees holds a click on a character back: no cutscene, conversation or scene
+  // change, and the running sequence has ended or may be cancelled by this click.
   bool ClickIsClear(bool orCancel) const {
     if (m_queue->IsInCutscene() || m_dialog->IsActive() || m_host.transitPending || m_queue->HasPendingEvents())
       return false;
@@ -422,10 +414,10 @@ class QueueStandIn : public ::testing::Test {
 
 using Calls = std::vector<std::string>;
 
-// Each kind's end reaches the world through the host only: a finished line
-// stops its speaker and its sound, a picture clicked away goes, a turn run down
-// faces its target, a cancelled walk stops the walker and drops its completion
-// event, and a skip cancelled before the screen is covered uncovers it.
+// Each kind's end reaches the world through the host only: a finished line stops its speaker and
+// its sound, a picture clicked away goes, a turn run down faces its target, a cancelled walk stops
+// the walker and drops its completion event, and a skip cancelled before the screen is covered
+// uncovers it.
 TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   std::ofstream("Scripts/Scenes/Waits.lua") << "function Line()\n  Says(\"Odo\", 5)\nend\n"
                                                "function Away()\n  Walk(\"Odo\")\nend\n";
@@ -455,8 +447,7 @@ TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   EXPECT_TRUE(m_host.walks.empty());
   EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
 
-  // A wait of no script stands ahead of the sequence's, so cancelling ends that
-  // one first.
+  // A wait of no script stands ahead of the sequence's, so cancelling ends that one first.
   m_queue->Add(nullptr);
   m_queue->AllowSkipAndCancel();
   ASSERT_NE(m_queue->StartSequence("Scenes/Waits.lua", "Away", base::Variant()), nullptr) << ScriptLog();
@@ -468,11 +459,10 @@ TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
 }
 
-// Random plays of the pier, each from its own seed: after every command and
-// every frame the queue's rules hold, and a click on a character is answered
-// (its trigger runs) whenever nothing the player sees holds it back when it is
-// pressed or released. At the end of each play, with the walks arrived and the
-// conversation left, everything has ended and the queue is idle.
+// Random plays of the pier, each from its own seed: after every command and every frame the queue's
+// rules hold, and a click on a character is answered (its trigger runs) whenever nothing the player
+// sees holds it back when it is pressed or released. At the end of each play, with the walks
+// arrived and the conversation left, everything has ended and the queue is idle.
 TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
   constexpr int kPlays = 24, kCommands = 220;
   for (int seed = 1; seed <= kPlays; ++seed) {
@@ -497,8 +487,8 @@ TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
       if (roll < 32) {
         const std::string who = kCharacters[pick(6)];
         const size_t before = m_marks.size();
-        // While a line is spoken (or a picture shown) the cursor is barred: the press cuts it short.
-        // In a conversation on show the press is the conversation's.
+        // While a line is spoken (or a picture shown) the cursor is barred: the press cuts it
+        // short. In a conversation on show the press is the conversation's.
         const st_GameAction* shown = m_queue->GetFirstForegroundAction();
         const bool barred =
             m_dialog->m_bActive ||
@@ -558,8 +548,7 @@ TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
       }
       if (!check(step)) break;
     }
-    // Everything comes to its end: the walkers arrive, the conversation is
-    // left, time passes.
+    // Everything comes to its end: the walkers arrive, the conversation is left, time passes.
     for (int i = 0; i < 400 && !(NothingRuns() && m_queue->IsIdle() && !m_dialog->IsActive() &&
                                  !m_queue->HasPendingEvents() && m_queue->GetState() == cl_GameActionQueue::STATE_IDLE);
          ++i) {
