@@ -64,7 +64,7 @@ class QuayClicks : public sessiontest::SessionTest {
     m_time += kFrame;
     m_system->Update(m_time, kFrame);
     const st_GameAction* action = Queue().GetFirstForegroundAction();
-    m_line = action && action->m_kind == "speak" ? action->m_text.c_str() : "";
+    m_line = action && action->m_kind == quillane::ACTION_SPEAK ? action->m_text.c_str() : "";
     if (m_line.starts_with("#quay0_4")) m_greeted = true;
   }
   bool Idle() { return !Queue().IsBusy() && !Queue().HasPendingEvents() && !m_session->GetDialogCtrl().IsActive(); }
@@ -123,7 +123,7 @@ TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameOfQuillanesWalkToMina) {
     for (int i = 0; i < frame && walking; ++i) {
       Frame();
       const st_GameAction* action = Queue().GetFirstForegroundAction();
-      walking = action && action->m_kind == "walk";
+      walking = action && action->m_kind == quillane::ACTION_WALK;
     }
     if (!walking) break;
     // Each greeting brings her back to him, so that the next walk is as long.

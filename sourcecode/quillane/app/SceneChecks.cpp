@@ -73,7 +73,7 @@ bool cl_AnswerLog::Answered(const std::string& label, std::string* why) {
   if (!session || !frame || !scene) return false;
   const quillane::st_GameAction* action = session->GetActionQueue().GetFirstForegroundAction();
   const quillane::cl_MinigameManager* games = session->GetMinigameManager();
-  const bool spoken = action && action->m_kind == "speak";
+  const bool spoken = action && action->m_kind == quillane::ACTION_SPEAK;
   const bool played = games && games->IsRunning();
   const bool left = session->IsTransitPending() || std::string(frame->GetStateName()) != "Session";
   // Counted for the scene the click was made in, which a transit may since have replaced.
@@ -84,7 +84,8 @@ bool cl_AnswerLog::Answered(const std::string& label, std::string* why) {
     m_clickedIn.erase(label);
     return true;
   }
-  *why = action ? std::string("the action under way is \"") + action->m_kind.c_str() + "\"" : "nothing answers yet";
+  *why = action ? std::string("the action under way is \"") + quillane::GetGameActionKindName(action->m_kind) + "\""
+                : "nothing answers yet";
   return false;
 }
 
@@ -174,7 +175,7 @@ bool CheckBubble(const std::string& speaker, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::cl_Stage* stage = session ? session->GetStage() : nullptr;
   const quillane::st_GameAction* action = session ? session->GetActionQueue().GetFirstForegroundAction() : nullptr;
-  if (!stage || !action || action->m_kind != "speak" || action->m_object != speaker.c_str()) {
+  if (!stage || !action || action->m_kind != quillane::ACTION_SPEAK || action->m_object != speaker.c_str()) {
     *why = "no line of " + speaker + " runs";
     return false;
   }

@@ -117,12 +117,12 @@ bool cl_Session::LayOutSpeech(const st_GameAction* action, cl_SpeechLayout::st_B
   return true;
 }
 
-void cl_Session::ShowSpeech(st_GameAction* action) {
+void cl_Session::ShowSpeech(const st_GameAction& line) {
   cl_SpeechLayout::st_Bubble bubble;
-  if (!LayOutSpeech(action, bubble)) return;
+  if (!LayOutSpeech(&line, bubble)) return;
   const base::tRectf& box = bubble.box;
   DrawDialogFrame(box.min.x - 16.0f, box.min.y - 16.0f, box.max.x + 16.0f, box.max.y + 16.0f, 192, 255);
-  const uint32_t colour = GetCastTextColour(action->m_object.c_str()).value();
+  const uint32_t colour = GetCastTextColour(line.m_object.c_str()).value();
   for (size_t i = 0; i < bubble.lines.size(); ++i) {
     const int lineWidth = bubble.widths[i];
     const float y = box.min.y + 10.0f + 30.0f * static_cast<float>(i);
