@@ -232,13 +232,20 @@ bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* hei
     if (size < 20) return false;
     h = le32(12), w = le32(16);  // after the magic word, the header's size and its flags
   } else if (const uint32_t format = FileFormatOf(p, size); format == kPng) {
-    if (size < 24) return false;
-    w = be32(16), h = be32(20);  // the IHDR chunk's first fields
+    // The IHDR chunk's first fields, after the CgBI chunks the decoder skips.
+    size_t at = 8;
+    while (at + 8 <= size && std::memcmp(p + at + 4, "CgBI", 4) == 0) at += 12 + size_t(be32(at));
+    if (at + 16 > size || std::memcmp(p + at + 4, "IHDR", 4) != 0) return false;
+    w = be32(at + 8), h = be32(at + 12);
   } else if (format == kBmp) {
     if (size < 26) return false;
-    w = le32(18);
-    const int32_t rows = static_cast<int32_t>(le32(22));  // negative: stored top row first
-    h = rows == INT32_MIN ? 0 : uint32_t(rows < 0 ? -rows : rows);
+    if (le32(14) == 12) {  // the old OS/2 head: two 16-bit sides
+      w = le16(18), h = le16(20);
+    } else {
+      w = le32(18);
+      const int32_t rows = static_cast<int32_t>(le32(22));  // negative: stored top row first
+      h = rows == INT32_MIN ? 0 : uint32_t(rows < 0 ? -rows : rows);
+    }
   } else if (format == kJpg) {
     // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
     for (size_t at = 2; at + 4 <= size && w == 0;) {
