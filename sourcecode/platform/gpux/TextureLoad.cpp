@@ -324,6 +324,12 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
     gpu::Log("ERROR: image '%s': cannot decode (%s)\n", name, stbi_failure_reason());
     return false;
   }
+  // The decoder takes a BMP of no rows or columns, and each user of a picture reads its first pixel.
+  if (w < 1 || h < 1) {
+    stbi_image_free(rgba);
+    gpu::Log("ERROR: image '%s': the picture is %d x %d pixels\n", name, w, h);
+    return false;
+  }
   Image image;
   image.width = uint32_t(w), image.height = uint32_t(h);
   image.hasAlpha = channels == 2 || channels == 4;
