@@ -9,6 +9,7 @@
 #include "platform/gpu/Dxt.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpux/Dds.h"
+#include "platform/gpux/PictureCheck.h"
 
 // The decoder's and the block compressor's implementations live in StbImage.cpp.
 #include <stb/stb_image.h>
@@ -23,75 +24,6 @@ uint32_t NextPow2(uint32_t v) {
   uint32_t p = 1;
   while (p < v && p < 0x80000000u) p <<= 1;
   return p;
-}
-
-uint32_t FileFormatOf(const uint8_t* p, size_t size) {
-  if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0) return kPng;
-  if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
-  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8) return kJpg;
-  return kTga;  // TGA has no signature
-}
-
-// Whether a TGA's pixel data is all there. The decoder reads zeros past the end of a file cut
-// short and reports success, so a damaged picture would show half black without a word.
-bool TgaIsWhole(const uint8_t* p, size_t size) {
-  if (size < 18) return false;
-  const unsigned type = p[2];
-  const bool rle = type == 9 || type == 10 || type == 11;
-  const unsigned bits = p[16];
-  // Not a TGA these checks know (or some other format without a signature): the decoder judges.
-  if ((!rle && type != 1 && type != 2 && type != 3) || p[1] > 1 ||
-      (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
-    return true;
-  const size_t colourMap = p[1] ? size_t(p[5] | p[6] << 8) * ((size_t(p[7]) + 7) / 8) : 0;
-  const size_t pixelBytes = (size_t(bits) + 7) / 8;
-  const size_t pixels = size_t(p[12] | p[13] << 8) * size_t(p[14] | p[15] << 8);
-  size_t at = 18 + size_t(p[0]) + colourMap;
-  if (!rle) return at <= size && pixels * pixelBytes <= size - at;
-  for (size_t done = 0; done < pixels;) {
-    if (at >= size) return false;
-    const uint8_t packet = p[at++];
-    const size_t count = size_t(packet & 0x7F) + 1;
-    at += packet & 0x80 ? pixelBytes : count * pixelBytes;
-    if (at > size) return false;
-    done += count;
-  }
-  return true;
-}
-
-// Whether each Huffman table of a JPEG (before its first scan, and between the scans of a
-// progressive one) holds at most the 256 codes a table has room for. stb_image 2.27 builds a table
-// before counting its codes and writes past it for a table that claims more; such a file is
-// refused before the decoder sees it.
-bool JpegTablesFit(const uint8_t* p, size_t size) {
-  // The decoder takes a file for a JPEG when its start marker follows any number of fill bytes.
-  size_t start = 0;
-  while (start < size && p[start] == 0xFF) ++start;
-  if (start == 0 || start >= size || p[start] != 0xD8) return true;
-  for (size_t at = start + 1; at + 4 <= size;) {
-    if (p[at] != 0xFF) {  // coded data of a scan: on to the next marker (0xFF 0x00 is a data byte)
-      ++at;
-      continue;
-    }
-    const uint8_t marker = p[at + 1];
-    if (marker == 0x00 || marker == 0xFF || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += marker == 0xFF ? 1 : 2;  // a data byte, a fill byte, or a marker without a length
-      continue;
-    }
-    const size_t length = size_t(p[at + 2] << 8 | p[at + 3]);
-    if (marker == 0xC4) {
-      // As the decoder reads them: tables while the segment's length lasts, bytes past the end 0.
-      for (size_t table = at + 4, left = length > 2 ? length - 2 : 0; left > 0;) {
-        size_t codes = 0;
-        for (size_t i = 1; i <= 16; ++i) codes += table + i < size ? p[table + i] : 0;
-        if (codes > 256) return false;
-        table += 17 + codes;
-        left = left > 17 + codes ? left - 17 - codes : 0;
-      }
-    }
-    at = std::max(at + 2 + length, at + 4);
-  }
-  return true;
 }
 
 uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
@@ -309,17 +241,16 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
     gpu::Log("ERROR: image '%s': file too large\n", name);
     return false;
   }
-  if (FileFormatOf(static_cast<const uint8_t*>(data), size) == kTga &&
-      !TgaIsWhole(static_cast<const uint8_t*>(data), size)) {
-    gpu::Log("ERROR: image '%s': cut short: its %zu bytes do not hold the picture its header describes\n", name, size);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (const char* fault = PictureFault(bytes, size)) {
+    gpu::Log("ERROR: image '%s': %s\n", name, fault);
     return false;
   }
-  if (!JpegTablesFit(static_cast<const uint8_t*>(data), size)) {
-    gpu::Log("ERROR: image '%s': a Huffman table claims more than 256 codes\n", name);
-    return false;
-  }
+  const uint32_t fileFormat = FileFormatOf(bytes, size);
+  const std::vector<uint8_t> mended = WithoutLeadingEmptyIdat(bytes, size);
+  if (!mended.empty()) bytes = mended.data(), size = mended.size();
   int w = 0, h = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(static_cast<const stbi_uc*>(data), int(size), &w, &h, &channels, 4);
+  stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
   if (!rgba) {
     gpu::Log("ERROR: image '%s': cannot decode (%s)\n", name, stbi_failure_reason());
     return false;
@@ -333,7 +264,7 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   Image image;
   image.width = uint32_t(w), image.height = uint32_t(h);
   image.hasAlpha = channels == 2 || channels == 4;
-  image.fileFormat = FileFormatOf(static_cast<const uint8_t*>(data), size);
+  image.fileFormat = fileFormat;
   image.pixels.resize(size_t(w) * size_t(h));
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     const stbi_uc* p = rgba + i * 4;
