@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gpux/JpegScans.h"
 #include "platform/gpux/TextureLoad.h"
 
 namespace gpux {
@@ -121,7 +122,7 @@ const char* PictureFault(const uint8_t* data, size_t size) {
     return "cut short: its bytes do not hold the picture its header describes";
   if (format == kPng && !PngChunksFit(data, size)) return "cut short: a chunk runs past the end of the file";
   if (!JpegTablesFit(data, size)) return "a Huffman table claims more than 256 codes";
-  return nullptr;
+  return JpegScanFault(data, size);
 }
 
 std::vector<uint8_t> WithoutLeadingEmptyIdat(const uint8_t* data, size_t size) {
