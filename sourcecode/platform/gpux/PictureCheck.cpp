@@ -115,14 +115,15 @@ uint32_t FileFormatOf(const uint8_t* p, size_t size) {
   return kTga;  // TGA has no signature
 }
 
-const char* PictureFault(const uint8_t* data, size_t size) {
-  if (!data) return nullptr;
+std::string PictureFault(const uint8_t* data, size_t size) {
+  if (!data) return {};
   const uint32_t format = FileFormatOf(data, size);
   if ((format == kTga && !TgaIsWhole(data, size)) || (format == kBmp && !BmpIsWhole(data, size)))
-    return "cut short: its bytes do not hold the picture its header describes";
+    return "cut short: its " + std::to_string(size) + " bytes do not hold the picture its header describes";
   if (format == kPng && !PngChunksFit(data, size)) return "cut short: a chunk runs past the end of the file";
   if (!JpegTablesFit(data, size)) return "a Huffman table claims more than 256 codes";
-  return JpegScanFault(data, size);
+  const char* fault = JpegScanFault(data, size);
+  return fault ? fault : "";
 }
 
 std::vector<uint8_t> WithoutLeadingEmptyIdat(const uint8_t* data, size_t size) {

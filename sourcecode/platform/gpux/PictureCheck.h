@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gpux {
@@ -12,8 +13,8 @@ namespace gpux {
 // The file format these bytes are decoded as (an ImageFileFormat; TGA has no signature).
 uint32_t FileFormatOf(const uint8_t* data, size_t size);
 
-// Why the decoder must not be handed these bytes, as a phrase for the log line, or null when it may.
-const char* PictureFault(const uint8_t* data, size_t size);
+// Why the decoder must not be handed these bytes, as a phrase for the log line; empty when it may.
+std::string PictureFault(const uint8_t* data, size_t size);
 
 // A PNG without the empty IDAT chunks before its first one with data: the decoder copies such a chunk
 // to its data buffer before it has one, a null pointer. Empty when there are none, or no PNG.

@@ -242,8 +242,8 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (const char* fault = PictureFault(bytes, size)) {
-    gpu::Log("ERROR: image '%s': %s\n", name, fault);
+  if (const std::string fault = PictureFault(bytes, size); !fault.empty()) {
+    gpu::Log("ERROR: image '%s': %s\n", name, fault.c_str());
     return false;
   }
   const uint32_t fileFormat = FileFormatOf(bytes, size);
