@@ -1,0 +1,232 @@
+// Hostile pictures: what the decoder would misread is refused by name before it reads it. The image
+// fuzzer's seed pictures decode, to the size their heads tell, and the inputs it found are refused,
+// through each way a picture is loaded; hand-made JPEGs, PNGs and BMPs stand for each cause.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GpuFixture.h"
+#include "platform/gpu/Log.h"
+#include "platform/gpu/Png.h"
+#include "platform/gpux/TextureLoad.h"
+#include "support/LogCapture.h"
+
+namespace gputest {
+namespace {
+
+using namespace gpu;
+using PictureLog = testsupport::tLogCapture<testsupport::tSinkLog<&gpu::SetLogSink>>;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The image fuzzer's corpus: seed pictures named for their format, and the inputs it found, which bear
+// no extension.
+const std::filesystem::path kCorpus = std::filesystem::path(QUILLANE_TEST_DIR) / "../../fuzz/corpus/image_decode";
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PictureFileTest : public GpuTest {
+ protected:
+  // Through the texture loader, which fits the picture to a texture of powers of two.
+  bool MakesTexture(const Bytes& file, const std::string& name) {
+    Texture* t = reinterpret_cast<Texture*>(1);
+    const Result r = gpux::CreateTextureFromFileInMemoryEx(
+        device_, file.data(), file.size(), gpux::kDefault, gpux::kDefault, 0, 0, fmt::FromFile, pool::Managed,
+        gpux::filter::Triangle, gpux::filter::Triangle, 0, nullptr, &t, name.c_str());
+    if (r == kOk) {
+      t->Release();
+      return true;
+    }
+    EXPECT_EQ(t, nullptr);
+    return false;
+  }
+};
+
+TEST_F(PictureFileTest, SeedsDecodeAsTheirHeadsSayAndFoundInputsAreRefusedByName) {
+  int seeds = 0, found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const Bytes file = ReadFile(entry.path());
+    PictureLog capture;
+    gpux::Image image;
+    const bool decoded = gpux::DecodeImage(file.data(), file.size(), name.c_str(), &image);
+    if (entry.path().has_extension()) {
+      ++seeds;
+      ASSERT_TRUE(decoded) << capture.text();
+      uint32_t w = 0, h = 0;
+      ASSERT_TRUE(gpux::PeekImageSize(file.data(), file.size(), &w, &h));
+      EXPECT_EQ(w, image.width);
+      EXPECT_EQ(h, image.height);
+      for (size_t head = 1; head < std::min<size_t>(file.size(), 64); ++head) {
+        const Bytes part(file.begin(), file.begin() + std::ptrdiff_t(head));  // a read past it shows
+        EXPECT_TRUE(!gpux::PeekImageSize(part.data(), part.size(), &w, &h) || (w == image.width && h == image.height))
+            << head;
+      }
+      EXPECT_TRUE(MakesTexture(file, name)) << capture.text();
+    } else {
+      ++found;
+      EXPECT_FALSE(decoded);
+      EXPECT_FALSE(MakesTexture(file, name));
+      // Once for the decoder, once for the texture loader.
+      EXPECT_EQ(capture.count("ERROR: image '" + name + "': "), 2) << capture.text();
+    }
+  }
+  EXPECT_GE(seeds, 40);
+  EXPECT_GE(found, 5);
+}
+
+// ---- JPEG: one grey component in blocks of 8 x 8, tables of one code each
+
+const Bytes kStart = {0xFF, 0xD8}, kEnd = {0xFF, 0xD9};
+const Bytes kQuant = [] {
+  Bytes b = {0xFF, 0xDB, 0x00, 0x43, 0x00};
+  b.resize(b.size() + 64, 1);
+  return b;
+}();
+// A frame 8 pixels high and `width` wide: sequential (0xC0) or progressive (0xC2).
+Bytes Frame(uint8_t marker, uint8_t width) {
+  return {0xFF, marker, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, width, 0x01, 0x01, 0x11, 0x00};
+}
+// DC table 0 and AC table 0, each of one code, "0": a DC difference of `dcSize` bits, and the end of a block.
+Bytes Tables(uint8_t dcSize = 0) {
+  Bytes b = {0xFF, 0xC4, 0x00, 0x26, 0x00, 1};
+  b.insert(b.end(), 15, 0);
+  b.push_back(dcSize);
+  b.insert(b.end(), {0x10, 1});
+  b.insert(b.end(), 15, 0);
+  b.push_back(0x00);
+  return b;
+}
+Bytes Scan(uint8_t first, uint8_t last) { return {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, first, last, 0x00}; }
+
+// Each file would decode, and none of it is made up: a whole picture, sequential or progressive.
+TEST(JpegDecode, ScansTheDecoderWouldMisreadAreRefused) {
+  // A block is "00" (no DC difference, end of block); padding bits are 1.
+  const Bytes sequential = Join({kStart, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd});
+  const Bytes progressive =
+      Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, kEnd});
+  // Two blocks whose DC difference is +32767 each, times a DC step of 65535: past an int.
+  Bytes wideQuant = {0xFF, 0xDB, 0x00, 0x83, 0x10, 0xFF, 0xFF};
+  for (int i = 1; i < 64; ++i) wideQuant.insert(wideQuant.end(), {0x00, 0x01});
+  const Bytes farDc = {0x7F, 0xFF, 0x00, 0x3F, 0xFF, 0x00, 0xBF};
+  // An AC table of 256 codes: 255 of 8 bits and one of 9.
+  Bytes table256 = {0xFF, 0xC4, 0x01, 0x25, 0x00, 1};
+  table256.insert(table256.end(), 15, 0);
+  table256.insert(table256.end(), {0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0});
+  for (int v = 0; v < 256; ++v) table256.push_back(uint8_t(v));
+  const Bytes restartEach = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01};
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* refusal;  // null: decodes
+  } cases[] = {
+      {"sequential", sequential, nullptr},
+      {"progressive", progressive, nullptr},
+      // The decoder takes zeros for what is missing.
+      {"a scan's data cut", Join({kStart, kQuant, Frame(0xC0, 40), Tables(), Scan(0, 63), {0x00}, kEnd}),
+       "cut short: a scan ends before its last block"},
+      // The decoder ends the scan at an interval without its restart marker, the block after it unset.
+      {"a restart marker missing",
+       Join({kStart, kQuant, restartEach, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x3F}, kEnd}),
+       "cut short: a scan ends before its last block"},
+      // The decoder reads tables from memory it never set.
+      {"no Huffman tables", Join({kStart, kQuant, Frame(0xC0, 16), Scan(0, 63), {0x0F}, kEnd}),
+       "a scan uses a Huffman table the file does not define"},
+      {"no quantization table", Join({kStart, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd}),
+       "the picture uses a quantization table the file does not define"},
+      {"no quantization table, progressive",
+       Join({kStart, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, kEnd}),
+       "the picture uses a quantization table the file does not define"},
+      // The decoder shows memory it never set.
+      {"no scan", Join({kStart, kQuant, Frame(0xC0, 16), Tables(), kEnd}), "a colour component is coded by no scan"},
+      {"AC before DC", Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(1, 63), {0x3F}, Scan(0, 0), {0x3F}, kEnd}),
+       "a scan refines a colour component before its first scan"},
+      {"a DC sum past an int", Join({kStart, wideQuant, Frame(0xC0, 16), Tables(15), Scan(0, 63), farDc, kEnd}),
+       "a DC coefficient is past the decoder's range"},
+      // The decoder's quick look-up cannot name the 256th code.
+      {"256 codes", Join({kStart, kQuant, Frame(0xC0, 8), table256, Scan(0, 63), {0x00, 0x7F}, kEnd}),
+       "a Huffman table claims 256 codes or more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureLog capture;
+    gpux::Image image;
+    const bool decoded = gpux::DecodeImage(c.file.data(), c.file.size(), "t.jpg", &image);
+    if (!c.refusal) {
+      ASSERT_TRUE(decoded) << capture.text();
+      EXPECT_EQ(image.width * image.height, 16u * 8u);
+      EXPECT_EQ(image.pixels[0], 0xFF808080u);  // no DC difference: mid grey
+      continue;
+    }
+    EXPECT_FALSE(decoded);
+    EXPECT_TRUE(capture.contains(std::string("ERROR: image 't.jpg': ") + c.refusal)) << capture.text();
+  }
+}
+
+// ---- PNG and BMP
+
+TEST(PngDecode, AChunkPastTheEndIsRefusedAndEmptyDataChunksFirstAreLeftOut) {
+  const std::vector<uint32_t> pixels = {0xFF102030, 0x80405060, 0xFF708090, 0x00000000};
+  Bytes png;
+  ASSERT_TRUE(EncodePng(2, 2, pixels.data(), 8, true, png));
+  const size_t idat =
+      size_t(std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1) - png.begin()) - 4;
+  ASSERT_LT(idat, png.size());
+  // The decoder grows its buffer to the length the chunk claims before it reads a byte of it.
+  Bytes claims = png;
+  claims[idat] = 0x7F;
+  PictureLog capture;
+  gpux::Image image;
+  EXPECT_FALSE(gpux::DecodeImage(claims.data(), claims.size(), "t.png", &image));
+  EXPECT_TRUE(capture.contains("ERROR: image 't.png': cut short: a chunk runs past the end of the file"))
+      << capture.text();
+  // The decoder copies an empty chunk to its buffer before it has one. The CRC is of the type alone.
+  Bytes empties = png;
+  const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  for (int i = 0; i < 2; ++i) empties.insert(empties.begin() + std::ptrdiff_t(idat), empty.begin(), empty.end());
+  ASSERT_TRUE(gpux::DecodeImage(empties.data(), empties.size(), "t.png", &image)) << capture.text();
+  EXPECT_EQ(image.pixels, pixels);
+}
+
+// The decoder reads zeros past the end of a BMP and calls that a picture: a head of 32 bytes that
+// claimed 16384 x 8480 pixels had it fill half a gigabyte. A file cut short is refused by name.
+TEST(BmpDecode, FilesCutShortAreRefusedWithTheirName) {
+  for (const char* seed : {"rgb24.bmp", "palette4.bmp", "mono1.bmp", "os2_palette8.bmp", "argb32_v5.bmp"}) {
+    SCOPED_TRACE(seed);
+    const Bytes whole = ReadFile(kCorpus / seed);
+    gpux::Image image;
+    ASSERT_TRUE(gpux::DecodeImage(whole.data(), whole.size(), "whole.bmp", &image));
+    // Past the last row's padding, into its pixels; past the head.
+    for (size_t cut : {whole.size() - 5, size_t(30)}) {
+      PictureLog capture;
+      EXPECT_FALSE(gpux::DecodeImage(whole.data(), cut, "cut.bmp", &image)) << cut;
+      EXPECT_TRUE(capture.contains("ERROR: image 'cut.bmp': cut short")) << capture.text();
+    }
+  }
+}
+
+TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {
+  Bytes bmp = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+  bmp.resize(54, 0);
+  bmp[26] = 1, bmp[28] = 24;  // one plane of 24 bits, 0 x 0 pixels
+  PictureLog capture;
+  gpux::Image image;
+  EXPECT_FALSE(gpux::DecodeImage(bmp.data(), bmp.size(), "t.bmp", &image));
+  EXPECT_TRUE(capture.contains("ERROR: image 't.bmp': the picture is 0 x 0 pixels")) << capture.text();
+  EXPECT_FALSE(MakesTexture(bmp, "t.bmp"));  // it was fitted to a texture of 1 x 1 from no pixels
+}
+
+}  // namespace
+}  // namespace gputest
