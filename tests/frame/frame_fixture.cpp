@@ -66,6 +66,16 @@ void FrameTest::Step(float dt) {
   device->EndFrame();
 }
 
+void FrameTest::StepShown(float dt) {
+  m_time += dt;
+  m_system->Update(m_time, dt);
+  win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
+  ASSERT_TRUE(device->BeginFrame());
+  m_system->Render();
+  device->EndFrame();
+  m_system->CountFrame();
+}
+
 uint32_t FrameTest::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || m_pixels.empty()) return 0xDEADBEEF;
   return m_pixels[static_cast<size_t>(y) * kWidth + x];

@@ -43,6 +43,9 @@ class FrameTest : public ::testing::Test {
   // One frame: input commands, Update with dt, Render between the device's frame calls; the
   // back buffer is read for Pixel.
   void Step(float dt = 0.1f);
+  // A frame as Step makes it, without reading the picture back, and counted as presented
+  // (base::sys::FramesShown), as the frame loop counts it.
+  void StepShown(float dt = 0.1f);
   void Input(base::ICMD cmd);
   uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB of the last stepped frame
   std::string Log() const;
