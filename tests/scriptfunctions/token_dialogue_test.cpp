@@ -101,7 +101,8 @@ TEST_F(TokenDialogue, MinasDanceAnswerNamesOnlyWhatIsStillToBeDone) {
   auto answer = [&] {
     for (int i = 0; i < 200; ++i) {
       const quillane::st_GameAction* action = queue.GetFirstForegroundAction();
-      if (action && action->m_kind == "speak" && action->m_object == "Mina") return std::string(action->m_text.c_str());
+      if (action && action->m_kind == quillane::ACTION_SPEAK && action->m_object == "Mina")
+        return std::string(action->m_text.c_str());
       frame();
     }
     return std::string();
