@@ -151,7 +151,8 @@ void cl_Session::ProcessLodKeys(const base::ICMD& cmd) {
 void cl_Session::PickUnderMouse(const base::ICMD& cmd) {
   if (cmd.type != base::ICMD::LEFT_DOWN || !m_stage) return;
   const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
-  if (m_stage->PickAt(x, y, m_pickName)) return;
+  // What the picture on screen showed under the pointer, as the cursor and the caption said.
+  if (m_stage->PickAt(x, y, m_pickName, cmd.picturesAgo)) return;
   m_pickName = "walk";
   base::tVector3<float> ray;
   if (cl_Scene* scene = m_stage->GetScene(); !scene || !scene->PickRay(x, y, ray)) m_pickName = "";
