@@ -327,6 +327,11 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
       << "something white where the save panel's name field comes";
 
   constexpr int kBoxPixels = (kBoxX1 - kBoxX0) * (kBoxY1 - kBoxY0);
+  // The editor opens on a random dance whose notes cross the sheet's corner once its 3 s of
+  // applause, counted by the clock on the wall, are over: a busy machine reached them between
+  // the still screen and the grab below. A recording without taps draws nothing that moves.
+  // (A note needs 3.62 s to reach its goal: taps before are not recorded; they come later.)
+  m_x.Key("Return");
   const st_Screen dance = Still(0, 0, kWindowWidth, kBoxY1);
   menu(kManagerEntry);
   EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
@@ -337,9 +342,7 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   m_x.Key("Escape");
   EXPECT_LT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n < 200; }), 200) << "the box stays";
 
-  // A note needs 3.62 s to reach its goal: taps before are not recorded. The song clock runs at
-  // least as fast as the program's own time.
-  m_x.Key("Return");
+  // The song clock runs at least as fast as the program's own time.
   Frames(5000);
   m_x.Key("q");
   m_x.Key("w");
