@@ -152,7 +152,10 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   for (const char* label : {"Label", "label", "dance_name"})
     if (!field) field = Below(dialog, label);
   // A name the dialog refused leaves it open: the modder leaves it then.
-  if (field && dialog == m_typedInto) return escape();
+  if (field && dialog == m_typedInto) {
+    m_nameLeftOpen = true;
+    return escape();
+  }
   const bool typing = step.typed && field && !m_typedInto;
   if (!ok && !typing) return escape();
   if (typing) {
@@ -193,6 +196,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_families.clear();
   m_typedInto = nullptr;
   m_asked = false;
+  m_nameLeftOpen = false;
   const std::string own = OwnFile();
   const bool unsavedBefore = Unsaved();
   const int stationsBefore = m_train ? CountedStations(*m_train) : 0;
@@ -324,7 +328,7 @@ void EditorCrawl::OpenBoard(const char* level) {
   ASSERT_TRUE(m_train->HasUnsavedChanges());
 }
 
-void EditorCrawl::OpenRecording() {
+void EditorCrawl::OpenRecording(const char* list) {
   if (!Window("DanceGame")) {
     ASSERT_TRUE(Menu("Dance"));
     Step();
@@ -334,6 +338,14 @@ void EditorCrawl::OpenRecording() {
   if (base::cl_Window* panel = Window("DanceEditor")) {
     panel->Close();
     m_dance->SetMenuOpen(false);
+  }
+  if (list) {  // as the file browser of L answers
+    base::Variant event;
+    event.set_element("SelectXML");
+    event.attribute("file")->set_string(list);
+    event.attribute("category")->set_string("MinigameLoadXML");
+    m_dance->ProcessEvent(event);
+    ASSERT_STREQ(m_dance->GetDanceName().c_str(), fs::path(list).stem().c_str()) << Log();
   }
   Key(base::key::Enter);
   Step(0.0f);

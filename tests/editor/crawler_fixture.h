@@ -62,6 +62,8 @@ class EditorCrawl : public EditorTest {
   // the rules above checked.
   void Walk(const std::string& name, bool ok, const std::function<void()>& act, const st_Step& step = {});
   int Steps() const { return m_steps; }
+  // The last step's name dialog stayed open after its Ok: it took the name for none.
+  bool NameLeftOpen() const { return m_nameLeftOpen; }
 
   // The windows opened since `keep` are closed without a word, so the next step starts as this one.
   void CloseAllBut(const std::set<base::cl_Window*>& keep);
@@ -79,8 +81,9 @@ class EditorCrawl : public EditorTest {
   // The train editor (opened when it is not) over the level of its folder, with two stations more
   // not yet saved.
   void OpenBoard(const char* level);
-  // The dance editor (opened when it is not) recording, one tap not yet saved.
-  void OpenRecording();
+  // The dance editor (opened when it is not) recording, one tap not yet saved; with list, after
+  // it played that move list of its folder, which is then its own.
+  void OpenRecording(const char* list = nullptr);
   bool Unsaved();  // a level editor holds work not yet saved
 
   static constexpr int kStationX = 120, kStationY = 620;
@@ -105,6 +108,7 @@ class EditorCrawl : public EditorTest {
   std::vector<std::string> m_families;          // patterns of the new files its family names stood for
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
   bool m_asked = false;
+  bool m_nameLeftOpen = false;
   int m_steps = 0;
 };
 
