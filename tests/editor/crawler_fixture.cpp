@@ -58,6 +58,15 @@ std::string RegexQuoted(const std::string& text) {
 
 }  // namespace
 
+st_Step MenuEntryStep(const std::string& entry) {
+  st_Step step;
+  if (entry == "ExportAllScenes") step.own = {"data/Scenes/[^/]+\\.dat", "data/Scenes/([^/]+)/\\1_protocol\\.txt"};
+  if (entry == "ExportAllCharacters") step.own = {"data/Characters/.*"};
+  if (entry == "TrainTravel" || entry == "Book" || entry == "Wiretap" || entry == "Decoder" || entry == "Sabotage")
+    step.own = {"data/gui/minigames/[^/]+\\.dat"};  // a game's data, compiled when missing
+  return step;
+}
+
 void EditorCrawl::SetUp() {
   EditorTest::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -216,7 +225,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   if (step.typed) {
     EXPECT_NE(m_typedInto, nullptr) << "no name field took \"" << *step.typed << "\"";
   }
-  const bool ended = m_system->GetQuit();
+  m_ended = m_system->GetQuit();
   m_system->SetQuit(false);  // the next step goes on in the same program
 
   const auto after = Files();
@@ -243,7 +252,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   // ("Remove"), not the board.
   const bool kept = Unsaved() || (m_train && CountedStations(*m_train) > 0 && CountedStations(*m_train) >= stationsBefore - 1);
   EXPECT_TRUE(kept || !unsavedBefore || m_asked || written) << "unsaved work dropped without a question";
-  EXPECT_TRUE(!ended || !unsavedBefore || (m_asked && ok)) << "the program ended over unsaved work without a question";
+  EXPECT_TRUE(!m_ended || !unsavedBefore || (m_asked && ok)) << "the program ended over unsaved work without a question";
   // A level editor takes the whole window and its keys: nothing opens over it, and the scene
   // underneath stays as it was.
   if (overLevelEditor) {
@@ -326,6 +335,15 @@ void EditorCrawl::OpenBoard(const char* level) {
   for (const int x : {kStationX, kStationX + 150}) PopupEntry(x, kStationY, "AddNode");
   Step();
   ASSERT_TRUE(m_train->HasUnsavedChanges());
+}
+
+void EditorCrawl::WithUnsavedWork(const std::string& editor) {
+  if (Unsaved() && Window(editor == "Dance" ? "DanceGame" : "TrainTravelGame")) return;
+  if (editor == "Dance") {
+    ASSERT_NO_FATAL_FAILURE(OpenRecording());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenBoard("demo.xml"));
+  }
 }
 
 void EditorCrawl::OpenRecording(const char* list) {

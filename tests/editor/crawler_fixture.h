@@ -49,6 +49,10 @@ struct st_Step {
   std::string avoid;  // a list row not to choose (the file the editor has open)
 };
 
+// The editor menu's entry as a step: what opening its window or its export may write without a
+// question, the compiled files it makes.
+st_Step MenuEntryStep(const std::string& entry);
+
 class EditorCrawl : public EditorTest {
  protected:
   void SetUp() override;
@@ -64,6 +68,8 @@ class EditorCrawl : public EditorTest {
   int Steps() const { return m_steps; }
   // The last step's name dialog stayed open after its Ok: it took the name for none.
   bool NameLeftOpen() const { return m_nameLeftOpen; }
+  // The last step ended the program (its quit flag, cleared again for the next step).
+  bool Ended() const { return m_ended; }
 
   // The windows opened since `keep` are closed without a word, so the next step starts as this one.
   void CloseAllBut(const std::set<base::cl_Window*>& keep);
@@ -85,6 +91,9 @@ class EditorCrawl : public EditorTest {
   // it played that move list of its folder, which is then its own.
   void OpenRecording(const char* list = nullptr);
   bool Unsaved();  // a level editor holds work not yet saved
+  // The level editor of that menu entry ("Dance", "TrainTravel") with work not yet saved: as it
+  // is where it holds some, else OpenRecording or OpenBoard("demo.xml").
+  void WithUnsavedWork(const std::string& editor);
 
   static constexpr int kStationX = 120, kStationY = 620;
   quillane::cl_TrainTravelEditor* m_train = nullptr;
@@ -109,6 +118,7 @@ class EditorCrawl : public EditorTest {
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
   bool m_asked = false;
   bool m_nameLeftOpen = false;
+  bool m_ended = false;
   int m_steps = 0;
 };
 

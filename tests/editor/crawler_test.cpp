@@ -22,16 +22,6 @@
 namespace editortest {
 namespace {
 
-// What opening a window or an export may write without a question: the compiled files it makes.
-st_Step MenuEntryStep(const std::string& entry) {
-  st_Step step;
-  if (entry == "ExportAllScenes") step.own = {"data/Scenes/[^/]+\\.dat", "data/Scenes/([^/]+)/\\1_protocol\\.txt"};
-  if (entry == "ExportAllCharacters") step.own = {"data/Characters/.*"};
-  if (entry == "TrainTravel" || entry == "Book" || entry == "Wiretap" || entry == "Decoder" || entry == "Sabotage")
-    step.own = {"data/gui/minigames/[^/]+\\.dat"};  // a game's data, compiled when missing
-  return step;
-}
-
 // The editor menu's entries from the bare editor, each window they open closed again after.
 TEST_F(EditorCrawl, EditorMenu) {
   const std::vector<std::string> entries = Entries("TestMenu", 600, 300);
