@@ -229,11 +229,11 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_system->SetQuit(false);  // the next step goes on in the same program
 
   const auto after = Files();
-  bool written = false;
+  m_changed.clear();
   for (const auto& [file, digest] : after) {
     const auto old = m_before.find(file);
     if (old != m_before.end() && old->second == digest) continue;
-    written = true;
+    m_changed.push_back(file);
     if (file == own || MatchesAny(step.own, file)) continue;
     const bool named = std::find(m_named.begin(), m_named.end(), file) != m_named.end();
     const bool family = MatchesAny(m_families, file);
@@ -245,8 +245,12 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
       ADD_FAILURE() << "replaced " << file << " without a question answered Yes";
     }
   }
-  for (const auto& [file, digest] : m_before)
-    if (!after.count(file) && file != own && !MatchesAny(step.own, file)) ADD_FAILURE() << "removed " << file;
+  for (const auto& [file, digest] : m_before) {
+    if (after.count(file)) continue;
+    m_changed.push_back(file);
+    if (file != own && !MatchesAny(step.own, file)) ADD_FAILURE() << "removed " << file;
+  }
+  const bool written = !m_changed.empty();
 
   // Unsaved work goes only with a question or into a file; a step may take one station away
   // ("Remove"), not the board.
@@ -261,6 +265,22 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
         ADD_FAILURE() << "opened \"" << w->m_Label.c_str() << "\" over the running level editor";
     EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), sceneBefore) << "the scene under the level editor changed";
   }
+}
+
+bool EditorCrawl::RestoreFromData(const std::string& part) {
+  const std::string prefix = "data/" + part + "/";
+  bool restored = false;
+  for (const std::string& file : m_changed) {
+    if (!file.starts_with(prefix)) continue;
+    const fs::path shipped = fs::path(QUILLANE_DATA_DIR) / file.substr(5);
+    if (fs::exists(shipped))
+      fs::copy_file(shipped, m_dir / file, fs::copy_options::overwrite_existing);
+    else
+      fs::remove(m_dir / file);
+    restored = true;
+  }
+  m_changed.clear();
+  return restored;
 }
 
 bool EditorCrawl::Unsaved() {

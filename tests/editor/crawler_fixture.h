@@ -70,6 +70,10 @@ class EditorCrawl : public EditorTest {
   bool NameLeftOpen() const { return m_nameLeftOpen; }
   // The last step ended the program (its quit flag, cleared again for the next step).
   bool Ended() const { return m_ended; }
+  // The files below the data folder's part (a folder of it) that the last step made, changed or
+  // removed, put back as the demo's data has them: the next step starts from the same files
+  // without copying the whole part again. False when there was none to put back.
+  bool RestoreFromData(const std::string& part);
 
   // The windows opened since `keep` are closed without a word, so the next step starts as this one.
   void CloseAllBut(const std::set<base::cl_Window*>& keep);
@@ -115,6 +119,7 @@ class EditorCrawl : public EditorTest {
   std::map<std::string, std::string> m_before;  // the files when the step began
   std::vector<std::string> m_named;             // the files the step's names stood for
   std::vector<std::string> m_families;          // patterns of the new files its family names stood for
+  std::vector<std::string> m_changed;           // the files it made, changed or removed
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
   bool m_asked = false;
   bool m_nameLeftOpen = false;

@@ -93,14 +93,22 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
   const std::set<base::cl_Window*> bare = Shown();
   st_Step step;
   step.own = {"data/Scenes/Office/.*", "data/Scenes/Office\\.dat"};
+  std::set<base::cl_Window*> panel;
+  // Each entry over the scene as shipped: the panel opened again where the last one changed a
+  // file of the scene or left it.
   const auto openPanel = [&] {
-    CopyFromData("Scenes/Office");  // each entry over the scene as shipped
-    ASSERT_NE(Open("Office"), nullptr) << Log();
-    if (!Window("ResourceList")) {
-      ASSERT_TRUE(Menu("Editor"));
+    if (!RestoreFromData("Scenes/Office") && Window("ResourceList")) {
+      CloseAllBut(panel);
+      return;
     }
+    CloseAllBut(bare);
+    m_editor->CloseScene();
+    Step();
+    ASSERT_NE(Open("Office"), nullptr) << Log();
+    ASSERT_TRUE(Menu("Editor"));
     Step();
     ASSERT_NE(Window("ResourceList"), nullptr) << Log();
+    panel = Shown();
   };
   ASSERT_NO_FATAL_FAILURE(openPanel());
   const std::vector<std::string> groups = Rows("ResourceList");
@@ -116,17 +124,12 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
         group = g.c_str(), element = e.c_str();
       }
   ASSERT_FALSE(element.empty()) << "no element in the Office";
-  CloseAllBut(bare);
-  m_editor->CloseScene();
 
   const auto walk = [&](const std::string& name, const std::function<void()>& choose, const char* button) {
     for (const bool ok : {true, false}) {
       ASSERT_NO_FATAL_FAILURE(openPanel());
       choose();
       Walk(name, ok, [&] { ASSERT_TRUE(Click(button)) << button; }, step);
-      CloseAllBut(bare);
-      m_editor->CloseScene();
-      Step();
     }
   };
   for (const std::string& g : groups)
