@@ -378,16 +378,20 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
 // the compiled files a window makes when it finds them missing. "Quit" comes last.
 TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
   constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21, kQuit = 13;
-  enum en_Close { NOTHING, SAME_ENTRY, ESCAPE };
+  // The train editor takes every click, the editor menu's right click among them: it is closed
+  // by the thirteenth and last entry of its popup over an empty board, "Close editor".
+  constexpr int kBoardX = 700, kBoardY = 150, kCloseBoard = 12;
+  enum en_Close { NOTHING, SAME_ENTRY, ESCAPE, CLOSE_BOARD };
   struct st_Entry {
     int entry;
     en_Close close;
   };
-  // Scene manager, scene editor (no scene: refused), the string file test, the pile grid and the
-  // dance editor, then Quit. (The exports, the character viewer, the games and the train board are
-  // walked on the program's event path by the editor tests' crawl: in this window the export, or
-  // the viewer's compile, of every character alone takes minutes.)
-  const st_Entry entries[] = {{0, SAME_ENTRY}, {1, NOTHING}, {12, NOTHING}, {10, ESCAPE}, {8, SAME_ENTRY}, {kQuit, NOTHING}};
+  // Scene manager, scene editor (no scene: refused), the string file test, the pile grid, the
+  // dance and the train editors, then Quit. (The exports, the character viewer, the games and the
+  // train board's entries are walked on the program's event path by the editor tests' crawl: in
+  // this window the export, or the viewer's compile, of every character alone takes minutes.)
+  const st_Entry entries[] = {{0, SAME_ENTRY}, {1, NOTHING},      {12, NOTHING},   {10, ESCAPE},
+                              {8, SAME_ENTRY}, {9, CLOSE_BOARD}, {kQuit, NOTHING}};
   const fs::path folder = fs::path(m_dir->path("user")).parent_path();
   // What a window compiles when it opens and finds it missing: the characters the viewer or the
   // dance shows (with their compile protocols), a game's data.
@@ -437,6 +441,12 @@ TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
       ASSERT_GE(m_x.ProgramMs(), 0) << "the program ended\n" << testprogram::ReadFile(m_log);
       if (e.close == SAME_ENTRY) choose(e.entry);
       if (e.close == ESCAPE && std::string(answer) == "Return") m_x.Key("Escape");
+      if (e.close == CLOSE_BOARD) {
+        m_x.RightClick(kBoardX, kBoardY);
+        Frames(kSettleMs);  // the popup opens in the frame that takes the click
+        m_x.Click(kBoardX + kEntryDX, kBoardY + kCloseBoard * kEntryH + kEntryH / 2);
+        m_x.MoveTo(kRestX, kRestY);
+      }
       Frames(kSettleMs);
     }
   RecordProperty("entries", walked);
