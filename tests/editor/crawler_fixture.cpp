@@ -42,6 +42,15 @@ void CollectLists(base::cl_Window* root, std::vector<base::cl_Window*>& out) {
   }
 }
 
+// The event a level editor's file browser sends for the file chosen in its load dialog.
+base::Variant Chosen(const char* file) {
+  base::Variant event;
+  event.set_element("SelectXML");
+  event.attribute("file")->set_string(file);
+  event.attribute("category")->set_string("MinigameLoadXML");
+  return event;
+}
+
 bool MatchesAny(const std::vector<std::string>& patterns, const std::string& file) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const std::string& p) { return std::regex_match(file, std::regex(p, std::regex::icase)); });
@@ -337,19 +346,22 @@ void EditorCrawl::CloseWindow() {
   if (!base::sys::CustomQuit()) m_system->SetQuit(true);
 }
 
-void EditorCrawl::OpenBoard(const char* level) {
-  if (!Window("TrainTravelGame")) {
-    ASSERT_TRUE(Menu("TrainTravel"));
+template <class T>
+T* EditorCrawl::Opened(const char* entry, const char* label) {
+  if (!Window(label)) {
+    EXPECT_TRUE(Menu(entry)) << entry;
     Step();
   }
-  m_train = dynamic_cast<cl_TrainTravelEditor*>(Window("TrainTravelGame"));
-  ASSERT_NE(m_train, nullptr) << Log();
+  T* editor = dynamic_cast<T*>(Window(label));
+  EXPECT_NE(editor, nullptr) << Log();
+  return editor;
+}
+
+void EditorCrawl::OpenBoard(const char* level) {
+  m_train = Opened<cl_TrainTravelEditor>("TrainTravel", "TrainTravelGame");
+  ASSERT_NE(m_train, nullptr);
   if (m_train->IsPlaying()) m_train->StopPlayTest();
-  base::Variant event;
-  event.set_element("SelectXML");
-  event.attribute("file")->set_string(level);
-  event.attribute("category")->set_string("MinigameLoadXML");
-  m_train->ProcessEvent(event);
+  m_train->ProcessEvent(Chosen(level));
   Step();
   ASSERT_STREQ(m_train->GetGraphFile().c_str(), level) << Log();
   for (const int x : {kStationX, kStationX + 150}) PopupEntry(x, kStationY, "AddNode");
@@ -367,22 +379,14 @@ void EditorCrawl::WithUnsavedWork(const std::string& editor) {
 }
 
 void EditorCrawl::OpenRecording(const char* list) {
-  if (!Window("DanceGame")) {
-    ASSERT_TRUE(Menu("Dance"));
-    Step();
-  }
-  m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-  ASSERT_NE(m_dance, nullptr) << Log();
+  m_dance = Opened<cl_DanceMinigameEditor>("Dance", "DanceGame");
+  ASSERT_NE(m_dance, nullptr);
   if (base::cl_Window* panel = Window("DanceEditor")) {
     panel->Close();
     m_dance->SetMenuOpen(false);
   }
   if (list) {  // as the file browser of L answers
-    base::Variant event;
-    event.set_element("SelectXML");
-    event.attribute("file")->set_string(list);
-    event.attribute("category")->set_string("MinigameLoadXML");
-    m_dance->ProcessEvent(event);
+    m_dance->ProcessEvent(Chosen(list));
     ASSERT_STREQ(m_dance->GetDanceName().c_str(), fs::path(list).stem().c_str()) << Log();
   }
   Key(base::key::Enter);

@@ -104,6 +104,10 @@ class EditorCrawl : public EditorTest {
   quillane::cl_DanceMinigameEditor* m_dance = nullptr;
 
  private:
+  // The level editor window labelled label, opened by its menu entry when it is not open; null,
+  // the test failed, when none opens.
+  template <class T>
+  T* Opened(const char* entry, const char* label);
   // Answers the dialog on top once; false when none is open.
   bool Answer(bool ok, const st_Step& step);
   // Every file below the working folder with a digest of its bytes, read again only where its
