@@ -68,14 +68,14 @@ std::string Slurp(const fs::path& file) {
   return text.str();
 }
 
+std::string Digest(const std::string& bytes) {
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
 std::map<std::string, std::string> FolderSnapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string bytes = Slurp(entry.path());
-    files[entry.path().filename().string()] =
-        std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
-  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = Digest(Slurp(entry.path()));
   return files;
 }
 

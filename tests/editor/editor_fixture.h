@@ -95,8 +95,10 @@ class EditorTest : public frametest::FrameTest {
 
 // The bytes of a file; empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& file);
-// Each file of folder (not below it) by name, with a short stand-in for its bytes (their size and
-// hash): what a step may not change, compared without printing pictures.
+// A short stand-in for bytes (their size and hash), for comparing files without printing pictures.
+std::string Digest(const std::string& bytes);
+// Each file of folder (not below it) by name, with the Digest of its bytes: what a step may not
+// change.
 std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder);
 // A text of the game's own string type, for comparisons and messages.
 inline std::string S(const base::String& text) { return text.c_str(); }

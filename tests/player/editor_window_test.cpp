@@ -327,6 +327,11 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
       << "something white where the save panel's name field comes";
 
   constexpr int kBoxPixels = (kBoxX1 - kBoxX0) * (kBoxY1 - kBoxY0);
+  // The editor opens on a random dance whose notes cross the sheet's corner once its 3 s of
+  // applause, counted by the clock on the wall, are over: a busy machine reached them between
+  // the still screen and the grab below. A recording without taps draws nothing that moves.
+  // (A note needs 3.62 s to reach its goal: taps before are not recorded; they come later.)
+  m_x.Key("Return");
   const st_Screen dance = Still(0, 0, kWindowWidth, kBoxY1);
   menu(kManagerEntry);
   EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
@@ -337,9 +342,7 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   m_x.Key("Escape");
   EXPECT_LT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n < 200; }), 200) << "the box stays";
 
-  // A note needs 3.62 s to reach its goal: taps before are not recorded. The song clock runs at
-  // least as fast as the program's own time.
-  m_x.Key("Return");
+  // The song clock runs at least as fast as the program's own time.
   Frames(5000);
   m_x.Key("q");
   m_x.Key("w");
@@ -375,16 +378,20 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
 // the compiled files a window makes when it finds them missing. "Quit" comes last.
 TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
   constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21, kQuit = 13;
-  enum en_Close { NOTHING, SAME_ENTRY, ESCAPE };
+  // The train editor takes every click, the editor menu's right click among them: it is closed
+  // by the thirteenth and last entry of its popup over an empty board, "Close editor".
+  constexpr int kBoardX = 700, kBoardY = 150, kCloseBoard = 12;
+  enum en_Close { NOTHING, SAME_ENTRY, ESCAPE, CLOSE_BOARD };
   struct st_Entry {
     int entry;
     en_Close close;
   };
-  // Scene manager, scene editor (no scene: refused), the string file test, the pile grid and the
-  // dance editor, then Quit. (The exports, the character viewer, the games and the train board are
-  // walked on the program's event path by the editor tests' crawl: in this window the export, or
-  // the viewer's compile, of every character alone takes minutes.)
-  const st_Entry entries[] = {{0, SAME_ENTRY}, {1, NOTHING}, {12, NOTHING}, {10, ESCAPE}, {8, SAME_ENTRY}, {kQuit, NOTHING}};
+  // Scene manager, scene editor (no scene: refused), the string file test, the pile grid, the
+  // dance and the train editors, then Quit. (The exports, the character viewer, the games and the
+  // train board's entries are walked on the program's event path by the editor tests' crawl: in
+  // this window the export, or the viewer's compile, of every character alone takes minutes.)
+  const st_Entry entries[] = {{0, SAME_ENTRY}, {1, NOTHING},      {12, NOTHING},   {10, ESCAPE},
+                              {8, SAME_ENTRY}, {9, CLOSE_BOARD}, {kQuit, NOTHING}};
   const fs::path folder = fs::path(m_dir->path("user")).parent_path();
   // What a window compiles when it opens and finds it missing: the characters the viewer or the
   // dance shows (with their compile protocols), a game's data.
@@ -434,6 +441,12 @@ TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
       ASSERT_GE(m_x.ProgramMs(), 0) << "the program ended\n" << testprogram::ReadFile(m_log);
       if (e.close == SAME_ENTRY) choose(e.entry);
       if (e.close == ESCAPE && std::string(answer) == "Return") m_x.Key("Escape");
+      if (e.close == CLOSE_BOARD) {
+        m_x.RightClick(kBoardX, kBoardY);
+        Frames(kSettleMs);  // the popup opens in the frame that takes the click
+        m_x.Click(kBoardX + kEntryDX, kBoardY + kCloseBoard * kEntryH + kEntryH / 2);
+        m_x.MoveTo(kRestX, kRestY);
+      }
       Frames(kSettleMs);
     }
   RecordProperty("entries", walked);

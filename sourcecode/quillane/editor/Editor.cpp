@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/FileTools.h"
+#include "base/app/SystemRoot.h"
 #include "base/data/Xml.h"
 #include "base/gui/GUI.h"
 #include "base/math/Color.h"
@@ -17,6 +18,7 @@
 #include "graphics/gfx.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
+#include "quillane/editor/EditorQuit.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/SceneCompile.h"
 #include "quillane/editor/SceneList.h"
@@ -69,12 +71,21 @@ cl_Editor::cl_Editor() {
     if (m_sceneList[i].is_element() && m_sceneList[i].get_attribute_string("label", label))
       cl_Scene::RemoveStaleTempFiles(label.c_str());
   }
+  // Without the game's quit confirmation the close request would end the program at once, over a
+  // level editor's unsaved work too.
+  if (base::cl_System* system = base::cl_System::GetInstance(); system && !system->GetCustomQuitModule()) {
+    m_closeRequest = std::make_unique<cl_EditorCloseRequest>();
+    system->SetCustomQuitModule(m_closeRequest.get());
+  }
 }
 
 cl_Editor::~cl_Editor() {
   // The frame's GUI may be going too: its windows are not touched here.
   DeleteScene();
   if (g_editor == this) g_editor = nullptr;
+  if (base::cl_System* system = base::cl_System::GetInstance();
+      m_closeRequest && system && system->GetCustomQuitModule() == m_closeRequest.get())
+    system->SetCustomQuitModule(nullptr);
 }
 
 cl_Editor* cl_Editor::GetEditor() { return g_editor; }

@@ -6,6 +6,8 @@
 // GUI. There is one editor; GetEditor reaches it. Main thread only.
 #pragma once
 
+#include <memory>
+
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
@@ -19,6 +21,7 @@ struct ICMD;
 
 namespace quillane {
 
+class cl_EditorCloseRequest;
 class cl_Layer;
 class cl_Scene;
 class cl_SceneLocator;
@@ -30,9 +33,11 @@ class cl_Editor : public base::cl_Module {
 
   // Becomes the editor; reads the scene list (an empty "Scenes" when the file is missing or
   // damaged; a damaged one is named on the status line and never written over) and removes the
-  // temporary files killed writes left beside its scenes.
+  // temporary files killed writes left beside its scenes. In a program without a quit
+  // confirmation (the editor started by QuickLaunch) it takes the window's close request, which
+  // then asks first over a level editor's unsaved work (cl_EditorCloseRequest).
   cl_Editor();
-  // Deletes the open scene and lets go of the list; no editor afterwards.
+  // Deletes the open scene, lets go of the list and of the close request; no editor afterwards.
   ~cl_Editor() override;
   cl_Editor(const cl_Editor&) = delete;
   cl_Editor& operator=(const cl_Editor&) = delete;
@@ -113,6 +118,7 @@ class cl_Editor : public base::cl_Module {
   base::tVector2<float> m_cursorAnchor{0.0f, 0.0f};  // the pointer at that Shift press
   bool m_shiftHeld = false;
   bool m_showStatus = true;
+  std::unique_ptr<cl_EditorCloseRequest> m_closeRequest;  // the engine's quit module; null when the game has one
 };
 
 // What a window onto the edited scene remembers of it, so that it can follow the scene each frame

@@ -36,8 +36,6 @@ class cl_EditorMenu : public base::cl_Panel {
   void ToggleSceneManager();
   // What the menu shows on the button of that label; the label without one.
   std::string EntryText(const char* button);
-  // Ends the program; over a level editor's unsaved work it asks first.
-  void Quit();
 };
 
 }  // namespace quillane
