@@ -1,0 +1,115 @@
+// The interpreter's decode table: each instruction of a function's code decoded and checked
+// against the code length once, the first time the interpreter reaches its position, with the
+// statement shapes it runs as one step (local sequences, whole integer statements and loops, a
+// yield by the built-in Sleep). Internal to the interpreter (ScriptVM.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "KRX/ByteCode.h"
+#include "KRX/Interpreter/ExecSupport.h"
+#include "KRX/Interpreter/IntLoop.h"
+#include "KRX/Interpreter/IntStatement.h"
+
+namespace KRX {
+
+class StringPool;
+class Var;
+
+namespace vm {
+
+enum en_Handler : uint16_t {
+#define KRX_OPCODE_HANDLER(name, value, text) H_##name,
+  KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
+#undef KRX_OPCODE_HANDLER
+  H_DEFAULT,       // a byte that is no listed opcode
+  H_FUSED_LOCAL,   // "push value k" + "push var 0": a local read
+  H_FUSED_GLOBAL,  // "push value <text>" + "push var 1": a name read
+  H_GENERIC,       // an instruction whose operand is decoded from the code when executed
+  H_UNDECODED,     // not decoded yet
+  H_CORRUPT,       // does not fit into the code
+  H_END,           // the position just past the code
+  H_COMPARE_JUMP,  // a comparison and the conditional jump on its result
+  // Local-variable sequences (see MatchLocalSequence); each starts with a local read and falls
+  // back to running that read alone, then the rest one instruction at a time.
+  H_L_CMP_JUMP,  // local, local|int, comparison, conditional jump
+  H_L_ASSIGN,    // local, local|int, =|+=|-=|*= [, eoc]
+  H_L_BINOP,     // local, local|int, arithmetic or comparison: pushes the result
+  H_L_POSTINC,   // local, X++|X-- [, jump]
+  H_ELEMENT,     // "push value k" + "push var 4": an element of local array k, index on the stack
+  H_L_READ,      // "line" + a local read that starts no longer sequence
+  H_INIT_LOCAL,  // "func_init" + a local read (that starts no longer sequence) [+ "return"]
+  H_L_ELEMENT,   // local, "push value k" + "push var 4": an element of local array k by a local index
+  H_INIT_MARKS,  // ["line"] + one or two "func_init" (`sub` of them) that start no local read
+  H_BINOP_STORE,  // * / % + - then "=" and "eoc": the result stored into the lvalue below
+  H_INT_STORE,    // ["line"] + a whole integer statement in register form (st_IntStatement)
+  H_INT_RETURN,   // ["line"] + "func_init; e; return" of an int function, e in register form
+  H_INT_LOOP,     // a loop's condition that starts a whole loop in register form (st_IntLoop)
+  H_SLEEP_CALL,   // ["line"] + "name(k)" with k an int or float constant: the built-in Sleep yields here
+  H_COUNT
+};
+
+// The handler of each opcode byte.
+constexpr std::array<uint16_t, 256> kOpHandler = [] {
+  std::array<uint16_t, 256> table{};
+  table.fill(H_DEFAULT);
+#define KRX_OPCODE_HANDLER(name, value, text) table[value] = H_##name;
+  KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
+#undef KRX_OPCODE_HANDLER
+  return table;
+}();
+constexpr int8_t kNoSlot = -1;
+
+struct st_Decoded {
+  uint16_t handler = H_UNDECODED;
+  uint8_t op = 0;                   // the opcode byte
+  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot
+  uint16_t length = 0;              // bytes of the instruction with its operand (and fused partner)
+  uint16_t block = 0;               // H_INT_LOOP: the loop's index in st_CodeInfo::loops
+  int32_t ival = 0;
+  // Local sequences only: the operator, what follows it, the second operand and a jump target.
+  uint8_t sub = 0;        // the operator's opcode
+  uint8_t first = 0;      // bytes of the leading local read (the fallback runs it alone)
+  // The second operand: 0 the int constant aux, 1 local slot aux, 2 an element of local array
+  // aux indexed by local slot target (arithmetic and assignments only, which have no jump).
+  uint8_t operandLocal = 0;
+  uint8_t tail = 0;  // the fused follower: OP_EOC, OP_JUMP, OP_JUMP_TRUE, OP_JUMP_FALSE, OP_ASSIGN (+ eoc) or 0
+  uint8_t lineLength = 0;  // bytes of a leading "line" (0: none); `first` counts them too
+  int32_t line = 0;
+  int32_t aux = 0;
+  int32_t target = 0;
+};
+
+struct st_CodeInfo : st_CodeHead {
+  std::vector<st_Decoded> decoded;
+  std::vector<st_IntStatement> statements;  // by st_Decoded::aux of H_INT_STORE
+  std::vector<st_IntLoop> loops;            // by st_Decoded::block of H_INT_LOOP
+  // By st_Decoded::target of H_SLEEP_CALL: what its name found, valid as long as the table
+  // (one symbol epoch) and that vocabulary.
+  struct st_Callee {
+    const StringPool* vocab = nullptr;
+    const Var* callee = nullptr;
+  };
+  std::vector<st_Callee> callees;
+  // What the name of an H_FUSED_GLOBAL found (by its aux - 1), and in which symbol epoch: the
+  // code belongs to one function, so a position always names the same symbol for one epoch.
+  struct st_Name {
+    Var* var = nullptr;
+    uint64_t epoch = 0;
+  };
+  std::vector<st_Name> names;
+};
+
+// The table of the code bytes of codeVar (size of them), made empty (every position undecoded)
+// when it is new or its bytes changed. Tables are dropped when the symbol epoch changes (a module
+// was added, removed or destroyed), so a table never outlives the code it describes.
+st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size);
+
+// Decodes the instruction at pc into d (H_CORRUPT when it does not fit into the code).
+// returnType: the declared return type of the function the code belongs to.
+void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d);
+
+}  // namespace vm
+}  // namespace KRX
