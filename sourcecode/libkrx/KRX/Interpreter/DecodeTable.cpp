@@ -15,7 +15,7 @@ namespace {
 // The statement shapes the code generator emits for local int arithmetic, matched at pc (which
 // holds a local read of d.ival). They run as one step while the operands are plain ints; any
 // other value takes the instructions one at a time, so results and errors stay theirs.
-bool MatchLocalSequence(const uint8_t* code, uint32_t size, uint32_t pc, st_Decoded& d) {
+bool MatchLocalSequence(const uint8_t* code, uint32_t size, uint32_t pc, st_Sequence& d) {
   int32_t slot = 0;
   uint32_t first = 0;
   if (!LocalReadAt(code, size, pc, slot, first)) return false;
@@ -104,7 +104,7 @@ uint64_t g_codeInfoEpoch = 0;
 // A "func_init" at p that does not start the local-read shape H_INIT_LOCAL takes.
 bool PlainInitAt(const uint8_t* code, uint32_t size, uint32_t p) {
   if (p >= size || code[p] != OP_INIT_FUNC) return false;
-  st_Decoded next;
+  st_Sequence next;
   int32_t slot = 0;
   uint32_t readLength = 0;
   return MatchLocalSequence(code, size, p + 1, next) || !LocalReadAt(code, size, p + 1, slot, readLength);
@@ -114,7 +114,7 @@ bool PlainInitAt(const uint8_t* code, uint32_t size, uint32_t p) {
 // "[line] func_init; push value k; push value <text>; push var 1; call": a statement calling a
 // named function with one int or float constant. Whether the name is the built-in Sleep is known
 // only when it runs; the seconds are kept as float bits in aux, the text's offset in ival.
-bool MatchSleepCall(st_CodeInfo& info, uint32_t pc, const st_Decoded& at, st_Decoded& d) {
+bool MatchSleepCall(st_CodeInfo& info, uint32_t pc, const st_Sequence& at, st_Sequence& d) {
   const uint8_t* code = info.bytes;
   const uint32_t size = info.size;
   uint32_t p = pc;
@@ -165,6 +165,7 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
     info.bytes = bytes;
     info.size = size;
     info.decoded.assign(size_t(size) + 1, st_Decoded());
+    info.sequences.clear();
     info.statements.clear();
     info.loops.clear();
     info.callees.clear();
@@ -176,13 +177,16 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
   return &info;
 }
 
-void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
+namespace {
+
+// The whole decode of the instruction at pc (H_CORRUPT when it does not fit into the code).
+void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
   const uint8_t* code = info.bytes;
   const uint32_t size = info.size;
   d.handler = H_CORRUPT;
   const uint8_t op = code[pc];
   uint32_t length = 1;
-  uint16_t handler = kOpHandler[op];
+  uint8_t handler = kOpHandler[op];
   d.operandType = kNoSlot;
   d.ival = 0;
   d.tail = 0;
@@ -211,14 +215,14 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
   d.op = op;
   if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_INIT_FUNC) {
     d.length = uint16_t(length);
-    if (MatchSleepCall(info, pc, st_Decoded(d), d)) return;
+    if (MatchSleepCall(info, pc, st_Sequence(d), d)) return;
   }
   if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_PUSH_VALUE || op == OP_INIT_FUNC) {
     // A whole integer statement or return, after its line or from its first instruction, in
     // register form. Only an int function's returns: others would only ever take the fallback.
     const uint32_t lineLength = op == OP_LINE ? length : 0;
     st_IntStatement statement;
-    st_Decoded local;  // "d op= local|int;" already takes one step
+    st_Sequence local;  // "d op= local|int;" already takes one step
     const bool oneStep = MatchLocalSequence(code, size, pc + lineLength, local) && local.handler == H_L_ASSIGN &&
                          local.tail == OP_EOC;
     bool matched = false;
@@ -285,7 +289,7 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
   if (handler == H_FUSED_LOCAL) {
     MatchLocalSequence(code, size, pc, d);
   } else if (op == OP_INIT_FUNC) {
-    st_Decoded next;
+    st_Sequence next;
     int32_t slot = 0;
     uint32_t readLength = 0;
     if (!MatchLocalSequence(code, size, pc + 1, next) && LocalReadAt(code, size, pc + 1, slot, readLength)) {
@@ -304,7 +308,7 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
     }
   } else if (op == OP_LINE && d.operandType == VT_INT && pc + length < size) {
     // A statement's "line" runs with the local sequence after it, while no hook may want it.
-    st_Decoded next;
+    st_Sequence next;
     int32_t slot = 0;
     uint32_t readLength = 0;
     if (!MatchLocalSequence(code, size, pc + length, next) &&
@@ -337,6 +341,26 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
     d.handler = H_INT_LOOP;
     d.block = uint16_t(info.loops.size());
     info.loops.push_back(std::move(loop));
+  }
+}
+
+}  // namespace
+
+void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType) {
+  st_Sequence d;
+  Decode(info, pc, returnType, d);
+  st_Decoded& entry = info.decoded[pc];
+  entry.handler = d.handler;
+  entry.op = d.op;
+  entry.operandType = d.operandType;
+  if (IsSequence(d.handler)) {
+    entry.length = 0;
+    entry.ival = int32_t(info.sequences.size());
+    info.sequences.push_back(d);
+  } else {
+    // Only an operand decoded when it runs (H_GENERIC, a long text) is longer than a byte holds.
+    entry.length = uint8_t(d.length < 255 ? d.length : 255);
+    entry.ival = d.ival;
   }
 }
 

@@ -20,40 +20,48 @@ class Var;
 
 namespace vm {
 
-enum en_Handler : uint16_t {
+// The interpreter's handlers: one per listed opcode in list order (KRX_OPCODE_LIST), the default
+// for every other byte, the table's own states and the sequences a position alone describes,
+// then the sequences that keep an st_Sequence. ORDER HANDLER: the jump targets in
+// ScriptVM::Execute follow this order.
+enum en_Handler : uint8_t {
 #define KRX_OPCODE_HANDLER(name, value, text) H_##name,
   KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
 #undef KRX_OPCODE_HANDLER
-  H_DEFAULT,       // a byte that is no listed opcode
-  H_FUSED_LOCAL,   // "push value k" + "push var 0": a local read
-  H_FUSED_GLOBAL,  // "push value <text>" + "push var 1": a name read
-  H_GENERIC,       // an instruction whose operand is decoded from the code when executed
-  H_UNDECODED,     // not decoded yet
-  H_CORRUPT,       // does not fit into the code
-  H_END,           // the position just past the code
-  H_COMPARE_JUMP,  // a comparison and the conditional jump on its result
+  H_DEFAULT,        // a byte that is no listed opcode
+  H_FUSED_LOCAL,    // "push value k" + "push var 0": a local read
+  H_GENERIC,        // an instruction whose operand is decoded from the code when executed
+  H_UNDECODED,      // not decoded yet
+  H_CORRUPT,        // does not fit into the code
+  H_END,            // the position just past the code
+  H_COMPARE_JUMP,   // a comparison and the conditional jump on its result
+  H_ELEMENT,        // "push value k" + "push var 4": an element of local array k, index on the stack
+  H_BINOP_STORE,    // * / % + - then "=" and "eoc": the result stored into the lvalue below
+  H_FUSED_GLOBAL,   // "push value <text>" + "push var 1" [+ "call"]: a name read; the first sequence
   // Local-variable sequences (see MatchLocalSequence); each starts with a local read and falls
   // back to running that read alone, then the rest one instruction at a time.
   H_L_CMP_JUMP,  // local, local|int, comparison, conditional jump
   H_L_ASSIGN,    // local, local|int, =|+=|-=|*= [, eoc]
   H_L_BINOP,     // local, local|int, arithmetic or comparison: pushes the result
   H_L_POSTINC,   // local, X++|X-- [, jump]
-  H_ELEMENT,     // "push value k" + "push var 4": an element of local array k, index on the stack
   H_L_READ,      // "line" + a local read that starts no longer sequence
   H_INIT_LOCAL,  // "func_init" + a local read (that starts no longer sequence) [+ "return"]
   H_L_ELEMENT,   // local, "push value k" + "push var 4": an element of local array k by a local index
   H_INIT_MARKS,  // ["line"] + one or two "func_init" (`sub` of them) that start no local read
-  H_BINOP_STORE,  // * / % + - then "=" and "eoc": the result stored into the lvalue below
-  H_INT_STORE,    // ["line"] + a whole integer statement in register form (st_IntStatement)
-  H_INT_RETURN,   // ["line"] + "func_init; e; return" of an int function, e in register form
-  H_INT_LOOP,     // a loop's condition that starts a whole loop in register form (st_IntLoop)
-  H_SLEEP_CALL,   // ["line"] + "name(k)" with k an int or float constant: the built-in Sleep yields here
+  H_INT_STORE,   // ["line"] + a whole integer statement in register form (st_IntStatement)
+  H_INT_RETURN,  // ["line"] + "func_init; e; return" of an int function, e in register form
+  H_INT_LOOP,    // a loop's condition that starts a whole loop in register form (st_IntLoop)
+  H_SLEEP_CALL,  // ["line"] + "name(k)" with k an int or float constant: the built-in Sleep yields here
   H_COUNT
 };
+static_assert(H_COUNT <= 256, "a handler is one byte of st_Decoded");
+
+// Whether a handler's position keeps its sequence in st_CodeInfo::sequences.
+constexpr bool IsSequence(unsigned handler) { return handler >= H_FUSED_GLOBAL; }
 
 // The handler of each opcode byte.
-constexpr std::array<uint16_t, 256> kOpHandler = [] {
-  std::array<uint16_t, 256> table{};
+constexpr std::array<uint8_t, 256> kOpHandler = [] {
+  std::array<uint8_t, 256> table{};
   table.fill(H_DEFAULT);
 #define KRX_OPCODE_HANDLER(name, value, text) table[value] = H_##name;
   KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
@@ -62,12 +70,28 @@ constexpr std::array<uint16_t, 256> kOpHandler = [] {
 }();
 constexpr int8_t kNoSlot = -1;
 
+// One position of the code as the dispatch reads it. Eight bytes, so that a table of a long
+// function costs a few bytes per byte of its code (the whole decode at every position cost 32).
+// A sequence (IsSequence) keeps the rest of what its handler reads in an st_Sequence.
 struct st_Decoded {
-  uint16_t handler = H_UNDECODED;
-  uint8_t op = 0;                   // the opcode byte
+  uint8_t handler = H_UNDECODED;
+  uint8_t op = 0;                // the opcode byte
+  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot; H_COMPARE_JUMP: the jump's opcode
+  // Bytes to the next instruction: the instruction with its operand and its fused partner (an
+  // assignment's "eoc" makes 2; H_ELEMENT's push is all but the last 3). A sequence keeps its
+  // length in its st_Sequence, and H_GENERIC takes it from the operand it decodes.
+  uint8_t length = 0;
+  int32_t ival = 0;  // the int or position operand; a sequence: its index in st_CodeInfo::sequences
+};
+static_assert(sizeof(st_Decoded) == 8, "the dispatch reads one 8-byte entry per instruction");
+
+// The whole decode of a position: what DecodeAt works out, and what a sequence keeps.
+struct st_Sequence {
+  uint8_t handler = H_UNDECODED;
+  uint8_t op = 0;                // the opcode byte
   int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot
-  uint16_t length = 0;              // bytes of the instruction with its operand (and fused partner)
-  uint16_t block = 0;               // H_INT_LOOP: the loop's index in st_CodeInfo::loops
+  uint16_t length = 0;           // bytes of the instruction with its operand (and fused partner)
+  uint16_t block = 0;            // H_INT_LOOP: the loop's index in st_CodeInfo::loops
   int32_t ival = 0;
   // Local sequences only: the operator, what follows it, the second operand and a jump target.
   uint8_t sub = 0;        // the operator's opcode
@@ -75,7 +99,7 @@ struct st_Decoded {
   // The second operand: 0 the int constant aux, 1 local slot aux, 2 an element of local array
   // aux indexed by local slot target (arithmetic and assignments only, which have no jump).
   uint8_t operandLocal = 0;
-  uint8_t tail = 0;  // the fused follower: OP_EOC, OP_JUMP, OP_JUMP_TRUE, OP_JUMP_FALSE, OP_ASSIGN (+ eoc) or 0
+  uint8_t tail = 0;  // the fused follower: OP_EOC, OP_JUMP, OP_JUMP_TRUE, OP_JUMP_FALSE, OP_ASSIGN (+ eoc), OP_CALL or 0
   uint8_t lineLength = 0;  // bytes of a leading "line" (0: none); `first` counts them too
   int32_t line = 0;
   int32_t aux = 0;
@@ -83,10 +107,11 @@ struct st_Decoded {
 };
 
 struct st_CodeInfo : st_CodeHead {
-  std::vector<st_Decoded> decoded;
-  std::vector<st_IntStatement> statements;  // by st_Decoded::aux of H_INT_STORE
-  std::vector<st_IntLoop> loops;            // by st_Decoded::block of H_INT_LOOP
-  // By st_Decoded::target of H_SLEEP_CALL: what its name found, valid as long as the table
+  std::vector<st_Decoded> decoded;          // by position, one past the code's end (H_END)
+  std::vector<st_Sequence> sequences;       // by st_Decoded::ival of a sequence
+  std::vector<st_IntStatement> statements;  // by st_Sequence::aux of H_INT_STORE
+  std::vector<st_IntLoop> loops;            // by st_Sequence::block of H_INT_LOOP
+  // By st_Sequence::target of H_SLEEP_CALL: what its name found, valid as long as the table
   // (one symbol epoch) and that vocabulary.
   struct st_Callee {
     const StringPool* vocab = nullptr;
@@ -107,9 +132,10 @@ struct st_CodeInfo : st_CodeHead {
 // was added, removed or destroyed), so a table never outlives the code it describes.
 st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size);
 
-// Decodes the instruction at pc into d (H_CORRUPT when it does not fit into the code).
-// returnType: the declared return type of the function the code belongs to.
-void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d);
+// Decodes the instruction at pc into the table (H_CORRUPT when it does not fit into the code); a
+// sequence is appended to info.sequences, which may move them. returnType: the declared return
+// type of the function the code belongs to.
+void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType);
 
 }  // namespace vm
 }  // namespace KRX

@@ -445,9 +445,9 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 #define KRX_OPCODE_TARGET(name, value, text) &&l_##name,
       KRX_OPCODE_LIST(KRX_OPCODE_TARGET)
 #undef KRX_OPCODE_TARGET
-      &&l_default, &&l_FUSED_LOCAL, &&l_FUSED_GLOBAL, &&l_GENERIC, &&l_UNDECODED, &&l_CORRUPT, &&l_END,
-      &&l_COMPARE_JUMP, &&l_L_CMP_JUMP, &&l_L_ASSIGN, &&l_L_BINOP, &&l_L_POSTINC, &&l_ELEMENT, &&l_L_READ,
-      &&l_INIT_LOCAL, &&l_L_ELEMENT, &&l_INIT_MARKS, &&l_BINOP_STORE, &&l_INT_STORE,
+      &&l_default, &&l_FUSED_LOCAL, &&l_GENERIC, &&l_UNDECODED, &&l_CORRUPT, &&l_END, &&l_COMPARE_JUMP,
+      &&l_ELEMENT, &&l_BINOP_STORE, &&l_FUSED_GLOBAL, &&l_L_CMP_JUMP, &&l_L_ASSIGN, &&l_L_BINOP,
+      &&l_L_POSTINC, &&l_L_READ, &&l_INIT_LOCAL, &&l_L_ELEMENT, &&l_INIT_MARKS, &&l_INT_STORE,
       &&l_INT_RETURN, &&l_INT_LOOP, &&l_SLEEP_CALL,
   };
   static_assert(std::size(kTargets) == H_COUNT, "ORDER HANDLER: one jump target per handler");
@@ -455,7 +455,8 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 
 // Fetches the instruction at pc from the decode table and jumps to its handler. The table has an
 // entry for every position up to and including the code length (H_END), and every decoded
-// length stays inside the code, so pc never leaves the table.
+// length stays inside the code, so pc never leaves the table. A sequence's entry has length 0:
+// its handler starts with VM_SEQUENCE.
 #define VM_NEXT()                         \
   do {                                    \
     at = pc;                              \
@@ -466,6 +467,13 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
     pc += next.length;                    \
     goto* kTargets[next.handler];         \
   } while (0)
+
+// The first line of a sequence's handler: its st_Sequence as d, ival its own operand and pc past
+// it, as VM_NEXT leaves them for a single position's handler.
+#define VM_SEQUENCE(d)              \
+  st_Sequence& d = info->sequences[ival]; \
+  ival = d.ival;                    \
+  pc = at + d.length
 
 load_code:
   if (!LoadCode(f)) VM_FAIL("No code specified for executing");
@@ -494,7 +502,7 @@ load_code:
         goto load_code;
 
       l_UNDECODED:
-        DecodeAt(*info, at, f->m_function->GetReturnType(), decoded[at]);
+        DecodeAt(*info, at, f->m_function->GetReturnType());
         pc = at;
         VM_NEXT();
 
@@ -537,14 +545,14 @@ load_code:
       // the instructions after it then run one at a time from their own decode entries.
 #define VM_INT(v) (((v)->GetTypeByte() & ~VF_AUTO) == VT_INT)
       l_local_fallback:
-        ival = decoded[at].ival;
-        pc = at + decoded[at].first;
+        ival = info->sequences[decoded[at].ival].ival;
+        pc = at + info->sequences[decoded[at].ival].first;
         goto l_FUSED_LOCAL;
 
       l_line_fallback:  // a hook may want the line, or the step budget ends there
         operandType = VT_INT;
-        ival = decoded[at].line;
-        pc = at + decoded[at].lineLength;
+        ival = info->sequences[decoded[at].ival].line;
+        pc = at + info->sequences[decoded[at].ival].lineLength;
         goto l_OP_LINE;
 
 // The leading "line" of a local sequence: set and counted here unless a hook or the budget's end
@@ -569,7 +577,7 @@ load_code:
   }
 
       l_L_CMP_JUMP: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const Var* lv = f->m_locals.GetVariable(ival);
         if (!lv) goto l_local_fallback;
@@ -587,7 +595,7 @@ load_code:
       }
 
       l_L_ASSIGN: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         // As "=" and its kin: the store goes into the slot itself, the source is followed.
         Var* dest = f->m_locals.GetVariable(ival);
@@ -616,7 +624,7 @@ load_code:
       }
 
       l_L_BINOP: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const Var* lv = f->m_locals.GetVariable(ival);
         if (!lv || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -654,7 +662,7 @@ load_code:
       }
 
       l_L_POSTINC: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         Var* lv = f->m_locals.GetVariable(ival);
         if (!lv || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -674,9 +682,11 @@ load_code:
           // A loop's back edge to "i < n" (no line of its own, n a constant, i the variable just
           // stepped): the condition is decided here. Near the stack's limit, or when its jump
           // would use up the budget, the condition runs as itself.
-          const st_Decoded& c = decoded[pc];
-          if (c.handler == H_L_CMP_JUMP && c.lineLength == 0 && c.operandLocal == 0 && c.ival == ival &&
+          const st_Decoded& next = decoded[pc];
+          const st_Sequence* back = next.handler == H_L_CMP_JUMP ? &info->sequences[next.ival] : nullptr;
+          if (back && back->lineLength == 0 && back->operandLocal == 0 && back->ival == ival &&
               f->m_stackCount + 2 <= kMaxStack) {
+            const st_Sequence& c = *back;
             const bool condition = CompareInts(c.sub, target->GetRawInt(), c.aux);
             if (c.tail == OP_JUMP_TRUE ? condition : !condition) {
               if (c.target >= 0 && uint32_t(c.target) <= size && thread.m_stepBudget != 0) {
@@ -693,6 +703,7 @@ load_code:
       l_INIT_LOCAL: {
         // "func_init; push value k; push var 0" [; return]: a call's first argument or a returned
         // local. Anything unusual runs the instructions one at a time.
+        VM_SEQUENCE(d);
         Var* local = f->m_locals.GetVariable(ival);
         if (!local || f->m_stackCount + 2 > kMaxStack) {
           pc = at + 1;
@@ -706,11 +717,11 @@ load_code:
         marker->SetStackPos(int(f->m_stackCount - 1));
         Var* top = Push(f);
         if (!top) {
-          pc = at + 1 + decoded[at].first;
+          pc = at + 1 + d.first;
           VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(OP_PUSH_VALUE));
         }
         top->SetReference(local);
-        if (decoded[at].tail == OP_RETURN) {
+        if (d.tail == OP_RETURN) {
           op = OP_RETURN;
           goto l_OP_RETURN;
         }
@@ -721,7 +732,7 @@ load_code:
         // "local j; push value k; push var 4": a reference to the element, as the element read
         // leaves it. An index that is no plain int, no array or an index out of range take the
         // instructions one at a time, which report it.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         Var* element = LocalElement(f->m_locals, d.aux, ival);
         if (!element || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -733,7 +744,7 @@ load_code:
 
       l_INIT_MARKS: {
         // Call markers ("func_init"), after the statement's line.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         for (uint32_t k = 0; k < d.sub; ++k) {
           Var* marker = Push(f);
@@ -779,7 +790,7 @@ load_code:
       }
 
       l_L_READ: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         goto l_FUSED_LOCAL;  // pc is past the read; ival is its slot
       }
@@ -787,7 +798,7 @@ load_code:
       l_INT_STORE: {
         // A whole integer statement as one step; anything unusual runs its first push alone and
         // the rest one instruction at a time, as the unfused local sequences do.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
         if (f->m_stackCount + statement.pushes > kMaxStack || !RunIntStatementApart(statement, f->m_locals)) {
@@ -806,7 +817,7 @@ load_code:
         // "return e;" of an int function called by a script function: the value goes straight
         // onto the caller's stack. Anything else runs the "func_init" alone and the rest one
         // instruction at a time.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
         Frame* caller = thread.m_frameIndex > 0 ? thread.m_frames[thread.m_frameIndex - 1] : nullptr;
@@ -830,9 +841,18 @@ load_code:
       l_INT_LOOP: {
         // A whole integer loop from its condition on; where it cannot run as one, its condition
         // runs as the local sequence it also is.
-        const st_IntLoop& loop = info->loops[decoded[at].block];
+        const st_Sequence& d = info->sequences[ival];
+        const st_IntLoop& loop = info->loops[d.block];
         const uint32_t resumeAt = RunLoopAt(thread, f, loop);
-        if (resumeAt == kLoopCondition) goto* kTargets[loop.plainHandler];
+        if (resumeAt == kLoopCondition) {
+          // The condition's own handler: a sequence finds the same st_Sequence, a single
+          // position's handler wants what VM_NEXT would have given it.
+          if (!IsSequence(loop.plainHandler)) {
+            ival = d.ival;
+            pc = at + d.length;
+          }
+          goto* kTargets[loop.plainHandler];
+        }
         if (resumeAt == kLoopStackFull) VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(OP_PUSH_VALUE));
         pc = resumeAt;
         VM_NEXT();
@@ -857,14 +877,16 @@ load_code:
         Var* top = Push(f);
         if (!top) VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(op));
         top->SetInt(ival);
-        pc = at + decoded[at].first;
+        pc -= 3;  // to the "push var 4", which runs on its own
         VM_NEXT();
       }
 
       l_GENERIC:
         // An int or position whose type byte carries flag bits comes here too: its value is the
         // handlers' ival as the decoded one would be.
-        DecodeOperand(code + at + 1, int(size - at - 1), vocab, scratch);
+        // Its length is the operand's, which may be longer than an entry holds.
+        if (const int n = DecodeOperand(code + at + 1, int(size - at - 1), vocab, scratch); n > 0)
+          pc = at + 1 + uint32_t(n);
         operandType = scratch.GetType();
         ival = scratch.GetRawInt();
         goto* kTargets[kOpHandler[op]];
@@ -922,6 +944,7 @@ load_code:
       l_FUSED_GLOBAL: {
         // "push value <text>; push var 1": how functions and globals are named. The text is the
         // vocabulary's, as the pushed constant would be.
+        VM_SEQUENCE(d);
         const char* name = vocab ? vocab->TextAt(ival) : nullptr;
         if (!name) {
           // No vocabulary (the constant would read "#<offset>") or an offset outside it: take
@@ -934,11 +957,11 @@ load_code:
           pc = at + 6;  // the push var follows
           VM_NEXT();
         }
-        const bool callFollows = decoded[at].tail == OP_CALL;
+        const bool callFollows = d.tail == OP_CALL;
         if (callFollows) pc = at + 9;  // failures stop before the call, as unfused
         // Thread variables come first and differ by thread: only the symbols' answer is kept.
         Var* var = nullptr;
-        const int32_t remembered = decoded[at].aux;
+        const int32_t remembered = d.aux;
         if (thread.m_variables.empty() && remembered > 0 &&
             info->names[uint32_t(remembered - 1)].epoch == GetSymbolEpoch()) {
           var = info->names[uint32_t(remembered - 1)].var;
@@ -950,7 +973,7 @@ load_code:
               info->names[uint32_t(remembered - 1)] = st_CodeInfo::st_Name{var, GetSymbolEpoch()};
             } else {
               info->names.push_back(st_CodeInfo::st_Name{var, GetSymbolEpoch()});
-              decoded[at].aux = int32_t(info->names.size());
+              d.aux = int32_t(info->names.size());
             }
           }
         }
@@ -1207,7 +1230,7 @@ load_code:
           const st_Decoded& store = decoded[pc];
           at = pc;
           pc += store.length;
-          if (store.tail == OP_EOC) PopTo(f, 0);
+          if (store.length == 2) PopTo(f, 0);  // its "eoc"
           VM_NEXT();
         }
         // A string variable + text: the result is built straight from the variable's text
@@ -1314,7 +1337,8 @@ load_code:
         LeaveNative(f, marker, nativeEnd);
         f->m_stack[marker] = static_cast<Var&&>(result);
         if (thread.m_state != Thread::STATE_RUNNING) return true;
-        // The native may have run other threads and loaded modules: the decode tables may be gone.
+        // The native may have run other threads and loaded modules: the decode tables may be gone,
+        // or this one have grown.
         if (f->m_cacheEpoch != GetSymbolEpoch()) goto load_code;
         VM_NEXT();
       }
@@ -1517,7 +1541,7 @@ load_code:
       l_OP_ASSIGN_BIT_AND:
       l_OP_ASSIGN_BIT_XOR:
       l_OP_ASSIGN_BIT_OR: {
-        const bool eocFollows = decoded[at].tail == OP_EOC;
+        const bool eocFollows = pc - at == 2;  // the statement's "eoc" came with it
         pc = at + 1;  // failures stop before the "eoc", as unfused
         if (f->m_stackCount < 2)
           VM_FAIL("ScriptVM::_DoAssign - InternalError: Missing paramters on assign(%s)", GetCommandName(op));
@@ -1572,7 +1596,7 @@ load_code:
         // a stack that must grow); otherwise they run one at a time.
         // Thread variables may shadow the name: those threads take the instructions.
         static const detail::function_adapter_base* const kSleep = SleepAdapter();
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         const int64_t steps = d.lineLength ? 2 : 1;  // the line and the call
         if (thread.m_debugFlag || (thread.m_stepBudget >= 0 && thread.m_stepBudget < steps) || !vocab ||
             f->m_stackCount + 3 > f->m_stackCapacity || !thread.m_variables.empty())
@@ -1598,7 +1622,7 @@ load_code:
         return true;
       }
       l_sleep_fallback:
-        if (decoded[at].lineLength) goto l_line_fallback;
+        if (info->sequences[decoded[at].ival].lineLength) goto l_line_fallback;
         pc = at + 1;
         op = OP_INIT_FUNC;
         goto l_OP_INIT_FUNC;
