@@ -3,6 +3,7 @@
 #include "KRX/Interpreter/DecodeTable.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "KRX/LittleEndian.h"
@@ -161,10 +162,11 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
     g_codeInfoEpoch = epoch;
   }
   st_CodeInfo& info = g_codeInfo[codeVar];
-  if (info.bytes != bytes || info.size != size || info.decoded.size() != size_t(size) + 1) {
+  if (info.bytes != bytes || info.size != size || !info.decoded) {
     info.bytes = bytes;
     info.size = size;
-    info.decoded.assign(size_t(size) + 1, st_Decoded());
+    info.decoded.reset(static_cast<st_Decoded*>(std::calloc(size_t(size) + 1, sizeof(st_Decoded))));
+    if (!info.decoded) throw std::bad_alloc();
     info.sequences.clear();
     info.statements.clear();
     info.loops.clear();

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "KRX/ByteCode.h"
@@ -20,18 +22,19 @@ class Var;
 
 namespace vm {
 
-// The interpreter's handlers: one per listed opcode in list order (KRX_OPCODE_LIST), the default
-// for every other byte, the table's own states and the sequences a position alone describes,
+// The interpreter's handlers: the undecoded state, one per listed opcode in list order
+// (KRX_OPCODE_LIST), the default for every other byte, the table's other states and the
+// sequences a position alone describes,
 // then the sequences that keep an st_Sequence. ORDER HANDLER: the jump targets in
 // ScriptVM::Execute follow this order.
 enum en_Handler : uint8_t {
+  H_UNDECODED,  // not decoded yet: 0, what a fresh table holds
 #define KRX_OPCODE_HANDLER(name, value, text) H_##name,
   KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
 #undef KRX_OPCODE_HANDLER
   H_DEFAULT,        // a byte that is no listed opcode
   H_FUSED_LOCAL,    // "push value k" + "push var 0": a local read
   H_GENERIC,        // an instruction whose operand is decoded from the code when executed
-  H_UNDECODED,      // not decoded yet
   H_CORRUPT,        // does not fit into the code
   H_END,            // the position just past the code
   H_COMPARE_JUMP,   // a comparison and the conditional jump on its result
@@ -107,7 +110,9 @@ struct st_Sequence {
 };
 
 struct st_CodeInfo : st_CodeHead {
-  std::vector<st_Decoded> decoded;          // by position, one past the code's end (H_END)
+  // By position, one past the code's end (H_END). Taken zeroed from the system, whose fresh pages
+  // read as zero (H_UNDECODED) until written: a table takes memory only where its code runs.
+  std::unique_ptr<st_Decoded[], void (*)(void*)> decoded{nullptr, &std::free};
   std::vector<st_Sequence> sequences;       // by st_Decoded::ival of a sequence
   std::vector<st_IntStatement> statements;  // by st_Sequence::aux of H_INT_STORE
   std::vector<st_IntLoop> loops;            // by st_Sequence::block of H_INT_LOOP

@@ -442,10 +442,11 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   // Each handler ends by fetching and jumping to the next one itself ("threaded" dispatch): the
   // processor then predicts each handler's successor separately, not all through one jump.
   static const void* const kTargets[] = {
+      &&l_UNDECODED,
 #define KRX_OPCODE_TARGET(name, value, text) &&l_##name,
       KRX_OPCODE_LIST(KRX_OPCODE_TARGET)
 #undef KRX_OPCODE_TARGET
-      &&l_default, &&l_FUSED_LOCAL, &&l_GENERIC, &&l_UNDECODED, &&l_CORRUPT, &&l_END, &&l_COMPARE_JUMP,
+      &&l_default, &&l_FUSED_LOCAL, &&l_GENERIC, &&l_CORRUPT, &&l_END, &&l_COMPARE_JUMP,
       &&l_ELEMENT, &&l_BINOP_STORE, &&l_FUSED_GLOBAL, &&l_L_CMP_JUMP, &&l_L_ASSIGN, &&l_L_BINOP,
       &&l_L_POSTINC, &&l_L_READ, &&l_INIT_LOCAL, &&l_L_ELEMENT, &&l_INIT_MARKS, &&l_INT_STORE,
       &&l_INT_RETURN, &&l_INT_LOOP, &&l_SLEEP_CALL,
@@ -480,7 +481,7 @@ load_code:
   info = static_cast<st_CodeInfo*>(f->m_decoded);
   code = info->bytes;
   size = info->size;
-  decoded = info->decoded.data();
+  decoded = info->decoded.get();
   vocab = f->m_vocab;
   pc = f->m_position;
   if (pc > size) pc = size;
@@ -1355,7 +1356,7 @@ load_code:
           info = static_cast<st_CodeInfo*>(f->m_decoded);
           code = info->bytes;
           size = info->size;
-          decoded = info->decoded.data();
+          decoded = info->decoded.get();
           vocab = f->m_vocab;
           // The callee's "paramcpy" done here when it only has plain ints to copy; a function in
           // register form then runs there.
