@@ -245,13 +245,14 @@ TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
       {"concat_chain", 9.0},      // 6.9
       {"sum_chain", 13.0},        // 10.5
       {"assigned_list", 17.0},    // 13.4
+      {"typed_function", 19.0},   // 15.1
   };
 
   const testsupport::cl_ScratchFolder scratch("krx_large");
   for (const testsupport::st_ScriptShape& shape : testsupport::ScriptShapes()) {
     SCOPED_TRACE(shape.name);
     const std::string text = testsupport::ScriptShapeText(shape, testsupport::kLargeScriptBytes);
-    const std::string file = (scratch.path() / (std::string(shape.name) + ".lua")).string();
+    const std::string file = (scratch.path() / (std::string(shape.name) + shape.extension)).string();
     std::ofstream(file, std::ios::binary) << text;
     testsupport::st_Command command{.args = {KRX_RUNNER, file}, .out = "/dev/null", .err = (scratch.path() / "err").string()};
     if (shape.function) command.args.push_back(shape.function);

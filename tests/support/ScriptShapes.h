@@ -1,8 +1,9 @@
-// Large scene scripts in the shapes that made compiling and running a script cost the file many
-// times over, written as a modder writes them (the Lua-like syntax): many small functions, one
+// Large scripts in the shapes that made compiling and running a script cost the file many times
+// over, written as a modder writes a scene script (the Lua-like syntax): many small functions, one
 // long function, one function on one line, a function whose statements sit in a loop, an "if"
 // or a "do" block, a file of top-level statements, and the statements too large to be read
-// whole (one call with a huge argument list, a ".." or "+" chain, a long "a, a, ... = 1").
+// whole (one call with a huge argument list, a ".." or "+" chain, a long "a, a, ... = 1"); and one
+// long function of ints in the brace syntax, which the interpreter would translate.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ namespace testsupport {
 
 struct st_ScriptShape {
   const char* name;      // the file's stem
+  const char* extension;  // ".lua", or ".krx" for the brace syntax (which no scene script has)
   const char* function;  // the function a caller runs once the file is loaded; null: none
   // What the loader's ERROR line says of a shape it refuses (with the line), or null.
   const char* refusal;
@@ -25,24 +27,27 @@ inline const std::vector<st_ScriptShape>& ScriptShapes() {
   const std::string statement = "    if sum > 9 then sum = sum - 7 * a else sum = sum + (a % 7) end\n";
   const std::string head = "function Big()\n  local a = 3\n  local sum = 0\n";
   static const std::vector<st_ScriptShape> shapes = {
-      {"small_functions", "F", nullptr, "",
+      {"small_functions", ".lua", "F", nullptr, "",
        "function F() local a = 9 local b = 2 local s = a while s > b do s = s - b end return s end\n", ""},
-      {"one_function", "Big", nullptr, head, statement, "  return sum\nend\n"},
-      {"one_line", "Line", nullptr, "function Line() local a = 0", " a = a + 1", " return a end\n"},
-      {"loop_body", "Big", nullptr, head + "  while true do\n", statement,
+      {"one_function", ".lua", "Big", nullptr, head, statement, "  return sum\nend\n"},
+      {"one_line", ".lua", "Line", nullptr, "function Line() local a = 0", " a = a + 1", " return a end\n"},
+      {"loop_body", ".lua", "Big", nullptr, head + "  while true do\n", statement,
        "    break\n  end\n  return sum\nend\n"},
-      {"if_body", "Big", nullptr, head + "  if a then\n", statement,
+      {"if_body", ".lua", "Big", nullptr, head + "  if a then\n", statement,
        "  end\n  return sum\nend\n"},
-      {"do_body", "Big", nullptr, head + "  do\n", statement, "  end\n  return sum\nend\n"},
-      {"top_level", nullptr, nullptr, "local sum = 0\nlocal a = 3\n", statement, ""},
-      {"argument_list", "Big", "(2) : statement too long (more than 65536 tokens)", "function Big()\n  Debugout(1",
+      {"do_body", ".lua", "Big", nullptr, head + "  do\n", statement, "  end\n  return sum\nend\n"},
+      {"top_level", ".lua", nullptr, nullptr, "local sum = 0\nlocal a = 3\n", statement, ""},
+      {"argument_list", ".lua", "Big", "(2) : statement too long (more than 65536 tokens)", "function Big()\n  Debugout(1",
        ", 1", ")\nend\n"},
-      {"concat_chain", "Big", "(2) : nesting too deep (more than 400 levels)", "function Big()\n  local s = \"a\"",
+      {"concat_chain", ".lua", "Big", "(2) : nesting too deep (more than 400 levels)", "function Big()\n  local s = \"a\"",
        " .. \"a\"", "\nend\n"},
-      {"sum_chain", "Big", "(2) : nesting too deep (more than 400 levels)", "function Big()\n  local s = 1", " + 1",
+      {"sum_chain", ".lua", "Big", "(2) : nesting too deep (more than 400 levels)", "function Big()\n  local s = 1", " + 1",
        "\nend\n"},
-      {"assigned_list", "Big", "(3) : Unable to parse expression", "function Big()\n  local a = 0\n  a", ", a",
+      {"assigned_list", ".lua", "Big", "(3) : Unable to parse expression", "function Big()\n  local a = 0\n  a", ", a",
        " = 1\nend\n"},
+      {"typed_function", ".krx", "Main", nullptr, "function int Big(int a) {\n  int sum = 0;\n",
+       "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n",
+       "  return sum;\n}\nfunction void Main() { Big(3); }\n"},
   };
   return shapes;
 }
