@@ -95,7 +95,8 @@ bool LooksLikeUtf16(const std::vector<char>& bytes) {
   return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || ((b0 == 0) != (b1 == 0));
 }
 
-// What the script library says of a refused source: its line (-1: the file as a whole) and text.
+// What the script library says of a refused source: its line (-1: the file as a whole, said
+// without a line) and text.
 struct st_Refusal {
   int line = -1;
   std::string text;
@@ -206,6 +207,8 @@ bool Compiler::Compile(CodeUnit& unit, Thread* context) {
                            ? unclosed
                            : unclosed + " (" + unit.m_failure + ")";
   }
+  if (!unit.m_built && unit.m_failureTold)
+    std::erase_if(said.texts, [](const ScriptSystem::st_OutputHold::st_Text& text) { return !text.callbackOnly; });
   said.Release();
   if (!unit.m_built) return false;
   if (module->Find("~b")) {
@@ -257,9 +260,14 @@ bool LoadScript(const char* path, bool report) {
   }
   if (got == en_Source::REFUSED) {
     // Said once per file version, as the log's line: the game asks again for every function it
-    // looks up in the script, and the file has not changed in between.
-    if (LogNotLoaded(opened, writeTime, "cannot be read", refused))
-      ReportFileError(opened.c_str(), refusal.line, "%s", refusal.text.c_str());
+    // looks up in the script, and the file has not changed in between. A refusal of the file as a
+    // whole names no line.
+    if (LogNotLoaded(opened, writeTime, "cannot be read", refused)) {
+      if (refusal.line < 1)
+        ScriptSystem::Output((opened + " : " + refusal.text).c_str());
+      else
+        ReportFileError(opened.c_str(), refusal.line, "%s", refusal.text.c_str());
+    }
     return false;
   }
   if (got == en_Source::MISSING) {
@@ -273,6 +281,10 @@ bool LoadScript(const char* path, bool report) {
   unit.m_fileName = opened;
   unit.m_moduleName = ModuleNameOf(opened.c_str());
   unit.m_source = source.data();
+  // A script that does not compile is named by the log's one line with its cause, however often
+  // the game asks it for a function: the parser's own report (in the braces of the Lua rewrite, as
+  // often as not) would only repeat it at every call.
+  unit.m_failureTold = true;
   if (!Compiler::Compile(unit, nullptr)) {
     LogNotLoaded(opened, writeTime, unit);
     return false;

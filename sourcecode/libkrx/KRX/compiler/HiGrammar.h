@@ -23,6 +23,10 @@ struct CodeUnit : SyntaxUnit {
   // run-time error that ended the unit's top-level code (then m_built is set).
   std::string m_failure;
   bool m_built = false;
+  // Set by a caller that tells a failed build itself, with m_failure (the loader's log line): the
+  // build's own reports are then dropped, not passed on to repeat it. What the script printed
+  // while it compiled is passed on all the same.
+  bool m_failureTold = false;
 };
 
 class HiGrammar {
