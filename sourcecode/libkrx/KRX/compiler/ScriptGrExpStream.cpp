@@ -35,8 +35,6 @@ bool ScriptGrExp::BeginStream(TokenStream& stream) {
 }
 
 ScriptGrExp::en_Step ScriptGrExp::ParseNextStatement() {
-  // Only the first error is reported, and any fails the parse: reading on would change nothing.
-  if (m_error) return en_Step::FAILED;
   m_stepNode = nullptr;
   m_stepTokens = 0;
   SyntaxNode* token = FirstToken();
@@ -111,13 +109,14 @@ ScriptGrExp::en_Step ScriptGrExp::ReadWhole(SyntaxNode* token, SyntaxNode* stop,
 }
 
 bool ScriptGrExp::BodyBrace(SyntaxNode* brace, SyntaxNode* stop, int depth, size_t& end) {
-  // The brace is the newest token made (nothing was read past it), so its index is known.
+  // The brace is the newest token made (nothing was read past it), so the tokens after it are all
+  // still in the stream, however many of those before it were dropped.
   if (m_error || !brace || brace == stop || brace->GetSubType() != OS_LBRACE || brace->GetNext()) return false;
   // As ParseStatement enters the block, then ParseBlock looks for its end, but in the compact
   // tokens: an unclosed block is told without a node for every token after it.
   if (depth > kMaxDepth)
     Error(brace->GetLine(), "nesting too deep (more than %d levels)", kMaxDepth);
-  else if (!m_stream->FindClosingBrace(m_nextToken - 1, end))
+  else if (!m_stream->FindClosingBrace(m_nextToken, end))
     Error(brace->GetLine(), "unable to find matching '}'");  // PAIRING
   return !m_error;
 }
@@ -154,14 +153,22 @@ ScriptGrExp::en_Step ScriptGrExp::OpenWhile(SyntaxNode* token, SyntaxNode* stop,
   m_depth = depth + 1;
   SyntaxNode* last = depth + 1 <= kMaxDepth ? ParseExpression(Next(token), stop, nullptr) : nullptr;
   SyntaxNode* brace = last && last != stop ? Next(last) : nullptr;
-  size_t end = 0;
-  if (!BodyBrace(brace, stop, depth + 2, end)) return ReadWhole(token, stop, parent, depth);
+  if (m_error || !brace || brace == stop || brace->GetSubType() != OS_LBRACE || brace->GetNext())
+    return ReadWhole(token, stop, parent, depth);
   const int line = token->GetLine();
   SyntaxNode* whileChunk = AppendNew(parent, OT_CHUNK, 0, "while", line);
   SyntaxNode* condition = AppendNew(whileChunk, OT_CHUNK, 0, nullptr, line);
   last = ParseExpression(Next(token), stop, condition);
+  size_t end = 0;
+  if (!last || !BodyBrace(brace, stop, depth + 2, end)) {
+    // The condition's error, or the body's (told by BodyBrace), as ParseWhile meets it: the
+    // whole parse of the body leaves the tree that parse leaves.
+    SyntaxNode* body = last ? ParseStatement(brace, stop, whileChunk) : nullptr;
+    m_depth = 0;
+    m_stepNode = whileChunk;
+    return body ? Statement(body, stop) : Fail();
+  }
   m_depth = 0;
-  if (!last) return Fail();
   SyntaxNode* body = AppendNew(whileChunk, OT_CHUNK, 0, nullptr, brace->GetLine());
   return Open(en_Open::WHILE, whileChunk, body, brace, end, depth + 2, line);
 }
