@@ -4,7 +4,7 @@
 //
 // Code loaded from ".bincode" files is data: every instruction is decoded and checked against
 // the code length once, the first time its position is reached, into a per-code decode table
-// (DecodeTable.h); switch tables and jump targets are checked when used ("corrupt byte code at %d"). Bad code
+// (VMDecodeTable.h); switch tables and jump targets are checked when used ("corrupt byte code at %d"). Bad code
 // ends its thread with a run-time error and never reads outside the blob.
 #include "KRX/Interpreter/ScriptVM.h"
 
@@ -20,7 +20,7 @@
 #include "KRX/runtime/Builtins.h"
 #include "KRX/runtime/Interface.h"
 #include "KRX/Interpreter/DebugHooks.h"
-#include "KRX/Interpreter/DecodeTable.h"
+#include "KRX/Interpreter/VMDecodeTable.h"
 #include "KRX/Interpreter/ExecSupport.h"
 #include "KRX/Interpreter/IntLoop.h"
 #include "KRX/Interpreter/IntStatement.h"
@@ -403,6 +403,7 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   uint32_t size = 0;
   const StringPool* vocab = nullptr;
   st_Decoded* decoded = nullptr;
+  st_Sequence* sequences = nullptr;  // info's, taken again wherever a decode may have moved them
   st_CodeInfo* info = nullptr;
   uint32_t pc = 0;
   Var scratch;   // the decoded operand when it is neither int nor position
@@ -469,12 +470,14 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
     goto* kTargets[next.handler];         \
   } while (0)
 
-// The first line of a sequence's handler: its st_Sequence as d, ival its own operand and pc past
-// it, as VM_NEXT leaves them for a single position's handler.
-#define VM_SEQUENCE(d)              \
-  st_Sequence& d = info->sequences[ival]; \
-  ival = d.ival;                    \
-  pc = at + d.length
+// The first line of a sequence's handler: its st_Sequence as d (ival, its own operand, and pc, past
+// the sequence, are the entry's: neither the next dispatch nor the handler's first read waits for
+// d). A sequence that starts with
+// its statement's "line" runs that alone while a debugger may want to see it, without looking
+// at the rest.
+#define VM_SEQUENCE(d)                                                 \
+  if (thread.m_debugFlag && code[at] == OP_LINE) goto l_line_fallback; \
+  st_Sequence& d = sequences[SequenceIndex(op, operandType)]
 
 load_code:
   if (!LoadCode(f)) VM_FAIL("No code specified for executing");
@@ -482,6 +485,7 @@ load_code:
   code = info->bytes;
   size = info->size;
   decoded = info->decoded.get();
+  sequences = info->sequences.data();
   vocab = f->m_vocab;
   pc = f->m_position;
   if (pc > size) pc = size;
@@ -504,6 +508,7 @@ load_code:
 
       l_UNDECODED:
         DecodeAt(*info, at, f->m_function->GetReturnType());
+        sequences = info->sequences.data();
         pc = at;
         VM_NEXT();
 
@@ -546,15 +551,18 @@ load_code:
       // the instructions after it then run one at a time from their own decode entries.
 #define VM_INT(v) (((v)->GetTypeByte() & ~VF_AUTO) == VT_INT)
       l_local_fallback:
-        ival = info->sequences[decoded[at].ival].ival;
-        pc = at + info->sequences[decoded[at].ival].first;
+        ival = decoded[at].ival;
+        pc = at + sequences[SequenceIndex(decoded[at].op, decoded[at].operandType)].first;
         goto l_FUSED_LOCAL;
 
-      l_line_fallback:  // a hook may want the line, or the step budget ends there
+      l_line_fallback: {  // a hook may want the line, or the step budget ends there
+        // The "line" is read from the code, whose int operand the decode has checked.
+        const uint32_t n = 1u + (code[at + 1] >> 6);
         operandType = VT_INT;
-        ival = info->sequences[decoded[at].ival].line;
-        pc = at + info->sequences[decoded[at].ival].lineLength;
+        ival = ReadIntPayload(code + at + 2, n);
+        pc = at + 2 + n;
         goto l_OP_LINE;
+      }
 
 // The leading "line" of a local sequence: set and counted here unless a hook or the budget's end
 // needs the instruction itself.
@@ -684,7 +692,8 @@ load_code:
           // stepped): the condition is decided here. Near the stack's limit, or when its jump
           // would use up the budget, the condition runs as itself.
           const st_Decoded& next = decoded[pc];
-          const st_Sequence* back = next.handler == H_L_CMP_JUMP ? &info->sequences[next.ival] : nullptr;
+          const st_Sequence* back =
+              next.handler == H_L_CMP_JUMP ? &sequences[SequenceIndex(next.op, next.operandType)] : nullptr;
           if (back && back->lineLength == 0 && back->operandLocal == 0 && back->ival == ival &&
               f->m_stackCount + 2 <= kMaxStack) {
             const st_Sequence& c = *back;
@@ -708,6 +717,7 @@ load_code:
         Var* local = f->m_locals.GetVariable(ival);
         if (!local || f->m_stackCount + 2 > kMaxStack) {
           pc = at + 1;
+          op = OP_INIT_FUNC;
           goto l_OP_INIT_FUNC;
         }
         Var* marker = Push(f);
@@ -842,15 +852,15 @@ load_code:
       l_INT_LOOP: {
         // A whole integer loop from its condition on; where it cannot run as one, its condition
         // runs as the local sequence it also is.
-        const st_Sequence& d = info->sequences[ival];
+        const st_Sequence& d = sequences[SequenceIndex(op, operandType)];
         const st_IntLoop& loop = info->loops[d.block];
         const uint32_t resumeAt = RunLoopAt(thread, f, loop);
         if (resumeAt == kLoopCondition) {
           // The condition's own handler: a sequence finds the same st_Sequence, a single
           // position's handler wants what VM_NEXT would have given it.
           if (!IsSequence(loop.plainHandler)) {
-            ival = d.ival;
-            pc = at + d.length;
+            op = d.op;
+            operandType = d.operandType;
           }
           goto* kTargets[loop.plainHandler];
         }
@@ -906,6 +916,7 @@ load_code:
             if (!f) return true;
             pc = f->m_position;
             if (f != before || f->m_cacheEpoch != GetSymbolEpoch()) goto load_code;
+            sequences = info->sequences.data();
             if (pc > size) pc = size;
           }
         }
@@ -945,7 +956,8 @@ load_code:
       l_FUSED_GLOBAL: {
         // "push value <text>; push var 1": how functions and globals are named. The text is the
         // vocabulary's, as the pushed constant would be.
-        VM_SEQUENCE(d);
+        st_CodeInfo::st_Name& named = info->names[uint32_t(ival)];
+        ival = named.offset;
         const char* name = vocab ? vocab->TextAt(ival) : nullptr;
         if (!name) {
           // No vocabulary (the constant would read "#<offset>") or an offset outside it: take
@@ -958,24 +970,18 @@ load_code:
           pc = at + 6;  // the push var follows
           VM_NEXT();
         }
-        const bool callFollows = d.tail == OP_CALL;
+        const bool callFollows = pc - at == 10;  // the call came with it
         if (callFollows) pc = at + 9;  // failures stop before the call, as unfused
         // Thread variables come first and differ by thread: only the symbols' answer is kept.
         Var* var = nullptr;
-        const int32_t remembered = d.aux;
-        if (thread.m_variables.empty() && remembered > 0 &&
-            info->names[uint32_t(remembered - 1)].epoch == GetSymbolEpoch()) {
-          var = info->names[uint32_t(remembered - 1)].var;
+        if (thread.m_variables.empty() && named.var && named.epoch == GetSymbolEpoch()) {
+          var = named.var;
         } else {
           var = FindVocabularyName(thread, rootModule, f->m_function, vocab, ival, name);
           if (!var) VM_FAIL("undefinied variable '%.250s' found", name);
           if (thread.m_variables.empty()) {
-            if (remembered > 0) {
-              info->names[uint32_t(remembered - 1)] = st_CodeInfo::st_Name{var, GetSymbolEpoch()};
-            } else {
-              info->names.push_back(st_CodeInfo::st_Name{var, GetSymbolEpoch()});
-              d.aux = int32_t(info->names.size());
-            }
+            named.var = var;
+            named.epoch = GetSymbolEpoch();
           }
         }
         // A script function called by its name: entered at once, its name not pushed unless its
@@ -1341,6 +1347,7 @@ load_code:
         // The native may have run other threads and loaded modules: the decode tables may be gone,
         // or this one have grown.
         if (f->m_cacheEpoch != GetSymbolEpoch()) goto load_code;
+        sequences = info->sequences.data();
         VM_NEXT();
       }
 
@@ -1357,6 +1364,7 @@ load_code:
           code = info->bytes;
           size = info->size;
           decoded = info->decoded.get();
+          sequences = info->sequences.data();
           vocab = f->m_vocab;
           // The callee's "paramcpy" done here when it only has plain ints to copy; a function in
           // register form then runs there.
@@ -1623,7 +1631,7 @@ load_code:
         return true;
       }
       l_sleep_fallback:
-        if (info->sequences[decoded[at].ival].lineLength) goto l_line_fallback;
+        if (code[at] == OP_LINE) goto l_line_fallback;
         pc = at + 1;
         op = OP_INIT_FUNC;
         goto l_OP_INIT_FUNC;

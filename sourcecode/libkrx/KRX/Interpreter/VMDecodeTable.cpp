@@ -1,6 +1,6 @@
-// The decode table (DecodeTable.h): what one instruction is, what sequence starting there the
+// The decode table (VMDecodeTable.h): what one instruction is, what sequence starting there the
 // interpreter may run as one step, and the per-code tables that keep both.
-#include "KRX/Interpreter/DecodeTable.h"
+#include "KRX/Interpreter/VMDecodeTable.h"
 
 #include <cstring>
 #include <new>
@@ -181,8 +181,9 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
 
 namespace {
 
-// The whole decode of the instruction at pc (H_CORRUPT when it does not fit into the code).
-void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
+// The whole decode of the instruction at pc (H_CORRUPT when it does not fit into the code); with
+// fuse false, no sequence (IsSequence), only what a position alone describes.
+void Decode(st_CodeInfo& info, uint32_t pc, int returnType, bool fuse, st_Sequence& d) {
   const uint8_t* code = info.bytes;
   const uint32_t size = info.size;
   d.handler = H_CORRUPT;
@@ -215,11 +216,11 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
     }
   }
   d.op = op;
-  if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_INIT_FUNC) {
+  if (fuse && ((op == OP_LINE && d.operandType == VT_INT) || op == OP_INIT_FUNC)) {
     d.length = uint16_t(length);
     if (MatchSleepCall(info, pc, st_Sequence(d), d)) return;
   }
-  if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_PUSH_VALUE || op == OP_INIT_FUNC) {
+  if (fuse && ((op == OP_LINE && d.operandType == VT_INT) || op == OP_PUSH_VALUE || op == OP_INIT_FUNC)) {
     // A whole integer statement or return, after its line or from its first instruction, in
     // register form. Only an int function's returns: others would only ever take the fallback.
     const uint32_t lineLength = op == OP_LINE ? length : 0;
@@ -234,7 +235,9 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
     } else if (!oneStep && pc + lineLength < size) {
       matched = MatchIntStatement(code, size, pc + lineLength, statement);
     }
-    if (matched) {
+    // A sequence's length is its entry's, which holds no more than a byte's worth: a longer
+    // statement runs an instruction at a time.
+    if (matched && lineLength + statement.length <= UINT8_MAX) {
       d.handler = statement.assign == OP_RETURN ? H_INT_RETURN : H_INT_STORE;
       d.op = code[pc + lineLength];
       d.line = op == OP_LINE ? d.ival : 0;
@@ -261,8 +264,8 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
   } else if (pushVarFollows && code[pc + 1] == VT_CONSTSTRING && code[pc + length + 2] == PUSHVAR_NAMED) {
     const uint8_t* p = code + pc + 2;
     handler = H_FUSED_GLOBAL;
-    d.ival = int32_t(ReadLE32(p));
-    d.aux = 0;  // no name remembered yet
+    d.ival = int32_t(info.names.size());
+    info.names.push_back({int32_t(ReadLE32(p)), nullptr, 0});
     length += 3;
     if (pc + length < size && code[pc + length] == OP_CALL) {  // a call of the named function
       d.tail = OP_CALL;
@@ -288,6 +291,7 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
   }
   d.length = uint16_t(length);
   d.handler = handler;
+  if (!fuse) return;
   if (handler == H_FUSED_LOCAL) {
     MatchLocalSequence(code, size, pc, d);
   } else if (op == OP_INIT_FUNC) {
@@ -350,14 +354,17 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, st_Sequence& d) {
 
 void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType) {
   st_Sequence d;
-  Decode(info, pc, returnType, d);
+  Decode(info, pc, returnType, info.sequences.size() < kMaxSequences, d);
   st_Decoded& entry = info.decoded[pc];
   entry.handler = d.handler;
   entry.op = d.op;
   entry.operandType = d.operandType;
   if (IsSequence(d.handler)) {
-    entry.length = 0;
-    entry.ival = int32_t(info.sequences.size());
+    const size_t index = info.sequences.size();
+    entry.op = uint8_t(index);
+    entry.operandType = int8_t(uint8_t(index >> 8));
+    entry.length = uint8_t(d.length);  // every sequence is shorter than 256 bytes
+    entry.ival = d.ival;
     info.sequences.push_back(d);
   } else {
     // Only an operand decoded when it runs (H_GENERIC, a long text) is longer than a byte holds.

@@ -40,10 +40,10 @@ enum en_Handler : uint8_t {
   H_COMPARE_JUMP,   // a comparison and the conditional jump on its result
   H_ELEMENT,        // "push value k" + "push var 4": an element of local array k, index on the stack
   H_BINOP_STORE,    // * / % + - then "=" and "eoc": the result stored into the lvalue below
-  H_FUSED_GLOBAL,   // "push value <text>" + "push var 1" [+ "call"]: a name read; the first sequence
+  H_FUSED_GLOBAL,   // "push value <text>" + "push var 1" [+ "call"]: a name read (ival: its st_Name)
   // Local-variable sequences (see MatchLocalSequence); each starts with a local read and falls
   // back to running that read alone, then the rest one instruction at a time.
-  H_L_CMP_JUMP,  // local, local|int, comparison, conditional jump
+  H_L_CMP_JUMP,  // local, local|int, comparison, conditional jump; the first sequence
   H_L_ASSIGN,    // local, local|int, =|+=|-=|*= [, eoc]
   H_L_BINOP,     // local, local|int, arithmetic or comparison: pushes the result
   H_L_POSTINC,   // local, X++|X-- [, jump]
@@ -60,7 +60,7 @@ enum en_Handler : uint8_t {
 static_assert(H_COUNT <= 256, "a handler is one byte of st_Decoded");
 
 // Whether a handler's position keeps its sequence in st_CodeInfo::sequences.
-constexpr bool IsSequence(unsigned handler) { return handler >= H_FUSED_GLOBAL; }
+constexpr bool IsSequence(unsigned handler) { return handler >= H_L_CMP_JUMP; }
 
 // The handler of each opcode byte.
 constexpr std::array<uint8_t, 256> kOpHandler = [] {
@@ -75,17 +75,26 @@ constexpr int8_t kNoSlot = -1;
 
 // One position of the code as the dispatch reads it. Eight bytes, so that a table of a long
 // function costs a few bytes per byte of its code (the whole decode at every position cost 32).
-// A sequence (IsSequence) keeps the rest of what its handler reads in an st_Sequence.
+// A sequence (IsSequence) keeps the rest of what its handler reads in an st_Sequence, whose
+// index takes the place of the opcode and operand type; its length and its own operand are here,
+// so that neither the next dispatch nor the handler's first read waits for the st_Sequence.
 struct st_Decoded {
   uint8_t handler = H_UNDECODED;
-  uint8_t op = 0;                // the opcode byte
-  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot; H_COMPARE_JUMP: the jump's opcode
+  uint8_t op = 0;                // the opcode byte; a sequence: its index's low byte
+  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot; H_COMPARE_JUMP: the jump's
+                                 // opcode; a sequence: its index's high byte
   // Bytes to the next instruction: the instruction with its operand and its fused partner (an
-  // assignment's "eoc" makes 2; H_ELEMENT's push is all but the last 3). A sequence keeps its
-  // length in its st_Sequence, and H_GENERIC takes it from the operand it decodes.
+  // assignment's "eoc" makes 2, a name read 9 or 10 with its call; H_ELEMENT's push is all but the
+  // last 3), a sequence's whole length (every one is shorter than 256 bytes). H_GENERIC takes it
+  // from the operand it decodes.
   uint8_t length = 0;
-  int32_t ival = 0;  // the int or position operand; a sequence: its index in st_CodeInfo::sequences
+  int32_t ival = 0;  // the int or position operand; a sequence: st_Sequence::ival
 };
+// The most sequences one code has: their indexes take two bytes. Positions past them run
+// unfused, which only a function of some megabytes of code reaches.
+constexpr size_t kMaxSequences = 0xFFFF;
+// The index of the st_Sequence of the sequence whose entry gave op and operandType.
+inline uint32_t SequenceIndex(uint8_t op, int operandType) { return op | uint32_t(uint8_t(operandType)) << 8; }
 static_assert(sizeof(st_Decoded) == 8, "the dispatch reads one 8-byte entry per instruction");
 
 // The whole decode of a position: what DecodeAt works out, and what a sequence keeps.
@@ -113,7 +122,7 @@ struct st_CodeInfo : st_CodeHead {
   // By position, one past the code's end (H_END). Taken zeroed from the system, whose fresh pages
   // read as zero (H_UNDECODED) until written: a table takes memory only where its code runs.
   std::unique_ptr<st_Decoded[], void (*)(void*)> decoded{nullptr, &std::free};
-  std::vector<st_Sequence> sequences;       // by st_Decoded::ival of a sequence
+  std::vector<st_Sequence> sequences;       // by SequenceIndex of a sequence's entry
   std::vector<st_IntStatement> statements;  // by st_Sequence::aux of H_INT_STORE
   std::vector<st_IntLoop> loops;            // by st_Sequence::block of H_INT_LOOP
   // By st_Sequence::target of H_SLEEP_CALL: what its name found, valid as long as the table
@@ -123,9 +132,11 @@ struct st_CodeInfo : st_CodeHead {
     const Var* callee = nullptr;
   };
   std::vector<st_Callee> callees;
-  // What the name of an H_FUSED_GLOBAL found (by its aux - 1), and in which symbol epoch: the
-  // code belongs to one function, so a position always names the same symbol for one epoch.
+  // By st_Decoded::ival of an H_FUSED_GLOBAL: its name's offset in the vocabulary, and what the
+  // name found and in which symbol epoch (null: not looked up yet): the code belongs to one
+  // function, so a position always names the same symbol for one epoch.
   struct st_Name {
+    int32_t offset = 0;
     Var* var = nullptr;
     uint64_t epoch = 0;
   };
@@ -138,7 +149,7 @@ struct st_CodeInfo : st_CodeHead {
 st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size);
 
 // Decodes the instruction at pc into the table (H_CORRUPT when it does not fit into the code); a
-// sequence is appended to info.sequences, which may move them. returnType: the declared return
+// sequence is appended to info.sequences (at most kMaxSequences), which may move them. returnType: the declared return
 // type of the function the code belongs to.
 void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType);
 
