@@ -234,19 +234,21 @@ TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
   GTEST_SKIP() << "krx's sanitizer (its shadow and quarantine) would be measured, not the compiler";
 #endif
   const std::map<std::string, double> bounds = {
-      {"small_functions", 14.0},  // 11.2
-      {"one_function", 24.0},     // 19.3
-      {"one_line", 33.0},         // 26.7
-      {"loop_body", 24.0},        // 19.3
-      {"if_body", 24.0},          // 19.3
-      {"do_body", 24.0},          // 19.3
-      {"top_level", 29.0},        // 23.4
-      {"argument_list", 17.0},    // 13.4
-      {"concat_chain", 9.0},      // 6.9
-      {"sum_chain", 13.0},        // 10.5
-      {"assigned_list", 17.0},    // 13.4
-      {"typed_function", 19.0},   // 15.1
+      {"small_functions", 14.0},   // 11.1
+      {"one_function", 24.0},      // 19.3
+      {"one_line", 29.0},          // 23.4
+      {"loop_body", 24.0},         // 19.3
+      {"if_body", 24.0},           // 19.3
+      {"do_body", 24.0},           // 19.3
+      {"top_level", 29.0},         // 22.8
+      {"argument_list", 17.0},     // 13.4
+      {"concat_chain", 9.0},       // 6.8
+      {"sum_chain", 13.0},         // 10.5
+      {"assigned_list", 17.0},     // 13.4
+      {"called_functions", 22.0},  // 17.5
+      {"typed_function", 18.0},    // 14.2
   };
+
 
   const testsupport::cl_ScratchFolder scratch("krx_large");
   for (const testsupport::st_ScriptShape& shape : testsupport::ScriptShapes()) {

@@ -73,18 +73,20 @@ TEST(GameScripts, LargeScriptsOfEveryShapeLoadAndRunInFewBytesASourceByte) {
   // Each bound lies near what its shape measures (the figure after it), so that the return of any
   // of its costs fails it; the game's small blocks come from its pool, which keeps what it took.
   const std::map<std::string, double> bounds = {
-      {"small_functions", 15.0},  // 11.9
-      {"one_function", 33.0},     // 26.1
-      {"one_line", 43.0},         // 34.3
-      {"loop_body", 33.0},        // 25.9
-      {"if_body", 33.0},          // 25.7
-      {"do_body", 33.0},          // 26.4
-      {"top_level", 35.0},        // 28.1
-      {"argument_list", 19.0},    // 14.9
-      {"concat_chain", 8.0},      // 6.3
-      {"sum_chain", 13.0},        // 10.2
-      {"assigned_list", 16.0},    // 12.9
+      {"small_functions", 14.0},   // 10.7
+      {"one_function", 26.0},      // 20.6
+      {"one_line", 37.0},          // 29.4
+      {"loop_body", 26.0},         // 20.6
+      {"if_body", 26.0},           // 20.6
+      {"do_body", 26.0},           // 20.6
+      {"top_level", 34.0},         // 26.7
+      {"argument_list", 19.0},     // 14.8
+      {"concat_chain", 8.0},       // 6.3
+      {"sum_chain", 13.0},         // 10.2
+      {"assigned_list", 16.0},     // 12.9
+      {"called_functions", 30.0},  // 24.0
   };
+
 
   const testsupport::cl_ScratchFolder scratch("game_scripts_large");
   const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();

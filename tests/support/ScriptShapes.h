@@ -2,8 +2,9 @@
 // over, written as a modder writes a scene script (the Lua-like syntax): many small functions, one
 // long function, one function on one line, a function whose statements sit in a loop, an "if"
 // or a "do" block, a file of top-level statements, and the statements too large to be read
-// whole (one call with a huge argument list, a ".." or "+" chain, a long "a, a, ... = 1"); and one
-// long function of ints in the brace syntax, which the interpreter would translate.
+// whole (one call with a huge argument list, a ".." or "+" chain, a long "a, a, ... = 1"), and
+// many functions of some thousand lines each called once; and one long function of ints in the
+// brace syntax, which the interpreter would translate.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,7 @@ struct st_ScriptShape {
   // What the loader's ERROR line says of a shape it refuses (with the line), or null.
   const char* refusal;
   std::string head;
-  std::string piece;  // repeated until the file is as large as asked
+  std::string piece;  // repeated until the file is as large as asked, "#" its number each time
   std::string tail;
 };
 
@@ -45,6 +46,18 @@ inline const std::vector<st_ScriptShape>& ScriptShapes() {
        "\nend\n"},
       {"assigned_list", ".lua", "Big", "(3) : Unable to parse expression", "function Big()\n  local a = 0\n  a", ", a",
        " = 1\nend\n"},
+      // Functions just short enough for the interpreter to run their sequences fused, each called.
+      {"called_functions", ".lua", nullptr, nullptr, "",
+       [&] {
+         std::string function = "function Part#()\n  local a = 3\n  local sum = 0\n";
+         for (int i = 0; i < 700; ++i) function += statement;
+         return function + "  return sum\nend\n";
+       }(),
+       [] {
+         std::string calls;  // 80 of the some 85 the file makes, once it has made them all
+         for (int i = 0; i < 80; ++i) calls += "Part" + std::to_string(i) + "()\n";
+         return calls;
+       }()},
       {"typed_function", ".krx", "Main", nullptr, "function int Big(int a) {\n  int sum = 0;\n",
        "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n",
        "  return sum;\n}\nfunction void Main() { Big(3); }\n"},
@@ -56,7 +69,13 @@ inline const std::vector<st_ScriptShape>& ScriptShapes() {
 inline std::string ScriptShapeText(const st_ScriptShape& shape, size_t size) {
   std::string text = shape.head;
   text.reserve(size);
-  while (text.size() + shape.piece.size() + shape.tail.size() <= size) text += shape.piece;
+  const size_t mark = shape.piece.find('#');
+  for (int n = 0;; ++n) {
+    std::string piece = shape.piece;
+    if (mark != std::string::npos) piece.replace(mark, 1, std::to_string(n));
+    if (text.size() + piece.size() + shape.tail.size() > size) break;
+    text += piece;
+  }
   return text + shape.tail;
 }
 

@@ -403,7 +403,7 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   uint32_t size = 0;
   const StringPool* vocab = nullptr;
   st_Decoded* decoded = nullptr;
-  st_Sequence* sequences = nullptr;  // info's, taken again wherever a decode may have moved them
+  st_Sequence* sequences = nullptr;  // info's, by position
   st_CodeInfo* info = nullptr;
   uint32_t pc = 0;
   Var scratch;   // the decoded operand when it is neither int nor position
@@ -472,12 +472,8 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 
 // The first line of a sequence's handler: its st_Sequence as d (ival, its own operand, and pc, past
 // the sequence, are the entry's: neither the next dispatch nor the handler's first read waits for
-// d). A sequence that starts with
-// its statement's "line" runs that alone while a debugger may want to see it, without looking
-// at the rest.
-#define VM_SEQUENCE(d)                                                 \
-  if (thread.m_debugFlag && code[at] == OP_LINE) goto l_line_fallback; \
-  st_Sequence& d = sequences[SequenceIndex(op, operandType)]
+// d, nor d's address for the entry).
+#define VM_SEQUENCE(d) st_Sequence& d = sequences[at]
 
 load_code:
   if (!LoadCode(f)) VM_FAIL("No code specified for executing");
@@ -485,7 +481,7 @@ load_code:
   code = info->bytes;
   size = info->size;
   decoded = info->decoded.get();
-  sequences = info->sequences.data();
+  sequences = info->sequences.get();
   vocab = f->m_vocab;
   pc = f->m_position;
   if (pc > size) pc = size;
@@ -508,7 +504,6 @@ load_code:
 
       l_UNDECODED:
         DecodeAt(*info, at, f->m_function->GetReturnType());
-        sequences = info->sequences.data();
         pc = at;
         VM_NEXT();
 
@@ -552,15 +547,13 @@ load_code:
 #define VM_INT(v) (((v)->GetTypeByte() & ~VF_AUTO) == VT_INT)
       l_local_fallback:
         ival = decoded[at].ival;
-        pc = at + sequences[SequenceIndex(decoded[at].op, decoded[at].operandType)].first;
+        pc = at + sequences[at].first;
         goto l_FUSED_LOCAL;
 
       l_line_fallback: {  // a hook may want the line, or the step budget ends there
-        // The "line" is read from the code, whose int operand the decode has checked.
-        const uint32_t n = 1u + (code[at + 1] >> 6);
         operandType = VT_INT;
-        ival = ReadIntPayload(code + at + 2, n);
-        pc = at + 2 + n;
+        ival = sequences[at].line;
+        pc = at + sequences[at].lineLength;
         goto l_OP_LINE;
       }
 
@@ -692,8 +685,7 @@ load_code:
           // stepped): the condition is decided here. Near the stack's limit, or when its jump
           // would use up the budget, the condition runs as itself.
           const st_Decoded& next = decoded[pc];
-          const st_Sequence* back =
-              next.handler == H_L_CMP_JUMP ? &sequences[SequenceIndex(next.op, next.operandType)] : nullptr;
+          const st_Sequence* back = next.handler == H_L_CMP_JUMP ? &sequences[pc] : nullptr;
           if (back && back->lineLength == 0 && back->operandLocal == 0 && back->ival == ival &&
               f->m_stackCount + 2 <= kMaxStack) {
             const st_Sequence& c = *back;
@@ -852,16 +844,12 @@ load_code:
       l_INT_LOOP: {
         // A whole integer loop from its condition on; where it cannot run as one, its condition
         // runs as the local sequence it also is.
-        const st_Sequence& d = sequences[SequenceIndex(op, operandType)];
+        const st_Sequence& d = sequences[at];
         const st_IntLoop& loop = info->loops[d.block];
         const uint32_t resumeAt = RunLoopAt(thread, f, loop);
         if (resumeAt == kLoopCondition) {
           // The condition's own handler: a sequence finds the same st_Sequence, a single
           // position's handler wants what VM_NEXT would have given it.
-          if (!IsSequence(loop.plainHandler)) {
-            op = d.op;
-            operandType = d.operandType;
-          }
           goto* kTargets[loop.plainHandler];
         }
         if (resumeAt == kLoopStackFull) VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(OP_PUSH_VALUE));
@@ -916,7 +904,6 @@ load_code:
             if (!f) return true;
             pc = f->m_position;
             if (f != before || f->m_cacheEpoch != GetSymbolEpoch()) goto load_code;
-            sequences = info->sequences.data();
             if (pc > size) pc = size;
           }
         }
@@ -1344,10 +1331,8 @@ load_code:
         LeaveNative(f, marker, nativeEnd);
         f->m_stack[marker] = static_cast<Var&&>(result);
         if (thread.m_state != Thread::STATE_RUNNING) return true;
-        // The native may have run other threads and loaded modules: the decode tables may be gone,
-        // or this one have grown.
+        // The native may have run other threads and loaded modules: the decode tables may be gone.
         if (f->m_cacheEpoch != GetSymbolEpoch()) goto load_code;
-        sequences = info->sequences.data();
         VM_NEXT();
       }
 
@@ -1364,7 +1349,7 @@ load_code:
           code = info->bytes;
           size = info->size;
           decoded = info->decoded.get();
-          sequences = info->sequences.data();
+          sequences = info->sequences.get();
           vocab = f->m_vocab;
           // The callee's "paramcpy" done here when it only has plain ints to copy; a function in
           // register form then runs there.

@@ -101,6 +101,7 @@ bool MatchLocalSequence(const uint8_t* code, uint32_t size, uint32_t pc, st_Sequ
 
 std::unordered_map<const Var*, st_CodeInfo> g_codeInfo;
 uint64_t g_codeInfoEpoch = 0;
+size_t g_sequencesBytes = 0;  // of every table's sequences
 
 // A "func_init" at p that does not start the local-read shape H_INIT_LOCAL takes.
 bool PlainInitAt(const uint8_t* code, uint32_t size, uint32_t p) {
@@ -160,6 +161,7 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
   if (g_codeInfoEpoch != epoch) {
     g_codeInfo.clear();
     g_codeInfoEpoch = epoch;
+    g_sequencesBytes = 0;
   }
   st_CodeInfo& info = g_codeInfo[codeVar];
   if (info.bytes != bytes || info.size != size || !info.decoded) {
@@ -167,7 +169,16 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
     info.size = size;
     info.decoded.reset(static_cast<st_Decoded*>(std::calloc(size_t(size) + 1, sizeof(st_Decoded))));
     if (!info.decoded) throw std::bad_alloc();
-    info.sequences.clear();
+    g_sequencesBytes -= info.sequencesBytes;
+    info.sequences.reset();
+    info.sequencesBytes = 0;
+    const size_t sequencesBytes = (size_t(size) + 1) * sizeof(st_Sequence);
+    if (size <= kMaxSequencedCode && g_sequencesBytes + sequencesBytes <= kSequencesBudget) {
+      info.sequences.reset(static_cast<st_Sequence*>(std::calloc(size_t(size) + 1, sizeof(st_Sequence))));
+      if (!info.sequences) throw std::bad_alloc();
+      info.sequencesBytes = sequencesBytes;
+      g_sequencesBytes += sequencesBytes;
+    }
     info.statements.clear();
     info.loops.clear();
     info.callees.clear();
@@ -354,18 +365,15 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, bool fuse, st_Sequen
 
 void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType) {
   st_Sequence d;
-  Decode(info, pc, returnType, info.sequences.size() < kMaxSequences, d);
+  Decode(info, pc, returnType, info.sequences != nullptr, d);
   st_Decoded& entry = info.decoded[pc];
   entry.handler = d.handler;
   entry.op = d.op;
   entry.operandType = d.operandType;
   if (IsSequence(d.handler)) {
-    const size_t index = info.sequences.size();
-    entry.op = uint8_t(index);
-    entry.operandType = int8_t(uint8_t(index >> 8));
     entry.length = uint8_t(d.length);  // every sequence is shorter than 256 bytes
     entry.ival = d.ival;
-    info.sequences.push_back(d);
+    info.sequences[pc] = d;
   } else {
     // Only an operand decoded when it runs (H_GENERIC, a long text) is longer than a byte holds.
     entry.length = uint8_t(d.length < 255 ? d.length : 255);

@@ -1,7 +1,8 @@
 // The interpreter's decode table: each instruction of a function's code decoded and checked
 // against the code length once, the first time the interpreter reaches its position, with the
 // statement shapes it runs as one step (local sequences, whole integer statements and loops, a
-// yield by the built-in Sleep). Internal to the interpreter (ScriptVM.cpp).
+// yield by the built-in Sleep). Internal to the interpreter (ScriptVM.cpp). The file's name sorts
+// after ScriptVM.cpp on purpose: see the library's CMakeLists.txt.
 #pragma once
 
 #include <array>
@@ -75,14 +76,13 @@ constexpr int8_t kNoSlot = -1;
 
 // One position of the code as the dispatch reads it. Eight bytes, so that a table of a long
 // function costs a few bytes per byte of its code (the whole decode at every position cost 32).
-// A sequence (IsSequence) keeps the rest of what its handler reads in an st_Sequence, whose
-// index takes the place of the opcode and operand type; its length and its own operand are here,
-// so that neither the next dispatch nor the handler's first read waits for the st_Sequence.
+// A sequence (IsSequence) keeps the rest of what its handler reads in the st_Sequence of its
+// position; its length and its own operand are here, so that neither the next dispatch nor the
+// handler's first read waits for it.
 struct st_Decoded {
   uint8_t handler = H_UNDECODED;
-  uint8_t op = 0;                // the opcode byte; a sequence: its index's low byte
-  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot; H_COMPARE_JUMP: the jump's
-                                 // opcode; a sequence: its index's high byte
+  uint8_t op = 0;                // the opcode byte
+  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot; H_COMPARE_JUMP: the jump's opcode
   // Bytes to the next instruction: the instruction with its operand and its fused partner (an
   // assignment's "eoc" makes 2, a name read 9 or 10 with its call; H_ELEMENT's push is all but the
   // last 3), a sequence's whole length (every one is shorter than 256 bytes). H_GENERIC takes it
@@ -90,12 +90,14 @@ struct st_Decoded {
   uint8_t length = 0;
   int32_t ival = 0;  // the int or position operand; a sequence: st_Sequence::ival
 };
-// The most sequences one code has: their indexes take two bytes. Positions past them run
-// unfused, which only a function of some megabytes of code reaches.
-constexpr size_t kMaxSequences = 0xFFFF;
-// The index of the st_Sequence of the sequence whose entry gave op and operandType.
-inline uint32_t SequenceIndex(uint8_t op, int operandType) { return op | uint32_t(uint8_t(operandType)) << 8; }
 static_assert(sizeof(st_Decoded) == 8, "the dispatch reads one 8-byte entry per instruction");
+
+// Code this long or shorter keeps sequences, 32 more bytes a byte of it, while all such tables
+// together take at most kSequencesBudget bytes (a few large functions' worth, those that run
+// first in a symbol epoch). Other code runs each instruction by itself: a long function or file
+// runs its statements once rather than its loops many times over.
+constexpr uint32_t kMaxSequencedCode = 64 * 1024;
+constexpr size_t kSequencesBudget = size_t(16) << 20;
 
 // The whole decode of a position: what DecodeAt works out, and what a sequence keeps.
 struct st_Sequence {
@@ -122,7 +124,10 @@ struct st_CodeInfo : st_CodeHead {
   // By position, one past the code's end (H_END). Taken zeroed from the system, whose fresh pages
   // read as zero (H_UNDECODED) until written: a table takes memory only where its code runs.
   std::unique_ptr<st_Decoded[], void (*)(void*)> decoded{nullptr, &std::free};
-  std::vector<st_Sequence> sequences;       // by SequenceIndex of a sequence's entry
+  // By position, as decoded, where the sequences are (null: none, see kMaxSequencedCode): the
+  // handler finds its own without waiting for its entry.
+  std::unique_ptr<st_Sequence[], void (*)(void*)> sequences{nullptr, &std::free};
+  size_t sequencesBytes = 0;
   std::vector<st_IntStatement> statements;  // by st_Sequence::aux of H_INT_STORE
   std::vector<st_IntLoop> loops;            // by st_Sequence::block of H_INT_LOOP
   // By st_Sequence::target of H_SLEEP_CALL: what its name found, valid as long as the table
@@ -149,7 +154,7 @@ struct st_CodeInfo : st_CodeHead {
 st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size);
 
 // Decodes the instruction at pc into the table (H_CORRUPT when it does not fit into the code); a
-// sequence is appended to info.sequences (at most kMaxSequences), which may move them. returnType: the declared return
+// sequence goes into info.sequences at its position. returnType: the declared return
 // type of the function the code belongs to.
 void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType);
 
