@@ -4,7 +4,7 @@
 // that what the parse holds at once is one piece and the heads around it. Each piece is read by
 // the functions the whole parse uses, at the depth it would read it, so that tree and messages
 // are those of the whole parse.
-#include <algorithm>
+#include <utility>
 
 #include "KRX/compiler/Lexer.h"
 #include "KRX/compiler/ScriptGrExp.h"
