@@ -46,6 +46,21 @@ if(QUILLANE_FUZZ)
   add_compile_definitions(QUILLANE_SANITIZE=1 QUILLANE_FUZZ=1)
 endif()
 
+# The files each library and test program compiles, written by the build for the name-twin check
+# (tests/layering), one list per target: quillane_write_source_list.
+set(QUILLANE_SOURCE_LISTS ${CMAKE_BINARY_DIR}/source-lists)
+
+# quillane_write_source_list(TARGET KIND): TARGET's SOURCES as the build resolves them (generator
+# expressions included), in ${QUILLANE_SOURCE_LISTS}/TARGET.txt: a first line of KIND ("library" or
+# "test program") and the target's folder relative to the project, then one file a line, a
+# relative one standing under that folder.
+function(quillane_write_source_list target kind)
+  get_filename_component(root ${QUILLANE_ROOT} ABSOLUTE)
+  file(RELATIVE_PATH folder ${root} ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GENERATE OUTPUT ${QUILLANE_SOURCE_LISTS}/${target}.txt
+    CONTENT "${kind} ${folder}\n$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,\n>\n")
+endfunction()
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt, so that a new
 # subsystem, test program or benchmark only needs its own folder.
 function(quillane_add_subfolders)
@@ -60,16 +75,19 @@ endfunction()
 
 # quillane_library(NAME [EXCLUDE files...] [ALONE files...]): a static library from every .cpp below
 # the current folder (a sub-folder with a CMakeLists.txt of its own is another library, and the
-# EXCLUDE files, relative to the folder, belong to a program), with alias quillane::NAME. Its files
-# are compiled a few at a time, which halves the library's compile time: names private to a file
-# must differ between the files of one library (tests/layering checks that), and a file that cannot
-# share a batch for another cause is listed after ALONE, with that cause beside it. Headers are
+# EXCLUDE files, relative to the folder, belong to a program), with alias quillane::NAME. Its .h
+# files are among its sources too: nothing compiles them there, but the name-twin check reads its
+# list. Its files are compiled a few at a time, which halves the library's compile time: names
+# private to a file must differ between the files of one library (tests/layering checks that, a
+# header's names against every file), and a file that cannot share a batch for another cause is
+# listed after ALONE, with that cause beside it. Headers are
 # included as "<folder>/<header>" from sourcecode/, but each library exports only its own folder:
 # the include root it hands on holds one link, <folder> -> its sources, so a target sees the
 # headers of the libraries it links and no others (tests/layering checks the direction).
 function(quillane_library name)
   cmake_parse_arguments(L "" "" "EXCLUDE;ALONE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(excluded ${L_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
@@ -102,6 +120,7 @@ function(quillane_library name)
   # For tests/headers, which compiles each header of each library on its own.
   set_property(GLOBAL APPEND PROPERTY QUILLANE_LIBRARIES ${name})
   set_target_properties(${name} PROPERTIES QUILLANE_FOLDER ${folder})
+  quillane_write_source_list(${name} library)
 endfunction()
 
 # Tests come in three kinds, each a CTest label, so one kind can be run alone (`ctest -L unit`):
@@ -174,6 +193,7 @@ function(quillane_test name)
   # little more than half as much. Names private to a test file must therefore differ between the
   # files of one program (tests/layering checks that).
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  quillane_write_source_list(test_${name} "test program")
 
   # (label, filter) for each kind the program holds.
   set(kinds)

@@ -81,7 +81,7 @@ void Speak(KRX::t_Interface& in) {
   auto* thread = dynamic_cast<GameThread*>(in.m_thread);
   if (!session || !thread) return;
   quillane::st_GameAction* action = session->GetActionQueue().Add(thread);
-  action->m_kind = "speak";
+  action->m_kind = quillane::ACTION_SPEAK;
   action->m_object = kNames[script::GetArgInt(in, 1, 0) % kCharacters];
   action->m_time = script::GetArgFloat(in, 2, 1.0f);
 }
@@ -90,7 +90,7 @@ void Speak(KRX::t_Interface& in) {
 void Hold(KRX::t_Interface& in) {
   quillane::cl_Session* session = quillane::GetSession();
   auto* thread = dynamic_cast<GameThread*>(in.m_thread);
-  if (session && thread) session->GetActionQueue().Add(thread)->m_kind = "WaitForGUI";
+  if (session && thread) session->GetActionQueue().Add(thread)->m_kind = quillane::ACTION_WAIT_FOR_GUI;
 }
 
 struct st_World {
@@ -139,17 +139,16 @@ struct st_World {
   // As the session starts scene and background scripts: the thread owns the stop event that
   // tells the queue of its end.
   GameThread* Start(const char* function, bool background) {
-    auto* stop = new quillane::st_ScriptStopEvent;
+    if (!background) return Queue().StartSequence("bench.krx", function, base::Variant());
+    auto* stop = new quillane::st_ScriptStopEvent(Queue());
     GameThread* thread = GameThread::CreateForFunction("bench.krx", function, stop);
     if (!thread) return nullptr;
     stop->m_thread = thread;
     const KRX::tRefPtr<GameThread> hold(thread);
-    if (background) Queue().AddBackgroundThread(thread);
+    Queue().AddBackgroundThread(thread);
     base::Variant ignored;
     GameThread::Run(ignored, thread, function, base::Variant());
-    if (!GameThread::IsLive(thread)) return nullptr;
-    if (!background) Queue().m_sceneScript = thread;
-    return thread;
+    return GameThread::IsLive(thread) ? thread : nullptr;
   }
 
   std::filesystem::path dir, previous;
@@ -179,7 +178,7 @@ void BM_SkipTenMinuteCutscene(benchmark::State& state) {
     world.Queue().SkipSequence();
     steps = world.Queue().GetLastSkipSteps();
   }
-  if (steps < kLines * 30 || world.Queue().m_inCutscene) state.SkipWithError("the cutscene did not run to its end");
+  if (steps < kLines * 30 || world.Queue().IsInCutscene()) state.SkipWithError("the cutscene did not run to its end");
   state.counters["steps"] = steps;
   state.counters["game_minutes"] = double(steps) * double(cl_GameActionQueue::kSkipStep) / 60.0;
 }
@@ -194,7 +193,6 @@ void BM_FrameWith50FinishingAmong200Threads(benchmark::State& state) {
   }
   for (int i = 0; i < kFinishing; ++i) world.Start("Quick", false);
   for (int i = kFinishing; i < kThreads; ++i) world.Start("Held", false);
-  world.Queue().m_sceneScript = nullptr;
   KRX::ThreadList::Update(0.1f);
   world.Queue().Update(0.1f);
   for (auto _ : state) {
@@ -217,7 +215,7 @@ void BM_FrameWithQuarterOfActionsFinishing(benchmark::State& state) {
   auto queueSleeps = [&world, quarter](float time) {
     for (int i = 0; i < quarter; ++i) {
       quillane::st_GameAction* action = world.Queue().Add(nullptr);
-      action->m_kind = "sleep";
+      action->m_kind = quillane::ACTION_SLEEP;
       action->m_time = time;
     }
   };
@@ -243,7 +241,6 @@ void AliveTests(benchmark::State& state) {
   }
   std::vector<GameThread*> threads;
   for (int i = 0; i < kThreads; ++i) threads.push_back(world.Start("Held", false));
-  world.Queue().m_sceneScript = nullptr;
   int alive = 0;
   for (auto _ : state) {
     alive = 0;

@@ -67,7 +67,7 @@ class cl_SpeechScene {
     win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
     if (!device->BeginFrame()) return;
     gfx::Begin2D();
-    m_session->ShowSpeech(&action);
+    m_session->ShowSpeech(action);
     device->EndFrame();
   }
 
@@ -85,7 +85,7 @@ cl_SpeechScene& Scene() {
 void Run(benchmark::State& state, bool plain) {
   if (!Scene().Ok()) return state.SkipWithError("no headless device or no font");
   quillane::st_GameAction action(nullptr);
-  action.m_kind = "speak";
+  action.m_kind = quillane::ACTION_SPEAK;
   action.m_object = "Nobody";
   action.m_text = Line(static_cast<int>(state.range(0))).c_str();
   quillane::cl_SpeechLayout::s_plainRule = plain;

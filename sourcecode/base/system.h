@@ -5,6 +5,8 @@
 // through base::sys::Output. Main thread only, except Output.
 #pragma once
 
+#include <cstdint>
+
 #include "base/String.h"
 
 namespace sysinfo {
@@ -66,6 +68,7 @@ int GetKeyboardType();   // always 1
 // ---- time (Ticks and Sleep are in Clock.h)
 float Time();  // the time argument of the last cl_System::Update
 int GetFPS();  // frames rendered in the last full second
+uint32_t FramesShown();  // frames presented since the start (0 without a system)
 
 // ---- configuration
 // Reads the XML file name ("config.xml" when null) from the user data path, else from the

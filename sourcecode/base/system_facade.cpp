@@ -69,6 +69,7 @@ int GetKeyboardType() { return 1; }
 
 float Time() { return System() ? State().time : 0.0f; }
 int GetFPS() { return System() ? State().fps : 0; }
+uint32_t FramesShown() { return System() ? State().framesShown : 0; }
 
 // ---- paths
 

@@ -2,6 +2,7 @@
 #include "win32dx9/DX9InputDevice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/app/ICMD.h"
@@ -203,9 +204,10 @@ void cl_DX9InputDevice::Update(float, float) {
     // A press that carries a character typed it, also where the window has no text input (a
     // scripted road's text).
     const bool typed = type == KEY_DOWN && (m_Source->HasTextInput() || d.character != 0);
+    const uint32_t ago = std::min<uint32_t>(m_Source->GetPictures() - d.picture, UINT8_MAX);
     m_Events->push_back(st_Event{d.sequence, d.timeStamp, static_cast<int16_t>(m_MouseX),
                                  static_cast<int16_t>(m_MouseY), dx, dy, wheel, m_Modifiers, type, key, scan, typed,
-                                 typed ? text : u'\0'});
+                                 typed ? text : u'\0', static_cast<uint8_t>(ago)});
   };
 
   in::DeviceData data[kPollSize];
@@ -243,7 +245,9 @@ void cl_DX9InputDevice::Update(float, float) {
     if (x != m_MouseX || y != m_MouseY) {
       m_MouseX = x, m_MouseY = y;
       dx = dy = wheel = 0;
-      append(in::DeviceData{in::mouse::X, 0, 0, 0}, MOUSE_MOVE, 0, 0);
+      in::DeviceData still{in::mouse::X, 0, 0, 0};
+      still.picture = m_Source->GetPictures();
+      append(still, MOUSE_MOVE, 0, 0);
     }
   }
 
@@ -294,6 +298,7 @@ bool cl_DX9InputDevice::PopCommand(base::ICMD& cmd) {
   cmd.modifiers = e.modifiers;
   cmd.typed = e.typed;
   cmd.text = e.text;
+  cmd.picturesAgo = e.picturesAgo;
   m_Events->pop_front();
   return true;
 }

@@ -191,6 +191,13 @@ void cl_Platform::ShutDown() {
 void cl_Platform::Run() {
   if (!m_System) return;
   m_Step.Start();
+  // A frame of a busy machine lasts long, and the player acts on the picture on screen meanwhile:
+  // what came before the next picture replaces it is told apart from what comes after (a click is
+  // matched against what the player saw, ICMD::picturesAgo). The messages wait for the loop.
+  m_Step.SetPresentHook([this] {
+    m_Pump->Peek();
+    m_Queue.NextPicture();
+  });
   if (m_System->GetQuit()) return;
   do {
     m_Step.CallFrameHook();

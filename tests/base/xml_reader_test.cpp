@@ -55,7 +55,7 @@ TEST(XmlReader, DialectCases) {
       // Comments before the root (with markup inside) are not the root.
       {"<?xml version=\"1.0\"?>\n<!-- <b/> --> <!-- x --><a/>", "e(a)[]()"},
       {"<!-- lead --><a><b/></a>", "e(a)[](e(b)[]())"},
-      {"<a></b>", "e(a)[]()"},
+      {"<a></a >", "e(a)[]()"},
       {"junk before <a/> and after", "e(a)[]()"},
       {"<a\n\tx = \"1\"\n/>", "e(a)[x =f:" + std::to_string(1.0f) + "]()"},
       {"<a><></></a>", "e(a)[](e()[]())"},
@@ -72,6 +72,12 @@ TEST(XmlReader, DialectCases) {
       {"<!DOCTYPE a [ <a/>", "FAIL"},
       {"<a>text", "FAIL"},
       {"<a><b></a>", "FAIL"},
+      // An element left open, or its tag: never read in part.
+      {"<a></b>", "FAIL"},
+      {"<a><b x=\"1\"\n<c y=\"2\"/></a>", "FAIL"},
+      {"<a><b x=\"1\" z\n<c y=\"2\"/></a>", "FAIL"},
+      {"<a x>=\"1\"/>", "FAIL"},
+      {"<a></a x>", "FAIL"},
       {"<a x=1/>", "FAIL"},
       {"<a x=\"1/>", "FAIL"},
       {"<a x/>", "FAIL"},
@@ -110,6 +116,29 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
   EXPECT_FALSE(base::xml::read_text(v, "<a>\n  <b x=\"1\">\n  <c/>", "scene.xml"));
   ASSERT_EQ(log.get().size(), 1u);
   EXPECT_EQ(log.get()[0], "ERROR: xml-file 'scene.xml': element not closed before the end of the text at line 2, column 3\n");
+  // A tag or an element left open among ten is named by its own line, in both readers.
+  const auto list = [](const char* third) {
+    std::string text = "<Dance speed=\"1\">\n";
+    for (int i = 0; i < 10; ++i) text += i == 2 ? third : "\t<Note dir=\"0\" time=\"" + std::to_string(i) + "\"/>\n";
+    return text + "</Dance>\n";
+  };
+  const struct {
+    std::string text;
+    const char* line;
+  } open[] = {
+      {list("\t<Note dir=\"1\" time=\"2\"\n"), "tag not closed before the next '<' at line 4, column 2"},
+      {list("\t<Note dir=\"1\" time=\"2\">\n"),
+       "element <Note> opened at line 4, column 2 is not closed: </Dance> at line 12, column 1"},
+  };
+  for (const auto& o : open) {
+    log.clear();
+    StaticVariant sv;
+    EXPECT_FALSE(base::xml::read_text(v, o.text.c_str(), "dance.xml")) << o.text;
+    EXPECT_FALSE(base::xml::read_text(sv, o.text.c_str(), "dance.xml")) << o.text;
+    ASSERT_EQ(log.get().size(), 2u);
+    for (const std::string& line : log.get())
+      EXPECT_EQ(line, std::string("ERROR: xml-file 'dance.xml': ") + o.line + "\n");
+  }
 }
 
 TEST(XmlReader, DenseMarkupNeverOverrunsTheWordBlock) {

@@ -63,7 +63,7 @@ class Generator {
     }
     s += any(blanks);
     if (depth > 5 || pick(4) == 0) {
-      s += "/>";
+      s += *label ? "/>" : "></>";  // "</>" is a closing tag
       return;
     }
     s += ">";
@@ -83,7 +83,7 @@ class Generator {
       }
     }
     s += any(blanks);
-    s += pick(5) ? std::string("</") + label + ">" : "</other>";
+    s += std::string("</") + label + ">";
   }
 
   std::mt19937 m_rng;

@@ -114,7 +114,10 @@ TEST(XmlWriter, UnreadableNamesAreRefused) {
   Variant badAttr;
   badAttr.set_element("a");
   badAttr.attribute("k=v")->set_int(1);
-  for (const Variant* v : {&bad, &badAttr}) {
+  Variant openTag;  // would read as a tag left open
+  openTag.set_element("a");
+  openTag.attribute("k<b")->set_int(1);
+  for (const Variant* v : {&bad, &badAttr, &openTag}) {
     testsupport::LogCapture log;
     EXPECT_FALSE(base::xml::write_file(*v, dir.path("out.xml").c_str()));
     ASSERT_EQ(log.get().size(), 1u);

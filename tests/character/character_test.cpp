@@ -17,9 +17,9 @@
 #include "support/StageWorldStandIn.h"
 
 namespace quillane {
-// The actions of these tests: a name and whether it was finished.
+// The actions of these tests: a kind and whether it was finished.
 struct st_GameAction {
-  std::string name;
+  en_GameActionKind kind;
   int finished = 0;
 };
 }  // namespace quillane
@@ -61,7 +61,7 @@ class CharacterTest : public actortest::ActorTest {
     g_sceneMesh = nullptr;
     m_world.floor = [](const tPoint&) { return g_sceneMesh; };
     auto& world = quillane::WorldServices();
-    world.GetActionName = [](const st_GameAction* a) { return a->name.c_str(); };
+    world.GetActionKind = [](const st_GameAction* a) { return a->kind; };
     world.FinishAction = [](st_GameAction* a) { ++a->finished; };
     m_world.timer = [](const char*, float& delay) {
       ++g_timerCalls;
@@ -150,7 +150,7 @@ TEST_F(CharacterTest, SpecialClipEndsFinishesItsActionAndRestartsIdleWithoutBlen
   } cases[] = {{1.0f, 0.0f, true}, {2.0f, 0.3f, false}, {0.0f, 0.0f, true}, {NAN, -0.2f, false}};
   for (const auto& k : cases) {
     auto c = Make("Odo");
-    st_GameAction play{"play_animation"};
+    st_GameAction play{quillane::ACTION_PLAY_ANIMATION};
     m_log->clear();
     c->PlaySpecialAnimation(wave, k.speed, 0.0f, k.blendOut);
     c->StartSpeaking(&play);
@@ -173,7 +173,7 @@ TEST_F(CharacterTest, SpecialClipEndsFinishesItsActionAndRestartsIdleWithoutBlen
 
 TEST_F(CharacterTest, SpeakingMovesTheTalkChannelAndStopEndsTheMouthButNotAnotherScriptsAction) {
   auto c = Make("Odo");
-  st_GameAction speak{"speak"};
+  st_GameAction speak{quillane::ACTION_SPEAK};
   c->talkChannel.timer = 0.7f;
   c->StartSpeaking(&speak);
   EXPECT_EQ(c->talkChannel.targetBias, 1.0f);
@@ -191,7 +191,7 @@ TEST_F(CharacterTest, SpeakingMovesTheTalkChannelAndStopEndsTheMouthButNotAnothe
   // begun during a line stays too, and a line spoken over another talks until its own end.
   base::cl_Animation* wave = m_odo->GetAnimation("wave");
   ASSERT_NE(wave, nullptr);
-  st_GameAction play{"play_animation"}, remark{"speak"}, line{"speak"};
+  st_GameAction play{quillane::ACTION_PLAY_ANIMATION}, remark{quillane::ACTION_SPEAK}, line{quillane::ACTION_SPEAK};
   c->PlaySpecialAnimation(wave, 1.0f, 0.0f, 0.0f);
   c->StartSpeaking(&play);
   c->StartSpeaking(&remark);
@@ -342,7 +342,7 @@ TEST_F(CharacterTest, DestroyLetsGoOfEverythingAndLeavesAHarmlessCharacter) {
   actortest::st_EventLog walked;
   c->WalkTo("Odo", tPoint(300.0f, 0.0f, 0.0f), new actortest::cl_CountingEvent(walked));
   c->PlaySpecialAnimation(m_odo->GetAnimation("wave"), 1.0f, 0.0f, 0.0f);
-  st_GameAction play{"play_animation"};
+  st_GameAction play{quillane::ACTION_PLAY_ANIMATION};
   c->StartSpeaking(&play);
   c->attachments.push_back({"hat", 4, 1.0f});
   ASSERT_NE(c->facial, nullptr);

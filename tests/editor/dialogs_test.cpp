@@ -196,11 +196,14 @@ TEST_F(Dialogs, EachModeAnswersItsOwnElement) {
                           st_Mode{"MinigameImage", "SelectImage", nullptr}}) {
     m_listener->events.clear();
     Browser(m.mode, {"level1.xml"});
-    // "Ok" before a choice answers nothing: the editors would take the bare folder for a file.
-    ASSERT_TRUE(Click("Ok"));
-    Step();
-    EXPECT_TRUE(Open()) << m.mode;
-    EXPECT_TRUE(m_listener->events.empty()) << m.mode;
+    // "Ok" before a choice answers nothing: the editors would take the bare folder for a file. A
+    // save answers its "Name:" field (below).
+    if (std::string(m.mode) != "MinigameSaveXML") {
+      ASSERT_TRUE(Click("Ok"));
+      Step();
+      EXPECT_TRUE(Open()) << m.mode;
+      EXPECT_TRUE(m_listener->events.empty()) << m.mode;
+    }
     ASSERT_TRUE(ClickEntry("FileNames", "level1.xml"));
     ASSERT_TRUE(Click("Ok"));
     Step();
@@ -209,6 +212,24 @@ TEST_F(Dialogs, EachModeAnswersItsOwnElement) {
     EXPECT_EQ(Text(m_listener->events[0], "file"), "level1.xml");
     EXPECT_EQ(Text(m_listener->events[0], "category"), m.category ? m.category : "");
   }
+  // A save is made under the name in "Name:": a name typed there, with a file chosen or none
+  // (the editor refuses an empty one with its cause), is the answer.
+  for (const bool choose : {false, true})
+    for (const char* typed : {"fresh", ""}) {
+      m_listener->events.clear();
+      Browser("MinigameSaveXML", {"level1.xml"});
+      if (choose) {
+        ASSERT_TRUE(ClickEntry("FileNames", "level1.xml"));
+      }
+      Window("label")->m_Value.set_string(typed);
+      ASSERT_TRUE(Click("Ok"));
+      Step();
+      EXPECT_FALSE(Open());
+      ASSERT_EQ(m_listener->events.size(), 1u);
+      EXPECT_STREQ(m_listener->events[0].get_label(), "SelectXML");
+      EXPECT_EQ(Text(m_listener->events[0], "file"), typed);
+      EXPECT_EQ(Text(m_listener->events[0], "category"), "MinigameSaveXML");
+    }
   // Lights: the caller's answer with the file in its "Light"; ambient comes back at once, any
   // other type goes on to the light tool.
   for (const char* type : {"ambient", "directional"}) {

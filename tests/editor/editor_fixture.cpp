@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../support/DemoResources.h"
@@ -60,12 +61,25 @@ void EditorTest::CopyFromData(const std::string& relative) {
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-std::string EditorTest::ReadText(const std::string& relative) const {
-  std::ifstream in(m_data / relative, std::ios::binary);
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::map<std::string, std::string> FolderSnapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = Slurp(entry.path());
+    files[entry.path().filename().string()] =
+        std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+std::string EditorTest::ReadText(const std::string& relative) const { return Slurp(m_data / relative); }
 
 void EditorTest::Key(uint8_t key, uint16_t modifiers, bool down) {
   base::ICMD cmd;
@@ -119,6 +133,16 @@ std::vector<std::string> EditorTest::OutsideTheWindow() {
   for (const gfx::st_DrawnText& t : texts)
     if (!Inside(t.left, t.top, t.right, t.bottom)) out.push_back("text \"" + t.text + "\"");
   return out;
+}
+
+std::string EditorTest::FrameTexts() {
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Step();
+  gfx::TraceDrawnText(nullptr);
+  std::string drawn;
+  for (const gfx::st_DrawnText& t : texts) drawn += t.text + "\n";
+  return drawn;
 }
 
 std::vector<std::string> EditorTest::TextsUnderTheStatusLine(const std::string& text, bool* shown) {
@@ -189,6 +213,23 @@ bool EditorTest::PressMiddle(const base::cl_Window* w) {
   Mouse(base::ICMD::LEFT_DOWN, x, y);
   Mouse(base::ICMD::LEFT_UP, x, y);
   return true;
+}
+
+std::string EditorTest::Question() const {
+  base::cl_Window* box = Window("DialogBox");
+  const base::cl_Window* text = box ? Below(box, "text") : nullptr;
+  return text ? text->m_Text.c_str() : "";
+}
+
+std::string EditorTest::DrawnWords() {
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Step(0.0f);
+  gfx::TraceDrawnText(nullptr);
+  std::string words;
+  for (const gfx::st_DrawnText& t : texts) words += t.text + " ";
+  for (char& c : words) c = c == '\n' ? ' ' : c;
+  return words;
 }
 
 quillane::cl_Scene* EditorTest::Open(const char* name) {

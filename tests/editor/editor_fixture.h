@@ -6,9 +6,11 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
@@ -62,6 +64,10 @@ class EditorTest : public frametest::FrameTest {
   std::vector<std::string> Rows(const char* control) const;
   // The window labelled label in the system GUI; null when none.
   base::cl_Window* Window(const char* label) const;
+  // The text of the question box open now; empty when none is open.
+  std::string Question() const;
+  // Every text the next frame draws, joined by blanks: what the window shows in words.
+  std::string DrawnWords();
   // Opens the scene and draws a frame, so the camera knows the editor viewport.
   quillane::cl_Scene* Open(const char* name);
   // After "Quit" over unsaved work: the question is open and the program runs on; Escape (No)
@@ -73,6 +79,8 @@ class EditorTest : public frametest::FrameTest {
   // Draws one frame and names every window of the system GUI (rows inside scroll areas, which
   // clip, aside) and every text drawn that reaches outside the 1024 x 768 window.
   std::vector<std::string> OutsideTheWindow();
+  // Draws one frame; the texts it drew, each on a line of its own.
+  std::string FrameTexts();
   // Shows text as a failure on the editor's status line and draws one frame: the other texts
   // drawn where the line is drawn; shown tells whether the line was drawn at all.
   std::vector<std::string> TextsUnderTheStatusLine(const std::string& text, bool* shown);
@@ -84,6 +92,14 @@ class EditorTest : public frametest::FrameTest {
   bool m_lazyCompile = false;
   int m_mouseX = 0, m_mouseY = 0;  // where the last mouse command was
 };
+
+// The bytes of a file; empty when it cannot be read.
+std::string Slurp(const std::filesystem::path& file);
+// Each file of folder (not below it) by name, with a short stand-in for its bytes (their size and
+// hash): what a step may not change, compared without printing pictures.
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& folder);
+// A text of the game's own string type, for comparisons and messages.
+inline std::string S(const base::String& text) { return text.c_str(); }
 
 // The event a dialog's button sends when pressed.
 base::Variant Button(const char* label);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
 
@@ -14,14 +15,17 @@
 #include "editor_fixture.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterList.h"
+#include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/HeileWelt.h"
 #include "quillane/editor/SceneEditorPanel.h"
+#include "quillane/editor/SceneManager.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/minigames/MinigameRegistry.h"
+#include "quillane/scene/Scene.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
 
 namespace editortest {
@@ -84,6 +88,89 @@ TEST_F(EditorMenu, TheSceneEditorWithoutAnOpenSceneSaysHowToOpenOne) {
   EXPECT_EQ(TopLevel(quillane::cl_SceneEditorPanel::kLabel), nullptr);
   EXPECT_EQ(quillane::GetEditorStatus().text, "No scene is open: open one with \"Edit\" in the scene manager");
   EXPECT_TRUE(quillane::GetEditorStatus().failure);
+}
+
+// While a level editor runs nothing opens over it, by any road: each entry of the menu that would
+// open a window (every one but the editor's own, the exports, the string-file test and Quit) and
+// the "Edit" of a scene manager opened before it are refused in a box in the window that names the
+// editor; no other window opens or closes, and the open scene stays. The dance editor is reached
+// through the menu as the pointer opens it; the train editor takes every click, so its menu is
+// pressed as the menu's events.
+TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
+  CopyFromData("Scenes/Stage");
+  CopyFromData("Scenes/ParisTheater");
+  CopyFromData("gui/minigames/traintravel");
+  fs::create_directories(m_data / "gui/minigames/dance");
+  base::cl_GUI& gui = *m_frame->GetSystemGUI();
+  // The menu's entries, as the layout lists them.
+  Mouse(base::ICMD::RIGHT_DOWN, 300, 200);
+  Step();
+  std::vector<std::string> labels;
+  if (const base::cl_Window* menu = Window("TestMenu"))
+    for (const base::cl_Window* entry : menu->m_Children) labels.emplace_back(entry->m_Label.c_str());
+  Key(base::key::Escape);
+  Step();
+  ASSERT_GE(labels.size(), 14u);
+  for (const char* editor : {"Dance", "TrainTravel"}) {
+    SCOPED_TRACE(editor);
+    const quillane::st_GameLauncher* launcher = quillane::FindGameLauncher(editor);
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(Open("Office"), nullptr);
+    quillane::cl_Scene* scene = quillane::cl_Editor::GetEditedScene();
+    if (!TopLevel("Scene Manager")) {
+      ASSERT_TRUE(Menu("Manager"));
+      Step();
+    }
+    ASSERT_TRUE(ClickEntry("SceneList", "Quay"));
+    Step();
+    ASSERT_TRUE(Menu(editor));
+    Step();
+    ASSERT_NE(TopLevel(launcher->windowLabel), nullptr) << Log();
+    // One road: its entry, or the manager's button; refused with the box, nothing else changed.
+    const auto refused = [&](const std::string& road, const std::function<void()>& take) {
+      SCOPED_TRACE(road);
+      const std::vector<base::cl_Window*> before(gui.m_Children.begin(), gui.m_Children.end());
+      take();
+      Step();
+      const base::tWindowList& modal = gui.GetModalWindows();
+      ASSERT_EQ(modal.size(), 1u) << "no box";
+      const base::cl_Window* text = Below(modal.front(), "text");
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(Below(modal.front(), "button1"), nullptr) << "a refusal asks nothing";
+      EXPECT_NE(std::string(text->m_Text.c_str()).find(std::string("over the ") + launcher->title), std::string::npos)
+          << text->m_Text.c_str();
+      std::vector<base::cl_Window*> after;
+      for (base::cl_Window* w : gui.m_Children)
+        if (w != modal.front()) after.push_back(w);
+      EXPECT_EQ(after, before) << "a window opened or closed";
+      EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), scene) << "the open scene changed";
+      Key(base::key::Escape);
+      Step();
+      EXPECT_TRUE(gui.GetModalWindows().empty()) << "Escape leaves the box";
+    };
+    auto* manager = dynamic_cast<quillane::cl_SceneManagerPanel*>(TopLevel("Scene Manager"));
+    ASSERT_NE(manager, nullptr);
+    refused("the manager's Edit", [&] { manager->ProcessEvent(Button("Edit")); });
+    for (const std::string& entry : labels) {
+      if (entry == editor || entry == "Exit" || entry == "ExportAllScenes" || entry == "ExportAllCharacters" ||
+          entry == "VideoPlayer")
+        continue;
+      // The open manager's own entry closes it (nothing opens); the next time it is refused too.
+      if (entry == "Manager") {
+        Press("Manager");
+        Step();
+      }
+      refused(entry, [&] {
+        if (std::string(editor) == "Dance")
+          ASSERT_TRUE(Menu(entry.c_str())) << entry;
+        else
+          Press(entry.c_str());
+      });
+    }
+    Press(editor);  // its own entry closes it
+    Step();
+    EXPECT_EQ(TopLevel(launcher->windowLabel), nullptr);
+  }
 }
 
 // The Sabotage game's window carries its own label "SabotageGame": the button closes it too.

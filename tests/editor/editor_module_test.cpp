@@ -2,6 +2,8 @@
 // and locator drags on the Office written into its project file, edge scrolling, opening a scene
 // and the batch export.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/SafeFile.h"
 #include "editor_fixture.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/Editor.h"
@@ -23,6 +26,7 @@
 #include "quillane/frame/GameFrame.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/settings/TweakSettings.h"
+#include "support/ChildProcess.h"
 
 namespace editortest {
 namespace {
@@ -287,6 +291,48 @@ TEST_F(EditorTest, AListedSceneWithoutItsFolderIsNotOpenedAndAnEmptyNameOpensNot
   EXPECT_FALSE(fs::exists(m_data / "Scenes/Stage")) << "nothing written for it";
   EXPECT_NE(Log().find("ERROR: Editor: scene Stage has no folder"), std::string::npos);
   Step();  // draws "no active scene"
+}
+
+// A compile or a project save killed before its end leaves a temporary file beside the scene (of
+// its compiled file, its protocol or its project file): opening the scene removes that scene's,
+// and the editor's next start those of every listed scene, and nothing else of the folders.
+TEST_F(EditorTest, TemporaryFilesOfKilledWritesGoAtTheNextStartOrOpen) {
+  const auto leftovers = [&] {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(m_data / "Scenes"))
+      if (e.path().filename().string().find(".tmp") != std::string::npos)
+        files.push_back(fs::relative(e.path(), m_data).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  // A writer of each file killed when it has begun: its temporary file stays, empty.
+  for (const char* scene : {"Office", "Test"}) {
+    const std::string targets[] = {std::string("Scenes/") + scene + ".dat",
+                                   std::string("Scenes/") + scene + "/" + scene + "_protocol.txt",
+                                   std::string("Scenes/") + scene + "/ProjectFile.xml"};
+    for (const std::string& target : targets) {
+      const pid_t child = testsupport::ForkBound();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        base::cl_SafeFile out;
+        if (out.begin(target.c_str())) ::kill(::getpid(), SIGKILL);
+        _exit(1);
+      }
+      const int status = testsupport::Wait(child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << target;
+    }
+  }
+  ASSERT_EQ(leftovers().size(), 6u);
+  const std::string before = ReadText("Scenes/Office/ProjectFile.xml");
+  ASSERT_NE(Open("Test"), nullptr) << "a scene not listed";
+  for (const std::string& file : leftovers()) EXPECT_EQ(file.find("Test"), std::string::npos) << file;
+  EXPECT_EQ(leftovers().size(), 3u);
+  {
+    cl_Editor restarted;  // Office is listed
+  }
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml"), before);
+  EXPECT_NE(Log().find("Scene Office: removed 3 temporary file(s) of a write that was killed"), std::string::npos);
 }
 
 TEST_F(EditorTest, TheExportCompilesMissingScenesAndSkipsCompiledAndProjectlessOnes) {

@@ -29,6 +29,7 @@
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/LayerMenus.h"
+#include "quillane/editor/LoadImageDialog.h"
 #include "quillane/editor/SceneEditorPanel.h"
 #include "quillane/editor/SceneList.h"
 #include "quillane/editor/SelectItemDialog.h"
@@ -862,13 +863,17 @@ TEST_F(SceneEditor, CropToolStepsInPowersOfTwoClampsAndAnswersWithTheSortLine) {
     widths.push_back(tool->GetCropW());
   }
   EXPECT_EQ(widths, (std::vector<int>{512, 256, 512, 1024, 1024}));
-  EXPECT_GT(tool->GetImage().GetWidth(), 0) << "the picture was loaded from the scene folder";
+  EXPECT_TRUE(tool->IsPictureRead()) << "the picture was loaded from the scene folder";
+  // Enter's answer goes once a frame has said that the layer is being added.
   base::ICMD enter = KeyPress(base::key::Enter);
   tool->ProcessInput(enter);
+  EXPECT_EQ(listener.events.size(), 0u);
+  m_frame->GetSystemGUI()->AddModalWindow(tool);  // which deletes it once it closes
+  Step();
+  Step();
   ASSERT_EQ(listener.events.size(), 1u);
   EXPECT_EQ(AttributeText(listener.events[0][0], "ysort"), "380");
   EXPECT_EQ(AttributeText(listener.events[0][0], "y"), "300");
-  delete tool;
 
   // Larger than the scene: cut to it, and the position stays inside.
   layer.attribute("w")->set_int(5000), layer.attribute("h")->set_int(5000);
@@ -997,6 +1002,166 @@ TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
   Step();
   EXPECT_NE(Log().find("the sky layer 'default' is no longer in the scene"), std::string::npos);
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), nullptr);
+}
+
+// A nav mesh picked through "Add" as a new scene's first, the one its camera comes from: one the
+// scene cannot read, or that has no camera, is refused where it is added, with the file and the
+// cause drawn on the status line, and the project keeps no trace of it; the one with its camera is
+// taken, and after it one without a camera as well (the camera is the first's).
+using NewScene = EditorTest;
+TEST_F(NewScene, ANavMeshThatCannotGiveTheSceneItsCameraIsRefusedWhenAdded) {
+  const fs::path folder = m_data / "Scenes/Cellar";
+  fs::create_directories(folder);
+  const std::string mesh = ReadText("Scenes/Office/navmesh.xml");
+  const size_t cameras = mesh.find("<cameras>");
+  ASSERT_NE(cameras, std::string::npos);
+  std::ofstream(folder / "withcamera.xml") << mesh;
+  std::ofstream(folder / "nocameras.xml") << mesh.substr(0, cameras);
+  std::ofstream(folder / "emptycameras.xml") << mesh.substr(0, cameras) << "<cameras>\n</cameras>\n";
+  std::ofstream(folder / "broken.xml") << mesh.substr(0, mesh.size() / 2);
+  // Picks file in the nav meshes' Add as the modder does; the texts the next frame draws.
+  const auto add = [&](const char* file) {
+    if (!Window("ResourceList")) {
+      EXPECT_TRUE(Menu("Editor"));
+      Step();
+    }
+    EXPECT_TRUE(ClickEntry("ResourceList", "NavMeshes"));
+    Step();
+    EXPECT_TRUE(Click("Add"));
+    Step();
+    EXPECT_TRUE(ClickEntry("Items", file)) << file;
+    Step();
+    EXPECT_TRUE(Click("Ok"));
+    return FrameTexts();
+  };
+  const auto meshes = [] {
+    const base::Variant* group = quillane::cl_Editor::GetEditedScene()->GetSettings().get_element("NavMeshes");
+    std::vector<std::string> files;
+    for (int i = 0; group && i < group->size(); ++i) files.push_back(AttributeText((*group)[i], "file"));
+    return files;
+  };
+  for (const char* file : {"nocameras.xml", "emptycameras.xml", "broken.xml"}) {
+    SCOPED_TRACE(file);
+    fs::remove(folder / "ProjectFile.xml");
+    ASSERT_NE(Open("Cellar"), nullptr);
+    const std::string drawn = add(file);
+    EXPECT_NE(drawn.find(std::string("Nav mesh not added: Scenes/Cellar/") + file + " cannot be read ("),
+              std::string::npos)
+        << drawn;
+    EXPECT_EQ(meshes(), std::vector<std::string>{});
+    EXPECT_EQ(ReadText("Scenes/Cellar/ProjectFile.xml").find(file), std::string::npos);
+    EXPECT_NE(Log().find(std::string("ERROR: Editor: Nav mesh not added: Scenes/Cellar/") + file), std::string::npos);
+  }
+  EXPECT_EQ(add("withcamera.xml").find("Nav mesh not added"), std::string::npos);
+  EXPECT_EQ(add("nocameras.xml").find("Nav mesh not added"), std::string::npos);
+  EXPECT_EQ(meshes(), (std::vector<std::string>{"withcamera.xml", "nocameras.xml"}));
+  EXPECT_NE(ReadText("Scenes/Cellar/ProjectFile.xml").find("nocameras.xml"), std::string::npos);
+}
+
+// An uncompressed 24-bit TGA of width x height pixels of one colour (0xRRGGBB); with header only,
+// the header and no pixels.
+void WriteTga(const fs::path& file, int width, int height, uint32_t colour, bool headerOnly = false) {
+  unsigned char header[18] = {0, 0, 2};
+  header[12] = static_cast<unsigned char>(width), header[13] = static_cast<unsigned char>(width >> 8);
+  header[14] = static_cast<unsigned char>(height), header[15] = static_cast<unsigned char>(height >> 8);
+  header[16] = 24;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  if (headerOnly) return;
+  std::string row;
+  for (int x = 0; x < width; ++x) row += {char(colour & 0xFF), char((colour >> 8) & 0xFF), char((colour >> 16) & 0xFF)};
+  for (int y = 0; y < height; ++y) out << row;
+}
+
+// A picture larger than the browser reads at once, chosen for a new scene's background: no frame
+// passes without a word while work goes on, from the click on its row until the crop tool shows it
+// whole (the browser says it reads it, then the tool names each part it makes, with a bar), the
+// preview is a copy sampled down, and the layer Enter adds is added once a frame has said so, of
+// the picture's own size. One larger than a scene picture may be is refused in the window before
+// it is read, and "Ok" leaves the browser open.
+TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) {
+  constexpr int kW = 2100, kH = 1100;  // two parts of 1024 rows
+  constexpr uint32_t kColour = 0x28A0C8;
+  fs::create_directories(m_data / "Scenes/Wide");
+  WriteTga(m_data / "Scenes/Wide/wide.tga", kW, kH, kColour);
+  WriteTga(m_data / "Scenes/Wide/huge.tga", 9000, 8, 0, true);
+  ASSERT_NE(Open("Wide"), nullptr);
+  ASSERT_TRUE(Menu("Editor"));
+  Step();
+  base::cl_GUI& gui = *m_frame->GetSystemGUI();
+  const auto openBrowser = [&] {
+    EXPECT_TRUE(ClickEntry("ResourceList", "BackgroundElements"));
+    Step();
+    EXPECT_TRUE(Click("Add"));
+    Step();
+    return gui.GetModalWindows().empty() ? nullptr
+                                         : dynamic_cast<quillane::cl_LoadImageDialog*>(gui.GetModalWindows().front());
+  };
+  const auto field = [&](const char* label) {
+    const base::cl_Window* w = Window(label);
+    return std::string(w && w->m_Value.get_string() ? w->m_Value.get_string() : "");
+  };
+
+  quillane::cl_LoadImageDialog* browser = openBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(ClickEntry("FileNames", "wide.tga"));
+  std::string drawn = FrameTexts();
+  EXPECT_TRUE(browser->IsReading());
+  EXPECT_NE(drawn.find("Reading wide.tga..."), std::string::npos) << drawn;
+  EXPECT_EQ(field("Width"), std::to_string(kW)) << "the size from the file's head, before the read";
+  drawn = FrameTexts();
+  ASSERT_FALSE(browser->IsReading());
+  EXPECT_EQ(browser->GetPictureWidth(), kW);
+  EXPECT_EQ(browser->GetPreview().GetWidth(), quillane::cl_LoadImageDialog::kPreviewSide) << "sampled down";
+  ASSERT_TRUE(Click("Ok"));
+  auto* crop = dynamic_cast<quillane::cl_CropTool*>(gui.GetModalWindows().front());
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(crop->IsPictureRead()) << "handed over, not read again";
+  std::vector<std::string> parts;
+  while (crop->GetBandsMade() < crop->GetBandCount() && parts.size() < 4) {
+    drawn = FrameTexts();
+    const std::string note = "Preparing Scenes/Wide/wide.tga to be shown: ";
+    const size_t part = drawn.find(note);
+    const bool done = crop->GetBandsMade() == crop->GetBandCount();
+    EXPECT_EQ(part == std::string::npos, done) << drawn;
+    parts.push_back(part == std::string::npos
+                        ? "done"
+                        : drawn.substr(part + note.size(), drawn.find('\n', part) - part - note.size()));
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{"part 2 of 2", "done"}));
+  // The picture under the red rectangle, at a scene point of the first part.
+  const base::tRectf view = quillane::GetEditorViewportRect();
+  quillane::cl_Scene* scene = quillane::cl_Editor::GetEditedScene();
+  const float zoom = scene->GetEffectiveZoom();
+  const int x = static_cast<int>(view.min.x + (300.0f - scene->GetScroll()[0]) * zoom);
+  const int y = static_cast<int>(view.min.y + (300.0f - scene->GetScroll()[1]) * zoom);
+  for (const int shift : {16, 8, 0}) {
+    const int picture = static_cast<int>((kColour >> shift) & 0xFF), red = shift == 16 ? 255 : 0;
+    EXPECT_NEAR(static_cast<int>((Pixel(x, y) >> shift) & 0xFF), picture + (red - picture) * 64 / 255, 3) << shift;
+  }
+  Key(base::key::Enter);
+  drawn = FrameTexts();
+  EXPECT_NE(drawn.find("Adding the layer to the scene..."), std::string::npos) << drawn;
+  EXPECT_EQ(Labels(scene->GetSettings().get_element("BackgroundElements")), std::vector<std::string>{});
+  FrameTexts();
+  const base::Variant* backgrounds = scene->GetSettings().get_element("BackgroundElements");
+  ASSERT_TRUE(backgrounds && backgrounds->size() == 1);
+  EXPECT_EQ(AttributeText((*backgrounds)[0], "w"), std::to_string(kW));
+  EXPECT_EQ(AttributeText((*backgrounds)[0], "h"), std::to_string(kH));
+  EXPECT_NE(ReadText("Scenes/Wide/ProjectFile.xml").find("wide.tga"), std::string::npos);
+
+  browser = openBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(ClickEntry("FileNames", "huge.tga"));
+  drawn = FrameTexts();
+  const char* refusal = "Scenes/Wide/huge.tga is 9000 x 8 pixels: a scene picture has at most 8192 a side; not taken";
+  EXPECT_NE(drawn.find(refusal), std::string::npos) << drawn;
+  EXPECT_FALSE(browser->IsReading());
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  EXPECT_EQ(gui.GetModalWindows().front(), browser) << "the browser stays for another choice";
+  EXPECT_EQ(backgrounds->size(), 1);
+  EXPECT_NE(Log().find(std::string("ERROR: Editor: ") + refusal), std::string::npos);
 }
 
 TEST_F(SceneEditor, ItemDialogAnswersANodeOnlyOnOk) {

@@ -55,15 +55,20 @@ void FrameTest::TearDown() {
 
 void FrameTest::Input(base::ICMD cmd) { m_system->ProcessInput(cmd); }
 
-void FrameTest::Step(float dt) {
+void FrameTest::Step(float dt) { StepDrawn(dt, true); }
+
+void FrameTest::StepShown(float dt) { StepDrawn(dt, false); }
+
+void FrameTest::StepDrawn(float dt, bool readBack) {
   m_time += dt;
   m_system->Update(m_time, dt);
   win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
   ASSERT_TRUE(device->BeginFrame());
   m_system->Render();
-  if (!testsupport::ReadBackBuffer(0, 0, kWidth, kHeight, m_pixels))
+  if (readBack && !testsupport::ReadBackBuffer(0, 0, kWidth, kHeight, m_pixels))
     m_pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
   device->EndFrame();
+  m_system->CountFrame();
 }
 
 uint32_t FrameTest::Pixel(int x, int y) const {

@@ -40,13 +40,17 @@ class FrameTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // One frame: input commands, Update with dt, Render between the device's frame calls; the
-  // back buffer is read for Pixel.
+  // One frame: input commands, Update with dt, Render between the device's frame calls, counted
+  // as presented (base::sys::FramesShown) as the frame loop counts it; the back buffer is read
+  // for Pixel.
   void Step(float dt = 0.1f);
+  void StepShown(float dt = 0.1f);  // the same without reading the picture back
   void Input(base::ICMD cmd);
   uint32_t Pixel(int x, int y) const;  // 0x00RRGGBB of the last stepped frame
   std::string Log() const;
   std::string StateName() const;
+
+  void StepDrawn(float dt, bool readBack);
 
   testsupport::cl_HeadlessEngine m_engine;
   std::filesystem::path m_dir;          // the engine's scratch folder, made before the frame starts

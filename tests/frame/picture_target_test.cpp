@@ -4,12 +4,8 @@
 // leaves the file it points to untouched.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,54 +55,38 @@ TEST(ProgramPictures, TheScreenshotAtAPipeOrDeviceIsWrittenThroughOrRefusedNever
 }
 
 // A reader that opened the pipe and then stopped reading: the program, stuck in the write of its
-// screenshot, still ends on SIGTERM, with the failed write told and exit code 1. The signal goes
-// again while it runs: one that came just before the write began waiting is taken by then.
-TEST(ProgramPictures, TheScreenshotIntoAStalledPipeEndsOnSigterm) {
+// screenshot, still ends on each signal that ends the game, with the failed write told and exit
+// code 1. A hang-up is one of them: by its default action it ended the program with no line.
+TEST(ProgramPictures, TheScreenshotIntoAStalledPipeEndsOnEachSignalThatEndsTheGame) {
   if (!fs::exists(testprogram::ProgramPath())) GTEST_SKIP() << "program not built";
   testprogram::TempDir dir("quillane_stalled_shot");
   testprogram::WriteUserConfig(dir.path("user"), {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
-  const std::string fifo = dir.path("shot.png"), log = dir.path("run.log");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  fcntl(reader, F_SETPIPE_SZ, 4096);  // the smallest: any picture fills it
-  const int capacity = fcntl(reader, F_GETPIPE_SZ);
-  const pid_t pid =
-      testprogram::StartProgram({"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=2", "QUILLANE_SCREENSHOT=" + fifo},
-                                dir.path("user"), log);
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = false;
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] {
-        int queued = 0;
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        return ended || (ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity);
-      },
-      120000))
-      << testprogram::ReadFile(log);
-  if (!ended) {
-    ended = testsupport::WaitUntil(
-        [&] {
-          if (waitpid(pid, &status, WNOHANG) == pid) return true;
-          kill(pid, SIGTERM);
-          return false;
-        },
-        5000, 100);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string fifo = dir.path("shot" + std::to_string(signal) + ".png"),
+                      log = dir.path("run" + std::to_string(signal) + ".log");
+    testsupport::cl_StalledPipe pipe(fifo);
+    ASSERT_TRUE(pipe.IsOpen());
+    const pid_t pid =
+        testprogram::StartProgram({"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=2", "QUILLANE_SCREENSHOT=" + fifo},
+                                  dir.path("user"), log);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid || pipe.Full(); }, 120000))
+        << testprogram::ReadFile(log);
+    if (pipe.Full()) status = testsupport::EndWithSignal(pid, signal, 5000);
+    const std::string text = testprogram::ReadFile(log);
+    if (status == -1) {
+      ADD_FAILURE() << "the program did not end while writing into the stalled pipe\n" << text;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(status))
+        << "\n" << text;
+    EXPECT_NE(text.find("ERROR: file '" + fifo + "': not written"), std::string::npos) << text;
+    EXPECT_NE(text.find("ERROR: cannot write the screen to " + fifo), std::string::npos) << text;
+    EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
   }
-  close(reader);
-  const std::string text = testprogram::ReadFile(log);
-  if (!ended) {
-    kill(pid, SIGKILL);
-    testsupport::Wait(pid);
-    FAIL() << "the program did not end on SIGTERM while writing into the stalled pipe\n" << text;
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << text;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
-  EXPECT_NE(text.find("ERROR: file '" + fifo + "': not written"), std::string::npos) << text;
-  EXPECT_NE(text.find("ERROR: cannot write the screen to " + fifo), std::string::npos) << text;
-  struct stat st {};
-  EXPECT_TRUE(stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe was replaced";
 }
 
 // The step writes the picture it compares with when asked to (QUILLANE_UPDATE_GOLDEN).

@@ -1,7 +1,9 @@
 // Image files to textures, the DDS reader, the skinning effect and the video shaders.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "GpuFixture.h"
@@ -214,6 +216,72 @@ TEST(TgaDecode, FilesCutShortAreRefusedWithTheirName) {
       EXPECT_FALSE(gpux::DecodeImage(whole->data(), cut, "cut.tga", &image)) << cut;
       EXPECT_TRUE(capture.contains("ERROR: image 'cut.tga': cut short")) << capture.text();
     }
+  }
+}
+
+// The size read from a file's head alone is the size the decoder finds, for each format the
+// loaders take; every shorter head tells that size or nothing, never another.
+TEST(ImageHead, TellsTheSizeTheDecoderFindsOrNothing) {
+  std::vector<uint8_t> png;
+  const std::vector<uint32_t> pixels(5 * 3, 0xFF336699u);
+  ASSERT_TRUE(EncodePng(5, 3, pixels.data(), 5 * 4, true, png));
+  std::ifstream bmp(std::string(QUILLANE_DATA_DIR) + "/Scenes/Test/Test.bmp", std::ios::binary);
+  const std::vector<uint8_t> bmpFile((std::istreambuf_iterator<char>(bmp)), std::istreambuf_iterator<char>());
+  // A JPEG's markers up to its frame (the decoder is not asked: there are no scans).
+  const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 'J',  'F',  0xFF, 0xFF, 0xDB, 0x00, 0x03, 0x00,
+                                     0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x01, 0x23, 0x04, 0x56, 0x01, 0x01, 0x11, 0x00};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint32_t width, height;  // 0: as the decoder finds
+  } files[] = {{"tga", MakeTga(7, 5, std::vector<uint32_t>(35, 0x336699u)), 0, 0},
+               {"png", png, 0, 0},
+               {"bmp", bmpFile, 0, 0},
+               {"dds", MakeDds(8, 4, 1, 0, std::vector<uint8_t>(8 * 4 * 4, 0x80)), 0, 0},
+               {"jpeg", jpeg, 0x456, 0x123}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ASSERT_FALSE(f.file.empty());
+    uint32_t width = f.width, height = f.height;
+    if (width == 0) {
+      gpux::Image image;
+      ASSERT_TRUE(gpux::DecodeImage(f.file.data(), f.file.size(), f.name, &image));
+      width = image.width, height = image.height;
+    }
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gpux::PeekImageSize(f.file.data(), f.file.size(), &w, &h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    for (size_t head = 1; head < std::min<size_t>(f.file.size(), 64); ++head) {
+      // A copy of just those bytes: a read past them shows under the sanitizer.
+      const std::vector<uint8_t> part(f.file.begin(), f.file.begin() + std::ptrdiff_t(head));
+      w = h = 0;
+      EXPECT_TRUE(!gpux::PeekImageSize(part.data(), part.size(), &w, &h) || (w == width && h == height)) << head;
+    }
+  }
+}
+
+// A JPEG whose Huffman table claims more than 256 codes (before its frame, or between the scans
+// of a progressive one, or led by fill bytes) is refused with its name: the decoder would write
+// past the table.
+TEST(JpegDecode, AHuffmanTableOfMoreThan256CodesIsRefused) {
+  // A table of class 0, id 0 whose 16 counts say 16 x 17 = 272 codes.
+  std::vector<uint8_t> table = {0xFF, 0xC4, 0x01, 0x21, 0x00};
+  table.insert(table.end(), 16, 17);
+  table.resize(table.size() + 272, 0);
+  const std::vector<uint8_t> start = {0xFF, 0xD8}, fill = {0xFF, 0xFF, 0xD8};
+  const std::vector<uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34};
+  const auto join = [](std::initializer_list<const std::vector<uint8_t>*> parts) {
+    std::vector<uint8_t> file;
+    for (const std::vector<uint8_t>* part : parts) file.insert(file.end(), part->begin(), part->end());
+    return file;
+  };
+  for (const std::vector<uint8_t>& file : {join({&start, &table}), join({&fill, &table}), join({&start, &scan, &table})}) {
+    LogCapture capture;
+    gpux::Image image;
+    EXPECT_FALSE(gpux::DecodeImage(file.data(), file.size(), "tables.jpg", &image));
+    EXPECT_TRUE(capture.contains("ERROR: image 'tables.jpg': a Huffman table claims more than 256 codes"))
+        << capture.text();
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "GpuFixture.h"
 #include "platform/gpu/Dxt.h"
@@ -134,6 +136,75 @@ TEST_F(GpuTest, DynamicTexturesPadTheirRowsAndDrawWhatIsInside) {
   }
   device_->SetTexture(0, nullptr);
   t->Release();
+  surface->Release();
+  target->Release();
+}
+
+// A static texture lets its memory copy go once GL holds its levels (filled up to its last level,
+// or drawn): a lock still hands out every level as it was written, in every format that lets the
+// copy go (DXT decoded here keeps it), and a write through it is what is drawn next. Its upload
+// leaves the texture that a draw has bound to draw with.
+TEST_F(GpuTest, AStaticTextureReadsBackAsWrittenOnceGlHoldsIt) {
+  for (const bool softwareDxt : {false, true})
+    for (const uint32_t format : {fmt::A8R8G8B8, fmt::X8R8G8B8, fmt::A8, fmt::DXT1}) {
+      SCOPED_TRACE("format " + std::to_string(format) + (softwareDxt ? ", DXT decoded here" : ""));
+      device_->ForceSoftwareDxt(softwareDxt);
+      Texture* t = nullptr;
+      ASSERT_EQ(device_->CreateTexture(8, 8, 3, 0, format, pool::Managed, &t), kOk);
+      std::vector<std::vector<uint8_t>> written;
+      for (uint32_t level = 0; level < 3; ++level) {
+        LockedRect locked;
+        ASSERT_EQ(t->LockRect(level, &locked, nullptr, 0), kOk);
+        const uint32_t side = 8u >> level, rows = RowCount(format, side), pitch = RowPitch(format, side);
+        std::vector<uint8_t>& bytes = written.emplace_back(size_t(rows) * pitch);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + level * 31 + 1);
+        for (uint32_t row = 0; row < rows; ++row)
+          std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * uint32_t(locked.pitch),
+                      &bytes[size_t(row) * pitch], pitch);
+        ASSERT_EQ(t->UnlockRect(level), kOk);
+      }
+      auto readBack = [&](uint32_t level) {
+        LockedRect locked;
+        EXPECT_EQ(t->LockRect(level, &locked, nullptr, lock::ReadOnly), kOk);
+        const uint32_t side = 8u >> level, rows = RowCount(format, side), pitch = RowPitch(format, side);
+        std::vector<uint8_t> bytes(size_t(rows) * pitch);
+        for (uint32_t row = 0; row < rows; ++row)
+          std::memcpy(&bytes[size_t(row) * pitch],
+                      static_cast<uint8_t*>(locked.bits) + size_t(row) * uint32_t(locked.pitch), pitch);
+        t->UnlockRect(level);
+        return bytes;
+      };
+      for (uint32_t level = 0; level < 3; ++level) EXPECT_EQ(readBack(level), written[level]) << "level " << level;
+      // A write to one level; the others stay as they were.
+      LockedRect locked;
+      ASSERT_EQ(t->LockRect(1, &locked, nullptr, 0), kOk);
+      static_cast<uint8_t*>(locked.bits)[0] ^= 0xFF;
+      written[1][0] ^= 0xFF;
+      t->UnlockRect(1);
+      for (uint32_t level = 0; level < 3; ++level) EXPECT_EQ(readBack(level), written[level]) << "level " << level;
+      t->Release();
+    }
+  device_->ForceSoftwareDxt(false);
+
+  Texture* target = nullptr;
+  Surface* surface = nullptr;
+  ASSERT_TRUE(DrawStageZeroInto(device_, 4, 4, &target, &surface));
+  Texture* red = MakeTexture(1, 1, {0xFFFF0000u});
+  device_->SetTexture(0, red);
+  DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f);
+  EXPECT_TRUE(ColorNear(ReadTarget()[0], 0xFFFF0000u, 0));
+  // Written while it is bound for drawing, another one made after it, then the same state drawn.
+  LockedRect locked;
+  ASSERT_EQ(red->LockRect(0, &locked, nullptr, 0), kOk);
+  *static_cast<uint32_t*>(locked.bits) = 0xFF0000FFu;
+  red->UnlockRect(0);
+  Texture* blue = red;
+  Texture* green = MakeTexture(1, 1, {0xFF00FF00u});
+  DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f);
+  EXPECT_TRUE(ColorNear(ReadTarget()[0], 0xFF0000FFu, 0)) << "the bound texture, as last written";
+  device_->SetTexture(0, nullptr);
+  green->Release();
+  blue->Release();
   surface->Release();
   target->Release();
 }

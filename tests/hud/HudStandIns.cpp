@@ -64,7 +64,7 @@ void InstallStandIns() {
   s.GetDialogPartner = [] { return Rules().partner.c_str(); };
   s.IsPlayerFree = [] { return Rules().playerFree; };
   s.IsCutscene = [] { return Rules().cutscene; };
-  s.GetCurrentActionName = [] { return Rules().action.c_str(); };
+  s.GetCurrentActionKind = [] { return Rules().action; };
   s.IsDiaryVisible = [] { return Rules().diaryVisible; };
   s.IsSceneJustLoaded = [] { return Rules().sceneJustLoaded; };
   s.GetSceneHeight = [](float& h) {

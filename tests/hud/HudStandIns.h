@@ -17,6 +17,7 @@
 #include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
+#include "quillane/core/GameActionKind.h"
 #include "../menu/MenuFixture.h"
 #include "support/EngineLogCapture.h"
 
@@ -36,7 +37,7 @@ struct st_Rules {
   bool cutscene = false;
   bool diaryVisible = false;
   bool sceneJustLoaded = false;
-  std::string action;
+  quillane::en_GameActionKind action = quillane::ACTION_EVENT;
   float sceneHeight = -1.0f;  // no scene
   bool videoPlaying = false;
   float videoTime = -1.0f;

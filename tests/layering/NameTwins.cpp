@@ -1,5 +1,5 @@
 // The name-twin check: a small C++ tokenizer, the namespace-scope statements of a file, and the
-// libraries and test programs of the tree.
+// libraries and test programs as the build lists them.
 #include "NameTwins.h"
 
 #include <algorithm>
@@ -210,17 +210,12 @@ std::string ReadText(const fs::path& file) {
   return text.str();
 }
 
-// The arguments of a CMakeLists.txt's call to function, or nothing when it makes no such call.
-bool CallArguments(const std::string& cmake, const std::string& function, std::vector<std::string>& args) {
-  const size_t at = cmake.find(function + "(");
-  if (at == std::string::npos) return false;
-  const size_t end = cmake.find(')', at);
-  std::istringstream words(cmake.substr(at + function.size() + 1, end - at - function.size() - 1));
-  for (std::string w; words >> w;) args.push_back(w);
-  return true;
+// path as the lists and the messages name it: relative to root when it stands below it.
+std::string Named(const fs::path& path, const fs::path& root) {
+  const fs::path relative = path.lexically_normal().lexically_relative(root);
+  const bool below = !relative.empty() && *relative.begin() != "..";
+  return (below ? relative : path.lexically_normal()).generic_string();
 }
-
-bool IsUnitSource(const fs::path& p) { return p.extension() == ".cpp" || p.extension() == ".c"; }
 
 }  // namespace
 
@@ -290,76 +285,49 @@ std::set<std::string> FileScopeNames(const std::string& text) {
   return names;
 }
 
-std::vector<st_Twin> CheckNameTwins(const std::string& rootPath) {
-  const fs::path root(rootPath);
-  // Each group's folder (relative to root), its kind and its files.
-  struct st_Group {
-    std::string kind;
-    std::vector<fs::path> files;
-    std::vector<fs::path> headers;  // a library's: the names they define are taken for all its files
-  };
-  std::map<std::string, st_Group> groups;
-  std::vector<fs::path> listsFolders;
-  for (const char* top : {"sourcecode", "tests"}) {
-    std::error_code ec;
-    if (!fs::is_directory(root / top, ec)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top))
-      if (entry.is_regular_file() && entry.path().filename() == "CMakeLists.txt" &&
-          fs::relative(entry.path(), root).generic_string().find("/fixture") == std::string::npos)
-        listsFolders.push_back(entry.path().parent_path());  // but the checks' own sample trees
-  }
-  for (const fs::path& folder : listsFolders) {
-    const std::string cmake = ReadText(folder / "CMakeLists.txt");
-    std::vector<std::string> args;
-    const std::string name = fs::relative(folder, root).generic_string();
-    if (CallArguments(cmake, "quillane_library", args)) {
-      std::set<fs::path> excluded;
-      bool inExclude = false;
-      for (const std::string& a : args) {
-        if (a == "EXCLUDE" || a == "ALONE") inExclude = a == "EXCLUDE";
-        else if (inExclude) excluded.insert(folder / a);
-      }
-      st_Group& group = groups[name];
-      group.kind = "library";
-      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const bool header = entry.path().extension() == ".h";
-        if (!entry.is_regular_file() || !(IsUnitSource(entry.path()) || header) || excluded.count(entry.path()))
-          continue;
-        bool nested = false;
-        for (const fs::path& other : listsFolders) {
-          const std::string o = other.generic_string() + "/";
-          if (other != folder && o.size() > folder.generic_string().size() + 1 &&
-              entry.path().generic_string().compare(0, o.size(), o) == 0)
-            nested = true;
-        }
-        if (!nested) (header ? group.headers : group.files).push_back(entry.path());
-      }
-    } else if (CallArguments(cmake, "quillane_test", args)) {
-      st_Group& group = groups[name];
-      group.kind = "test program";
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".cpp") group.files.push_back(entry.path());
+std::vector<st_SourceGroup> ReadSourceLists(const std::string& listsFolder, const std::string& rootPath) {
+  const fs::path root = fs::path(rootPath).lexically_normal();
+  std::vector<st_SourceGroup> groups;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(listsFolder, ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(' ') == std::string::npos) continue;
+    st_SourceGroup group;
+    group.kind = line.substr(0, line.rfind(' '));
+    group.folder = line.substr(line.rfind(' ') + 1);
+    while (std::getline(in, line)) {
+      const fs::path file(line);
+      const std::string named = Named(file.is_absolute() ? file : root / group.folder / file, root);
+      if (file.extension() == ".h") group.headers.push_back(named);
+      else if (file.extension() == ".cpp" || file.extension() == ".c") group.files.push_back(named);
     }
-  }
-
-  std::vector<st_Twin> out;
-  for (auto& [folder, group] : groups) {
     std::sort(group.files.begin(), group.files.end());
     std::sort(group.headers.begin(), group.headers.end());
+    groups.push_back(std::move(group));
+  }
+  std::sort(groups.begin(), groups.end(),
+            [](const st_SourceGroup& a, const st_SourceGroup& b) { return a.folder < b.folder; });
+  return groups;
+}
+
+std::vector<st_Twin> CheckNameTwins(const std::vector<st_SourceGroup>& groups, const std::string& rootPath) {
+  const fs::path root(rootPath);
+  std::vector<st_Twin> out;
+  for (const st_SourceGroup& group : groups) {
     // A name a header defines (a class, a constant) is taken in every file that may include it: a
     // file's own type of that name makes the name ambiguous in a batch with one that does.
     std::map<std::string, std::string> firstDefiner;  // name -> file
-    for (const fs::path& file : group.headers)
-      for (const std::string& name : FileScopeNames(ReadText(file)))
-        firstDefiner.emplace(name, fs::relative(file, root).generic_string());
-    for (const fs::path& file : group.files) {
-      const std::string relative = fs::relative(file, root).generic_string();
-      for (const std::string& name : FileScopeNames(ReadText(file))) {
-        const auto [it, added] = firstDefiner.emplace(name, relative);
+    for (const std::string& file : group.headers)
+      for (const std::string& name : FileScopeNames(ReadText(root / file))) firstDefiner.emplace(name, file);
+    for (const std::string& file : group.files) {
+      for (const std::string& name : FileScopeNames(ReadText(root / file))) {
+        const auto [it, added] = firstDefiner.emplace(name, file);
         if (added) continue;
-        st_Twin twin{name, it->second, relative, folder, ""};
-        twin.text = "twin name '" + name + "': " + it->second + " and " + relative + " (both in " + group.kind +
-                    " " + folder + ")";
+        st_Twin twin{name, it->second, file, group.folder, ""};
+        twin.text = "twin name '" + name + "': " + it->second + " and " + file + " (both in " + group.kind + " " +
+                    group.folder + ")";
         out.push_back(twin);
       }
     }

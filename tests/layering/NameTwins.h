@@ -16,22 +16,31 @@ namespace layering {
 // inline. Declarations without a definition, macros and out-of-line members are left out.
 std::set<std::string> FileScopeNames(const std::string& text);
 
+// The files of one library or test program as the build lists them: a library's headers apart.
+struct st_SourceGroup {
+  std::string kind;    // "library" or "test program"
+  std::string folder;  // relative to the root: "sourcecode/base", "tests/menu"
+  std::vector<std::string> files;    // the .c and .cpp files it compiles, relative to the root when below it
+  std::vector<std::string> headers;  // its .h files: the names they define are taken for all its files
+};
+
+// The groups of the lists in listsFolder, one file each (cmake/Quillane.cmake writes them into
+// the build folder): a first line "KIND FOLDER", then one file a line, a relative one standing
+// under FOLDER, FOLDER under root; files neither .c, .cpp nor .h are left out. Sorted by folder;
+// empty when the folder holds no list.
+std::vector<st_SourceGroup> ReadSourceLists(const std::string& listsFolder, const std::string& root);
+
 // One name defined by two files of one library or test program, or by a file and a header of the
 // library.
 struct st_Twin {
   std::string name;
-  std::string first;   // relative to the root, the file that sorts first
+  std::string first;   // the file that sorts first (a header before any file)
   std::string second;
   std::string group;   // the folder of the library or test program
   std::string text;    // "twin name 'kWhite': a.cpp and b.cpp (both in library sourcecode/quillane)"
 };
 
-// Scans a source root (the project's top folder): each library (a folder under sourcecode/ whose
-// CMakeLists.txt calls quillane_library, with every .c and .cpp below it but those of a nested
-// CMakeLists.txt folder and those after EXCLUDE, its .h files' names checked against them too) and
-// each test program (a folder under tests/
-// whose CMakeLists.txt calls quillane_test, with the .cpp files in it). Folders named fixture...
-// (sample trees of the checks) are left out.
-std::vector<st_Twin> CheckNameTwins(const std::string& root);
+// The twins of each group, its files read from root.
+std::vector<st_Twin> CheckNameTwins(const std::vector<st_SourceGroup>& groups, const std::string& root);
 
 }  // namespace layering

@@ -1,6 +1,7 @@
 // The source tree keeps its layers, and the check itself catches an upward include.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "LayerCheck.h"
@@ -103,18 +104,31 @@ TEST(Layering, CheckFindsAnUpwardIncludeInAFixtureTree) {
 
 // Libraries and test programs compile their files in batches: a name private to one file that
 // another file of the same library or program defines as well breaks the build as soon as an
-// added file puts the two into one batch.
+// added file puts the two into one batch. What each compiles is what the build lists.
 TEST(NameTwins, NoLibraryOrTestProgramDefinesAFileScopeNameTwice) {
+  const auto groups = layering::ReadSourceLists(QUILLANE_SOURCE_LISTS, kDir + "/../..");
+  std::set<std::string> folders;
+  for (const auto& group : groups) folders.insert(group.kind + " " + group.folder);
+  // The lists of the build are there: a library's, with its headers, and this program's own.
+  ASSERT_TRUE(folders.count("library sourcecode/base")) << "no lists in " << QUILLANE_SOURCE_LISTS;
+  ASSERT_TRUE(folders.count("test program tests/layering"));
+  for (const auto& group : groups) {
+    if (group.folder == "sourcecode/base") {
+      EXPECT_FALSE(group.headers.empty());
+    }
+  }
   std::string text;
-  for (const auto& twin : layering::CheckNameTwins(kDir + "/../..")) text += twin.text + "\n";
+  for (const auto& twin : layering::CheckNameTwins(groups, kDir + "/../..")) text += twin.text + "\n";
   EXPECT_EQ(text, "");
 }
 
-// A sample tree: twins inside one library (a file after ALONE among them, a file's own type of a
-// header's class name) and one test program are named with both files; the same names in the program's own file, in a library below, in another
-// library and in a file beside the program's folder are not twins.
-TEST(NameTwins, CheckNamesBothFilesOfATwinInAFixtureTree) {
-  const auto twins = layering::CheckNameTwins(kDir + "/fixture-twins");
+// Sample lists: twins inside one library (a file's own type of a header's class name among them)
+// and one test program (a file from another folder among its own) are named with both files; the
+// same names in a file the library does not list, in a library below its folder and in another
+// library are not twins.
+TEST(NameTwins, CheckNamesBothFilesOfATwinInSampleLists) {
+  const std::string fixture = kDir + "/fixture-twins";
+  const auto twins = layering::CheckNameTwins(layering::ReadSourceLists(fixture + "/lists", fixture), fixture);
   std::string text;
   for (const auto& twin : twins) text += twin.text + "\n";
   EXPECT_EQ(text,
@@ -122,7 +136,7 @@ TEST(NameTwins, CheckNamesBothFilesOfATwinInAFixtureTree) {
             "twin name 'cl_Scope': sourcecode/lib/A.h and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
             "twin name 'kLimit': sourcecode/lib/A.cpp and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
             "twin name 'kWhite': sourcecode/lib/A.cpp and sourcecode/lib/B.cpp (both in library sourcecode/lib)\n"
-            "twin name 'Text': tests/prog/a_test.cpp and tests/prog/b_test.cpp (both in test program tests/prog)\n");
+            "twin name 'Text': tests/prog/a_test.cpp and tests/shared/b_fixture.cpp (both in test program tests/prog)\n");
 }
 
 // What counts as a file's own name, and what is left to the linker or belongs to a class.

@@ -2,12 +2,13 @@
 // it writes, the tutorial boxes and their once key, and level XML.
 #include <string>
 
-#include "minigame_fixture.h"
 #include "../support/DemoResources.h"
 #include "../support/GoldenImage.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
 #include "graphics/image/TextureStrip.h"
+#include "minigame_fixture.h"
+#include "probe_game.h"
 #include "quillane/minigames/MinigameManager.h"
 
 namespace minigametest {
@@ -162,6 +163,60 @@ TEST_F(MinigameTest, AClickInTheFirstHalfSecondOfANewBoxIsNotTakenForIt) {
   EXPECT_TRUE(game.HandleTutorialInput(press));
   EXPECT_TRUE(game.HandleTutorialInput(release));
   EXPECT_FALSE(stillOpen()) << "a click 0.8 s after the change starts the fade-out";
+}
+
+// A help box must have been seen before a click closes it: half a second in full view, shown in
+// at least three pictures by the time of the click. Two long frames of 0.9 s are too short a look
+// for a click 0.2 s into the second, read before the next frame or, as a window reads it, after
+// it. At any frame length a click closes the box from the first picture on which it is due, and
+// not one sooner.
+TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictures) {
+  struct cl_Box {
+    cl_ProbeGame game{10.0f};  // the games' display time
+    explicit cl_Box(float frame) {
+      game.SetMissionPath("Missions/Minigames/Probe");
+      EXPECT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Start", false));
+      // Up to the first picture that shows it in full view.
+      for (int i = 0; i < 200 && !game.IsPlayCondition("idle"); ++i) game.UpdateTutorial(frame);
+      EXPECT_TRUE(game.IsPlayCondition("idle"));
+    }
+    // A click on the box while it holds; true when it starts the box's fade-out.
+    bool Closes(int picturesAgo) {
+      EXPECT_TRUE(game.IsPlayCondition("idle")) << "the box no longer holds";
+      base::ICMD press, release;
+      press.type = base::ICMD::LEFT_DOWN;
+      release.type = base::ICMD::LEFT_UP;
+      press.picturesAgo = release.picturesAgo = static_cast<uint8_t>(picturesAgo);
+      EXPECT_TRUE(game.HandleTutorialInput(press));
+      EXPECT_TRUE(game.HandleTutorialInput(release));
+      return game.GetActiveTutorial() && game.GetActiveTutorial()->m_Remaining <= 1.0f;
+    }
+  };
+  {
+    cl_Box box(0.9f);
+    box.game.UpdateTutorial(0.9f);
+    EXPECT_FALSE(box.Closes(0)) << "a click 0.2 s into the second long frame";
+  }
+  {
+    cl_Box box(0.9f);
+    box.game.UpdateTutorial(0.9f);
+    box.game.UpdateTutorial(0.9f);  // made while the hand clicked
+    EXPECT_FALSE(box.Closes(1)) << "the same click read a frame later";
+  }
+  for (const float frame : {1.0f / 60.0f, 0.1f, 0.3f, 0.9f}) {
+    SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
+    cl_Box box(frame);
+    int pictures = 1;
+    float seen = 0.0f;  // since the first picture in full view
+    for (; pictures < 200; ++pictures, seen += frame) {
+      const bool due = pictures >= 3 && seen >= 0.5f;
+      const bool closes = box.Closes(0);
+      EXPECT_EQ(closes, due) << "a click after " << pictures << " pictures and " << seen << " s";
+      if (closes || due) break;
+      box.game.UpdateTutorial(frame);
+    }
+    EXPECT_LT(pictures, 200) << "no click ever closed it";
+  }
 }
 
 // With once the trigger's key in the game state arms a box only the first time; a box armed

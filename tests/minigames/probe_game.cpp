@@ -16,11 +16,11 @@ st_ProbeCounts& ProbeCounts() {
   return counts;
 }
 
-cl_ProbeGame::cl_ProbeGame() {
+cl_ProbeGame::cl_ProbeGame(float tutorialTime) {
   ++ProbeCounts().made;
-  m_Tutorials.emplace_back("#probe0_1 First box", 512.0f, 400.0f, 300, 4, "Start", kProbeTutorialTime);
-  m_Tutorials.emplace_back("#probe0_2 Second box", 512.0f, 400.0f, 300, 4, "Start", kProbeTutorialTime);
-  m_Tutorials.emplace_back("#probe0_3 Won", 100.0f, 700.0f, 300, 1, "Win", kProbeTutorialTime);
+  m_Tutorials.emplace_back("#probe0_1 First box", 512.0f, 400.0f, 300, 4, "Start", tutorialTime);
+  m_Tutorials.emplace_back("#probe0_2 Second box", 512.0f, 400.0f, 300, 4, "Start", tutorialTime);
+  m_Tutorials.emplace_back("#probe0_3 Won", 100.0f, 700.0f, 300, 1, "Win", tutorialTime);
 }
 
 cl_ProbeGame::~cl_ProbeGame() { ++ProbeCounts().deleted; }

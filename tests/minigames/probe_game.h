@@ -24,7 +24,8 @@ extern const char* const kProbePicture;  // the one picture of its data file
 
 class cl_ProbeGame : public quillane::i_Minigame {
  public:
-  cl_ProbeGame();
+  // Its tutorials' display time in seconds, as the games give theirs.
+  explicit cl_ProbeGame(float tutorialTime = kProbeTutorialTime);
   ~cl_ProbeGame() override;
   static quillane::i_Minigame* Make() { return new cl_ProbeGame; }
 

@@ -2,10 +2,14 @@
 // session, played by clicks through the module tree on the targets the game names (the play
 // driver's road), with the result, the bonus and the first-solution mark read from the game
 // state; the skip question; the scroll; damaged data and a board too small for the pipes.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/DemoResources.h"
 #include "../support/GoldenImage.h"
@@ -303,6 +307,68 @@ TEST_F(SabotageGameTest, TheViewScrollsAtTheEdgesAndComesToRestAtTheMixer) {
     }
     game->ScrollTo(cl_Sabotage::VIEW_GRID);
     Step();
+  }
+  base::sys::SetWindowSize(kWidth, kHeight);
+}
+
+// In an 800 x 600 window the panel is drawn smaller: a tile lifted from the grid hangs where it
+// lay, its grab point under the pointer, and its picture follows the pointer move for move. The
+// moves are whole steps of the panel's own pixels (25 window pixels are 32 of them), so the tile
+// is drawn alike at each place.
+TEST_F(SabotageGameTest, ALiftedTileIsDrawnAtThePointerInAnEightHundredWindow) {
+  base::sys::SetWindowSize(800, 600);
+  cl_Sabotage* game = Start(m_counts[0]);
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_TRUE(CloseHelp());
+  game->ScrollTo(cl_Sabotage::VIEW_GRID);
+  ASSERT_TRUE(WaitFor("view grid"));
+  ASSERT_TRUE(WaitFor("idle"));
+  float fx = 0.0f, fy = 0.0f;
+  ASSERT_TRUE(game->GetPlayTarget("cell 1 1", fx, fy));
+  const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  auto at = [](const std::vector<uint32_t>& pixels, int px, int py) {
+    return pixels[static_cast<size_t>(py) * kWidth + static_cast<size_t>(px)];
+  };
+  Mouse(base::ICMD::MOUSE_MOVE, fx, fy);
+  Step();
+  const std::vector<uint32_t> lying = m_pixels;
+  Mouse(base::ICMD::LEFT_DOWN, fx, fy);
+  Step();
+  ASSERT_NE(game->GetGrid()->GetPicked(), nullptr) << "no tile lifted at " << x << "," << y;
+  const std::vector<uint32_t> lifted = m_pixels;
+  int moved = 0;
+  for (int py = 0; py < 600; ++py)
+    for (int px = 0; px < 800; ++px) moved += !near(at(lying, px, py), at(lifted, px, py));
+  EXPECT_LE(moved, 20) << "the lifted tile left its place";
+
+  const int half = static_cast<int>(game->GetGrid()->GetCellSize() * game->GetView().GetScale() * 0.5f);
+  for (const auto& [dx, dy] : {std::pair{100, 75}, std::pair{-150, 50}}) {
+    SCOPED_TRACE("moved by " + std::to_string(dx) + "," + std::to_string(dy));
+    Mouse(base::ICMD::MOUSE_MOVE, fx + dx, fy + dy);
+    Step();
+    // The tile's own pixels at its cell: those that the empty cell, now shown, does not have.
+    std::vector<std::pair<int, int>> tile;
+    for (int py = y - half; py < y + half; ++py)
+      for (int px = x - half; px < x + half; ++px)
+        if (!near(at(lifted, px, py), at(m_pixels, px, py))) tile.emplace_back(px, py);
+    ASSERT_GT(tile.size(), 200u);
+    // Where the picture shows them again, within two pixels of the pointer's move.
+    int best = 0;
+    for (int oy = -2; oy <= 2; ++oy)
+      for (int ox = -2; ox <= 2; ++ox) {
+        int same = 0;
+        for (const auto& [px, py] : tile) {
+          const int tx = px + dx + ox, ty = py + dy + oy;
+          same += tx >= 0 && ty >= 0 && tx < 800 && ty < 600 && near(at(lifted, px, py), at(m_pixels, tx, ty));
+        }
+        best = std::max(best, same);
+      }
+    EXPECT_GE(best, static_cast<int>(tile.size()) * 9 / 10) << "of " << tile.size() << " pixels of the tile";
   }
   base::sys::SetWindowSize(kWidth, kHeight);
 }

@@ -6,8 +6,9 @@
 //   - a mini-game opened from the menu, the pointer resting on the entry clicked, reads the pointer
 //     there: Sabotage keeps its first view instead of scrolling to the corner it would take for it;
 //   - a train board built from nothing, no scene open, shows each station and the first track.
-//   - a dance recording's save panel left with Escape opens again with F, and "Quit" over the
-//     recording asks first: Escape keeps the program and the recording, Yes ends it;
+//   - over the dance editor the menu's "Scene manager" opens no manager but a box that says why,
+//     which Escape closes; a dance recording's save panel left with Escape opens again with F, and
+//     "Quit" over the recording asks first: Escape keeps the program and the recording, Yes ends it;
 //   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
 //     of the data and user folders but the compiled ones a window makes when they are missing.
 #include <gtest/gtest.h>
@@ -289,11 +290,16 @@ TEST_F(EditorWindow, ATrainBoardBuiltFromNothingShowsEachStep) {
   m_x.Stop();
 }
 
-// A dance recorded by key taps: Escape on its save panel keeps the recording, F opens the panel
-// again; "Quit" in the editor's menu over it asks, Escape keeps the program and the recording, and
-// Yes ends the program.
+// Over the dance editor the scene manager is refused in a box (data/GUI.xml's "DialogBox" at its
+// place, widened to the text) and its sheet does not show; Escape closes the box. A dance recorded
+// by key taps: Escape on its save panel keeps the recording, F opens the panel again; "Quit" in the
+// editor's menu over it asks, Escape keeps the program and the recording, and Yes ends the program.
 TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21, kDanceEntry = 8, kQuitEntry = 13;
+  constexpr int kManagerEntry = 0;
+  constexpr int kBoxX0 = 320, kBoxY0 = 262, kBoxX1 = 700, kBoxY1 = 350;  // inside the refusal box
+  // The manager's sheet, above the dance editor's counters.
+  constexpr int kSheetX0 = 20, kSheetY0 = 40, kSheetX1 = 260, kSheetY1 = 230;
   // The save panel's name field, and the question's Yes (data/GUI.xml, as the headless tests find them).
   constexpr int kNameX0 = 824, kNameY0 = 118, kNameX1 = 1004, kNameY1 = 140;
   constexpr int kYesX = 343, kYesY = 326;
@@ -319,6 +325,17 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
       << testprogram::ReadFile(m_log);
   ASSERT_LT(White(m_x.Grab(), kNameX0, kNameY0, kNameX1, kNameY1), kNamePixels / 2)
       << "something white where the save panel's name field comes";
+
+  constexpr int kBoxPixels = (kBoxX1 - kBoxX0) * (kBoxY1 - kBoxY0);
+  const st_Screen dance = Still(0, 0, kWindowWidth, kBoxY1);
+  menu(kManagerEntry);
+  EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
+            kBoxPixels / 2)
+      << "no box\n"
+      << testprogram::ReadFile(m_log);
+  EXPECT_LT(Changed(dance, m_x.Grab(), kSheetX0, kSheetY0, kSheetX1, kSheetY1), 200) << "the scene manager opened";
+  m_x.Key("Escape");
+  EXPECT_LT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n < 200; }), 200) << "the box stays";
 
   // A note needs 3.62 s to reach its goal: taps before are not recorded. The song clock runs at
   // least as fast as the program's own time.

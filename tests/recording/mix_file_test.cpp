@@ -1,6 +1,8 @@
 // The play clock's mix file when it cannot be written: the built program, on a .play file, ends
 // the run with exit code 1 and a line naming the file and the cause, on a full disk and on a pipe
-// whose reader went away, instead of ending well over a cut recording or dying of SIGPIPE.
+// whose reader went away, instead of ending well over a cut recording or dying of SIGPIPE; and
+// on a signal that ends the game while the mix waits for a reader that stopped reading, or at a
+// pipe nobody opened, instead of waiting for ever or dying with no line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,10 +12,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "support/HeadlessGpu.h"
 #include "support/ProgramRun.h"
+#include "support/SpecialTargets.h"
 #include "support/TimeScale.h"
 
 namespace recordingtest {
@@ -65,6 +69,51 @@ TEST_F(MixFile, APipeWhoseReaderGoesAwayEndsTheRunWithExitCodeOneAndTheCause) {
   ASSERT_TRUE(heard) << "no mix came through the pipe\n" << testprogram::ReadFile(m_log);
   ASSERT_TRUE(ended) << "the program wrote on\n" << testprogram::ReadFile(m_log);
   ExpectFailedWith(status, "ERROR: mix file '" + fifo + "' not written: Broken pipe");
+}
+
+// Each signal that ends the game ends it while the first frame's mix waits in a pipe whose reader
+// took a page and stopped, the hang-up too (whose default action ended the game with no line); a
+// pipe nobody opened is refused at once, where opening it waited for a reader for ever.
+TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnce) {
+  struct st_Case {
+    const char* name;
+    int signal;
+    bool opened;  // a reader opened the pipe (and reads nothing)
+  };
+  for (const st_Case& c : {st_Case{"stalled, SIGTERM", SIGTERM, true}, st_Case{"stalled, SIGHUP", SIGHUP, true},
+                           st_Case{"stalled, SIGINT", SIGINT, true}, st_Case{"nobody opened", SIGTERM, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string fifo = m_dir.path(std::string("mix") + (c.opened ? "" : "-unopened") +
+                                        std::to_string(c.signal) + ".fifo");
+    std::unique_ptr<testsupport::cl_StalledPipe> stalled;
+    if (c.opened) {
+      stalled = std::make_unique<testsupport::cl_StalledPipe>(fifo);
+      ASSERT_TRUE(stalled->IsOpen());
+    } else {
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+    const pid_t pid = testprogram::StartProgram(Environment(fifo), m_user, m_log);
+    ASSERT_GT(pid, 0);
+    // Signalled once the game takes signals: the mix waits, or the game stands still in its start.
+    int status = 0;
+    bool ended = false;
+    const bool waits = testsupport::WaitUntil(
+        [&] {
+          ended = waitpid(pid, &status, WNOHANG) == pid;
+          return ended || (c.opened ? stalled->Full()
+                                    : testprogram::ReadFile(m_log).find("Quillane starting") != std::string::npos);
+        },
+        120000);
+    if (!waits) testprogram::StopProgram(pid, &status);
+    ASSERT_TRUE(waits) << "the mix never filled the pipe\n" << testprogram::ReadFile(m_log);
+    if (!ended) status = testsupport::EndWithSignal(pid, c.signal, 5000);
+    if (status == -1) {
+      ADD_FAILURE() << "the program did not end\n" << testprogram::ReadFile(m_log);
+      continue;
+    }
+    ExpectFailedWith(status, "ERROR: mix file '" + fifo + "' not written");
+    EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
+  }
 }
 
 }  // namespace

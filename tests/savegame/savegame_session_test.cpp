@@ -23,6 +23,7 @@
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/session/SceneCallEvent.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
 #include "quillane/settings/TweakSettings.h"
@@ -139,9 +140,20 @@ TEST_F(SavegameSession, ALoadBringsBackTheSavedGame) {
   ASSERT_TRUE(StepUntilState("Session"));
   m_session->GetGameState()->set_element("GameState");
   for (int i = 0; i < 5; ++i) Step();
+  // A sequence of the Cellar runs, and a call of the Cellar waits for it: the load ends the one and
+  // drops the other, which would run in the Hall.
+  Write("Scripts/Scenes/Cellar.lua",
+        "function Wander()\n  while true do\n    Sleep(1)\n  end\nend\n"
+        "function Late()\n  Debugout(\"order: Late\")\nend\n");
+  m_session->CallSceneScript("Cellar", "Wander", base::Variant());
+  cl_GameActionQueue& queue = m_session->GetActionQueue();
+  ASSERT_NE(queue.GetSceneScript(), nullptr);
+  queue.AddPendingEvent(new script_bindings::st_SceneCallEvent("Cellar", "Late"));
 
   const size_t logBefore = Log().size();
   ASSERT_TRUE(m_session->LoadGame(Slot("slot001.sav").c_str()));
+  EXPECT_EQ(queue.GetSceneScript(), nullptr);
+  EXPECT_FALSE(queue.HasPendingEvents());
   ASSERT_TRUE(StepUntilState("Session"));
   for (int i = 0; i < 3; ++i) Step();
   cl_Stage* stage = m_session->GetStage();

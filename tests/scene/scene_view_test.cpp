@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/Imaging.h"
@@ -172,6 +173,15 @@ TEST_F(SceneView, HotspotsLocatorsAndLayersAreFoundByNameAndPlace) {
   EXPECT_EQ(scene.PickHotspot(line.x, line.y)->label, "junction");
   EXPECT_EQ(scene.PickHotspot(notch.x, notch.y), nullptr);
   EXPECT_EQ(scene.PickHotspot(box.x, box.y)->label, "junction");
+  // The drawer is the desk's right pedestal, three fronts with a brass handle each: a click on
+  // any front, at its handle or at either end, is a click on the drawer.
+  for (const float y : {15.0f, 39.0f, 61.5f})
+    for (const float x : {68.0f, 90.0f, 112.0f}) {
+      SCOPED_TRACE("front at height " + std::to_string(y) + ", x " + std::to_string(x));
+      const V2 at = demogen::DemoSceneProject(office, painter, V3(x, y, -19.5f));
+      const quillane::cl_SceneHotspot* hotspot = scene.PickHotspot(at.x, at.y);
+      EXPECT_TRUE(hotspot && hotspot->label == "drawer") << (hotspot ? hotspot->label.c_str() : "nothing");
+    }
   // An inactive hotspot is not picked.
   quillane::WorldServices().IsHotspotActive = [](const char* label) { return std::string(label) != "junction"; };
   EXPECT_EQ(scene.PickHotspot(line.x, line.y), nullptr);

@@ -256,7 +256,7 @@ TEST_F(CharacterAnimation, TheScriptWaitsUntilTheClipHasPlayed) {
   const float waited = StepUntilSaid(1, 0.05f);
   ASSERT_GE(waited, 0.0f);
   EXPECT_NEAR(waited, m_length / 2.0f, 0.15f);
-  EXPECT_FALSE(m_session->GetActionQueue().m_cancelAllowed);
+  EXPECT_FALSE(m_session->GetActionQueue().IsCancelAllowed());
 }
 
 TEST_F(CharacterAnimation, FourArgumentsAreReportedAndNothingWaits) {

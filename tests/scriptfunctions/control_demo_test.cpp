@@ -65,7 +65,7 @@ TEST_F(DemoTriggers, TheDoorAnswersThatItStaysShutUntilThePass) {
   for (int i = 0; i < 200 && !spoken; ++i) {
     Step(0.1f);
     const quillane::st_GameAction* action = m_session->GetActionQueue().GetFirstForegroundAction();
-    spoken = action && action->m_kind == "speak" && action->m_object == "Quillane";
+    spoken = action && action->m_kind == quillane::ACTION_SPEAK && action->m_object == "Quillane";
   }
   EXPECT_TRUE(spoken);
   for (int i = 0; i < 200 && !m_session->GetActionQueue().IsIdle(); ++i) Step(0.1f);
@@ -86,7 +86,8 @@ TEST_F(DemoTriggers, ObjectsAndOdoRunTheirTriggers) {
   bool remarked = false;
   for (int i = 0; i < 200 && !m_session->GetActionQueue().IsIdle(); ++i) {
     const quillane::st_GameAction* action = m_session->GetActionQueue().GetFirstForegroundAction();
-    remarked = remarked || (action && action->m_kind == "speak" && std::strncmp(action->m_text.c_str(), "#offic0_20", 10) == 0);
+    remarked = remarked || (action && action->m_kind == quillane::ACTION_SPEAK &&
+                            std::strncmp(action->m_text.c_str(), "#offic0_20", 10) == 0);
     Step(0.1f);
   }
   EXPECT_TRUE(m_session->GetActionQueue().IsIdle());

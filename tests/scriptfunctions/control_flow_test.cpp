@@ -29,11 +29,12 @@ class ControlFlow : public OfficeTest {
 TEST_F(ControlFlow, SleepZeroStillWaitsForTheNextUpdate) {
   ASSERT_NO_FATAL_FAILURE(Load("function Nap()\n  Sleep(0)\n  Debugout(\"t: woke\")\nend\n"));
   quillane::cl_GameActionQueue& queue = m_session->GetActionQueue();
-  queue.m_skipAllowed = queue.m_cancelAllowed = true;
+  queue.AllowSkip(true);
+  queue.AllowCancel(true);
   Call("Nap");
   EXPECT_TRUE(Said().empty());
-  EXPECT_FALSE(queue.m_skipAllowed);
-  EXPECT_FALSE(queue.m_cancelAllowed);
+  EXPECT_FALSE(queue.IsSkipAllowed());
+  EXPECT_FALSE(queue.IsCancelAllowed());
   // The queue's update finishes the action; the script list's next update resumes the script.
   Step(0.05f);
   Step(0.05f);

@@ -40,11 +40,11 @@ TEST_F(ControlFunctions, FlagsAreSetOnlyByOneOrNoArgument) {
       "function One()\n  LockPlayer(1)\nend\n"));
   quillane::cl_GameActionQueue& queue = m_session->GetActionQueue();
   Run("Lock");
-  EXPECT_TRUE(queue.m_playerLocked);
+  EXPECT_TRUE(queue.IsPlayerLocked());
   Run("Two");
-  EXPECT_FALSE(queue.m_playerLocked);
+  EXPECT_FALSE(queue.IsPlayerLocked());
   Run("One");
-  EXPECT_TRUE(queue.m_playerLocked);
+  EXPECT_TRUE(queue.IsPlayerLocked());
 }
 
 TEST_F(ControlFunctions, RandomGivesAFloatAnIntInRangeOrZeroForAnEmptyRange) {

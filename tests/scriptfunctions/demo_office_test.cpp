@@ -48,7 +48,7 @@ TEST_F(DemoOffice, TheOpeningWalksQuillaneUpToOdoAndHandsOver) {
   const tPoint at = quillane->GetPosition(), there = odo->GetPosition();
   EXPECT_GT(std::hypot(at.x - start.x, at.z - start.z), 50.0f) << "she walked";
   EXPECT_LT(std::hypot(at.x - there.x, at.z - there.z), 200.0f) << "up to Odo";
-  EXPECT_FALSE(m_session->GetActionQueue().m_inCutscene);
+  EXPECT_FALSE(m_session->GetActionQueue().IsInCutscene());
   EXPECT_FALSE(Logged("does not exist"));
   EXPECT_FALSE(Logged("wrong parameter"));
 }

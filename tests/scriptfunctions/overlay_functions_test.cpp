@@ -64,14 +64,14 @@ TEST_F(OverlayScript, APictureHoldsItsScriptForAllThreePhasesAndGoesWithTheWait)
   Call("Picture");
   EXPECT_EQ(Count("image"), 1u);
   quillane::cl_GameActionQueue& queue = m_session->GetActionQueue();
-  EXPECT_FALSE(queue.m_skipAllowed) << "the picture is clicked away, not skipped";
-  EXPECT_FALSE(queue.m_cancelAllowed);
+  EXPECT_FALSE(queue.IsSkipAllowed()) << "the picture is clicked away, not skipped";
+  EXPECT_FALSE(queue.IsCancelAllowed());
   EXPECT_TRUE(queue.IsCurrentActionSkippable());
   const float waited = StepUntilShown();
   EXPECT_GE(waited, 3.0f);
   EXPECT_LE(waited, 3.25f);
   EXPECT_EQ(Count("image"), 0u);
-  EXPECT_FALSE(queue.m_skipAllowed) << "the flags stay off once the wait is over";
+  EXPECT_FALSE(queue.IsSkipAllowed()) << "the flags stay off once the wait is over";
 }
 
 TEST_F(OverlayScript, AClickedAwayPictureEndsTheWaitAtOnce) {

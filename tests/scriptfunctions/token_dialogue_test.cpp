@@ -1,7 +1,7 @@
 // A conversation with Odo on the demo Office, with the demo's own token table and dialogue
 // script: his topic arrives in the bar, only he takes it, dropping it plays it (spoken lines
 // and all), and once only the end-chat is left the dialogue ends by itself. Mina's topics with
-// the harbour lamp dark and burning.
+// the harbour lamp dark and burning, and her answer about the dance naming what is left to do.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,9 +9,10 @@
 #include <string>
 
 #include "base/data/Variant.h"
-#include "quillane/hud/TokenBar.h"
-#include "quillane/session/InventoryTokens.h"
 #include "office_fixture.h"
+#include "quillane/hud/TokenBar.h"
+#include "quillane/session/GameActionQueue.h"
+#include "quillane/session/InventoryTokens.h"
 
 namespace scriptfunctionstest {
 namespace {
@@ -74,6 +75,59 @@ TEST_F(TokenDialogue, MinasLampTopicGoesOnceTheLampBurns) {
     quillane::PlayTokenHandler("Mina", "T6_EndChat");
     for (int i = 0; i < 600 && m_session->GetDialogCtrl().IsActive(); ++i) Step(0.1f);
     ASSERT_FALSE(m_session->GetDialogCtrl().IsActive()) << Log();
+  }
+}
+
+// Asked to the dance before the quay is ready, Mina says what is still to be done: the lamp and
+// the pumps, only the lamp, or only the pumps. The topic stays for later. Frames are updated
+// without drawing: the talk is the script's.
+TEST_F(TokenDialogue, MinasDanceAnswerNamesOnlyWhatIsStillToBeDone) {
+  Write("GUI/tokens/tokens.xml", ReadDemo("GUI/tokens/tokens.xml"));
+  Write("Scripts/Dialogs/Mina.lua", ReadDemo("Scripts/Dialogs/Mina.lua"));
+  ASSERT_NO_FATAL_FAILURE(
+      Load("function Talk()\n  StartDialog(\"Mina\")\nend\n"
+           "function LampAndPumps(lamp, pumps)\n"
+           "  SetValue(\"Minigames/FloorLights/Win\", lamp)\n"
+           "  SetValue(\"Minigames/Sabotage/Win\", pumps)\nend\n"
+           "function BothDark()\n  LampAndPumps(0, 0)\nend\n"
+           "function LampDark()\n  LampAndPumps(0, 1)\nend\n"
+           "function PumpsSilent()\n  LampAndPumps(1, 0)\nend\n"));
+  quillane::cl_GameActionQueue& queue = m_session->GetActionQueue();
+  auto frame = [this] {
+    m_time += 0.1f;
+    m_system->Update(m_time, 0.1f);
+  };
+  // Mina's first line from here on.
+  auto answer = [&] {
+    for (int i = 0; i < 200; ++i) {
+      const quillane::st_GameAction* action = queue.GetFirstForegroundAction();
+      if (action && action->m_kind == quillane::ACTION_SPEAK && action->m_object == "Mina")
+        return std::string(action->m_text.c_str());
+      frame();
+    }
+    return std::string();
+  };
+  Call("BothDark");
+  Call("Talk");
+  for (int i = 0; i < 30; ++i) frame();
+  ASSERT_TRUE(m_session->GetDialogCtrl().IsActive()) << Log();
+  const struct {
+    const char* state;
+    const char* answer;
+  } cases[] = {
+      {"BothDark", "#mina0_7 "},
+      {"LampDark", "#mina0_9 "},
+      {"PumpsSilent", "#mina0_10 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    Call(c.state);
+    for (int i = 0; i < 100 && !queue.IsIdle(); ++i) frame();
+    quillane::PlayTokenHandler("Mina", "T6_Dance");
+    const std::string said = answer();
+    EXPECT_TRUE(said.starts_with(c.answer)) << said;
+    for (int i = 0; i < 100 && !queue.IsIdle(); ++i) frame();
+    EXPECT_EQ(quillane::GetTokenCount("T6_Dance"), 1) << "the topic stays for later";
   }
 }
 

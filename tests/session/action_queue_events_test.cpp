@@ -79,14 +79,13 @@ TEST_F(QueueEvents, PendingEventsRunOnlyOnceNoScriptRuns) {
 
   ASSERT_EQ(HeldEvents().size(), 1u);
   HeldEvents()[0]->Execute();
-  Frame(0.1f);  // the script ends
-  EXPECT_EQ(Marks(), std::vector<std::string>{"held"});
-  Frame(0.1f);  // the thread list lets it go, the queue hears of it, the events run
+  Frame(0.1f);  // the script ends, the queue sees it over, the events run
   EXPECT_EQ(Marks(), (std::vector<std::string>{"held", "first", "second"}));
   EXPECT_TRUE(Queue().HasPendingEvents());
   EXPECT_TRUE(m_session->IsTransitPending());
-  // 0.5 s of speech, a frame for the script to go on and one for the queue to hear of its end.
-  EXPECT_EQ(FramesUntilMark("third", 0.1f), 8);
+  // 0.5 s of speech, below 0 in the sixth frame, and a frame for the script to go on, in which
+  // its end is seen.
+  EXPECT_EQ(FramesUntilMark("third", 0.1f), 7);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"held", "first", "second", "talk", "third"}));
   EXPECT_FALSE(Queue().HasPendingEvents());
   EXPECT_FALSE(m_session->IsTransitPending());
@@ -139,12 +138,12 @@ TEST_F(QueueEvents, BackgroundThreadsRunBesideTheSequence) {
   GameThread* scene = StartSceneScript("Scenes/Quay.lua", "Talk");
   ASSERT_NE(scene, nullptr);
   EXPECT_TRUE(Queue().HasForegroundAction());
-  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, "speak");
+  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, quillane::ACTION_SPEAK);
   EXPECT_EQ(FramesUntilMark("once", 0.1f), 4);
   Frame(0.1f);  // the ended thread is let go
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1);
-  EXPECT_EQ(Queue().m_sceneScript, scene);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_EQ(Queue().GetSceneScript(), scene);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
   EXPECT_EQ(FramesUntilMark("talk", 0.1f), 2);
   EXPECT_FALSE(HasMark("pell"));
   EXPECT_EQ(FramesUntilMark("pell", 0.1f), 4);  // frame 11: a second below 0, then on
@@ -160,8 +159,8 @@ TEST_F(QueueEvents, AbortEndsTheWalkingScript) {
   Queue().Abort();
   EXPECT_EQ(walker->GetState(), KRX::Thread::STATE_FINISHED);
   EXPECT_EQ(walker->GetOwnedEventCount(), 0);  // its stop event has run
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   // The cancelled action waits, done, for the next removal of finished actions.
   ASSERT_EQ(Queue().GetActionCount(), 1);
   EXPECT_TRUE(Queue().GetFirstForegroundAction()->IsDone());
@@ -185,8 +184,8 @@ TEST_F(QueueEvents, ClearEndsEverythingAndLeavesTheQueueIdle) {
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 0);
   EXPECT_EQ(pell->GetState(), KRX::Thread::STATE_FINISHED);
   EXPECT_EQ(scene->GetState(), KRX::Thread::STATE_FINISHED);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   ASSERT_EQ(HeldEvents().size(), 1u);
   HeldEvents()[0]->Execute();
   Frames(20, 0.1f);

@@ -24,7 +24,7 @@ bool CaptureLog(const char* text) {
   return true;
 }
 void CaptureScript(const char* text) { QueueTest::Lines().push_back(text); }
-void Quiet(const char*) {}
+void DropDebuggerOutput(const char*) {}
 
 // Mark(value): records a string as it is and a number as "%g".
 void Mark(KRX::t_Interface& in) {
@@ -38,14 +38,15 @@ void Mark(KRX::t_Interface& in) {
   }
 }
 
-// Wait(kind, seconds, object): an action of that kind for the caller, as the game's timed
-// functions queue them.
+// Wait(kind, seconds, object): an action of that kind (by its name) for the caller, as the game's
+// timed functions queue them.
 void Wait(KRX::t_Interface& in) {
   quillane::cl_Session* session = quillane::GetSession();
   auto* thread = dynamic_cast<GameThread*>(in.m_thread);
   if (!session || !thread) return;
-  quillane::st_GameAction* action = session->GetActionQueue().Add(thread);
-  action->m_kind = script::GetArgString(in, 1, "", false);
+  quillane::cl_GameActionQueue& queue = session->GetActionQueue();
+  quillane::st_GameAction* action = queue.Add(thread);
+  action->m_kind = QueueTest::KindNamed(script::GetArgString(in, 1, "", false));
   action->m_time = script::GetArgFloat(in, 2, 0.0f, false);
   action->m_object = script::GetArgString(in, 3, "", false);
   // A character on the stage takes its part as the game's functions hand it over: a walker holds
@@ -53,10 +54,10 @@ void Wait(KRX::t_Interface& in) {
   quillane::cl_Stage* stage = session->GetStage();
   quillane::cl_Character* character = stage ? stage->GetCharacter(action->m_object.c_str()) : nullptr;
   if (!character) return;
-  if (action->m_kind == "walk") {
-    character->onDone = new quillane::cl_GameActionCompletionEvent(action);
+  if (action->m_kind == quillane::ACTION_WALK) {
+    character->onDone = new quillane::cl_GameActionCompletionEvent(queue, action);
     character->state = quillane::cl_MovementCtrl::STATE_FULL_SPEED;
-  } else if (action->m_kind == "speak") {
+  } else if (action->m_kind == quillane::ACTION_SPEAK) {
     character->pendingAction = action;
   }
 }
@@ -66,7 +67,8 @@ void Hold(KRX::t_Interface& in) {
   quillane::cl_Session* session = quillane::GetSession();
   auto* thread = dynamic_cast<GameThread*>(in.m_thread);
   if (!session || !thread) return;
-  QueueTest::HeldEvents().emplace_back(new quillane::cl_GameActionCompletionEvent(session->GetActionQueue().Add(thread)));
+  quillane::cl_GameActionQueue& queue = session->GetActionQueue();
+  QueueTest::HeldEvents().emplace_back(new quillane::cl_GameActionCompletionEvent(queue, queue.Add(thread)));
 }
 
 }  // namespace
@@ -79,6 +81,14 @@ std::vector<std::unique_ptr<i_Event>>& QueueTest::HeldEvents() {
   static std::vector<std::unique_ptr<i_Event>> events;
   return events;
 }
+quillane::en_GameActionKind QueueTest::KindNamed(const std::string& name) {
+  for (int kind = 0; kind < quillane::ACTION_KIND_COUNT; ++kind)
+    if (name == quillane::GetGameActionKindName(quillane::en_GameActionKind(kind)))
+      return quillane::en_GameActionKind(kind);
+  ADD_FAILURE() << "no action kind is named " << name;
+  return quillane::ACTION_EVENT;
+}
+
 std::vector<std::string>& QueueTest::Lines() {
   static std::vector<std::string> lines;
   return lines;
@@ -93,7 +103,7 @@ void QueueTest::SetUp() {
   KRX::ScriptSystem::Init();
   KRX::ScriptSystem::SetCallbacks(&CaptureScript, nullptr);
   base::sys::AddOutputCallback(&CaptureLog);
-  base::sys::SetDebuggerOutput(&Quiet);
+  base::sys::SetDebuggerOutput(&DropDebuggerOutput);
   RegisterScriptFunctions();
   KRX::Module& root = KRX::ScriptSystem::GetModule();
   KRX::RegisterFunction(root, "Mark", &Mark);
@@ -135,17 +145,15 @@ GameThread* QueueTest::StartBackground(const char* module, const char* function)
 }
 
 GameThread* QueueTest::StartThread(const char* module, const char* function, bool background) {
-  auto* stop = new quillane::st_ScriptStopEvent;
+  if (!background) return Queue().StartSequence(module, function, base::Variant());
+  auto* stop = new quillane::st_ScriptStopEvent(Queue());
   GameThread* thread = GameThread::CreateForFunction(module, function, stop);
   if (!thread) return nullptr;
   stop->m_thread = thread;
   const KRX::tRefPtr<GameThread> hold(thread);
   // Known to the queue before it runs, as the session does it: its first wait is already a
-  // background action, and a scene script counts as running from its first call on.
-  if (background)
-    Queue().AddBackgroundThread(thread);
-  else
-    Queue().m_sceneScript = thread;
+  // background action.
+  Queue().AddBackgroundThread(thread);
   base::Variant result;
   GameThread::Run(result, thread, function, base::Variant());
   return GameThread::IsLive(thread) ? thread : nullptr;

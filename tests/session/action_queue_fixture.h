@@ -31,6 +31,7 @@ class QueueTest : public ::testing::Test {
   static std::vector<std::string>& Marks();
   static std::vector<std::unique_ptr<i_Event>>& HeldEvents();
   static std::vector<std::string>& Lines();
+  static quillane::en_GameActionKind KindNamed(const std::string& name);  // as the scripts name them
 
  protected:
   void SetUp() override;
@@ -38,8 +39,8 @@ class QueueTest : public ::testing::Test {
 
   // Writes source as "Scripts/<path>" below the test's folder.
   void WriteScript(const std::string& path, const std::string& source);
-  // Runs function of module as the scene-script sequence (as the session's scene-script call
-  // does): the thread when it waits, else null.
+  // Runs function of module as the scene-script sequence (the queue's StartSequence, as the
+  // session's scene-script call does): the thread when it waits, else null.
   GameThread* StartSceneScript(const char* module, const char* function);
   // Runs function of module as a background thread of the queue; the thread when it waits.
   GameThread* StartBackground(const char* module, const char* function);

@@ -9,6 +9,7 @@
 
 #include "KRX/runtime/Thread.h"
 #include "action_queue_fixture.h"
+#include "quillane/session/SceneCallEvent.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/settings/TweakSettings.h"
 #include "quillane/video/VideoController.h"
@@ -28,8 +29,15 @@ const char* kOffice =
     "  Mark(t)\n"
     "end\n"
     "function Play()\n"
+    "  Wait(\"speak\", 1, \"Odo\")\n"
     "  StartMinigame(\"Bookshelf\")\n"
     "  Mark(\"back\")\n"
+    "end\n"
+    "function Stale()\n"
+    "  Mark(\"stale\")\n"
+    "end\n"
+    "function Linger()\n"
+    "  Wait(\"speak\", 5, \"Odo\")\n"
     "end\n"
     "function OnTrigger_door()\n"
     "  Mark(\"before\")\n"
@@ -70,7 +78,7 @@ TEST_F(QueueHandover, AVideoListGivesZeroAndTheScriptWaitsForTheWholeList) {
   ASSERT_NE(StartSceneScript("Scenes/Office.lua", "ShowList"), nullptr) << AllLines();
   EXPECT_EQ(controller.GetEntryCount(), 2u);  // read as a list, although its extension is upper case
   ASSERT_EQ(Queue().GetActionCount(), 1);
-  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, "");
+  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, quillane::ACTION_EVENT);
   // The clips do not exist, so each ends at once; the list ends at the third update.
   for (int i = 0; i < 2; ++i) {
     controller.Update(0.0f, 0.1f);
@@ -107,12 +115,13 @@ TEST_F(QueueHandover, WithoutAVideoControllerTheScriptGoesOnAtOnce) {
 // running skip and takes the cancel permission away.
 TEST_F(QueueHandover, AMiniGameNobodyStartsEndsItsWaitAtOnce) {
   Queue().AllowSkipAndCancel();
-  Queue().m_state = cl_GameActionQueue::STATE_SKIPPING_SEQUENCE;
-  GameThread* thread = StartSceneScript("Scenes/Office.lua", "Play");
-  ASSERT_NE(thread, nullptr) << AllLines();
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
-  EXPECT_FALSE(Queue().m_cancelAllowed);
-  EXPECT_FALSE(Queue().m_skipAllowed);
+  ASSERT_NE(StartSceneScript("Scenes/Office.lua", "Play"), nullptr) << AllLines();
+  Queue().StartSkip();
+  for (int i = 0; i < 20 && Queue().IsSkipping(); ++i) Frame(0.05f);
+  EXPECT_FALSE(HasMark("back"));
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_FALSE(Queue().IsCancelAllowed());
+  EXPECT_FALSE(Queue().IsSkipAllowed());
   EXPECT_EQ(Queue().GetActionCount(), 0);
   EXPECT_TRUE(LogHas("mini-game \"Bookshelf\" is not registered")) << AllLines();
   Frame(0.1f);
@@ -133,7 +142,7 @@ TEST_F(QueueHandover, LoadingFunctionsQueueOnlyWhatIsNotLoaded) {
 
 // Transit ends the calling script at once, ends what else runs, and leaves the queue with the
 // new scene's calls pending, in order (OnAlphaHack only where the scene has it), to run once no
-// script runs and the session is shown.
+// script runs and the session is shown; a call queued for the scene left does not run.
 TEST_F(QueueHandover, TransitEndsTheScriptAndQueuesTheNewScenesCalls) {
   WriteScript("Scenes/Quay.lua",
               "function OnEnterScene()\n"
@@ -170,16 +179,23 @@ TEST_F(QueueHandover, TransitEndsTheScriptAndQueuesTheNewScenesCalls) {
     Marks().clear();
     const KRX::tRefPtr<GameThread> pell(StartBackground("Scenes/Office.lua", "Loop"));
     ASSERT_NE(pell.get(), nullptr) << AllLines();
+    // The scene changes while the player's skip of a line fades to black.
     Queue().AllowSkipAndCancel();
-    Queue().m_state = cl_GameActionQueue::STATE_SKIPPING_SEQUENCE;
+    ASSERT_NE(StartSceneScript("Scenes/Office.lua", "Linger"), nullptr);
+    // A call queued for the Office waits for the line; it is the Office's, not the next scene's.
+    Queue().AddPendingEvent(new script_bindings::st_SceneCallEvent("Office", "Stale"));
+    Queue().StartSkip();
+    ASSERT_TRUE(Queue().IsSkipping());
     EXPECT_EQ(StartSceneScript("Scenes/Office.lua", c.trigger), nullptr);
     EXPECT_FALSE(HasMark("never"));
     EXPECT_TRUE(m_session->IsTransitPending());
     EXPECT_EQ(pell->GetState(), KRX::Thread::STATE_FINISHED);
     EXPECT_EQ(Queue().GetActionCount(), 0);
     EXPECT_EQ(Queue().GetBackgroundThreadCount(), 0);
-    EXPECT_EQ(Queue().m_sceneScript, nullptr);
-    EXPECT_FALSE(Queue().m_skipAllowed);
+    EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+    EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
+    EXPECT_FALSE(Queue().IsSkipAllowed());
+    EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
     ASSERT_TRUE(Queue().HasPendingEvents());
     Lines().clear();
     // OnEnterScene waits half a second; the calls after it wait for it.

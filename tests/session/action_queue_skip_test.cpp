@@ -1,11 +1,13 @@
 // Skipping sequences on a simulated clock: the double-click skip behind the fader with and without
 // the visible fade, lines in the background that leave it alone, a script that stops the skip,
-// Escape in a cutscene, and the sequences that never end (a cutscene never left, a script that
-// loops), which the step bound ends with a warning.
+// Escape in a cutscene, a cutscene the player may skip by the double click, and the sequences
+// that never end (a cutscene never left, a script that loops), which the step bound ends with a
+// warning. However a skip ends, the sequence left is no longer marked as skipped.
 #include <gtest/gtest.h>
 
 #include "action_queue_fixture.h"
 #include "quillane/settings/TweakSettings.h"
+#include "quillane/world/WorldServices.h"
 
 namespace queuetest {
 namespace {
@@ -42,6 +44,16 @@ const char* kScene =
     "  while true do\n"
     "    Sleep(1)\n"
     "  end\n"
+    "end\n"
+    "function Unlocked()\n"
+    "  BeginCutscene()\n"
+    "  LockPlayer(0)\n"
+    "  AllowSkip(1)\n"
+    "  Wait(\"speak\", 2, \"Odo\")\n"
+    "  EndCutscene()\n"
+    "  Mark(\"after\")\n"
+    "  Wait(\"speak\", 2, \"Odo\")\n"
+    "  Mark(\"end\")\n"
     "end\n"
     "function Forgotten()\n"
     "  BeginCutscene()\n"
@@ -82,7 +94,8 @@ TEST_P(QueueSkip, DoubleClickSkipWaitsForTheFaderThenRunsTheRestAtOnce) {
   ASSERT_TRUE(Queue().IsBusy());
   ASSERT_TRUE(Queue().CanSkip());
   Queue().StartSkip();
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
+  EXPECT_TRUE(quillane::WorldServices().IsSkippingSequence()) << "the footsteps go silent from the fade on";
   cl_Fader& fader = m_session->GetFader();
   EXPECT_EQ(fader.m_state, GetParam() ? cl_Fader::STATE_COVERING : cl_Fader::STATE_COUNTDOWN);
   // 0.21 s of fading in frames of 0.05 s: covered during the fifth frame, seen by the sixth.
@@ -91,8 +104,8 @@ TEST_P(QueueSkip, DoubleClickSkipWaitsForTheFaderThenRunsTheRestAtOnce) {
   EXPECT_FALSE(HasMark("middle"));
   Frame(0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"start", "middle", "end"}));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
   EXPECT_EQ(Queue().GetActionCount(), 0);
   EXPECT_EQ(fader.m_state, cl_Fader::STATE_UNCOVERED);
   EXPECT_EQ(fader.m_value, 0.0f);
@@ -116,7 +129,7 @@ TEST_F(QueueSkip, LinesInTheBackgroundNeitherForbidNorEndTheSkip) {
   Queue().StartSkip();
   Frames(6, 0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"start", "middle", "end"})) << "a line in the background ended the skip";
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   EXPECT_EQ(Queue().GetBackgroundThreadCount(), 1);
 }
 
@@ -126,8 +139,8 @@ TEST_F(QueueSkip, AScriptThatStopsTheSkipPlaysOnNormally) {
   FramesUntilMark("stopped", 0.05f, 10);
   ASSERT_TRUE(HasMark("stopped"));
   EXPECT_FALSE(HasMark("end"));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
-  EXPECT_FALSE(Queue().m_skipAllowed);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_FALSE(Queue().IsSkipAllowed());
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
   EXPECT_EQ(Queue().GetActionCount(), 1);
   // The last line began in the skip's final step, which took 0.1 s off it, and the frame that ran
@@ -140,12 +153,12 @@ TEST_F(QueueSkip, AScriptThatStopsTheSkipPlaysOnNormally) {
 // double-click skip is not offered in a cutscene (the player is locked).
 TEST_F(QueueSkip, EscapeInACutsceneRunsUntilItsEnd) {
   ASSERT_NE(Interact("Cutscene"), nullptr) << AllLines();
-  Queue().m_skipAllowed = true;
+  Queue().AllowSkip(true);
   EXPECT_FALSE(Queue().CanSkip());
   m_session->GetFader().Start(true, 1.0f, "", 0);
   Queue().SkipSequence();
   EXPECT_EQ(Marks(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_FALSE(Queue().m_inCutscene);
+  EXPECT_FALSE(Queue().IsInCutscene());
   EXPECT_EQ(Queue().GetLastSkipSteps(), 41);  // 2 s and 2 s, each finished below 0 and woken
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
   // The line after the cutscene began in the last step and plays on.
@@ -154,13 +167,28 @@ TEST_F(QueueSkip, EscapeInACutsceneRunsUntilItsEnd) {
   EXPECT_EQ(AllLines().find("Warning"), std::string::npos) << AllLines();
 }
 
+// A cutscene whose script lets the player skip it is skipped by the double click to its end, as
+// Escape skips it; the rest plays, no longer marked as skipped.
+TEST_F(QueueSkip, ADoubleClickSkipOfACutsceneEndsWithIt) {
+  ASSERT_NE(Interact("Unlocked"), nullptr) << AllLines();
+  ASSERT_TRUE(Queue().CanSkip());
+  Queue().StartSkip();
+  for (int i = 0; i < 10 && !HasMark("after"); ++i) Frame(0.05f);
+  EXPECT_EQ(Marks(), std::vector<std::string>{"after"});
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_FALSE(quillane::WorldServices().IsSkippingSequence());
+  EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
+  // Its 2 s, less the last step of the skip in which it began, and a frame to go on.
+  EXPECT_EQ(FramesUntilMark("end", 0.1f), 20) << "the line after the cutscene was skipped too";
+}
+
 TEST_F(QueueSkip, ACutsceneThatIsNeverLeftStopsAfterAnHourWithAWarning) {
   ASSERT_NE(Interact("Endless"), nullptr) << AllLines();
   Queue().SkipSequence();
   EXPECT_EQ(Queue().GetLastSkipSteps(), cl_GameActionQueue::kMaxSkipSteps);
   EXPECT_TRUE(LogHas("Warning: skipping the sequence stopped after 36000 steps (a cutscene still running)"))
       << AllLines();
-  EXPECT_TRUE(Queue().m_inCutscene);
+  EXPECT_TRUE(Queue().IsInCutscene());
   EXPECT_EQ(m_session->GetFader().m_state, cl_Fader::STATE_UNCOVERED);
 }
 
@@ -171,7 +199,7 @@ TEST_F(QueueSkip, ACutsceneWhoseScriptEndedStopsWithoutWarning) {
   Queue().SkipSequence();
   EXPECT_TRUE(HasMark("over"));
   EXPECT_LE(Queue().GetLastSkipSteps(), 14);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
   EXPECT_EQ(AllLines().find("Warning"), std::string::npos) << AllLines();
 }
 
@@ -181,9 +209,14 @@ TEST_F(QueueSkip, ASceneScriptThatNeverEndsStopsTheDoubleClickSkipWithAWarning) 
   Frames(6, 0.05f);
   EXPECT_EQ(Queue().GetLastSkipSteps(), cl_GameActionQueue::kMaxSkipSteps);
   EXPECT_TRUE(LogHas("steps (a scene script still running)")) << AllLines();
-  // The skip is over; the script plays on from where the bound left it.
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_SKIPPING_SEQUENCE);
-  EXPECT_NE(Queue().m_sceneScript, nullptr);
+  // The skip is over; the script plays on from where the bound left it, no longer marked as
+  // skipped (its footsteps silent, no click able to cancel it) but as a sequence the player may
+  // cancel, and skip again once a script allows it.
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_SEQUENCE_RUNNING);
+  EXPECT_NE(Queue().GetSceneScript(), nullptr);
+  EXPECT_FALSE(quillane::WorldServices().IsSkippingSequence());
+  EXPECT_TRUE(Queue().CanCancel());
+  EXPECT_FALSE(Queue().CanSkip());
 }
 
 }  // namespace

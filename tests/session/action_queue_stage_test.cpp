@@ -72,7 +72,7 @@ TEST_F(QueueStage, RunInBackgroundStartsTheScenesFunctionBesideTheCaller) {
 // without one is logged with the scene's name.
 TEST_F(QueueStage, TriggersRunAsTheSequenceOrAreLoggedAsMissing) {
   EXPECT_TRUE(quillane::RunTrigger("door"));
-  EXPECT_NE(Queue().m_sceneScript, nullptr);
+  EXPECT_NE(Queue().GetSceneScript(), nullptr);
   EXPECT_TRUE(Queue().IsBusy());
   Lines().clear();
   EXPECT_FALSE(quillane::RunTrigger("window"));
@@ -84,7 +84,7 @@ TEST_F(QueueStage, TriggersRunAsTheSequenceOrAreLoggedAsMissing) {
 TEST_F(QueueStage, AbortOfAWalkStopsTheWalkerAndEndsItsScript) {
   Queue().AllowSkipAndCancel();
   ASSERT_TRUE(quillane::RunTrigger("door"));
-  const KRX::tRefPtr<GameThread> walker(Queue().m_sceneScript);
+  const KRX::tRefPtr<GameThread> walker(Queue().GetSceneScript());
   ASSERT_NE(walker.get(), nullptr);
   ASSERT_NE(m_quillane->onDone, nullptr);
   ASSERT_TRUE(Queue().CanCancel());
@@ -92,13 +92,13 @@ TEST_F(QueueStage, AbortOfAWalkStopsTheWalkerAndEndsItsScript) {
   EXPECT_EQ(m_quillane->onDone, nullptr);
   EXPECT_EQ(m_quillane->state, quillane::cl_MovementCtrl::STATE_BRAKING);
   EXPECT_EQ(walker->GetState(), KRX::Thread::STATE_FINISHED);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
   Frames(3, 0.1f);
   EXPECT_FALSE(HasMark("at the door"));
 
   ASSERT_TRUE(quillane::RunTrigger("door"));
   i_Event* walkEvent = m_quillane->onDone;
-  m_quillane->onDone = new quillane::st_ScriptStopEvent;  // the character walks on for another caller
+  m_quillane->onDone = new quillane::st_ScriptStopEvent(Queue());  // the character walks on for another caller
   Queue().Abort();
   EXPECT_NE(m_quillane->onDone, nullptr);
   delete walkEvent;

@@ -23,7 +23,7 @@ TEST_F(QueueTest, SleepOfNoTimeEndsAtTheFirstFrameWithTime) {
   ASSERT_NE(thread, nullptr) << AllLines();
   EXPECT_EQ(Marks(), std::vector<std::string>{"before"});
   ASSERT_NE(Queue().GetFirstForegroundAction(), nullptr);
-  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, "sleep");
+  EXPECT_EQ(Queue().GetFirstForegroundAction()->m_kind, quillane::ACTION_SLEEP);
   EXPECT_EQ(thread->GetState(), KRX::Thread::STATE_PAUSED);
   // A frame of no time leaves 0 seconds, which is not yet below 0.
   Frame(0.0f);
@@ -34,12 +34,10 @@ TEST_F(QueueTest, SleepOfNoTimeEndsAtTheFirstFrameWithTime) {
   EXPECT_FALSE(HasMark("after"));
   Frame(0.05f);
   EXPECT_EQ(Marks(), (std::vector<std::string>{"before", "after"}));
-  // The thread list lets the ended thread go at its next update; its stop event then tells the
-  // queue that the scene script is over.
-  EXPECT_EQ(Queue().m_sceneScript, thread);
-  Frame(0.05f);
-  EXPECT_EQ(Queue().m_sceneScript, nullptr);
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_IDLE);
+  // The thread list lets the ended thread go only at its next update, but the sequence is over in
+  // the frame its last line ran.
+  EXPECT_EQ(Queue().GetSceneScript(), nullptr);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_IDLE);
 }
 
 TEST_F(QueueTest, ATimeOfExactlyZeroWaitsOneMoreFrame) {
@@ -81,23 +79,23 @@ TEST_F(QueueTest, OnlyTimedKindsCountDown) {
 TEST_F(QueueTest, FlagFunctionsSetTheirFlagOnlyForOne) {
   struct st_Case {
     const char* call;
-    bool cl_GameActionQueue::*flag;
+    bool (cl_GameActionQueue::*flag)() const;
     bool expected;
   };
   const st_Case cases[] = {
-      {"LockPlayer()", &cl_GameActionQueue::m_playerLocked, true},
-      {"LockPlayer(2)", &cl_GameActionQueue::m_playerLocked, false},
-      {"LockPlayer(1)", &cl_GameActionQueue::m_playerLocked, true},
-      {"LockPlayer(-1)", &cl_GameActionQueue::m_playerLocked, false},
-      {"LockDialog()", &cl_GameActionQueue::m_dialogLocked, true},
-      {"LockDialog(0)", &cl_GameActionQueue::m_dialogLocked, false},
-      {"AllowSkip(1)", &cl_GameActionQueue::m_skipAllowed, true},
-      {"AllowSkip(0)", &cl_GameActionQueue::m_skipAllowed, false},
-      {"AllowCancel()", &cl_GameActionQueue::m_cancelAllowed, true},
-      {"AllowCancel(3)", &cl_GameActionQueue::m_cancelAllowed, false},
-      {"LockMovement(1)", &cl_GameActionQueue::m_movementLocked, true},
-      {"LockMovement(\"yes\")", &cl_GameActionQueue::m_movementLocked, true},  // not a number: the default
-      {"LockMovement(0)", &cl_GameActionQueue::m_movementLocked, false},
+      {"LockPlayer()", &cl_GameActionQueue::IsPlayerLocked, true},
+      {"LockPlayer(2)", &cl_GameActionQueue::IsPlayerLocked, false},
+      {"LockPlayer(1)", &cl_GameActionQueue::IsPlayerLocked, true},
+      {"LockPlayer(-1)", &cl_GameActionQueue::IsPlayerLocked, false},
+      {"LockDialog()", &cl_GameActionQueue::IsDialogLocked, true},
+      {"LockDialog(0)", &cl_GameActionQueue::IsDialogLocked, false},
+      {"AllowSkip(1)", &cl_GameActionQueue::IsSkipAllowed, true},
+      {"AllowSkip(0)", &cl_GameActionQueue::IsSkipAllowed, false},
+      {"AllowCancel()", &cl_GameActionQueue::IsCancelAllowed, true},
+      {"AllowCancel(3)", &cl_GameActionQueue::IsCancelAllowed, false},
+      {"LockMovement(1)", &cl_GameActionQueue::IsMovementLocked, true},
+      {"LockMovement(\"yes\")", &cl_GameActionQueue::IsMovementLocked, true},  // not a number: the default
+      {"LockMovement(0)", &cl_GameActionQueue::IsMovementLocked, false},
   };
   std::string source;
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -110,25 +108,25 @@ TEST_F(QueueTest, FlagFunctionsSetTheirFlagOnlyForOne) {
   WriteScript("flags.lua", source);
   for (size_t i = 0; i < std::size(cases); ++i) {
     StartSceneScript("flags.lua", ("F" + std::to_string(i)).c_str());
-    EXPECT_EQ(Queue().*cases[i].flag, cases[i].expected) << cases[i].call;
+    EXPECT_EQ((Queue().*cases[i].flag)(), cases[i].expected) << cases[i].call;
   }
   EXPECT_EQ(AllLines(), "");  // the flag functions read their argument without a message
 
   StartSceneScript("flags.lua", "Cut");
-  EXPECT_TRUE(Queue().m_inCutscene && Queue().m_playerLocked && Queue().m_dialogLocked);
+  EXPECT_TRUE(Queue().IsInCutscene() && Queue().IsPlayerLocked() && Queue().IsDialogLocked());
   StartSceneScript("flags.lua", "Uncut");
-  EXPECT_FALSE(Queue().m_inCutscene || Queue().m_playerLocked || Queue().m_dialogLocked);
+  EXPECT_FALSE(Queue().IsInCutscene() || Queue().IsPlayerLocked() || Queue().IsDialogLocked());
 
   Queue().AllowSkipAndCancel();
   ASSERT_NE(StartSceneScript("flags.lua", "Nap"), nullptr);
-  EXPECT_FALSE(Queue().m_skipAllowed);
-  EXPECT_FALSE(Queue().m_cancelAllowed);
+  EXPECT_FALSE(Queue().IsSkipAllowed());
+  EXPECT_FALSE(Queue().IsCancelAllowed());
   EXPECT_EQ(Queue().GetFirstForegroundAction()->m_time, 1.0f);
 
   // StopSkip outside a skip only takes the permission away.
-  Queue().m_skipAllowed = true;
+  Queue().AllowSkip(true);
   StartSceneScript("flags.lua", "Stop");
-  EXPECT_FALSE(Queue().m_skipAllowed);
+  EXPECT_FALSE(Queue().IsSkipAllowed());
 }
 
 // A completion event ends its action once; a second execution, or one for an action that the

@@ -72,14 +72,15 @@ TEST_F(DialogCtrl, StartWithoutPartnerOrFunctionCallsStartupOfTheNamelessScript)
 
 TEST_F(DialogCtrl, TopicReturningAtOnceLeavesTheCountAndNoThread) {
   Ctrl().Start("Odo", nullptr);
-  Queue().m_skipAllowed = Queue().m_cancelAllowed = Queue().m_dialogLocked = true;
+  Queue().AllowSkipAndCancel();
+  Queue().LockDialog(true);
   g_tokens = 2;  // the topics are still in the bar: no end-chat
   Ctrl().PlayTopic("T6_Ferry");
   EXPECT_EQ(NotesText(), "odo startup,ferry");
   EXPECT_EQ(Ctrl().m_nPendingCalls, 0);
   EXPECT_EQ(Ctrl().m_CurrentToken, "T6_Ferry");
-  EXPECT_EQ(Queue().m_dialogScript, nullptr);
-  EXPECT_FALSE(Queue().m_skipAllowed || Queue().m_cancelAllowed || Queue().m_dialogLocked);
+  EXPECT_EQ(Queue().GetDialogScript(), nullptr);
+  EXPECT_FALSE(Queue().IsSkipAllowed() || Queue().IsCancelAllowed() || Queue().IsDialogLocked());
   // The token bar was read inside the call, while the count was one lower.
   EXPECT_EQ(g_pendingSeen, -1);
   EXPECT_TRUE(g_removed.empty());
@@ -133,11 +134,11 @@ TEST_F(DialogCtrl, WaitingTopicKeepsTheDialogueRunningUntilItsThreadEnds) {
   Ctrl().Start("Odo", nullptr);
   g_tokens = 3;
   Ctrl().PlayTopic("T6_Wait");
-  GameThread* first = static_cast<GameThread*>(Queue().m_dialogScript);
+  GameThread* first = static_cast<GameThread*>(Queue().GetDialogScript());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Ctrl().m_nPendingCalls, 1);
   Ctrl().PlayTopic("T6_Wait");
-  GameThread* second = static_cast<GameThread*>(Queue().m_dialogScript);
+  GameThread* second = static_cast<GameThread*>(Queue().GetDialogScript());
   ASSERT_NE(second, nullptr);
   ASSERT_NE(second, first);
   EXPECT_EQ(Ctrl().m_nPendingCalls, 2);
@@ -147,11 +148,11 @@ TEST_F(DialogCtrl, WaitingTopicKeepsTheDialogueRunningUntilItsThreadEnds) {
   // The older topic ending does not make the queue forget the newer one, which still runs.
   GameThread::Release(first, nullptr);
   EXPECT_EQ(Ctrl().m_nPendingCalls, 1);
-  EXPECT_EQ(Queue().m_dialogScript, second);
+  EXPECT_EQ(Queue().GetDialogScript(), second);
   EXPECT_TRUE(Ctrl().IsActive());
   GameThread::Release(second, nullptr);
   EXPECT_EQ(Ctrl().m_nPendingCalls, 0);
-  EXPECT_EQ(Queue().m_dialogScript, nullptr);
+  EXPECT_EQ(Queue().GetDialogScript(), nullptr);
   EXPECT_FALSE(Ctrl().IsActive());
 }
 

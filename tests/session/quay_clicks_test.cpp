@@ -1,16 +1,24 @@
 // Pell on the demo's Quay answers every click: the game runs on a copy of the demo data, Pell
 // walks his round in the background, and a click on him is given at every frame of the stretches
 // where one was lost: the three seconds after Mina's talk has closed, Quillane's walk up to Mina
-// (a sequence the click must cancel while his round waits), and the second after his own
-// greeting's last line (the press held by the ending sequence, its click arriving after it).
-// Frames are updated without drawing: what a click does is decided in the update.
+// (a sequence the click must cancel while his round waits), the second after his own greeting's
+// last line (the press held by the ending sequence, its click arriving after it), and every frame
+// of his walk at his moving edge, the click read only after the next frame as a window reads it.
+// Frames are updated without drawing where what the player saw does not matter: what a click
+// does is decided in the update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "../support/DemoDataCopy.h"
+#include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneElements.h"
 #include "quillane/session/InventoryTokens.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
@@ -22,6 +30,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kGreetingFrames = int(20.0f / kFrame);  // the walk up to him and the turn, at most
 constexpr int kIdleFrames = int(60.0f / kFrame);
+constexpr float kSlowFrame = 0.1f;  // a frame of a busy machine, as long as the game lets one be
 
 // The demo's own configuration after its display and language, starting a game at once, with
 // the mini-games counting as won.
@@ -59,13 +68,40 @@ class QuayClicks : public sessiontest::SessionTest {
   }
 
   cl_GameActionQueue& Queue() { return m_session->GetActionQueue(); }
-  // One frame as the loop runs it, without the drawing.
-  void Frame() {
-    m_time += kFrame;
-    m_system->Update(m_time, kFrame);
+  // One frame as the loop runs it, without the drawing, or drawn and presented.
+  void Frame(float dt = kFrame, bool shown = false) {
+    if (shown) {
+      StepShown(dt);
+    } else {
+      m_time += dt;
+      m_system->Update(m_time, dt);
+    }
     const st_GameAction* action = Queue().GetFirstForegroundAction();
-    m_line = action && action->m_kind == "speak" ? action->m_text.c_str() : "";
+    m_line = action && action->m_kind == quillane::ACTION_SPEAK ? action->m_text.c_str() : "";
     if (m_line.starts_with("#quay0_4")) m_greeted = true;
+  }
+  cl_Character* Character(const char* name) { return m_session->GetStage()->GetCharacter(name); }
+  base::tRectf ScreenRect(const char* name) { return m_session->GetStage()->GetCharacterScreenRect(Character(name)); }
+  // Slow frames until Pell stands still, then until his first step: false when he does not set off.
+  bool UntilPellSetsOff() {
+    base::tVector3<float> last = Character("Pell")->GetPosition();
+    bool still = false;
+    for (int i = 0; i < kIdleFrames; ++i) {
+      Frame(kSlowFrame);
+      const base::tVector3<float> now = Character("Pell")->GetPosition();
+      const bool moved = now != last;
+      last = now;
+      if (still && moved) return true;
+      still = still || !moved;
+    }
+    return false;
+  }
+  // Quillane sets off for the locator's place.
+  void SendQuillane(const char* to) {
+    cl_Scene* scene = m_session->GetStage()->GetScene();
+    const cl_SceneLocator* locator = scene ? scene->FindLocator(to) : nullptr;
+    ASSERT_NE(locator, nullptr) << to;
+    Character("Quillane")->WalkTo("Quillane", locator->locator.GetPos(), nullptr, 0);
   }
   bool Idle() { return !Queue().IsBusy() && !Queue().HasPendingEvents() && !m_session->GetDialogCtrl().IsActive(); }
   void UntilIdle() {
@@ -98,6 +134,60 @@ class QuayClicks : public sessiontest::SessionTest {
     ASSERT_FALSE(m_session->GetDialogCtrl().IsActive());
   }
 
+  // Pell clicked at his moving edge at every frame of his walk, Quillane standing or walking
+  // away (the view scrolling with her). The frame is drawn, the hand clicks where it shows his
+  // edge, and the click is read only once the next frame has been made and presented, as a
+  // window reads what came while a long frame was made: he has walked on from under the pointer.
+  void SweepHisMovingEdge(bool quillaneWalks) {
+    // From beside the pier, where the view shows him.
+    ASSERT_NO_FATAL_FAILURE(SendQuillane("Pell_walk"));
+    for (int i = 0; i < kIdleFrames && Character("Quillane")->state != cl_MovementCtrl::STATE_IDLE; ++i)
+      Frame(kSlowFrame);
+    int swept = 0;
+    for (int frame = 0;; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame) + " of his walk");
+      UntilIdle();
+      ASSERT_TRUE(UntilPellSetsOff()) << Log();
+      // Away along the quay, a walk of seconds: the view scrolls with her.
+      if (quillaneWalks) {
+        ASSERT_NO_FATAL_FAILURE(SendQuillane(Character("Quillane")->GetPosition().x > 0.0f ? "Start" : "Pell_walk"));
+      }
+      for (int i = 0; i < frame; ++i) Frame(kSlowFrame);
+      const base::tVector3<float> from = Character("Pell")->GetPosition();
+      // The view scrolls as a frame is drawn: where the frame before would have shown him.
+      m_session->GetStage()->UpdateScroll();
+      m_session->GetStage()->GetScene()->UpdateViewFromCamera();
+      const base::tRectf before = ScreenRect("Pell");
+      Frame(kSlowFrame, true);  // the picture the player sees
+      // His walk is over.
+      if (Character("Pell")->GetPosition() == from) break;
+      const base::tRectf now = ScreenRect("Pell");
+      // The pixel inside him that his motion carries out of him soonest: at the edge moving in most.
+      const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
+                           before.max.y - now.max.y};
+      const int most = int(std::max_element(in, in + 4) - in);
+      const int midX = int((now.min.x + now.max.x) * 0.5f), midY = int((now.min.y + now.max.y) * 0.5f);
+      const int x = most == 0 ? int(std::ceil(now.min.x)) : most == 1 ? int(std::ceil(now.max.x)) - 1 : midX;
+      const int y = most == 2 ? int(std::ceil(now.min.y)) : most == 3 ? int(std::ceil(now.max.y)) - 1 : midY;
+      ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
+      base::String shown;
+      ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
+          << "the cursor shows " << shown.c_str() << " at " << x << "," << y;
+      Frame(kSlowFrame, true);  // made while the hand clicked
+      m_greeted = false;
+      for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+        base::ICMD cmd = frametest::Mouse(type, x, y);
+        cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
+        Input(cmd);
+      }
+      for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
+      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", his edge moving by " << in[most]
+                             << " pixels a frame";
+      ++swept;
+    }
+    EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
+  }
+
   cl_Session* m_session = nullptr;
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
@@ -123,7 +213,7 @@ TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameOfQuillanesWalkToMina) {
     for (int i = 0; i < frame && walking; ++i) {
       Frame();
       const st_GameAction* action = Queue().GetFirstForegroundAction();
-      walking = action && action->m_kind == "walk";
+      walking = action && action->m_kind == quillane::ACTION_WALK;
     }
     if (!walking) break;
     // Each greeting brings her back to him, so that the next walk is as long.
@@ -142,6 +232,14 @@ TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameAfterHisGreeting) {
     for (int i = 0; i < frame; ++i) Frame();
     EXPECT_TRUE(ClickPell()) << "no greeting for the click " << frame << " frames after the last line";
   }
+}
+
+TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneStands) {
+  SweepHisMovingEdge(false);
+}
+
+TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneWalks) {
+  SweepHisMovingEdge(true);
 }
 
 }  // namespace

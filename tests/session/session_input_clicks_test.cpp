@@ -62,7 +62,7 @@ TEST_F(SessionInputClicks, ADoubleClickStartsTheSkip) {
   AllowSkipAndCancel();
   ASSERT_TRUE(Queue().CanSkip());
   Press(base::ICMD::DOUBLE_CLICK, HotspotPoint("shelf"));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE);
   // The log says so: the skipped lines are never shown (the window tests look for it).
   EXPECT_NE(Log().find("Session: a double click skips the running sequence\n"), std::string::npos);
   for (int i = 0; i < 20 && Queue().IsBusy(); ++i) Step();
@@ -114,7 +114,8 @@ TEST_F(SessionInputClicks, ASequenceHandedOnStaysTheRunningOne) {
   EXPECT_EQ(LinesAfter("input: "), (std::vector<std::string>{"door", "walk on"})) << "a queued call ran beside it";
   EXPECT_TRUE(Queue().CanSkip());
   Press(base::ICMD::DOUBLE_CLICK, FloorPoint(0.0f, 100.0f));
-  EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE) << "the double click did not skip it";
+  EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
+      << "the double click did not skip it";
   Queue().EndSkip();  // the walk here never ends, and nor would the skip
   Click(FloorPoint(0.0f, 100.0f));
   EXPECT_FALSE(Queue().IsBusy()) << "the floor click did not cancel the walk handed on";
@@ -161,7 +162,8 @@ TEST_F(SessionInputClicks, ATriggerWhoseHandedOnFunctionEndsAtOnceStaysTheRunnin
     Queue().StartSkip();
     if (fading) {
       for (int i = 0; i < 20 && LinesAfter("input: ").size() < before + 2; ++i) Step();
-      EXPECT_EQ(Queue().m_state, cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE) << "the call ended the skip";
+      EXPECT_EQ(Queue().GetState(), cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
+          << "the call ended the skip";
     }
     for (int i = 0; i < 60 && Queue().IsBusy(); ++i) Step();
     EXPECT_FALSE(Queue().IsBusy()) << "the skip stopped at the call";
@@ -175,7 +177,7 @@ TEST_F(SessionInputClicks, ATriggerWhoseHandedOnFunctionEndsAtOnceStaysTheRunnin
 TEST_F(SessionInputClicks, ACutsceneSwallowsClicksWithoutWalking) {
   StartTrigger("shelf");
   Queue().SetCutscene(true);
-  Queue().m_cancelAllowed = false;
+  Queue().AllowCancel(false);
   Click(FloorPoint(0.0f, 100.0f));
   EXPECT_TRUE(Queue().IsBusy());
   EXPECT_EQ(m_player->state, cl_MovementCtrl::STATE_IDLE);

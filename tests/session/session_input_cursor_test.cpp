@@ -56,7 +56,7 @@ TEST_F(SessionInputCursor, ACutsceneHidesTheCursorAndABusyGameBarsIt) {
 
   // A sequence that may not be cancelled holds the player: no tooltip, the plain cursor.
   StartTrigger("shelf");
-  m_session->GetActionQueue().m_cancelAllowed = false;
+  m_session->GetActionQueue().AllowCancel(false);
   EXPECT_FALSE(m_session->IsInteractionAllowed());
   EXPECT_EQ(CursorAt(HotspotPoint("shelf")), "gamecursor");
   EXPECT_EQ(m_session->GetHoveredName(), "");
@@ -76,7 +76,7 @@ TEST_F(SessionInputCursor, ACutsceneHidesTheCursorAndABusyGameBarsIt) {
 TEST_F(SessionInputCursor, ALineBeingSpokenBarsTheCursorOverTheScene) {
   cl_GameActionQueue& queue = m_session->GetActionQueue();
   st_GameAction* line = queue.Add(nullptr);
-  line->m_kind = "speak";
+  line->m_kind = quillane::ACTION_SPEAK;
   line->m_object = "Odo";
   line->m_text = "#offic0_2";
   line->m_time = 0.25f;

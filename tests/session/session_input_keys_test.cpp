@@ -125,7 +125,7 @@ TEST_F(SessionInputKeys, DeveloperKeysAreInertWithoutDebugKeysEnabled) {
   EXPECT_EQ(cl_Session::s_timeFactor, factor);
   EXPECT_FALSE(cl_Session::s_showFps);
   EXPECT_FALSE(cl_Session::s_stepMode);
-  EXPECT_FALSE(m_session->GetActionQueue().m_showDebugList);
+  EXPECT_FALSE(m_session->GetActionQueue().IsDebugListShown());
   EXPECT_EQ(m_player->state, cl_MovementCtrl::STATE_IDLE) << "'T' turned the heroine";
 
   Debug_KeysEnabled = true;
@@ -136,7 +136,7 @@ TEST_F(SessionInputKeys, DeveloperKeysAreInertWithoutDebugKeysEnabled) {
   Key('1');
   EXPECT_FLOAT_EQ(m_session->GetForcedStep(), 1.0f);
   Key(base::key::F1 + 1);
-  EXPECT_TRUE(m_session->GetActionQueue().m_showDebugList);
+  EXPECT_TRUE(m_session->GetActionQueue().IsDebugListShown());
   Key(base::key::F1 + 4);
   EXPECT_FLOAT_EQ(cl_Session::s_timeFactor, factor * 0.5f);
   Key(base::key::F1 + 5);

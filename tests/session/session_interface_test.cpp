@@ -229,24 +229,24 @@ TEST_F(SessionInterface, TheServicesAnswerFromTheGameAndTheBusyCursorReadsTheInt
   EXPECT_EQ(services.GetTokenTable(), &m_session->GetTokensTable());
   EXPECT_TRUE(hud::IsPlayerFree());
   EXPECT_FALSE(hud::HasForegroundAction());
-  EXPECT_STREQ(hud::GetCurrentActionName(), "");
+  EXPECT_EQ(hud::GetCurrentActionKind(), quillane::ACTION_EVENT);
   float height = 0.0f;
   EXPECT_EQ(hud::GetSceneHeight(height), m_session->GetScene() != nullptr);
   EXPECT_NE(services.CanUseToken, nullptr) << "the session answers the token rules too";
   EXPECT_FALSE(m_session->IsBusyForCursor());
 
   st_GameAction* action = m_session->GetActionQueue().Add(nullptr);
-  action->m_kind = "speak";
+  action->m_kind = quillane::ACTION_SPEAK;
   EXPECT_FALSE(hud::IsPlayerFree());
   EXPECT_TRUE(hud::HasForegroundAction());
-  EXPECT_STREQ(hud::GetCurrentActionName(), "speak");
+  EXPECT_EQ(hud::GetCurrentActionKind(), quillane::ACTION_SPEAK);
   m_session->GetActionQueue().Clear();
 
-  m_session->GetActionQueue().m_inCutscene = true;
+  m_session->GetActionQueue().SetCutscene(true);
   EXPECT_TRUE(hud::IsCutscene());
   EXPECT_FALSE(hud::IsPlayerFree());
   EXPECT_TRUE(m_session->IsBusyForCursor());
-  m_session->GetActionQueue().m_inCutscene = false;
+  m_session->GetActionQueue().SetCutscene(false);
 
   ASSERT_NE(m_session->GetOverlayMgr()->CreateOverlay("image", "missing.tga", 0.0f, 1.0f, 0.0f, 0xFFFFFFFFu),
             nullptr);

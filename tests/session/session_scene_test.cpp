@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app/ICMD.h"
+#include "base/app/KeyCode.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -143,6 +145,62 @@ TEST_F(SessionScene, AFailingSceneScriptIsNamedInTheWindowWithTheDeveloperKeysOn
   // A notice goes once its time is over.
   for (float t = 0.0f; t <= scriptnotices::kSeconds; t += 1.0f) Step(1.0f);
   EXPECT_EQ(drawn().find("Broken.lua"), std::string::npos);
+  Debug_KeysEnabled = keys;
+}
+
+// A notice longer than the window is wide (a global set without `local`, whose hint comes last)
+// is drawn whole, wrapped inside the window, on every frame it stands; once gone, F7 brings the
+// recent notices back for as long again, and only with the developer keys on.
+TEST_F(SessionScene, ALongNoticeIsDrawnWholeAndF7BringsTheRecentOnesBack) {
+  Write("Scripts/Scenes/Counter.lua", "Ticks = 0\nfunction OnLoadScene()\nend\n");
+  Write("notice_fonts.xml",
+        "<Resources><DXFont label=\"system\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/></Resources>");
+  ASSERT_TRUE(base::sys::AddResources("notice_fonts.xml"));
+  const bool keys = Debug_KeysEnabled;
+  Debug_KeysEnabled = true;
+  m_session->LoadScene("Counter");
+  ASSERT_TRUE(StepUntilState("Session"));
+  const std::vector<std::string> standing = scriptnotices::Standing();
+  ASSERT_FALSE(standing.empty());
+  const std::string notice = standing.back();  // the newest, which names the script not loaded
+  ASSERT_NE(notice.find("local name = value"), std::string::npos) << notice;
+  // The words drawn on one frame, in order, and whether every text stayed inside the window.
+  const auto drawn = [&](float dt, bool* inside) {
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(dt);
+    gfx::TraceDrawnText(nullptr);
+    std::string words;
+    *inside = true;
+    for (const gfx::st_DrawnText& t : texts) {
+      if (t.text.find("Counter.lua") == std::string::npos) continue;
+      for (const char c : t.text) words += c == '\n' ? ' ' : c;
+      *inside = *inside && t.left >= 0.0f && t.right <= static_cast<float>(kWidth);
+    }
+    return words;
+  };
+  const auto standsWhole = [&](const char* when) {
+    SCOPED_TRACE(when);
+    bool inside = false;
+    const std::string words = drawn(1.0f, &inside);
+    EXPECT_NE(words.find(notice), std::string::npos) << words;
+    EXPECT_TRUE(inside);
+  };
+  const auto press = [&](uint8_t key) {
+    base::ICMD cmd;
+    cmd.type = base::ICMD::KEY_PRESSED;
+    cmd.key = key;
+    Input(cmd);
+  };
+  for (float t = 1.0f; t < scriptnotices::kSeconds; t += 1.0f) standsWhole("standing");
+  bool inside = false;
+  EXPECT_EQ(drawn(1.0f, &inside), "") << "gone after its time";
+  press(base::key::F7);
+  for (float t = 1.0f; t < scriptnotices::kSeconds; t += 1.0f) standsWhole("brought back");
+  EXPECT_EQ(drawn(1.0f, &inside), "");
+  Debug_KeysEnabled = false;
+  press(base::key::F7);
+  EXPECT_EQ(drawn(1.0f, &inside), "") << "the keys off";
   Debug_KeysEnabled = keys;
 }
 

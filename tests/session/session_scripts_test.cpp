@@ -56,15 +56,15 @@ class SessionScripts : public sessiontest::SessionTest {
 TEST_F(SessionScripts, ASceneScriptCallIsTheQueuesSceneScriptUntilItEnds) {
   cl_GameActionQueue& queue = m_session->GetActionQueue();
   m_session->CallSceneScript("Hall", "Quick", base::Variant());
-  EXPECT_EQ(queue.m_sceneScript, nullptr) << "it ended at once";
+  EXPECT_EQ(queue.GetSceneScript(), nullptr) << "it ended at once";
   m_session->CallSceneScript("Hall", "Wait", base::Variant());
-  EXPECT_NE(queue.m_sceneScript, nullptr);
+  EXPECT_NE(queue.GetSceneScript(), nullptr);
   EXPECT_FALSE(queue.IsIdle());
   m_session->CallSceneScript("Nowhere", "Wait", base::Variant());
-  EXPECT_NE(queue.m_sceneScript, nullptr) << "a script that cannot load changes nothing";
-  for (int i = 0; i < 8 && queue.m_sceneScript; ++i) Step();
-  EXPECT_EQ(queue.m_sceneScript, nullptr);
-  EXPECT_EQ(queue.m_state, cl_GameActionQueue::STATE_IDLE);
+  EXPECT_NE(queue.GetSceneScript(), nullptr) << "a script that cannot load changes nothing";
+  for (int i = 0; i < 8 && queue.GetSceneScript(); ++i) Step();
+  EXPECT_EQ(queue.GetSceneScript(), nullptr);
+  EXPECT_EQ(queue.GetState(), cl_GameActionQueue::STATE_IDLE);
   EXPECT_EQ(LinesAfter("hall: "), (std::vector<std::string>{"quick", "waits", "done"}));
 }
 

@@ -77,12 +77,12 @@ class SpeechBubble : public OfficeTest {
     Step(0.0f);
     const std::vector<uint32_t> before = m_pixels;
     quillane::st_GameAction* action = m_session->GetActionQueue().Add(nullptr);
-    action->m_kind = "speak";
+    action->m_kind = quillane::ACTION_SPEAK;
     action->m_object = speaker;
     action->m_text = text.c_str();
     action->m_time = 100.0f;
     Step(0.0f);
-    m_session->GetActionQueue().DeleteAction(action);
+    m_session->GetActionQueue().SkipCurrentAction();  // the line clicked away
     base::tRectf bounds(1e9f, 1e9f, -1e9f, -1e9f);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {

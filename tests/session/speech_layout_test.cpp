@@ -164,4 +164,21 @@ TEST(SpeechLayoutPlace, TheBoxKeepsOffEveryFaceAndStandsNearestItsSpeaker) {
   }
 }
 
+// Odo's opening lines in the 800 x 600 room: the viewport's margin leaves no room for the box
+// above his head, and the nearest place off the faces hung it from his chin down over him. Given
+// his figure (his column below the chin), the box stands above his head instead, rising into the
+// band above the viewport with its frame inside the window.
+TEST(SpeechLayoutPlace, TheBoxStandsOverItsSpeakerRatherThanDownOverHim) {
+  const base::tRectf viewport(0, 50, 800, 550);
+  const std::vector<base::tRectf> faces = {{200, 158, 226, 184}, {283, 165, 307, 195}};
+  const base::tRectf column(190, 184, 236, 600);
+  const base::tRectf placed = cl_SpeechLayout::PlaceBox(213, 125, 204, 3, -1, 800, 600, viewport);
+  const base::tRectf box = cl_SpeechLayout::KeepOffFaces(placed, viewport, faces, 0, &column);
+  for (const base::tRectf& face : faces) EXPECT_FALSE(Covers(box, face));
+  EXPECT_FALSE(Covers(box, column));
+  EXPECT_LT(Distance(box, faces[0]), Distance(box, faces[1]));
+  EXPECT_LE(box.max.y + 16.0f, faces[0].min.y) << "above his face";
+  EXPECT_GE(box.min.y - 16.0f, 0.0f) << "its frame inside the window";
+}
+
 }  // namespace

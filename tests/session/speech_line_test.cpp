@@ -132,7 +132,7 @@ TEST_F(SpeechLine, TheLineLastsForItsSampleAndHalfASecond) {
   ASSERT_NO_FATAL_FAILURE(Load(kScript));
   quillane::st_GameAction* action = Run("Timed", {"#t0_1", "TIME", "2.0"});
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->m_kind, base::String("speak"));
+  EXPECT_EQ(action->m_kind, quillane::ACTION_SPEAK);
   EXPECT_EQ(action->m_object, base::String("Odo"));
   EXPECT_EQ(action->m_text, base::String("#t0_1"));
   EXPECT_NEAR(action->m_time, 3.2f, 0.01f);

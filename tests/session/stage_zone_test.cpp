@@ -77,7 +77,7 @@ class StageZones : public stagetest::StageTest {
   // A scene script that waits, as the running sequence; held so its end can be seen.
   KRX::tRefPtr<GameThread> StartBusySequence() {
     m_session->CallSceneScript("Office", "Busy", base::Variant());
-    GameThread* busy = static_cast<GameThread*>(m_session->GetActionQueue().m_sceneScript);
+    GameThread* busy = static_cast<GameThread*>(m_session->GetActionQueue().GetSceneScript());
     EXPECT_NE(busy, nullptr);
     return KRX::tRefPtr<GameThread>(busy);
   }

@@ -254,10 +254,10 @@ TEST_F(Tokens, ADropRunsTheActionOfTheStageThatAccepted) {
   // Stored the other way round: the action is found the other way round too.
   PlayTokenHandler("T1_Key", "T1_Rope");
   EXPECT_EQ(Said(), (tStrings{"scene plays key/lamp", "scene plays map/Odo", "tokens key/rope"}));
-  EXPECT_NE(m_session->GetActionQueue().m_sceneScript, nullptr) << "the token script waits as the scene script";
+  EXPECT_NE(m_session->GetActionQueue().GetSceneScript(), nullptr) << "the token script waits as the scene script";
   for (int i = 0; i < 10; ++i) Step();
   EXPECT_EQ(Said().back(), "tokens done");
-  EXPECT_EQ(m_session->GetActionQueue().m_sceneScript, nullptr);
+  EXPECT_EQ(m_session->GetActionQueue().GetSceneScript(), nullptr);
 }
 
 // The whole drag through the token bar's input: a click picks the key up, the mouse carries it

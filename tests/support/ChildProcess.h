@@ -60,6 +60,22 @@ inline int StopChild(pid_t pid, int signal, int graceMs) {
   return Wait(pid);
 }
 
+// `signal` to the child pid again and again until it ended: one that came before the child began
+// to wait (a write into a pipe nobody empties) was taken by then. Its wait status, or -1 when it
+// stood still for guardMs (scaled) all the same; it is then killed.
+inline int EndWithSignal(pid_t pid, int signal, int guardMs, st_Where where = {}) {
+  int status = 0;
+  const auto ended = [&] {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    kill(pid, signal);
+    return false;
+  };
+  if (WaitUntil(ended, guardMs, 100, where)) return status;
+  kill(pid, SIGKILL);
+  Wait(pid);
+  return -1;
+}
+
 // The full path of an executable named on PATH (or the name itself when it holds a '/'); empty
 // when there is none.
 inline std::string FindProgram(const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -108,6 +109,35 @@ class cl_PipeReader {
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
   std::string m_bytes;
+};
+
+// A named pipe made at path whose reader opened it and then reads nothing, as small as the system
+// lets it be (a page): a picture or a frame of mix fills it, and its writer waits for room.
+class cl_StalledPipe {
+ public:
+  explicit cl_StalledPipe(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    m_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) return;
+    fcntl(m_fd, F_SETPIPE_SZ, 4096);
+    m_capacity = fcntl(m_fd, F_GETPIPE_SZ);
+  }
+  ~cl_StalledPipe() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  cl_StalledPipe(const cl_StalledPipe&) = delete;
+  cl_StalledPipe& operator=(const cl_StalledPipe&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0 && m_capacity > 0; }
+  // Whether the pipe holds all it takes: a writer of more waits.
+  bool Full() const {
+    int queued = 0;
+    return ioctl(m_fd, FIONREAD, &queued) == 0 && queued >= m_capacity;
+  }
+
+ private:
+  int m_fd = -1;
+  int m_capacity = 0;
 };
 
 // ---- the programs' picture targets

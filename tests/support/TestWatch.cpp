@@ -74,6 +74,20 @@ st_Limits LimitsFor(const std::string& kind) {
 // The signal mask the watchdog started with, which the programs it starts get back.
 sigset_t g_startMask;
 
+// The signals sent to end a process whose default action would end the watchdog (Ctrl-C, Ctrl-\,
+// a hang-up, kill's, a timer's, a full pipe's, the real-time ones): each is taken, so that the
+// test's tree ends before the watchdog, whose orphans would otherwise go to init and run on. The
+// faults a program raises on itself are left to their default.
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int taken : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE,
+                          SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU, SIGXFSZ})
+    sigaddset(&ending, taken);
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) sigaddset(&ending, realTime);
+  return ending;
+}
+
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -205,6 +219,19 @@ std::string Verdict(testsupport::cl_Stillness& still, double cpu, double wall, c
   return why;
 }
 
+// Ends the watchdog by signal, by its default action: CTest then names it as it would the test's
+// own. No core file of the watchdog: the test left its own, and Ctrl-\ asks for none of this one.
+int EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  prctl(PR_SET_DUMPABLE, 0);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);  // one the watchdog takes is blocked
+  raise(signal);
+  return 128 + signal;
+}
+
 // Runs command under the limits; kind, when not empty, goes into the report.
 int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   const std::string name = TestName(command);
@@ -214,11 +241,10 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t self = getpid();
   // SIGCHLD is taken by sigtimedwait: the watchdog wakes the moment the test ends. So are the
-  // signals that end it (a Ctrl-C reaches CTest and the watchdogs, not the tests' sessions): the
-  // test's tree is ended first, or its processes would go to init and run on.
-  sigset_t childEnded;
-  sigemptyset(&childEnded);
-  for (const int taken : {SIGCHLD, SIGINT, SIGHUP, SIGTERM}) sigaddset(&childEnded, taken);
+  // signals that end it (a Ctrl-C reaches CTest and the watchdogs, not the tests' sessions).
+  const sigset_t enders = EndingSignals();
+  sigset_t childEnded = enders;
+  sigaddset(&childEnded, SIGCHLD);
   sigprocmask(SIG_BLOCK, &childEnded, &g_startMask);
   st_Run run;
   run.test = fork();
@@ -276,9 +302,6 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   EndTree(run);
   if (endedBy == 0) {
     // One that came while a hung test was being described and ended counts as well.
-    sigset_t enders;
-    sigemptyset(&enders);
-    for (const int taken : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&enders, taken);
     const timespec none{0, 0};
     endedBy = std::max(sigtimedwait(&enders, nullptr, &none), 0);
   }
@@ -286,13 +309,7 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
     std::fprintf(stderr, "test-watch: %s ended with the watchdog by signal %d (%s)\n", name.c_str(), endedBy,
                  strsignal(endedBy));
     std::fflush(stderr);
-    std::signal(endedBy, SIG_DFL);
-    sigset_t own;
-    sigemptyset(&own);
-    sigaddset(&own, endedBy);
-    sigprocmask(SIG_UNBLOCK, &own, nullptr);
-    raise(endedBy);
-    return 128 + endedBy;
+    return EndBySignal(endedBy);
   }
   const double wall = Now() - start;
   rusage usage{};
@@ -302,11 +319,7 @@ int Watch(char** command, const st_Limits& limits, const std::string& kind) {
   if (!verdict.empty()) return 1;
   if (WIFEXITED(run.status)) return WEXITSTATUS(run.status);
   // Ended by a signal: end the same way, so that CTest names it as it would the test's own.
-  const int signal = WTERMSIG(run.status);
-  std::signal(signal, SIG_DFL);
-  prctl(PR_SET_DUMPABLE, 0);  // no second core file
-  raise(signal);
-  return 128 + signal;
+  return EndBySignal(WTERMSIG(run.status));
 }
 
 int Usage() {

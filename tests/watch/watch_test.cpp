@@ -122,10 +122,11 @@ TEST_F(TestWatch, ATestThatABusyMachineSlowsRunsToItsEnd) {
   EXPECT_GT(wall, cpu * 2) << Read(report);
 }
 
-// A Ctrl-C, a hang-up or a termination of the watchdog ends its test's whole tree before the
-// watchdog ends by the same signal: a grandchild in a test's session would otherwise go to init.
+// A Ctrl-C, a Ctrl-\ (SIGQUIT), a hang-up, a termination, a user's or a timer's signal to the
+// watchdog ends its test's whole tree before the watchdog ends by the same signal: a grandchild in
+// a test's session would otherwise go to init.
 TEST_F(TestWatch, EndedBySignalItEndsItsTestsTreeAndThenItself) {
-  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(strsignal(signal));
     const std::string file = Path("grandchild" + std::to_string(signal));
     const pid_t watch = testsupport::Start(
@@ -147,9 +148,12 @@ TEST_F(TestWatch, EndedBySignalItEndsItsTestsTreeAndThenItself) {
 
 TEST_F(TestWatch, ExitCodesAndDeathsBySignalPassThrough) {
   EXPECT_EQ(WEXITSTATUS(Watch({}, "exit 3").status), 3);
-  const int status = Watch({}, "kill -SEGV $$").status;
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  // A fault, and signals the watchdog itself takes while it watches.
+  for (const int signal : {SIGSEGV, SIGTERM, SIGUSR1}) {
+    const int status = Watch({}, "kill -" + std::to_string(signal) + " $$").status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal) << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+  }
   EXPECT_EQ(WEXITSTATUS(Watch({"--still=0"}, "exit 0").status), 2) << "a limit of 0 s is no limit";
 }
 

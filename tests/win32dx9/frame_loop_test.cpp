@@ -130,5 +130,39 @@ TEST_F(FrameLoop, ScriptedInputReachesTheModulesBeforeTheUpdate) {
   EXPECT_EQ(probe->steps.size(), 3u);
 }
 
+// A press the hand makes while a long frame is being made is read by the next frame, after the
+// one being made has replaced the picture the hand aimed at: it is told so (one picture ago),
+// and one made between two frames is not.
+TEST_F(FrameLoop, InputThatCameWhileAFrameWasMadeIsReadAsMadeOverThePictureBefore) {
+  StepClock clock(0, 10);
+  Configure(kSmallDisplay);
+  platform::input::Queue& queue = m_platform->GetInputQueue();
+  struct cl_Hand : Probe {
+    platform::input::Queue* queue = nullptr;
+    void Render() override {
+      Probe::Render();
+      if (renders == 3) queue->MouseButton(0, true, 0);  // while the third frame is drawn
+    }
+  };
+  auto* hand = new cl_Hand;
+  hand->queue = &queue;
+  m_system->AddModule(hand);
+  Start();
+  m_platform->SetFrameLimit(5);
+  m_platform->SetFrameHook([&](int frame) {
+    if (frame == 1) queue.MouseButton(1, true, 0);  // between the first frame and the second
+  });
+  m_system->Run();
+  std::vector<base::ICMD> presses;
+  for (const base::ICMD& cmd : hand->commands)
+    if (cmd.type == base::ICMD::LEFT_DOWN || cmd.type == base::ICMD::RIGHT_DOWN) presses.push_back(cmd);
+  ASSERT_EQ(presses.size(), 2u);
+  EXPECT_EQ(presses[0].type, base::ICMD::RIGHT_DOWN);
+  EXPECT_EQ(presses[0].picturesAgo, 0);
+  EXPECT_EQ(presses[1].type, base::ICMD::LEFT_DOWN);
+  EXPECT_EQ(presses[1].picturesAgo, 1);
+  EXPECT_EQ(base::sys::FramesShown(), 5u);
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -29,14 +29,18 @@ function Play_T6_Lamp()
   Says("Mina", "#mina0_2 Not I. Its wiring is broken; you would have to mend it at the post yourself.")
 end
 
--- The topic is always taken up: before the lamp burns and the pumps run, Mina says no and it
--- stays in the bar for later.
+-- The topic is always taken up: before the lamp burns and the pumps run, Mina says no, naming
+-- what is still to be done, and it stays in the bar for later.
 function Check_T6_Dance()
   return 1
 end
 
+function PumpsRun()
+  return GetValue("Minigames/Sabotage/Win") == 1
+end
+
 function DanceIsOpen()
-  return LampBurns() and GetValue("Minigames/Sabotage/Win") == 1
+  return LampBurns() and PumpsRun()
 end
 
 -- The dance game uses up its inputs, so the level, the stage and the audience are set before
@@ -44,7 +48,13 @@ end
 function Play_T6_Dance()
   Says("Quillane", "#mina0_3 Is there a dance tonight?")
   if not DanceIsOpen() then
-    Says("Mina", "#mina0_7 Not on a dark quay with silent pumps. Light the lamp and start the pumps first.")
+    if PumpsRun() then
+      Says("Mina", "#mina0_9 Not on a dark quay. Light the harbour lamp first.")
+    elseif LampBurns() then
+      Says("Mina", "#mina0_10 Not while the pumps stand silent. Start the pumps first.")
+    else
+      Says("Mina", "#mina0_7 Not on a dark quay with silent pumps. Light the lamp and start the pumps first.")
+    end
     return
   end
   UseToken()

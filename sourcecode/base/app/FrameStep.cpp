@@ -34,6 +34,7 @@ void cl_FrameStep::Run(cl_System& system, i_InputDevice* input, i_GraphicsDevice
   if (system.TakeFrameHold()) return;
   if (graphics && graphics->BeginFrame()) {
     system.Render();
+    if (m_presentHook) m_presentHook();
     graphics->EndFrame();
     system.CountFrame();
     ++m_framesRendered;

@@ -27,10 +27,14 @@ class cl_FrameStep {
   void CallFrameHook() {
     if (m_frameHook) m_frameHook(m_framesRendered);
   }
+  // Called after Render, just before the graphics device's EndFrame presents the picture: the
+  // platform takes in the input that came while the picture before it showed.
+  void SetPresentHook(std::function<void()> hook) { m_presentHook = std::move(hook); }
   // dt from the millisecond clock (wrap-safe) and the accumulated time, then the input device's
   // Update and its commands to ProcessInput (the system told first that they span dt), the
   // system's Update, and Render between the graphics device's BeginFrame and EndFrame (a frame
-  // counted) unless a module held the frame during Update. Null devices are skipped.
+  // counted; the present hook just before EndFrame) unless a module held the frame during
+  // Update. Null devices are skipped.
   void Run(cl_System& system, i_InputDevice* input, i_GraphicsDevice* graphics);
 
   float GetTime() const { return static_cast<float>(m_acc); }  // the accumulated time
@@ -39,6 +43,7 @@ class cl_FrameStep {
 
  private:
   std::function<void(int)> m_frameHook;
+  std::function<void()> m_presentHook;
   double m_timeCap = 1.0;
   double m_acc = 0.0;  // double between frames, so long runs without a cap keep their steps
   float m_dt = 0.0f;

@@ -65,6 +65,7 @@ class cl_System : public cl_Module {
     float mouseRestingTime = 0.0f;  // seconds since the last mouse move
     int fps = 0;                    // frames rendered in the last full second
     float time = 0.0f;              // the time argument of the last Update
+    uint32_t framesShown = 0;       // frames presented since the start
   };
   const st_FrameState& GetFrameState() const { return m_state; }
   void SetWindowSize(int w, int h) { m_state.windowWidth = w; m_state.windowHeight = h; }
@@ -78,7 +79,11 @@ class cl_System : public cl_Module {
 
   void SetQuit(bool quit) { m_quit = quit; }
   bool GetQuit() const { return m_quit; }
-  void CountFrame() { ++m_frameCounter; }  // the frame loop, after each rendered frame
+  // The frame loop, after each frame drawn and presented.
+  void CountFrame() {
+    ++m_frameCounter;
+    ++m_state.framesShown;
+  }
   // Called during Update by a module whose picture fills the window and has not changed since
   // the last frame drawn (a full-window video between its frames): the frame loop then neither
   // draws nor presents this frame. Any other frame is drawn as usual.

@@ -2,8 +2,9 @@
 // words, and written back from a Variant. The dialect: elements, attributes in double quotes,
 // text content, comments between content items, one optional leading "<?xml ...?>" prolog.
 // Attribute values that read as a number (optionally followed by blanks) become floats; all else
-// stays a string. Element and attribute names are taken as they stand; a closing tag's name is
-// not compared with its element.
+// stays a string. Element and attribute names are taken as they stand, but for a '<' or '>' in an
+// attribute's name, which is a tag left open; a closing tag must name its element. So a tag or an
+// element left open fails the read with its line instead of swallowing what follows it.
 //
 // Entities: the writer escapes only what would not read back (a '"' in an attribute value as
 // &quot;, a '<' in text as &lt;, a '>' opening a text as &gt;, and a '&' that would otherwise be

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "base/data/StaticVariant.h"
 #include "base/text/Vocable.h"
@@ -33,6 +35,7 @@ bool guard_memory(const char* name, Read&& read) {
 struct st_Error {
   const char* at = nullptr;    // where in the text
   const char* what = nullptr;  // static description
+  const char* open = nullptr;  // a closing tag's element, which it does not name (its '<')
 };
 
 inline bool fail(st_Error& e, const char* at, const char* what) {
@@ -48,7 +51,7 @@ inline bool fail(st_Error& e, const char* at, const char* what) {
 enum en_CharClass : unsigned char {
   CC_BLANK = 1,       // ' ' '\t' '\r' '\n' (str::is_space)
   CC_LABEL = 2,       // [A-Za-z0-9_] (str::is_label_char)
-  CC_ATTR_STOP = 4,   // '=' '"' NUL: where the scan of an attribute's name stops
+  CC_ATTR_STOP = 4,   // '=' '"' '<' '>' NUL: where the scan of an attribute's name stops
   CC_QUOTE_STOP = 8,  // '"' NUL: the end of an attribute value
 };
 
@@ -63,6 +66,8 @@ struct st_CharClasses {
     }
     c[0] |= CC_ATTR_STOP | CC_QUOTE_STOP;
     c[static_cast<unsigned char>('=')] |= CC_ATTR_STOP;
+    c[static_cast<unsigned char>('<')] |= CC_ATTR_STOP;
+    c[static_cast<unsigned char>('>')] |= CC_ATTR_STOP;
     c[static_cast<unsigned char>('"')] |= CC_ATTR_STOP | CC_QUOTE_STOP;
   }
 };
@@ -118,6 +123,8 @@ inline const char* quoted_number(const char* v, float& out) {
 // attribute -> name-up-to-'=' '=' ... '"' value '"'
 // p stands on the first character of the name; afterwards just past the closing quote. The name
 // runs to the first '=' and the value opens at the first '"', each searched from the name's start.
+// A name holds no '<' or '>': a tag left without its '>' or "/>" would otherwise take the next
+// tag's name for an attribute's, and that element would silently be lost (tag: the tag's '<').
 struct st_Attribute {
   const char* name;
   int nameLength;
@@ -128,12 +135,14 @@ struct st_Attribute {
   float number;
 };
 
-inline bool scan_attribute(const char*& p, st_Attribute& a, st_Error& e) {
+inline bool scan_attribute(const char*& p, const char* tag, st_Attribute& a, st_Error& e) {
   const char* q = p;
   uint32_t h = kHashStart;
   for (; !has_class(*q, CC_ATTR_STOP); ++q) h = hash_step(h, *q);
   const char* eq = nullptr;
   const char* open = nullptr;
+  if (*q == '<') return fail(e, tag, "tag not closed before the next '<'");
+  if (*q == '>') return fail(e, p, "attribute without '='");
   if (*q == '=') {
     eq = q;
     for (q = eq + 1; !has_class(*q, CC_QUOTE_STOP); ++q) {
@@ -145,6 +154,7 @@ inline bool scan_attribute(const char*& p, st_Attribute& a, st_Error& e) {
     eq = std::strchr(q, '=');
     if (eq) {
       for (const char* c = q; c < eq; ++c) h = hash_step(h, *c);
+      if (std::memchr(q, '<', static_cast<size_t>(eq - q))) return fail(e, tag, "tag not closed before the next '<'");
     }
   }
   if (!eq) return fail(e, p, "attribute without '='");
@@ -227,8 +237,9 @@ bool element(const char*& p, int depth, Reader& reader, bool gtEndsContent, st_E
   const char* name = lt + 1;
   uint32_t hash;
   p = name_end(name, hash);
-  if (p - name > kMaxNameLength) return fail(e, name, "element name too long");
-  if (!reader.open(lt, name, static_cast<int>(p - name), hash)) return false;
+  const int nameLength = static_cast<int>(p - name);
+  if (nameLength > kMaxNameLength) return fail(e, name, "element name too long");
+  if (!reader.open(lt, name, nameLength, hash)) return false;
 
   for (;;) {
     p = skip_blanks(p);
@@ -242,7 +253,7 @@ bool element(const char*& p, int depth, Reader& reader, bool gtEndsContent, st_E
       return true;
     }
     st_Attribute a;
-    if (!scan_attribute(p, a, e) || !reader.attribute(a)) return false;
+    if (!scan_attribute(p, lt, a, e) || !reader.attribute(a)) return false;
   }
 
   for (;;) {
@@ -254,8 +265,18 @@ bool element(const char*& p, int depth, Reader& reader, bool gtEndsContent, st_E
         if (!end) return fail(e, p, "comment not closed");
         p = end + 3;
       } else if (p[1] == '/') {
-        const char* end = std::strchr(p + 2, '>');
-        if (!end) return fail(e, p, "closing tag without '>'");
+        // A closing tag names its element: one naming another means an element between them was
+        // left open (or a name mistyped), and reading on would make the rest that one's content.
+        uint32_t ignored;
+        const char* closeName = p + 2;
+        const char* closeEnd = name_end(closeName, ignored);
+        const char* end = skip_blanks(closeEnd);
+        if (*end != '>')
+          return fail(e, p, std::strchr(end, '>') ? "closing tag holds more than a name" : "closing tag without '>'");
+        if (closeEnd - closeName != nameLength || std::memcmp(closeName, name, static_cast<size_t>(nameLength)) != 0) {
+          if (!e.what) e.open = lt;
+          return fail(e, p, "closing tag does not close the element");
+        }
         p = end + 1;
         return true;
       } else if (!reader.child(p, depth + 1)) {
@@ -424,6 +445,31 @@ inline void locate(const char* text, const char* at, int& line, int& column) {
       ++column;
     }
   }
+}
+
+// The error's part of the log line: what and where ("... at line 3, column 5"). A closing tag
+// that names another element is told from the element it would close, whose opening tag is
+// where a tag was most likely left open.
+inline std::string error_text(const char* text, const st_Error& e) {
+  int line, column;
+  locate(text, e.at, line, column);
+  char out[200];
+  if (e.open) {
+    uint32_t ignored;
+    const char* close = e.at + 2;
+    const char* open = e.open + 1;
+    const int closeLength = static_cast<int>(name_end(close, ignored) - close);
+    const int openLength = static_cast<int>(name_end(open, ignored) - open);
+    int openLine, openColumn;
+    locate(text, e.open, openLine, openColumn);
+    std::snprintf(out, sizeof out,
+                  "element <%.*s> opened at line %d, column %d is not closed: </%.*s> at line %d, column %d",
+                  openLength > 40 ? 40 : openLength, open, openLine, openColumn, closeLength > 40 ? 40 : closeLength,
+                  close, line, column);
+  } else {
+    std::snprintf(out, sizeof out, "%s at line %d, column %d", e.what ? e.what : "syntax error", line, column);
+  }
+  return out;
 }
 
 }  // namespace base::xml_scan

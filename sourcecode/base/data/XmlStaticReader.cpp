@@ -130,10 +130,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
 }
 
 void report(const char* file, const char* text, const st_Error& e) {
-  int line, column;
-  xml_scan::locate(text, e.at, line, column);
-  sys::Output("ERROR: xml-file '%s': %s at line %d, column %d\n", file, e.what ? e.what : "syntax error", line,
-              column);
+  sys::Output("ERROR: xml-file '%s': %s\n", file, xml_scan::error_text(text, e).c_str());
 }
 
 // Parses the element at p into out (replacing it), growing the block as needed.

@@ -107,9 +107,7 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name) {
   st_Error misc;
   if (!xml_scan::skip_misc(p, misc) || !parser.element(p, out, 0)) {
     const st_Error& e = misc.what ? misc : parser.error();
-    int line, column;
-    xml_scan::locate(text, e.at, line, column);
-    sys::Output("ERROR: xml-file '%s': %s at line %d, column %d\n", name, e.what, line, column);
+    sys::Output("ERROR: xml-file '%s': %s\n", name, xml_scan::error_text(text, e).c_str());
     return false;
   }
   return true;

@@ -50,12 +50,13 @@ bool label_readable(const char* s) {
   return true;
 }
 
-// The reader takes a name up to '=' after skipping blanks, and a tag ends at '>' or "/>".
+// The reader takes a name up to '=' after skipping blanks, a tag ends at '>' or "/>", and a '<'
+// or '>' inside a name is read as a tag left open.
 bool attribute_name_readable(const char* s) {
   if (!s || !*s) return true;
-  if (str::is_space(*s) || *s == '>' || *s == '/') return false;
+  if (str::is_space(*s) || *s == '/') return false;
   for (const char* p = s; *p; ++p) {
-    if (*p == '=' || *p == '"') return false;
+    if (*p == '=' || *p == '"' || *p == '<' || *p == '>') return false;
   }
   return true;
 }

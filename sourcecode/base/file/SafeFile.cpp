@@ -59,6 +59,17 @@ bool cl_SafeFile::write(const void* data, size_t size) {
   return true;
 }
 
+bool cl_SafeFile::flush() {
+  if (!m_stream || m_failed) return false;
+  errno = 0;
+  if (std::fflush(m_stream) != 0) {
+    m_failed = true;
+    m_error = errno ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
 const char* cl_SafeFile::write_error() const { return m_error ? std::strerror(m_error) : ""; }
 
 bool cl_SafeFile::beginThrough() {
@@ -112,6 +123,7 @@ bool cl_SafeFile::commit() {
                     platform::os::kWriteThroughStallSeconds);
       return fail(what, 0);
     }
+    if (cause == EINTR) return fail("not written: a signal ended the wait for the reader", 0);
     if (m_failed || error) return fail("not written", cause);
     return true;
   }

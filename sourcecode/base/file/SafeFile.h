@@ -45,6 +45,10 @@ class cl_SafeFile {
   // Appends size bytes; false when not begun or when this or an earlier write failed (logged
   // once, at commit).
   bool write(const void* data, size_t size);
+  // Hands what write() buffered on to the file, the pipe or the device now, for a record written
+  // as it goes, whose failure must show at the step it cuts; false when this or an earlier write
+  // failed (logged at commit).
+  bool flush();
   // The temporary file's stream, for callers that write or seek with stdio themselves; null
   // when not begun. commit() notices a failed stdio write through ferror.
   std::FILE* stream() const { return m_stream; }

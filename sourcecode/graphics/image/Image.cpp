@@ -3,9 +3,11 @@
 #include "graphics/image/Image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "base/File.h"
 #include "base/FileTools.h"
@@ -63,23 +65,16 @@ bool DecodePadded(const char* file, base::cl_Bitmap32* bitmap, int& width, int& 
   if (image.width < 1 || image.height < 1) return true;
   width = static_cast<int>(image.width), height = static_cast<int>(image.height);
   const int w = NextPow2(static_cast<int>(image.width)), h = NextPow2(static_cast<int>(image.height));
-  bitmap->Create(w, h);
+  bitmap->Create(w, h);  // zeroed: the padding is transparent black
   base::Color32* pixels = bitmap->GetPixels();
-  std::fill(pixels, pixels + static_cast<size_t>(w) * h, base::Color32());
+  // A Color32 lies in memory as the packed 0xAARRGGBB does: a row is copied whole (a picture of
+  // 8000 x 8000 pixels took seconds pixel by pixel).
+  static_assert(sizeof(base::Color32) == sizeof(uint32_t) && std::endian::native == std::endian::little);
   for (uint32_t y = 0; y < image.height; ++y)
-    for (uint32_t x = 0; x < image.width; ++x)
-      pixels[static_cast<size_t>(y) * w + x] = base::Color32(image.pixels[static_cast<size_t>(y) * image.width + x]);
+    std::memcpy(static_cast<void*>(pixels + static_cast<size_t>(y) * w),
+                image.pixels.data() + static_cast<size_t>(y) * image.width,
+                static_cast<size_t>(image.width) * sizeof(uint32_t));
   return true;
-}
-
-// A picture file through the bitmap loaders, and the size of the picture itself: the loaders pad
-// to powers of two, and an image is as large as its picture, whatever its tiles hold.
-bool ReadPicture(const char* file, base::cl_Bitmap32& bitmap, int& width, int& height) {
-  if (base::tMultiFileFormatLoader<base::cl_Bitmap32>::GetLoader(file) == &LoadBitmapD3DX)
-    return DecodePadded(file, &bitmap, width, height);
-  const bool read = base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file, &bitmap);
-  width = bitmap.Width(), height = bitmap.Height();
-  return read;
 }
 
 // Drops the tiles that start at or past length: a grid laid over a padded picture keeps only
@@ -92,6 +87,32 @@ void KeepTilesWithin(st_TileAxis& axis, int length) {
 }
 
 }  // namespace
+
+// The loaders pad to powers of two, and an image is as large as its picture, whatever its tiles
+// hold.
+bool ReadPictureFile(const char* file, base::cl_Bitmap32& bitmap, int& width, int& height) {
+  if (base::tMultiFileFormatLoader<base::cl_Bitmap32>::GetLoader(file) == &LoadBitmapD3DX)
+    return DecodePadded(file, &bitmap, width, height);
+  const bool read = base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file, &bitmap);
+  width = bitmap.Width(), height = bitmap.Height();
+  return read;
+}
+
+bool ReadPictureSize(const char* file, int& width, int& height) {
+  // Enough for the head of every format the loaders take (a JPEG's size may follow its metadata).
+  constexpr int kHead = 64 * 1024;
+  width = height = 0;
+  base::File in;
+  if (!file || !in.open(file, base::File::STATUS_READ)) return false;
+  std::vector<uint8_t> head(static_cast<size_t>(std::min(in.get_size(), kHead)));
+  const bool read = !head.empty() && in.read(head.data(), static_cast<int>(head.size()));
+  in.close();
+  uint32_t w = 0, h = 0;
+  if (!read || !gpux::PeekImageSize(head.data(), head.size(), &w, &h)) return false;
+  width = static_cast<int>(std::min<uint32_t>(w, 0x7FFFFFFF));
+  height = static_cast<int>(std::min<uint32_t>(h, 0x7FFFFFFF));
+  return true;
+}
 
 bool TileAxis(int length, st_TileAxis& out) {
   out = st_TileAxis();
@@ -205,7 +226,7 @@ bool cl_Image::Load(const char* file, bool) {
   base::cl_Bitmap32 bitmap;
   int width = 0, height = 0;
   // A file that cannot be read leaves an empty bitmap and so an image without tiles.
-  ReadPicture(file, bitmap, width, height);
+  ReadPictureFile(file, bitmap, width, height);
   Cut(&bitmap, 0, 0, width, height, bitmap.Width(), bitmap.Height(), false, true);
   m_built = true;
   return true;
@@ -219,7 +240,7 @@ bool cl_Image::Init(base::StaticVariantIterator element) {
   if ((element.get_attribute_int("compress", compress) && compress != 0) || trim != 0) {
     base::cl_Bitmap32 bitmap;
     int width = 0, height = 0;
-    if (!ReadPicture(file.c_str(), bitmap, width, height)) {
+    if (!ReadPictureFile(file.c_str(), bitmap, width, height)) {
       base::sys::Output("ERROR: image file '%s' could not be read\n", file.c_str());
       return false;
     }

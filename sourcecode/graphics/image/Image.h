@@ -108,6 +108,13 @@ class cl_Image : public base::i_Resource {
   std::vector<cl_TileCells::st_Rect> m_cutRects;  // DrawWithin's rectangles of the tile at hand
 };
 
+// A picture file through the bitmap loaders (padded as they pad) and the size of the picture
+// itself. False when it cannot be read.
+bool ReadPictureFile(const char* file, base::cl_Bitmap32& bitmap, int& width, int& height);
+// The size of the picture a file holds, from its first bytes alone: a picture too large to take
+// is refused before it is read. False when the file cannot be opened or its head does not tell.
+bool ReadPictureSize(const char* file, int& width, int& height);
+
 // The bitmap loader for "bmp", "tga" and "dds": the file's pixels in a bitmap of its size
 // rounded up to powers of two, padded with transparent black. Needs no graphics device.
 bool LoadBitmapD3DX(const char* file, base::cl_Bitmap32* bitmap);

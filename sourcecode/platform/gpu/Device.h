@@ -101,7 +101,9 @@ class Texture final : public Object {
 
   struct Level {
     uint32_t width, height;
-    std::vector<uint8_t> data;  // the pixels as the caller sees them; empty for render targets
+    // The pixels as the caller sees them; empty for render targets, and for a static texture
+    // once GL holds them (inGl_), until a lock reads them back.
+    std::vector<uint8_t> data;
     bool locked = false, readOnly = false;
     uint32_t pitch = 0;  // bytes from one row to the next in data
     size_t start = 0;    // where the first row begins in data
@@ -112,6 +114,7 @@ class Texture final : public Object {
   uint32_t name_ = 0;   // GL texture
   bool dirty_ = false;  // memory copy newer than GL
   bool stored_ = false; // GL holds storage for every level: uploads replace the contents only
+  bool inGl_ = false;   // the levels live in GL alone: the memory copy was let go after upload
   bool counted_ = false;
   std::vector<Surface*> surfaces_;  // live level surfaces, not referenced (each references us)
 };

@@ -157,6 +157,10 @@ struct DeviceImpl {
   void FeedUniforms(GlProgram& p);
   // ---- Resources.cpp
   void UploadTexture(Texture& texture);
+  // Lets a static texture's memory copy go once GL holds the same (none locked, not dirty).
+  void ReleaseTextureCopy(Texture& texture);
+  // Reads every level of a texture whose memory copy was let go back from GL (a lock wants it).
+  void ReadBackTexture(Texture& texture);
   // ---- Present.cpp
   void CreatePresentObjects();
   void DestroyPresentObjects();

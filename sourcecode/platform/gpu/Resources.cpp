@@ -1,6 +1,7 @@
 // Textures, surfaces, vertex and index buffers, declarations and shaders.
 // Textures keep a memory copy of every level (what LockRect hands out) and upload it to GL when
-// next drawn; render targets live in GL only and are read back on lock.
+// next drawn; a static texture then lets its copy go and reads GL back when locked again, and
+// render targets live in GL only and are read back on lock.
 #include <algorithm>
 #include <cstring>
 
@@ -176,6 +177,40 @@ void DeviceImpl::UploadTexture(Texture& t) {
       upload(level, w, h, GL_RGBA8, GL_BGRA, l.data.data() + l.start, GLint(l.pitch / 4));
     }
   }
+  ReleaseTextureCopy(t);
+}
+
+void DeviceImpl::ReleaseTextureCopy(Texture& t) {
+  // With a software renderer GL's copy is process memory too, and the two made every picture
+  // count twice. A static texture lets its copy go; DXT decoded here stays, since GL could not
+  // give its blocks back.
+  const bool locked = std::any_of(t.levels_.begin(), t.levels_.end(), [](const Texture::Level& l) { return l.locked; });
+  const bool native = nativeDxt && !softwareDxt;
+  if (t.dirty_ || !t.stored_ || locked || (t.usage_ & (usage::Dynamic | usage::RenderTarget)) ||
+      (IsCompressed(t.format_) && !native))
+    return;
+  for (Texture::Level& l : t.levels_) std::vector<uint8_t>().swap(l.data);
+  t.inGl_ = true;
+}
+
+void DeviceImpl::ReadBackTexture(Texture& t) {
+  t.inGl_ = false;
+  glBindTexture(GL_TEXTURE_2D, t.name_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (size_t i = 0; i < t.levels_.size(); ++i) {
+    Texture::Level& l = t.levels_[i];
+    l.pitch = RowPitch(t.format_, l.width);
+    l.start = 0;
+    l.data.assign(LevelBytes(t.format_, l.width, l.height), 0);
+    if (IsCompressed(t.format_))
+      glGetCompressedTexImage(GL_TEXTURE_2D, GLint(i), l.data.data());
+    else if (t.format_ == fmt::A8)
+      glGetTexImage(GL_TEXTURE_2D, GLint(i), GL_RED, GL_UNSIGNED_BYTE, l.data.data());
+    else
+      glGetTexImage(GL_TEXTURE_2D, GLint(i), GL_BGRA, GL_UNSIGNED_BYTE, l.data.data());
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  stateDirty = true;  // bound here: the next draw binds its own again
 }
 
 Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc* out) const {
@@ -215,6 +250,9 @@ Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
     if (this == device_->backBuffer) device_->RestoreBackBuffer();
     l.data.resize(LevelBytes(format_, l.width, l.height));
     ReadLevel(device_, this, name_, level, l.width, l.height, l.data.data());
+  } else if (inGl_) {
+    if (!DeviceAlive(device_)) return kErrDeviceLost;
+    device_->ReadBackTexture(*this);
   }
   const uint32_t pitch = l.pitch;
   const size_t offset = IsCompressed(format_) ? size_t(y / 4) * pitch + size_t(x / 4) * (format_ == fmt::DXT1 ? 8 : 16)
@@ -241,6 +279,14 @@ Result Texture::UnlockRect(uint32_t level) {
     if (!DeviceAlive(device_) || this != device_->backBuffer) std::vector<uint8_t>().swap(l.data);
   } else if (!l.readOnly) {
     dirty_ = true;
+    // A static texture is filled level by level, the last one last: then GL takes it at once and
+    // the memory copy goes, rather than every picture loaded waiting in both until first drawn.
+    if (!(usage_ & usage::Dynamic) && level + 1 == levels_.size() && DeviceAlive(device_)) {
+      device_->UploadTexture(*this);
+      device_->stateDirty = true;  // the upload bound it: the next draw binds its own again
+    }
+  } else if (DeviceAlive(device_)) {
+    device_->ReleaseTextureCopy(*this);  // only read: GL still holds the same
   }
   return kOk;
 }

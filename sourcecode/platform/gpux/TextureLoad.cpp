@@ -59,6 +59,41 @@ bool TgaIsWhole(const uint8_t* p, size_t size) {
   return true;
 }
 
+// Whether each Huffman table of a JPEG (before its first scan, and between the scans of a
+// progressive one) holds at most the 256 codes a table has room for. stb_image 2.27 builds a table
+// before counting its codes and writes past it for a table that claims more; such a file is
+// refused before the decoder sees it.
+bool JpegTablesFit(const uint8_t* p, size_t size) {
+  // The decoder takes a file for a JPEG when its start marker follows any number of fill bytes.
+  size_t start = 0;
+  while (start < size && p[start] == 0xFF) ++start;
+  if (start == 0 || start >= size || p[start] != 0xD8) return true;
+  for (size_t at = start + 1; at + 4 <= size;) {
+    if (p[at] != 0xFF) {  // coded data of a scan: on to the next marker (0xFF 0x00 is a data byte)
+      ++at;
+      continue;
+    }
+    const uint8_t marker = p[at + 1];
+    if (marker == 0x00 || marker == 0xFF || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += marker == 0xFF ? 1 : 2;  // a data byte, a fill byte, or a marker without a length
+      continue;
+    }
+    const size_t length = size_t(p[at + 2] << 8 | p[at + 3]);
+    if (marker == 0xC4) {
+      // As the decoder reads them: tables while the segment's length lasts, bytes past the end 0.
+      for (size_t table = at + 4, left = length > 2 ? length - 2 : 0; left > 0;) {
+        size_t codes = 0;
+        for (size_t i = 1; i <= 16; ++i) codes += table + i < size ? p[table + i] : 0;
+        if (codes > 256) return false;
+        table += 17 + codes;
+        left = left > 17 + codes ? left - 17 - codes : 0;
+      }
+    }
+    at = std::max(at + 2 + length, at + 4);
+  }
+  return true;
+}
+
 uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
 // Bilinear sample at texel-space position (x, y) with clamped edges.
@@ -184,6 +219,59 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
   return ok;
 }
 
+bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* height) {
+  if (!data || !width || !height || size == 0) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  const auto le16 = [p](size_t at) { return uint32_t(p[at] | p[at + 1] << 8); };
+  const auto be16 = [p](size_t at) { return uint32_t(p[at] << 8 | p[at + 1]); };
+  const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+  const auto be32 = [&](size_t at) { return be16(at) << 16 | be16(at + 2); };
+  uint32_t w = 0, h = 0;
+  // Read here, not by the decoder's own look-ups: a hostile head must cost no more than its bytes.
+  if (IsDds(data, size)) {
+    if (size < 20) return false;
+    h = le32(12), w = le32(16);  // after the magic word, the header's size and its flags
+  } else if (const uint32_t format = FileFormatOf(p, size); format == kPng) {
+    if (size < 24) return false;
+    w = be32(16), h = be32(20);  // the IHDR chunk's first fields
+  } else if (format == kBmp) {
+    if (size < 26) return false;
+    w = le32(18);
+    const int32_t rows = static_cast<int32_t>(le32(22));  // negative: stored top row first
+    h = rows == INT32_MIN ? 0 : uint32_t(rows < 0 ? -rows : rows);
+  } else if (format == kJpg) {
+    // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
+    for (size_t at = 2; at + 4 <= size && w == 0;) {
+      if (p[at] != 0xFF) return false;
+      const uint8_t marker = p[at + 1];
+      if (marker == 0xFF) {
+        ++at;  // fill byte
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        at += 2;  // no length follows
+        continue;
+      }
+      const size_t length = be16(at + 2);
+      if (length < 2) return false;
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (at + 9 > size) return false;
+        h = be16(at + 5), w = be16(at + 7);
+        break;
+      }
+      at += 2 + length;
+    }
+  } else {
+    if (size < 18) return false;
+    const unsigned type = p[2];
+    if (p[1] > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) return false;
+    w = le16(12), h = le16(14);
+  }
+  if (w == 0 || h == 0) return false;
+  *width = w, *height = h;
+  return true;
+}
+
 bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   if (!name) name = "(memory)";
   if (!data || !out || size == 0) {
@@ -217,6 +305,10 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   if (FileFormatOf(static_cast<const uint8_t*>(data), size) == kTga &&
       !TgaIsWhole(static_cast<const uint8_t*>(data), size)) {
     gpu::Log("ERROR: image '%s': cut short: its %zu bytes do not hold the picture its header describes\n", name, size);
+    return false;
+  }
+  if (!JpegTablesFit(static_cast<const uint8_t*>(data), size)) {
+    gpu::Log("ERROR: image '%s': a Huffman table claims more than 256 codes\n", name);
     return false;
   }
   int w = 0, h = 0, channels = 0;

@@ -39,6 +39,11 @@ struct Image {
 // log line and false.
 bool DecodeImage(const void* data, size_t size, const char* name, Image* out);
 
+// The size of the picture in a file that begins with these bytes (the header of a DDS, TGA, BMP
+// or PNG, the markers of a JPEG up to its frame's), so that a picture too large to take can be
+// refused before it is decoded. False, quietly, when they do not tell it.
+bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* height);
+
 // Makes a texture from encoded file bytes.
 // width/height: kDefault, kDefaultNonPow2, kFromFile or a size; when the texture size differs
 // from the image, filter None puts the image at the top-left with transparent black around it,

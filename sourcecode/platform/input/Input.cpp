@@ -15,6 +15,7 @@ DeviceData* Queue::Append(std::deque<DeviceData>& buffer, uint32_t offset, uint3
   if (buffer.size() >= kBufferSize) return nullptr;
   DeviceData element{offset, data, time, sequence};
   element.x = m_cursorX, element.y = m_cursorY;
+  element.picture = m_pictures;
   buffer.push_back(element);
   return &buffer.back();
 }
@@ -73,6 +74,7 @@ bool Queue::FoldMotion(int dx, int dy, uint32_t time) {
   for (auto it = m_mouse.rbegin(); it != m_mouse.rend() && isMotion(*it); ++it) {
     it->x = m_cursorX, it->y = m_cursorY;
     it->timeStamp = time;
+    it->picture = m_pictures;
   }
   return true;
 }

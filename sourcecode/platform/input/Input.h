@@ -26,6 +26,8 @@ struct DeviceData {
   // The cursor in client pixels when the element was fed: a press, a drag and a release polled
   // in one frame each keep their own place.
   int32_t x = 0, y = 0;
+  // The pictures presented before the element was fed: the last of them was on screen.
+  uint32_t picture = 0;
 };
 
 namespace mouse {
@@ -61,6 +63,10 @@ class Queue {
   // The window gained or lost the foreground: without it nothing can be acquired, events are
   // dropped and every key reads up (the window no longer receives their releases).
   void SetForeground(bool foreground);
+  // A picture is presented now: what is fed from here on came while it showed. The feeder takes
+  // in what waits just before, so that the input of a long frame is told from that of the next.
+  void NextPicture() { ++m_pictures; }
+  uint32_t GetPictures() const { return m_pictures; }  // presented so far
 
   // ---- reading (the input device's poll)
   // True while the window has the foreground.
@@ -90,6 +96,7 @@ class Queue {
   std::deque<DeviceData> m_mouse;
   uint8_t m_keys[256] = {};
   uint32_t m_sequence = 0;
+  uint32_t m_pictures = 0;
   int m_cursorX = 0;
   int m_cursorY = 0;
   bool m_foreground = true;

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +256,13 @@ struct st_Through {
 
 ssize_t WriteThrough(void* cookie, const char* data, size_t size) {
   st_Through& through = *static_cast<st_Through*>(cookie);
+  // Signals wait while the loop runs and come only inside the wait for room: one that came
+  // between a full write and the wait would be taken by its handler and leave the wait its 30 s.
+  // A fault stays open to the crash handler.
+  sigset_t held, own;
+  sigfillset(&held);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&held, fault);
+  pthread_sigmask(SIG_BLOCK, &held, &own);
   size_t done = 0;
   while (done < size && through.error == 0) {
     const ssize_t n = write(through.fd, data + done, size - done);
@@ -267,10 +276,12 @@ ssize_t WriteThrough(void* cookie, const char* data, size_t size) {
     }
     // Waits for room, not for ever: a signal or a reader that took nothing ends the write.
     pollfd room{through.fd, POLLOUT, 0};
-    const int ready = poll(&room, 1, kWriteThroughStallSeconds * 1000);
+    const timespec stall{kWriteThroughStallSeconds, 0};
+    const int ready = ppoll(&room, 1, &stall, &own);
     if (ready < 0) through.error = errno;
     if (ready == 0) through.error = ETIMEDOUT;
   }
+  pthread_sigmask(SIG_SETMASK, &own, nullptr);
   if (through.error == 0) return ssize_t(size);
   errno = through.error;
   return -1;

@@ -15,6 +15,7 @@
 #include "base/app/Clock.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
+#include "base/file/SafeFile.h"
 #include "base/system.h"
 #include "graphics/Graphics.h"
 #include "graphics/draw/Draw.h"
@@ -78,19 +79,24 @@ bool MakeUserFolders(const std::string& folder, std::string* problem) {
   return true;
 }
 
-// The mix of a fixed-step run, appended frame by frame to the file of QUILLANE_MIX_FILE.
+// The mix of a fixed-step run, appended frame by frame to the file of QUILLANE_MIX_FILE, written
+// as pictures are: a file is replaced only by a whole recording, and a pipe or a device is written
+// through, a reader that stalls let go of at a signal that ends the game or after 30 s.
 struct st_MixRecord {
   std::string path;
-  std::FILE* file = nullptr;
+  base::cl_SafeFile out;
   uint64_t frames = 0;
   bool failed = false;  // a write failed: the run ends with exit code 1
 };
 
-// Logs why the mix file is not written and closes it.
-void MixRecordFailed(st_MixRecord& record, int error) {
-  base::sys::Output("ERROR: mix file '%s' not written: %s\n", record.path.c_str(), std::strerror(error));
-  if (record.file) std::fclose(record.file);
-  record.file = nullptr;
+// Ends the record unwritten, with the writer's line and one naming the mix file and the cause.
+void MixRecordFailed(st_MixRecord& record) {
+  if (record.out.is_open()) record.out.commit();  // fails: its line says why, a temporary file goes
+  const int error = record.out.error_number();
+  if (error)
+    base::sys::Output("ERROR: mix file '%s' not written: %s\n", record.path.c_str(), std::strerror(error));
+  else
+    base::sys::Output("ERROR: mix file '%s' not written\n", record.path.c_str());
   record.failed = true;
 }
 
@@ -102,11 +108,10 @@ bool PullFrameOfSound(sfx::cl_FModSoundSystem& sound, st_MixRecord& record) {
   static std::vector<int16_t> block;
   block.resize(static_cast<size_t>(frames) * 2);  // stereo
   sound.GetLibrary().Mix(block.data(), frames);
-  if (!record.file) return true;
-  errno = 0;
+  if (!record.out.is_open()) return true;
   // Flushed every frame, so a failure is seen at the frame it cuts, not only at the close.
-  if (std::fwrite(block.data(), 4, frames, record.file) != frames || std::fflush(record.file) != 0) {
-    MixRecordFailed(record, errno ? errno : EIO);
+  if (!record.out.write(block.data(), block.size() * sizeof block[0]) || !record.out.flush()) {
+    MixRecordFailed(record);
     return false;
   }
   record.frames += frames;
@@ -161,6 +166,12 @@ st_StartOptions StartOptionsFromEnvironment() {
 }
 
 int RunGame(const st_StartOptions& options) {
+  // Before any file is opened: a signal that ends the game, a hang-up among them, ends it at its
+  // next frame or a write into a stalled pipe at once, with its lines, never silently by the
+  // signal's default action.
+  g_stopRequested = 0;
+  if (options.handleSignals)
+    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) std::signal(ending, OnStopSignal);
   // One copy at a time: the lock lives in the user folder, which is made first for it.
   const std::string userFolder = UserFolderOf(options);
   std::string folderProblem;
@@ -195,11 +206,8 @@ int RunGame(const st_StartOptions& options) {
   st_MixRecord mixRecord;
   if (options.fixedStep && !options.mixFile.empty()) {
     mixRecord.path = options.mixFile;
-    // A pipe whose reader goes away is then a write error with its cause, not a silent end.
-    std::signal(SIGPIPE, SIG_IGN);
-    mixRecord.file = std::fopen(mixRecord.path.c_str(), "wb");
-    if (!mixRecord.file) {
-      MixRecordFailed(mixRecord, errno);
+    if (!mixRecord.out.begin(mixRecord.path.c_str())) {
+      MixRecordFailed(mixRecord);
       return 1;
     }
   }
@@ -254,17 +262,12 @@ int RunGame(const st_StartOptions& options) {
     if (!options.screenshot.empty()) platform->SetScreenshotPath(options.screenshot.c_str());
     platform->SetFrameLimit(options.frameLimit);
     if (options.frameLimit > 0) base::sys::Output("Quitting after %d frames\n", options.frameLimit);
-    g_stopRequested = 0;
-    if (options.handleSignals) {
-      std::signal(SIGINT, OnStopSignal);
-      std::signal(SIGTERM, OnStopSignal);
-    }
     // Scripted runs play to no sound card: each frame mixes its 0.1 s, its streams decoded for
     // it first, so sound positions (the dance's song clock) follow the fixed clock and the mix
     // holds the same samples however busy the machine is.
     sfx::cl_FModSoundSystem* pulled = options.fixedStep ? sfx::GetSoundSystem() : nullptr;
     if (pulled && !pulled->SetOutput(platform::audio::Output::Stepped)) pulled = nullptr;
-    if (!pulled && mixRecord.file)
+    if (!pulled && mixRecord.out.is_open())
       base::sys::Output("ERROR: no sound system: no mix is written to %s\n", mixRecord.path.c_str());
     platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord](int) {
       if (g_stopRequested) system.SetQuit(true);
@@ -320,15 +323,12 @@ int RunGame(const st_StartOptions& options) {
     }
   }
   if (clock) base::sys::SetClock(nullptr);
-  if (mixRecord.file) {
-    errno = 0;
-    if (std::fclose(mixRecord.file) != 0) {
-      mixRecord.file = nullptr;
-      MixRecordFailed(mixRecord, errno ? errno : EIO);
-    } else {
+  if (mixRecord.out.is_open()) {
+    if (mixRecord.out.commit())
       base::sys::Output("Mix of %llu frames written to %s\n", static_cast<unsigned long long>(mixRecord.frames),
                         mixRecord.path.c_str());
-    }
+    else
+      MixRecordFailed(mixRecord);
   }
   if (mixRecord.failed) result = 1;
   base::sys::Output("Quillane finished\n");

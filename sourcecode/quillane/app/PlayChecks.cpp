@@ -271,7 +271,7 @@ bool CheckSession(const std::string& argument, std::string* why) {
 bool CheckSpeech(const std::string& speaker, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::st_GameAction* action = session ? session->GetActionQueue().GetFirstForegroundAction() : nullptr;
-  if (!action || action->m_kind != "speak" || action->m_object != speaker.c_str())
+  if (!action || action->m_kind != quillane::ACTION_SPEAK || action->m_object != speaker.c_str())
     return Holds(false, "no line of " + speaker + " runs", why);
   quillane::cl_Character* character =
       session->GetStage() ? session->GetStage()->GetCharacter(speaker.c_str()) : nullptr;
@@ -287,7 +287,7 @@ bool CheckSpeech(const std::string& speaker, std::string* why) {
 bool CheckSaid(const std::string& name, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::st_GameAction* action = session ? session->GetActionQueue().GetFirstForegroundAction() : nullptr;
-  if (!action || action->m_kind != "speak") return Holds(false, "no line runs", why);
+  if (!action || action->m_kind != quillane::ACTION_SPEAK) return Holds(false, "no line runs", why);
   // A script's key may carry its text after a space ("#quay0_7 Listen: …").
   const std::string key = "#" + name;
   const std::string line = action->m_text.c_str();

@@ -129,8 +129,8 @@ bool WaitIsOver(const st_PlayStep& step, std::string* seen) {
   const bool idle = queue.IsIdle() && !queue.HasForegroundAction() && !queue.HasPendingEvents() &&
                     !session->IsTransitPending() && !barBusy;
   if (!idle)
-    *seen += std::string(", ") + (queue.m_sceneScript           ? "a scene script runs"
-                                  : queue.m_dialogScript        ? "a dialogue runs"
+    *seen += std::string(", ") + (queue.GetSceneScript()        ? "a scene script runs"
+                                  : queue.GetDialogScript()     ? "a dialogue runs"
                                   : queue.HasForegroundAction() ? "an action runs"
                                   : queue.HasPendingEvents()    ? "scene calls wait"
                                   : barBusy                     ? "the token bar moves"

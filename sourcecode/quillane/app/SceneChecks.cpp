@@ -73,7 +73,7 @@ bool cl_AnswerLog::Answered(const std::string& label, std::string* why) {
   if (!session || !frame || !scene) return false;
   const quillane::st_GameAction* action = session->GetActionQueue().GetFirstForegroundAction();
   const quillane::cl_MinigameManager* games = session->GetMinigameManager();
-  const bool spoken = action && action->m_kind == "speak";
+  const bool spoken = action && action->m_kind == quillane::ACTION_SPEAK;
   const bool played = games && games->IsRunning();
   const bool left = session->IsTransitPending() || std::string(frame->GetStateName()) != "Session";
   // Counted for the scene the click was made in, which a transit may since have replaced.
@@ -84,7 +84,8 @@ bool cl_AnswerLog::Answered(const std::string& label, std::string* why) {
     m_clickedIn.erase(label);
     return true;
   }
-  *why = action ? std::string("the action under way is \"") + action->m_kind.c_str() + "\"" : "nothing answers yet";
+  *why = action ? std::string("the action under way is \"") + quillane::GetGameActionKindName(action->m_kind) + "\""
+                : "nothing answers yet";
   return false;
 }
 
@@ -174,7 +175,7 @@ bool CheckBubble(const std::string& speaker, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::cl_Stage* stage = session ? session->GetStage() : nullptr;
   const quillane::st_GameAction* action = session ? session->GetActionQueue().GetFirstForegroundAction() : nullptr;
-  if (!stage || !action || action->m_kind != "speak" || action->m_object != speaker.c_str()) {
+  if (!stage || !action || action->m_kind != quillane::ACTION_SPEAK || action->m_object != speaker.c_str()) {
     *why = "no line of " + speaker + " runs";
     return false;
   }
@@ -193,6 +194,21 @@ bool CheckBubble(const std::string& speaker, std::string* why) {
   const std::string frame = "the box's frame " + place(left, top) + "-" + place(right, bottom);
   const float width = static_cast<float>(base::sys::GetWindowWidth());
   const float height = static_cast<float>(base::sys::GetWindowHeight());
+  // The speaker's figure from his chin to his feet, as far as the window shows it: the box must
+  // not hide most of it (a box hung from his chin down over him, where it could stand above him).
+  st_ScreenFace own;
+  if (const quillane::cl_Character* who = stage->GetCharacter(speaker.c_str());
+      who && who->visible && !who->hidden && FindScreenFace(speaker, own)) {
+    const base::tRectf body = stage->GetCharacterScreenRect(who);
+    const float x0 = std::fmax(body.min.x, 0.0f), x1 = std::fmin(body.max.x, width);
+    const float y0 = std::fmax(own.y + own.height * 0.5f, 0.0f), y1 = std::fmin(body.max.y, height);
+    const float covered = std::fmax(std::fmin(x1, right) - std::fmax(x0, left), 0.0f) *
+                          std::fmax(std::fmin(y1, bottom) - std::fmax(y0, top), 0.0f);
+    if (x1 > x0 && y1 > y0 && covered > 0.5f * (x1 - x0) * (y1 - y0)) {
+      *why = frame + " hides " + speaker + "'s figure below his chin at " + place(own.x, y0);
+      return false;
+    }
+  }
   std::string nearest;
   float nearestDistance = 0.0f;
   for (const quillane::cl_Character* character : stage->GetCharacters()) {

@@ -22,7 +22,8 @@ bool FindScreenFace(const std::string& name, st_ScreenFace& face);
 bool CheckFace(const std::string& argument, std::string* why);
 // "NAME": a line of NAME runs, and its box with the frame round it covers no face on the screen
 // (a face as tall as FindScreenFace measures it and four fifths as wide) and stands nearer NAME's
-// face than any other one's: a player takes the nearest face for the speaker's.
+// face than any other one's: a player takes the nearest face for the speaker's. It hides no more
+// than half of NAME's figure below the chin.
 bool CheckBubble(const std::string& speaker, std::string* why);
 
 // Which hotspots a click has been answered for, per scene.

@@ -159,7 +159,7 @@ void TurnTo(KRX::t_Interface& in) {
   if (!character) return;
   const float duration = TurnToward(*character, degrees);
   // The queue counts the turn's time down and then wakes the caller.
-  AddCallerAction(in, "turn", name, duration);
+  AddCallerAction(in, quillane::ACTION_TURN, name, duration);
 }
 
 float TurnToNoWait(const char* name, float degrees) {
@@ -233,7 +233,7 @@ void PlayAnimation(KRX::t_Interface& in) {
   cl_Character* character = StartCharacterAnimation(in, duration);
   if (!character) return;
   // The character finishes the action when its clip has played.
-  if (quillane::st_GameAction* action = AddCallerAction(in, "play_animation", character->name.c_str()))
+  if (quillane::st_GameAction* action = AddCallerAction(in, quillane::ACTION_PLAY_ANIMATION, character->name.c_str()))
     character->pendingAction = action;
 }
 
@@ -261,7 +261,7 @@ void WalkTo(KRX::t_Interface& in) {
   tPoint goal;
   cl_Character* character = FindWalkToLocator(name, where, goal);
   if (!character || GroundDistance(character->GetPosition(), goal) <= kWalkReach) return;
-  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "walk", name);
+  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, quillane::ACTION_WALK, name);
   character->WalkTo(character->name.c_str(), goal, done);
 }
 

@@ -80,13 +80,15 @@ bool GetLocatorPosition(const char* name, base::tVector3<float>& out) {
   return false;
 }
 
-quillane::st_GameAction* AddCallerAction(KRX::t_Interface& in, const char* kind, const char* object, float time) {
+quillane::st_GameAction* AddCallerAction(KRX::t_Interface& in, quillane::en_GameActionKind kind, const char* object,
+                                         float time) {
   quillane::cl_Session* session = quillane::GetSession();
   if (!session) return nullptr;
   // Only game threads are woken by the queue; any other caller would wait for ever.
   GameThread* thread = dynamic_cast<GameThread*>(script::GetCallingThread(&in));
   if (!thread) {
-    script::ReportError(in, "ERROR: a '%s' action needs a game script thread to wait on; the script goes on\n", kind);
+    script::ReportError(in, "ERROR: a '%s' action needs a game script thread to wait on; the script goes on\n",
+                        quillane::GetGameActionKindName(kind));
     return nullptr;
   }
   quillane::st_GameAction* action = session->GetActionQueue().Add(thread);
@@ -96,9 +98,11 @@ quillane::st_GameAction* AddCallerAction(KRX::t_Interface& in, const char* kind,
   return action;
 }
 
-quillane::cl_GameActionCompletionEvent* AddCallerWait(KRX::t_Interface& in, const char* kind, const char* object) {
+quillane::cl_GameActionCompletionEvent* AddCallerWait(KRX::t_Interface& in, quillane::en_GameActionKind kind,
+                                                      const char* object) {
   quillane::st_GameAction* action = AddCallerAction(in, kind, object);
-  return action ? new quillane::cl_GameActionCompletionEvent(action) : nullptr;
+  quillane::cl_Session* session = quillane::GetSession();
+  return action ? new quillane::cl_GameActionCompletionEvent(session->GetActionQueue(), action) : nullptr;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "KRX/runtime/Interface.h"
 #include "base/math/Vector.h"
+#include "quillane/core/GameActionKind.h"
 
 namespace base {
 class cl_Locator;
@@ -42,10 +43,11 @@ bool GetLocatorPosition(const char* name, base::tVector3<float>& out);
 
 // An action of kind for the calling script thread, which waits on it from now on; null (the
 // script goes on at once) without a session or when the caller is no game thread.
-quillane::st_GameAction* AddCallerAction(KRX::t_Interface& in, const char* kind, const char* object,
+quillane::st_GameAction* AddCallerAction(KRX::t_Interface& in, quillane::en_GameActionKind kind, const char* object,
                                          float time = 0.0f);
 // As AddCallerAction, with the completion event that finishes the action; null as there.
-quillane::cl_GameActionCompletionEvent* AddCallerWait(KRX::t_Interface& in, const char* kind, const char* object);
+quillane::cl_GameActionCompletionEvent* AddCallerWait(KRX::t_Interface& in, quillane::en_GameActionKind kind,
+                                                      const char* object);
 
 // Starts the one-shot animation of (name, animation, speed, lead, tail) from the call's five
 // arguments; the character that plays it, or null. duration is set to 0 once the arguments are

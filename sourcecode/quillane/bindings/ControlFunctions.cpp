@@ -105,7 +105,7 @@ void DiaryShow(KRX::t_Interface& in) {
     return;
   }
   // The diary ends the wait when it closes, or at once when it does not open for us.
-  quillane::cl_GameActionCompletionEvent* done = noWait ? nullptr : AddCallerWait(in, "", nullptr);
+  quillane::cl_GameActionCompletionEvent* done = noWait ? nullptr : AddCallerWait(in, quillane::ACTION_EVENT, nullptr);
   diary->Open(true, jumpToNewest, noWait, done);
 }
 
@@ -125,7 +125,7 @@ void WaitForGUI(KRX::t_Interface& in) {
   quillane::cl_Session* session = Session();
   if (!session) return;
   session->GetActionQueue().EndSkipForStep();
-  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "WaitForGUI", nullptr);
+  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, quillane::ACTION_WAIT_FOR_GUI, nullptr);
   cl_TokenBar* bar = session->GetTokenBar();
   // The bar keeps one pending event and would drop an earlier one unrun, leaving its owner
   // waiting for ever; without a bar there is nothing to wait for.

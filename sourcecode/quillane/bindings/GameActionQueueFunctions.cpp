@@ -23,8 +23,8 @@ cl_GameActionQueue* Queue() {
 }
 
 // 1 or no argument sets a flag; anything else clears it.
-void SetFlag(KRX::t_Interface& in, bool cl_GameActionQueue::*flag) {
-  if (cl_GameActionQueue* queue = Queue()) queue->*flag = script::GetArgInt(in, 1, 1, false) == 1;
+void SetFlag(KRX::t_Interface& in, void (cl_GameActionQueue::*set)(bool)) {
+  if (cl_GameActionQueue* queue = Queue()) (queue->*set)(script::GetArgInt(in, 1, 1, false) == 1);
 }
 
 // The thread a blocking function makes wait. Only game threads can be woken by the queue, so on
@@ -46,7 +46,7 @@ cl_GameActionCompletionEvent* AddEventAction(KRX::t_Interface& in, const char* f
   cl_GameActionQueue* queue = Queue();
   GameThread* thread = queue ? WaitingThread(&in, function) : nullptr;
   if (!thread) return nullptr;
-  return new cl_GameActionCompletionEvent(queue->Add(thread));
+  return new cl_GameActionCompletionEvent(*queue, queue->Add(thread));
 }
 
 // Nothing took the event: the action ends now, so that the script does not wait for ever.
@@ -63,11 +63,11 @@ namespace script_bindings {
 
 using quillane::cl_GameActionQueue;
 
-void LockPlayer(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::m_playerLocked); }
-void LockDialog(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::m_dialogLocked); }
-void AllowSkip(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::m_skipAllowed); }
-void AllowCancel(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::m_cancelAllowed); }
-void LockMovement(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::m_movementLocked); }
+void LockPlayer(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::LockPlayer); }
+void LockDialog(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::LockDialog); }
+void AllowSkip(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::AllowSkip); }
+void AllowCancel(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::AllowCancel); }
+void LockMovement(KRX::t_Interface& in) { quillane::SetFlag(in, &cl_GameActionQueue::LockMovement); }
 
 void StopSkip() {
   if (cl_GameActionQueue* queue = quillane::Queue()) queue->EndSkip();
@@ -88,7 +88,7 @@ void Sleep(float seconds) {
   if (!thread) return;
   queue->ForbidSkipAndCancel();
   quillane::st_GameAction* action = queue->Add(thread);
-  action->m_kind = "sleep";
+  action->m_kind = quillane::ACTION_SLEEP;
   // A time that is not a number would never run down.
   action->m_time = std::isfinite(seconds) ? seconds : 0.0f;
 }

@@ -66,7 +66,7 @@ void ShowImage(const char* image, float fadeIn, float hold, float fadeOut) {
     return;
   }
   quillane::st_GameAction* action = queue.Add(thread);
-  action->m_kind = "skippable_sleep";
+  action->m_kind = quillane::ACTION_SKIPPABLE_SLEEP;
   action->m_time = quillane::Phase(fadeIn) + quillane::Phase(hold) + quillane::Phase(fadeOut);
 }
 

@@ -46,7 +46,7 @@ void Turn(KRX::t_Interface& in) {
   cl_Character* character = GetCharacterOrReport(name);
   script::GetArgFloat(in, 2, 0.0f, true);  // read for its message; the turn is fixed
   if (!character) return;
-  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "", name);
+  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, quillane::ACTION_EVENT, name);
   character->TurnBy(kTurnAngle, done);
 }
 
@@ -77,7 +77,7 @@ void WalkNear(KRX::t_Interface& in) {
   const float dx = goal.x - at.x, dz = goal.z - at.z;
   if (std::sqrt(dx * dx + dz * dz) <= distance + kPresentReach) return;
   const tPoint destination = goal + base::NormalizeVec3(at - goal) * distance;
-  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, "walk", name);
+  quillane::cl_GameActionCompletionEvent* done = AddCallerWait(in, quillane::ACTION_WALK, name);
   character->WalkTo(character->name.c_str(), destination, done, 0);
 }
 

@@ -37,7 +37,7 @@ float SpeakLine(KRX::t_Interface& in, const char* speaker, const char* textKey, 
   if (!speaker) speaker = "";
   if (!textKey) textKey = "";
   // Without a game thread the line is still heard and timed; there is just no one to wait.
-  st_GameAction* action = script_bindings::AddCallerAction(in, "speak", speaker);
+  st_GameAction* action = script_bindings::AddCallerAction(in, ACTION_SPEAK, speaker);
   if (action) action->m_text = textKey;
 
   base::tString<base::BaseUnicodeString> text;

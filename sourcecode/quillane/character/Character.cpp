@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -28,9 +27,8 @@ constexpr float kRayHeight = 1000.0f;   // floor rays start this far above the c
 constexpr float kMoveEpsilon = 0.0001f;  // smaller moves keep the height
 constexpr float kHeadProbe = 20.0f;      // head and spine directions: this far along the bone's z
 
-bool IsAction(const st_GameAction* action, const char* actionName) {
-  const char* name = action && WorldServices().GetActionName ? WorldServices().GetActionName(action) : nullptr;
-  return name && std::strcmp(name, actionName) == 0;
+bool IsAction(const st_GameAction* action, en_GameActionKind kind) {
+  return action && WorldServices().GetActionKind && WorldServices().GetActionKind(action) == kind;
 }
 
 // Widens rect to the pixels of the floor square of half-side radius around at, seen through the
@@ -174,15 +172,15 @@ void cl_Character::PlaySpecialAnimation(base::cl_Animation* clip, float speed, f
 }
 
 void cl_Character::StartSpeaking(st_GameAction* action) {
-  if (!(actionState == ACTION_SPECIAL && IsAction(pendingAction, "play_animation"))) pendingAction = action;
-  if (!IsAction(action, "speak")) return;
+  if (!(actionState == ACTION_SPECIAL && IsAction(pendingAction, ACTION_PLAY_ANIMATION))) pendingAction = action;
+  if (!IsAction(action, ACTION_SPEAK)) return;
   talkChannel.targetBias = 1.0f;
   talkChannel.biasSpeed = 1.0f;
   if (!(talkChannel.bias > 0.0f)) talkChannel.timer = 0.0f;  // the talk clip starts from its beginning
 }
 
 void cl_Character::StopSpeaking(const st_GameAction* line) {
-  const bool speaking = IsAction(pendingAction, "speak");
+  const bool speaking = IsAction(pendingAction, ACTION_SPEAK);
   if (line && pendingAction != line && speaking) return;
   if (speaking || line) {
     StopLipsync();
@@ -288,7 +286,7 @@ void cl_Character::Update(float dt) {
   if (actionState == ACTION_SPECIAL && special.Advance(dt)) {
     actionState = ACTION_NONE;
     if (special.blendOut == 0.0f) idleChannel.timer = 0.0f;
-    if (IsAction(pendingAction, "play_animation")) {
+    if (IsAction(pendingAction, ACTION_PLAY_ANIMATION)) {
       if (WorldServices().FinishAction) WorldServices().FinishAction(pendingAction);
       pendingAction = nullptr;
     }

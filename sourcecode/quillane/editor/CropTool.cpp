@@ -2,15 +2,17 @@
 #include "quillane/editor/CropTool.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/math/Color.h"
-#include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
+#include "graphics/image/Image.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/PlaceTools.h"
 #include "quillane/scene/Scene.h"
@@ -22,6 +24,10 @@ namespace {
 constexpr uint32_t kCropColour = 0x40FF0000u;  // red at 64 / 255
 using base::kWhite;
 constexpr uint32_t kPaleGrey = 0xFFAAAAAAu;
+// The note of the work under way: its box and its bar.
+constexpr float kWorkWidth = 560.0f, kWorkHeight = 64.0f, kWorkMargin = 12.0f, kWorkBarHeight = 12.0f;
+constexpr uint32_t kWorkBacking = 0xE0000000u;
+constexpr uint32_t kWorkBarEmpty = 0xFF505050u;
 
 // Left / Up: from the full size down to a power of two, then halves; never below 1.
 int Smaller(int size, int full) {
@@ -38,11 +44,13 @@ int cl_CropTool::LargestPowerOfTwoBelow(int n) {
   return p;
 }
 
-cl_CropTool* cl_CropTool::Create(base::cl_Window* listener, base::Variant answer) {
-  return new cl_CropTool(listener, std::move(answer));
+cl_CropTool* cl_CropTool::Create(base::cl_Window* listener, base::Variant answer, base::cl_Bitmap32 picture, int width,
+                                 int height) {
+  return new cl_CropTool(listener, std::move(answer), std::move(picture), width, height);
 }
 
-cl_CropTool::cl_CropTool(base::cl_Window* listener, base::Variant answer)
+cl_CropTool::cl_CropTool(base::cl_Window* listener, base::Variant answer, base::cl_Bitmap32 picture, int width,
+                         int height)
     : m_answer(std::move(answer)), m_listener(listener) {
   cl_Scene* scene = cl_Editor::GetEditedScene();
   m_useBackgroundPixels = scene && scene->GetFirstBackgroundLayerImage() != nullptr;
@@ -61,11 +69,47 @@ cl_CropTool::cl_CropTool(base::cl_Window* listener, base::Variant answer)
   if (!layer.get_attribute_string("file", file) || file.empty()) return;
   base::tString<base::BaseString> path = scene ? scene->GetScenePath() : base::tString<base::BaseString>();
   path += file;
-  // A picture that does not load leaves an empty image: the rectangle alone still works.
-  if (base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &m_bitmap))
-    m_image.CreateFromBitmap(&m_bitmap, 0, 0, m_bitmap.Width(), m_bitmap.Height(), false, true);
-  else
-    base::sys::Output("Warning: Editor: %s could not be read; only the crop rectangle is shown\n", path.c_str());
+  m_file = path.c_str();
+  if (!picture.IsEmpty() && width > 0 && height > 0) {
+    m_bitmap = std::move(picture);
+    m_pictureW = width, m_pictureH = height;
+    return;
+  }
+  int w = 0, h = 0;
+  m_readPending = gfx::ReadPictureSize(m_file.c_str(), w, h) && (w > kQuickSide || h > kQuickSide);
+  if (!m_readPending) ReadPicture();
+}
+
+void cl_CropTool::ReadPicture() {
+  m_readPending = false;
+  // A picture that does not load leaves none: the rectangle alone still works.
+  if (gfx::ReadPictureFile(m_file.c_str(), m_bitmap, m_pictureW, m_pictureH) && m_pictureW > 0 && m_pictureH > 0)
+    return;
+  m_bitmap.Release();
+  m_pictureW = m_pictureH = 0;
+  base::sys::Output("Warning: Editor: %s could not be read; only the crop rectangle is shown\n", m_file.c_str());
+}
+
+void cl_CropTool::Update(float dt) {
+  cl_Panel::Update(dt);
+  // What the next step holds the window for is on the screen before it begins.
+  const bool shown = m_workShown;
+  m_workShown = false;
+  if (m_finishing) {
+    if (shown) Finish(true);  // the picture is not needed for the answer, read or not
+    return;
+  }
+  if (m_readPending) {
+    if (shown) ReadPicture();
+    return;
+  }
+  if (m_pictureW < 1 || GetBandsMade() >= GetBandCount()) return;
+  // A band's last texels repeat the next band's first row, as a tile's do: no seam between them.
+  const int top = GetBandsMade() * kBandRows;
+  auto band = std::make_unique<gfx::cl_Image>();
+  band->CreateFromBitmap(&m_bitmap, 0, top, m_pictureW, std::min(kBandRows, m_pictureH - top), false, true);
+  m_bands.push_back(std::move(band));
+  if (GetBandsMade() == GetBandCount()) m_bitmap.Release();  // drawn from the bands from now on
 }
 
 void cl_CropTool::Render(float, float) {
@@ -77,7 +121,9 @@ void cl_CropTool::Render(float, float) {
   const float scrollX = scene ? scene->GetScroll()[0] : 0.0f, scrollY = scene ? scene->GetScroll()[1] : 0.0f;
   gfx::SetBlendNone();
   gfx::SetBlendAlpha(true);
-  if (m_image.GetWidth() > 0) gfx::DrawImage(&m_image, view.min.x - scrollX * zoom, view.min.y - scrollY * zoom, zoom);
+  for (size_t b = 0; b < m_bands.size(); ++b)
+    gfx::DrawImage(m_bands[b].get(), view.min.x - scrollX * zoom,
+                   view.min.y + (static_cast<float>(b) * kBandRows - scrollY) * zoom, zoom);
   gfx::FillRect(view.min.x + (m_cropX - scrollX) * zoom, view.min.y + (m_cropY - scrollY) * zoom,
                 view.min.x + (m_cropX + static_cast<float>(m_cropW) - scrollX) * zoom,
                 view.min.y + (m_cropY + static_cast<float>(m_cropH) - scrollY) * zoom, kCropColour);
@@ -90,13 +136,43 @@ void cl_CropTool::Render(float, float) {
     gfx::DrawText(200 + static_cast<int>(gfx::GetTextWidth("UseBackground")), 20, "P", kWhite);
   }
   DrawKeyHelp(200, 40, "Drag: move (Shift: finely)  Arrows: size  P: background pixels  Enter: done  Escape: cancel");
+  base::tString<base::BaseString> work;
+  if (m_finishing) {
+    DrawWork("Adding the layer to the scene...", -1.0f);
+    m_workShown = true;
+  } else if (m_readPending) {
+    work.print("Reading %s (%d x %d pixels)...", m_file.c_str(), m_fullW, m_fullH);
+    DrawWork(work.c_str(), 0.0f);
+    m_workShown = true;
+  } else if (m_pictureW > 0 && GetBandsMade() < GetBandCount()) {
+    work.print("Preparing %s to be shown: part %d of %d", m_file.c_str(), GetBandsMade() + 1, GetBandCount());
+    DrawWork(work.c_str(), static_cast<float>(GetBandsMade()) / static_cast<float>(GetBandCount()));
+  }
+}
+
+void cl_CropTool::DrawWork(const char* text, float done) {
+  // A box in the middle of the viewport: the text, and under it a bar filled to done (none below 0).
+  const base::tRectf view = GetEditorViewportRect();
+  const float cx = (view.min.x + view.max.x) * 0.5f, cy = (view.min.y + view.max.y) * 0.5f;
+  const float left = cx - kWorkWidth * 0.5f, right = cx + kWorkWidth * 0.5f;
+  gfx::FillRect(left, cy - kWorkHeight * 0.5f, right, cy + kWorkHeight * 0.5f, kWorkBacking);
+  const std::string shown = gfx::ShortenLongestWord(text, kWorkWidth - 2.0f * kWorkMargin);
+  gfx::DrawText(static_cast<int>(left + kWorkMargin), static_cast<int>(cy - kWorkHeight * 0.5f + kWorkMargin),
+                shown.c_str(), kWhite);
+  if (done < 0.0f) return;
+  const float barTop = cy + kWorkHeight * 0.5f - kWorkMargin - kWorkBarHeight, barLeft = left + kWorkMargin;
+  const float barRight = right - kWorkMargin;
+  gfx::FillRect(barLeft, barTop, barRight, barTop + kWorkBarHeight, kWorkBarEmpty);
+  gfx::FillRect(barLeft, barTop, barLeft + (barRight - barLeft) * std::clamp(done, 0.0f, 1.0f), barTop + kWorkBarHeight,
+                kWhite);
 }
 
 bool cl_CropTool::ProcessInput(base::ICMD& cmd) {
+  if (m_finishing) return true;  // the answer is on its way
   if (cl_Editor::HandleToggleKeys(cmd)) return true;
   if (cmd.type == base::ICMD::KEY_PRESSED) {
     switch (cmd.key) {
-      case base::key::Enter: Finish(true); break;
+      case base::key::Enter: m_finishing = true; break;
       case base::key::Escape: Finish(false); break;
       case base::key::Left: m_cropW = Smaller(m_cropW, m_fullW); break;
       case base::key::Right: m_cropW = Larger(m_cropW, m_fullW); break;

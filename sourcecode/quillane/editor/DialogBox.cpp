@@ -48,6 +48,17 @@ cl_DialogBox* cl_DialogBox::Open(base::cl_Window* listener, base::tString<base::
   return box;
 }
 
+cl_DialogBox* cl_DialogBox::Tell(base::tString<base::BaseString> title, base::tString<base::BaseString> text) {
+  auto* box = new cl_DialogBox(nullptr);
+  box->SetTexts(title, text, "Ok", "");
+  if (base::cl_Window* ok = box->FindByLabel("button0")) ok->SetFlag(base::WF_DEFAULT | base::WF_CANCEL, true);
+  // Gone, not hidden: a box with a second button is a question, and nothing is asked here.
+  if (base::cl_Window* other = box->FindByLabel("button1");
+      other && other->m_Parent && other->m_Parent->RemoveChild(other))
+    delete other;
+  return box;
+}
+
 void cl_DialogBox::SetTexts(const base::tString<base::BaseString>& title, const base::tString<base::BaseString>& text,
                             const base::tString<base::BaseString>& button0,
                             const base::tString<base::BaseString>& button1) {

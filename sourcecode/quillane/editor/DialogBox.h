@@ -1,7 +1,7 @@
 // cl_DialogBox: the editors' question box (layout "DialogBox"): a title, a text and two buttons
 // whose texts the caller chooses. The pressed button reaches the listener as an event labelled
 // with the title, so one listener tells several questions apart; the layout's buttons close the
-// box. The caller makes it modal.
+// box. The caller makes it modal. With one button it tells what was refused and why.
 #pragma once
 
 #include "base/String.h"
@@ -16,6 +16,9 @@ class cl_DialogBox : public base::cl_Panel {
   static cl_DialogBox* Open(base::cl_Window* listener, base::tString<base::BaseString> title,
                             base::tString<base::BaseString> text, base::tString<base::BaseString> button0,
                             base::tString<base::BaseString> button1);
+  // A new box with the title, the text and one button "Ok", which Enter and Escape press too;
+  // nobody hears the answer.
+  static cl_DialogBox* Tell(base::tString<base::BaseString> title, base::tString<base::BaseString> text);
   explicit cl_DialogBox(base::cl_Window* listener);  // loads "DialogBox"
 
   // A "ButtonPressed" with "ctrl_label" goes to the listener as <title> {ctrl_label}; the

@@ -63,6 +63,12 @@ cl_Editor::cl_Editor() {
   } else if (const std::string dropped = errors.Cause(""); !dropped.empty()) {
     ShowEditorStatus(dropped, true);  // a scene left out for its label
   }
+  // A compile or save killed in an earlier run left its temporary file; none is finished now.
+  for (int i = 0; i < m_sceneList.size(); ++i) {
+    base::tString<base::BaseString> label;
+    if (m_sceneList[i].is_element() && m_sceneList[i].get_attribute_string("label", label))
+      cl_Scene::RemoveStaleTempFiles(label.c_str());
+  }
 }
 
 cl_Editor::~cl_Editor() {
@@ -121,6 +127,7 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
     return false;
   }
   CloseScene();
+  cl_Scene::RemoveStaleTempFiles(name.c_str());  // a scene not listed, or one a tool compiled since
   m_scene = new cl_Scene();
   base::cl_ErrorCatcher errors;
   if (!m_scene->LoadProjectFile(name.c_str())) {

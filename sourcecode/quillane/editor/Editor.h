@@ -29,7 +29,8 @@ class cl_Editor : public base::cl_Module {
   static constexpr const char* kSceneListFile = "scenes/scenes.xml";
 
   // Becomes the editor; reads the scene list (an empty "Scenes" when the file is missing or
-  // damaged; a damaged one is named on the status line and never written over).
+  // damaged; a damaged one is named on the status line and never written over) and removes the
+  // temporary files killed writes left beside its scenes.
   cl_Editor();
   // Deletes the open scene and lets go of the list; no editor afterwards.
   ~cl_Editor() override;
@@ -61,8 +62,9 @@ class cl_Editor : public base::cl_Module {
   static bool HandleToggleKeys(base::ICMD& cmd);
 
   // ---- scenes
-  // Opens the scene of that name for editing, in place of an open one. False (no scene open, the
-  // cause on the status line) for an empty name, a name that would leave the scenes folder, a
+  // Opens the scene of that name for editing, in place of an open one, once the temporary files
+  // killed writes left beside it are gone. False (no scene open, the cause on the status line)
+  // for an empty name, a name that would leave the scenes folder, a
   // scene whose folder "Scenes/<name>/" does not exist or whose project file cannot be read.
   bool OpenScene(const base::tString<base::BaseString>& name);
   // Deletes the open scene. The windows onto it (the scene editor panel, the layer menus) close

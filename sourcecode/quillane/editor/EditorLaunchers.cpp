@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "base/gui/GUI.h"
-
+#include "base/system.h"
 #include "quillane/editor/CharacterViewer.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/HeileWelt.h"
 #include "quillane/editor/SceneEditorPanel.h"
 #include "quillane/editor/levels/DanceEditor.h"
@@ -33,13 +34,15 @@ bool RecordingUnsaved(base::cl_Window* window) {
 
 // The "Wiretap" button opens Floor lights, which keeps the wire-tap panel's window label.
 constexpr st_GameLauncher kGameLaunchers[] = {
-    {"Book", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false, nullptr},
-    {"Wiretap", "FloorLights", true, cl_FloorLightsPanel::Create, "WiretapGame", LAUNCH_INIT_WIRETAP, false, nullptr},
-    {"TrainTravel", "TrainTravel", true, cl_TrainTravelEditor::Create, "TrainTravelGame", LAUNCH_NO_INIT, false,
-     BoardUnsaved},
-    {"Dance", "Dance", false, cl_DanceMinigameEditor::Create, "DanceGame", LAUNCH_INIT, true, RecordingUnsaved},
-    {"Decoder", "Decoder", true, cl_DecoderPanel::Create, "DecoderGame", LAUNCH_INIT, false, nullptr},
-    {"Sabotage", "Sabotage", true, cl_Sabotage::Create, "SabotageGame", LAUNCH_INIT, false, nullptr},
+    {"Book", "Bookshelf", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false, nullptr},
+    {"Wiretap", "Floor lights", "FloorLights", true, cl_FloorLightsPanel::Create, "WiretapGame", LAUNCH_INIT_WIRETAP,
+     false, nullptr},
+    {"TrainTravel", "Train travel editor", "TrainTravel", true, cl_TrainTravelEditor::Create, "TrainTravelGame",
+     LAUNCH_NO_INIT, false, BoardUnsaved},
+    {"Dance", "Dance editor", "Dance", false, cl_DanceMinigameEditor::Create, "DanceGame", LAUNCH_INIT, true,
+     RecordingUnsaved},
+    {"Decoder", "Decoder", "Decoder", true, cl_DecoderPanel::Create, "DecoderGame", LAUNCH_INIT, false, nullptr},
+    {"Sabotage", "Sabotage", "Sabotage", true, cl_Sabotage::Create, "SabotageGame", LAUNCH_INIT, false, nullptr},
 };
 
 constexpr st_ToolLauncher kToolLaunchers[] = {
@@ -68,10 +71,22 @@ const st_GameLauncher* FindUnsavedWork(base::cl_GUI& gui) {
   return nullptr;
 }
 
-const st_GameLauncher* FindOpenGameOverScene(base::cl_GUI& gui) {
+const st_GameLauncher* FindOpenLevelEditor(base::cl_GUI& gui) {
   for (const st_GameLauncher& row : kGameLaunchers)
-    if (row.hidesStatus && gui.FindChild(row.windowLabel)) return &row;
+    if (row.unsaved && gui.FindChild(row.windowLabel)) return &row;
   return nullptr;
+}
+
+bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what) {
+  const st_GameLauncher* running = FindOpenLevelEditor(gui);
+  if (!running) return false;
+  base::sys::Output("Editor: not opened over the %s: %s\n", running->title, what.c_str());
+  // The status line is not drawn over a level editor: a box is the one place the modder reads it.
+  const std::string text = "\"" + what + "\" is not opened over the " + running->title +
+                           ".\nIt takes the whole window: close it first (\"" + running->title +
+                           "\" in the editor menu).";
+  gui.AddModalWindow(cl_DialogBox::Tell("Not opened", text.c_str()));
+  return true;
 }
 
 }  // namespace quillane

@@ -3,6 +3,8 @@
 // new window only adds its row.
 #pragma once
 
+#include <string>
+
 #include "quillane/minigames/MinigameManager.h"
 
 namespace base {
@@ -24,13 +26,15 @@ enum en_LaunchInit {
 // made and opened.
 struct st_GameLauncher {
   const char* button;       // the menu button's label
+  const char* title;        // what the window says of it (the menu entry's text)
   const char* name;         // the name the game is registered under
   bool compilesData;        // false: the window needs no data file (the dance editor)
   cl_MinigameManager::tFactory factory;
   const char* windowLabel;  // the label of the game's window
   en_LaunchInit init;
   bool hidesStatus;         // the editor's show flags and last outcome go (they cover the game's own)
-  bool (*unsaved)(base::cl_Window* window);  // the open window holds work not yet saved; null: never
+  // The open window holds work not yet saved; null: never. The level editors are the rows that have it.
+  bool (*unsaved)(base::cl_Window* window);
 };
 
 // An editor tool window.
@@ -48,8 +52,12 @@ const st_GameLauncher* FindGameLauncher(const char* button);
 const st_ToolLauncher* FindToolLauncher(const char* button);
 // The row of the first level editor open in gui with work not yet saved; null when none.
 const st_GameLauncher* FindUnsavedWork(base::cl_GUI& gui);
-// The row of the first game open in gui that stages a scene of its own (the dance editor): the
-// scene panel would edit that scene under it. Null when none.
-const st_GameLauncher* FindOpenGameOverScene(base::cl_GUI& gui);
+// The row of the level editor open in gui; null when none.
+const st_GameLauncher* FindOpenLevelEditor(base::cl_GUI& gui);
+// Nothing opens over a running level editor: it takes the whole window and its keys, and the dance
+// editor stages a scene of its own that the scene panel would edit underneath. True when one runs
+// in gui, after a box in the window that names it and what was not opened ("Scene editor") and a
+// line in the log.
+bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what);
 
 }  // namespace quillane

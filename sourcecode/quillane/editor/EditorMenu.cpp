@@ -110,8 +110,7 @@ void cl_EditorMenu::Quit() {
     QuitProgram();
     return;
   }
-  const base::cl_Window* entry = FindByLabel(unsaved->button);
-  gui->AddModalWindow(new cl_QuitQuestion(entry ? entry->m_Text.c_str() : unsaved->name));
+  gui->AddModalWindow(new cl_QuitQuestion(unsaved->title));
 }
 
 void cl_EditorMenu::ToggleSceneManager() {
@@ -121,6 +120,7 @@ void cl_EditorMenu::ToggleSceneManager() {
     open->Close();
     return;
   }
+  if (RefuseOverLevelEditor(*gui, EntryText("Manager"))) return;
   auto* manager = new cl_SceneManagerPanel();
   gui->AddChild(manager);
   manager->Init(base::StaticVariantIterator());
@@ -128,6 +128,8 @@ void cl_EditorMenu::ToggleSceneManager() {
 
 void cl_EditorMenu::Launch(const st_GameLauncher& launcher) {
   base::cl_GUI* gui = GetGUI();
+  // Its own entry closes a running level editor; every other one would open over it.
+  if (gui && !gui->FindChild(launcher.windowLabel) && RefuseOverLevelEditor(*gui, EntryText(launcher.button))) return;
   if (launcher.hidesStatus) {
     if (cl_Editor* editor = cl_Editor::GetEditor()) editor->SetShowStatus(false);
     ClearEditorStatus();  // the scene editor's last outcome would cover the game's counters
@@ -177,13 +179,7 @@ void cl_EditorMenu::Launch(const st_ToolLauncher& launcher) {
       open->Close();
       return;
     }
-  if (const st_GameLauncher* game = launcher.needsScene ? FindOpenGameOverScene(*gui) : nullptr) {
-    const base::cl_Window* entry = FindByLabel(game->button);
-    const std::string over = entry ? entry->m_Text.c_str() : game->name;
-    base::sys::Output("Editor: not opened over the %s, which shows a scene of its own\n", over.c_str());
-    ShowEditorStatus("Not opened over the " + over + ", which shows a scene of its own", true);
-    return;
-  }
+  if (RefuseOverLevelEditor(*gui, EntryText(launcher.button))) return;
   if (launcher.needsScene && !cl_Editor::GetEditedScene()) {
     ShowEditorStatus("No scene is open: open one with \"Edit\" in the scene manager", true);
     return;
@@ -193,6 +189,11 @@ void cl_EditorMenu::Launch(const st_ToolLauncher& launcher) {
   if (!window) return;
   gui->AddChild(window);
   if (launcher.init) window->Init(base::StaticVariantIterator());
+}
+
+std::string cl_EditorMenu::EntryText(const char* button) {
+  const base::cl_Window* entry = FindByLabel(button);
+  return entry && !entry->m_Text.empty() ? entry->m_Text.c_str() : button;
 }
 
 int cl_EditorMenu::RunStringFileTest(const char* file) {

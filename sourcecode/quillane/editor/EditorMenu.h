@@ -1,9 +1,12 @@
 // cl_EditorMenu: the editor's right-click menu (layout "TestMenu" of "GUI.xml"), its entrance to
 // everything else: the scene manager and scene editor, the batch exports, the mini-games and level
 // editors, the pile-grid tool, the character viewer, a file self-test and quitting (asked first
-// over a level editor's unsaved work). It closes on a press outside its controls, and its buttons
-// close it through the layout's close flag.
+// over a level editor's unsaved work). While a level editor runs, its entry closes it and the
+// entries of other windows are refused in a box. It closes on a press outside its controls, and
+// its buttons close it through the layout's close flag.
 #pragma once
+
+#include <string>
 
 #include "base/gui/GUI.h"
 
@@ -31,6 +34,8 @@ class cl_EditorMenu : public base::cl_Panel {
   void Launch(const st_GameLauncher& launcher);
   void Launch(const st_ToolLauncher& launcher);
   void ToggleSceneManager();
+  // What the menu shows on the button of that label; the label without one.
+  std::string EntryText(const char* button);
   // Ends the program; over a level editor's unsaved work it asks first.
   void Quit();
 };

@@ -2,23 +2,55 @@
 // and light tools.
 #include "quillane/editor/LoadImageDialog.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "base/FileTools.h"
 #include "base/String.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
+#include "base/math/Color.h"
 #include "base/system.h"
+#include "graphics/draw/Draw.h"
 #include "quillane/editor/CropTool.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/PlaceLightTool.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneRecord.h"
 
 namespace quillane {
 
 namespace {
 
 constexpr int kShownNameLength = 24;
+constexpr float kReadingMargin = 8.0f;  // the reading note's room inside the preview box
+
+// The picture's own part of a padded bitmap sampled down (nearest) to fit side x side.
+void SampleDown(const base::cl_Bitmap32& picture, int width, int height, int side, base::cl_Bitmap32& out) {
+  const float scale = std::min(static_cast<float>(side) / static_cast<float>(width),
+                               static_cast<float>(side) / static_cast<float>(height));
+  const int w = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+  const int h = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+  out.Create(w, h);
+  for (int y = 0; y < h; ++y) {
+    const int from = std::min(height - 1, static_cast<int>(static_cast<float>(y) / scale));
+    const base::Color32* row = picture.GetPixels() + static_cast<size_t>(from) * picture.Width();
+    base::Color32* target = out.GetPixels() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) target[x] = row[std::min(width - 1, static_cast<int>(static_cast<float>(x) / scale))];
+  }
+}
+
+void ShowSize(base::cl_Window& dialog, int width, int height) {
+  // As text: the skin's text control shows string values only.
+  for (const auto& [control, size] : {std::pair{"Width", width}, {"Height", height}})
+    if (base::cl_Window* field = dialog.FindByLabel(control)) {
+      base::tString<base::BaseString> text;
+      text.print("%d", size);
+      field->m_Value.set_string(text.c_str());
+    }
+}
 
 // The tools an answer is handed to take the screen: the listener stays hidden until they end.
 template <class T>
@@ -96,15 +128,56 @@ cl_LoadImageDialog::cl_LoadImageDialog(base::cl_Window* listener) : m_listener(l
 
 // ---- the preview
 
-void cl_LoadImageDialog::LoadPreviewImage(const base::tString<base::BaseString>& path, int flag) {
+void cl_LoadImageDialog::LoadPreviewImage(const base::tString<base::BaseString>& path, int) {
+  m_pendingRead.clear();
+  m_picture.Release();
+  m_picturePath = path;
   // A file that cannot be read must not leave the last picture's size behind.
-  if (!m_preview.Load(path.c_str(), flag != 0)) m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
+  if (!gfx::ReadPictureFile(path.c_str(), m_picture, m_pictureW, m_pictureH) || m_pictureW < 1 || m_pictureH < 1) {
+    m_picture.Release();
+    m_pictureW = m_pictureH = 0;
+    m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
+    return;
+  }
+  if (m_pictureW <= kPreviewSide && m_pictureH <= kPreviewSide) {
+    m_preview.CreateFromBitmap(&m_picture, 0, 0, m_pictureW, m_pictureH, false, true);
+    return;
+  }
+  // Textures of every pixel of a large picture cost seconds; the box would show a fraction of them.
+  base::cl_Bitmap32 reduced;
+  SampleDown(m_picture, m_pictureW, m_pictureH, kPreviewSide, reduced);
+  m_preview.CreateFromBitmap(&reduced, 0, 0, reduced.Width(), reduced.Height(), false, true);
 }
 
 void cl_LoadImageDialog::SetPreview(const base::tString<base::BaseString>& path, int flag) {
   m_previewPath = path;
+  m_pendingRead.clear();
   const base::cl_Window* show = FindByLabel("ShowPreview");
-  if (show && show->m_Value.get_int() == 1) LoadPreviewImage(path, flag);
+  if (show && show->m_Value.get_int() == 1) {
+    int w = 0, h = 0;
+    const bool sized = gfx::ReadPictureSize(path.c_str(), w, h);
+    if (const std::string why = sized ? TooLargeForLayer(path, w, h) : std::string(); !why.empty()) {
+      // Not read at all: reading it would take long for a picture no layer can take.
+      base::sys::Output("ERROR: Editor: %s\n", why.c_str());
+      ShowEditorStatus(why, true);
+      m_picture.Release();
+      m_picturePath = path;
+      m_pictureW = w, m_pictureH = h;
+      m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
+    } else if (sized && (w > cl_CropTool::kQuickSide || h > cl_CropTool::kQuickSide)) {
+      m_pendingRead = path;
+      m_readingShown = false;
+      m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
+      ShowSize(*this, w, h);
+    } else {
+      LoadPreviewImage(path, flag);
+    }
+  }
+  ShowPictureFields();
+  if (base::cl_Window* label = FindByLabel("label")) label->m_Value.set_string(base::StripExtension(m_selected).c_str());
+}
+
+void cl_LoadImageDialog::ShowPictureFields() {
   if (base::cl_Window* preview = FindByLabel("Preview")) {
     base::Variant image;
     image.set_element("SetImage");
@@ -112,14 +185,42 @@ void cl_LoadImageDialog::SetPreview(const base::tString<base::BaseString>& path,
     preview->ProcessEvent(image);
   }
   if (base::cl_Window* file = FindByLabel("File")) file->m_Value.set_string(ShortenForDisplay(m_selected, kShownNameLength).c_str());
-  // As text: the skin's text control shows string values only.
-  for (const auto& [control, size] : {std::pair{"Width", m_preview.GetWidth()}, {"Height", m_preview.GetHeight()}})
-    if (base::cl_Window* field = FindByLabel(control)) {
-      base::tString<base::BaseString> text;
-      text.print("%d", size);
-      field->m_Value.set_string(text.c_str());
-    }
-  if (base::cl_Window* label = FindByLabel("label")) label->m_Value.set_string(base::StripExtension(m_selected).c_str());
+  if (m_pendingRead.empty()) ShowSize(*this, m_pictureW, m_pictureH);
+}
+
+void cl_LoadImageDialog::Update(float dt) {
+  cl_Panel::Update(dt);
+  if (m_pendingRead.empty() || !m_readingShown) return;
+  const base::tString<base::BaseString> path = m_pendingRead;  // the read clears what is pending
+  LoadPreviewImage(path, 1);
+  ShowPictureFields();
+}
+
+void cl_LoadImageDialog::Render(float x, float y) {
+  cl_Panel::Render(x, y);
+  const base::cl_Window* box = FindByLabel("Preview");
+  if (m_pendingRead.empty() || !box || HasFlag(base::WF_HIDDEN)) return;
+  // The read that follows holds the window still for seconds: it says first what it is doing.
+  const base::st_ScreenRect& r = box->m_AbsRect;
+  const std::string text = "Reading " + std::string(m_selected.c_str()) + "...";
+  const std::string shown = gfx::ShortenText(text.c_str(), r.right - r.left - 2.0f * kReadingMargin);
+  gfx::DrawTextOutlined(static_cast<int>(r.left + kReadingMargin), static_cast<int>(r.top + kReadingMargin),
+                        shown.c_str(), base::kWhite, base::kOutline);
+  m_readingShown = true;
+}
+
+bool cl_LoadImageDialog::MakesLayer() const {
+  for (const char* group : {"BackgroundElements", "StageElements", "ForegroundElements", "SpecialFX", "HeavenElements"})
+    if (m_mode == group) return true;
+  return false;
+}
+
+std::string cl_LoadImageDialog::TooLargeForLayer(const base::tString<base::BaseString>& path, int w, int h) const {
+  if (!MakesLayer() || (w <= kMaxSceneBitmapSide && h <= kMaxSceneBitmapSide)) return std::string();
+  base::tString<base::BaseString> text;
+  text.print("%s is %d x %d pixels: a scene picture has at most %d a side; not taken", path.c_str(), w, h,
+             kMaxSceneBitmapSide);
+  return text.c_str();
 }
 
 // ---- events
@@ -186,9 +287,30 @@ void cl_LoadImageDialog::Answer(base::Variant& answer) {
 
 void cl_LoadImageDialog::Accept() {
   const bool xml = m_mode == "MinigameLoadXML" || m_mode == "MinigameSaveXML";
+  if (m_mode == "MinigameSaveXML") {
+    // A save is made under the name in "Name:", which a chosen file fills and which may be typed
+    // over or typed with nothing chosen; the editor says why it refuses a name (an empty one).
+    const base::tString<base::BaseString> name = FieldText("label");
+    const bool chosen = !m_selected.empty() && name == base::StripExtension(m_selected);
+    Close();
+    base::Variant answer;
+    answer.set_element("SelectXML");
+    answer.attribute("file")->set_string(chosen ? m_selected.c_str() : name.c_str());
+    answer.attribute("category")->set_string(m_mode.c_str());
+    Answer(answer);
+    return;
+  }
   // "Ok" before a file is chosen is no answer: a level editor would take the bare folder for its
   // background, level or song.
   if (m_selected.empty() && (xml || m_mode == "MinigameImage" || m_mode == "SelectFolder")) return;
+  // The layer would refuse it only after the crop tool; the dialog stays for another choice.
+  int w = 0, h = 0;
+  if (MakesLayer() && !m_selected.empty() && gfx::ReadPictureSize(m_previewPath.c_str(), w, h))
+    if (const std::string why = TooLargeForLayer(m_previewPath, w, h); !why.empty()) {
+      base::sys::Output("ERROR: Editor: %s\n", why.c_str());
+      ShowEditorStatus(why, true);
+      return;
+    }
   // Closed before the answer goes out: the listener may open the next dialog in its place.
   Close();
   base::Variant answer;
@@ -230,13 +352,13 @@ void cl_LoadImageDialog::Accept() {
     return;
   }
   answer.attribute("category")->set_string(m_mode.c_str());
-  // "w" and "h" are the picture's size, also when previews are switched off.
-  if (m_preview.GetWidth() == 0) LoadPreviewImage(m_previewPath, 1);
+  // "w" and "h" are the picture's size, also when previews are switched off or it is not read yet.
+  if (m_picturePath != m_previewPath || !m_pendingRead.empty()) LoadPreviewImage(m_previewPath, 1);
   base::Variant& layer = answer.add_element("Layer");
   layer.attribute("x")->set_int(0);
   layer.attribute("y")->set_int(0);
-  layer.attribute("w")->set_int(m_preview.GetWidth());
-  layer.attribute("h")->set_int(m_preview.GetHeight());
+  layer.attribute("w")->set_int(m_pictureW);
+  layer.attribute("h")->set_int(m_pictureH);
   layer.attribute("label")->set_string(FieldText("label").c_str());
   layer.attribute("file")->set_string(m_selected.c_str());
   layer.attribute("use_background_pixels")->set_int(0);
@@ -246,7 +368,13 @@ void cl_LoadImageDialog::Accept() {
     return;
   }
   if (m_listener) m_listener->Show(false);
-  HandOffTo<cl_CropTool>(m_listener, answer);
+  base::cl_GUI* gui = GetEditorGUI();
+  if (!gui) {
+    if (m_listener) m_listener->Show(true);
+    return;
+  }
+  // The picture as read goes along: reading it again would double the wait for a large one.
+  gui->AddModalWindow(cl_CropTool::Create(m_listener, answer, std::move(m_picture), m_pictureW, m_pictureH));
 }
 
 }  // namespace quillane

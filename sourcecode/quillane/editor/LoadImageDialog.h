@@ -3,9 +3,15 @@
 // on "Ok": the scene editor's element groups an "AddElement" with a "Layer" (images go on to the
 // crop tool, except for the sky), "Lights" the light-type dialog's answer with the chosen file,
 // and the mini-game editors "SelectImage", "SelectXML" or "SelectFolder" (not before a file is
-// chosen). The caller makes it modal; the dialog closes itself on "Ok" and "Cancel".
+// chosen, but for a save, which answers the name in "label": the chosen file, or a name typed
+// there). The caller makes it modal; the dialog closes itself on "Ok" and "Cancel". A large
+// picture is read after a frame that says so, previewed from a copy sampled down, and handed to
+// the crop tool as read; one larger than a scene picture may be is refused for a layer.
 #pragma once
 
+#include <string>
+
+#include "base/Imaging.h"
 #include "base/String.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
@@ -34,15 +40,28 @@ class cl_LoadImageDialog : public base::cl_Panel {
                                   base::Variant options);
   explicit cl_LoadImageDialog(base::cl_Window* listener);  // loads "ImageLoad", previews kDefaultPreview
 
-  // Remembers path; loads it while "ShowPreview" is on; then shows the preview, its size, the
-  // chosen file's short name, and the name without extension in "label".
+  // A picture larger than this a side is previewed from a copy sampled down to it: the box shows
+  // no more.
+  static constexpr int kPreviewSide = 1024;
+
+  // Remembers path; loads it while "ShowPreview" is on (one larger than cl_CropTool::kQuickSide a side
+  // at the next frame but one, the preview box saying it is read); then shows the preview, its
+  // size, the chosen file's short name, and the name without extension in "label". For a layer a
+  // picture larger than a scene may hold is not read: the status line says so.
   void SetPreview(const base::tString<base::BaseString>& path, int flag);
-  // The preview from the file; an empty preview when it cannot be read.
+  // The picture and its preview from the file; an empty preview when it cannot be read.
   void LoadPreviewImage(const base::tString<base::BaseString>& path, int flag);
   // "Ok" and "Cancel", and a new selection in "FileNames"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A picture waiting to be read is read once a frame has said so.
+  void Update(float dt) override;
+  // The children, and over the preview box the name of a picture being read.
+  void Render(float x, float y) override;
 
   const gfx::cl_Image& GetPreview() const { return m_preview; }
+  int GetPictureWidth() const { return m_pictureW; }  // the chosen picture's own size; 0 before it is read
+  int GetPictureHeight() const { return m_pictureH; }
+  bool IsReading() const { return !m_pendingRead.empty(); }
   const base::tString<base::BaseString>& GetSelected() const { return m_selected; }
   const base::tString<base::BaseString>& GetPreviewPath() const { return m_previewPath; }
   const base::tString<base::BaseString>& GetMode() const { return m_mode; }
@@ -52,8 +71,18 @@ class cl_LoadImageDialog : public base::cl_Panel {
   void ChooseSelected();
   base::tString<base::BaseString> FieldText(const char* control);
   void Answer(base::Variant& answer);  // to the listener, once this dialog is closed
+  void ShowPictureFields();
+  bool MakesLayer() const;  // the mode is a scene group whose picture becomes a layer
+  // Why a layer cannot take the picture at path of w x h pixels (larger than a scene picture may
+  // be); empty when it can, or the mode makes no layer.
+  std::string TooLargeForLayer(const base::tString<base::BaseString>& path, int w, int h) const;
 
   gfx::cl_Image m_preview;
+  base::cl_Bitmap32 m_picture;  // the picture of m_picturePath as read, handed to the crop tool
+  base::tString<base::BaseString> m_picturePath;
+  int m_pictureW = 0, m_pictureH = 0;
+  base::tString<base::BaseString> m_pendingRead;  // a large picture to read once a frame said so
+  bool m_readingShown = false;
   base::tString<base::BaseString> m_selected;
   base::tString<base::BaseString> m_mode;
   base::tString<base::BaseString> m_previewPath;

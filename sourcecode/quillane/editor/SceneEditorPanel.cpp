@@ -431,7 +431,28 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
     ShowEditorStatus(text, true, ElementKey(group, label));
   }
   scene->AddElement(group.c_str(), element, true, 0);
+  if (group == "NavMeshes" && !TakeNavMesh(file, before)) return;
   Store(group.c_str(), before);
+}
+
+bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before) {
+  cl_Scene* scene = cl_Editor::GetEditedScene();
+  scene->ReadFromVariant(true);
+  const std::string path = std::string(scene->GetScenePath().c_str()) + file.c_str();
+  const auto& unread = scene->GetUnreadFiles();
+  const auto it = std::find_if(unread.begin(), unread.end(), [&](const st_UnreadSceneFile& u) {
+    return base::str::equals(u.group, "NavMeshes") && u.file == path;
+  });
+  if (it == unread.end()) return true;
+  // Refused rather than kept for Compile to refuse later: the placement tools and the test walk
+  // pick floor points through the first nav mesh's camera, and what was placed through another
+  // camera would stand wrong in the room. The file is the modder's to mend, then to add again.
+  const std::string text = "Nav mesh not added: " + path + " cannot be read (" + it->cause + ")";
+  scene->GetSettings() = before;
+  scene->ReadFromVariant(true);
+  base::sys::Output("ERROR: Editor: %s\n", text.c_str());
+  ShowEditorStatus(text, true);
+  return false;
 }
 
 void cl_SceneEditorPanel::UpdateInScene(const base::Variant& event) {

@@ -63,6 +63,10 @@ class cl_SceneEditorPanel : public base::cl_Panel {
  private:
   void AddToScene(const base::Variant& event);
   void UpdateInScene(const base::Variant& event);
+  // The scene with the nav mesh of file just added to its description read again. A file it
+  // cannot read, or, as its first nav mesh, one without the camera, is refused: the description
+  // is put back to before, the cause shown on the status line. False when refused.
+  bool TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before);
   void PressButton(const base::tString<base::BaseString>& button);
   void AddToGroup(const base::tString<base::BaseString>& group);
   void Edit();

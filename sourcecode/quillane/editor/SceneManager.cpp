@@ -7,6 +7,7 @@
 #include "base/file/FileFinder.h"
 #include "base/system.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/SceneEditorPanel.h"
 #include "quillane/editor/SceneList.h"
@@ -98,6 +99,8 @@ void cl_SceneManagerPanel::OfferNewScenes() {
 }
 
 void cl_SceneManagerPanel::EditSelected() {
+  // Before the scene opens: a refusal leaves the editor as it was.
+  if (base::cl_GUI* gui = GetGUI(); gui && RefuseOverLevelEditor(*gui, "Edit")) return;
   const base::cl_Window* lazy = FindByLabel("LazyCompile");
   Editor_LazyCompile = lazy && lazy->m_Value.is_number() && lazy->m_Value.get_int() == 1;
   cl_Editor* editor = cl_Editor::GetEditor();

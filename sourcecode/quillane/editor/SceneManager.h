@@ -16,7 +16,8 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   // "SceneList" shows the list; "LazyCompile" the tweakable "Editor_LazyCompile".
   void FillSceneList();
   // "Add", "Remove", "Edit" and the dialog's "NewScene" answer; false for every event. "Remove"
-  // and "Edit" without a selected row say so on the status line.
+  // and "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
+  // opens nothing and says so in a box.
   bool ProcessEvent(const base::Variant& event) override;
 
  private:

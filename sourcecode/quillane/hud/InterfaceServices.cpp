@@ -51,9 +51,8 @@ const char* GetDialogPartner() {
 bool IsPlayerFree() { return Ask(InterfaceServices().IsPlayerFree, true); }
 bool HasForegroundAction() { return Ask(InterfaceServices().HasForegroundAction, false); }
 bool IsCutscene() { return Ask(InterfaceServices().IsCutscene, false); }
-const char* GetCurrentActionName() {
-  const char* name = Ask<const char*>(InterfaceServices().GetCurrentActionName, "");
-  return name ? name : "";
+quillane::en_GameActionKind GetCurrentActionKind() {
+  return Ask(InterfaceServices().GetCurrentActionKind, quillane::ACTION_EVENT);
 }
 bool IsDiaryVisible() { return Ask(InterfaceServices().IsDiaryVisible, false); }
 bool IsSceneJustLoaded() { return Ask(InterfaceServices().IsSceneJustLoaded, false); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "quillane/core/GameActionKind.h"
 
 namespace base {
 class Variant;
@@ -37,7 +38,7 @@ struct st_InterfaceServices {
   bool (*IsPlayerFree)() = nullptr;             // true when empty
   bool (*HasForegroundAction)() = nullptr;      // false when empty
   bool (*IsCutscene)() = nullptr;               // the action queue runs a cutscene; false when empty
-  const char* (*GetCurrentActionName)() = nullptr;  // "speak", "sleep", ...; "" when empty
+  quillane::en_GameActionKind (*GetCurrentActionKind)() = nullptr;  // a line, a sleep, ...; ACTION_EVENT when empty
   bool (*IsDiaryVisible)() = nullptr;           // false when empty
   bool (*IsSceneJustLoaded)() = nullptr;        // the first frame after a scene load; false when empty
   bool (*GetSceneHeight)(float& height) = nullptr;  // the shown scene picture's height; false: no scene
@@ -71,7 +72,7 @@ const char* GetDialogPartner();
 bool IsPlayerFree();
 bool HasForegroundAction();
 bool IsCutscene();
-const char* GetCurrentActionName();
+quillane::en_GameActionKind GetCurrentActionKind();
 bool IsDiaryVisible();
 bool IsSceneJustLoaded();
 bool GetSceneHeight(float& height);

@@ -145,7 +145,7 @@ void cl_ScoreOverlay::Update(float dt) {
 }
 
 void cl_ScoreOverlay::Render() {
-  if (!hud::IsPlayerFree() && base::str::compare(hud::GetCurrentActionName(), "speak") == 0) {
+  if (!hud::IsPlayerFree() && hud::GetCurrentActionKind() == quillane::ACTION_SPEAK) {
     End();
     return;
   }

@@ -41,8 +41,11 @@ constexpr float kBoxMargin = 10.0f;  // between a tutorial box's frame and its t
 // a click aimed at the box as a slow frame took it away does not land on the board below.
 constexpr float kAfterBoxTime = 0.3f;
 // A box in full view takes a click as its own only after this long: one that comes sooner was
-// meant for the box before it, which went away by itself as the player reached for it.
+// meant for the box before it, which went away by itself as the player reached for it. On a busy
+// machine one or two frames last that long, too short a look to read it: it must have shown in
+// this many pictures as well.
 constexpr float kNewBoxGuard = 0.5f;
+constexpr int kNewBoxPictures = 3;
 constexpr float kBoxBackground = 200.0f;
 const char* const kSpeechSound = "tutorialspeech";
 const char* const kTutorialSpeaker = "Quillane";
@@ -252,7 +255,9 @@ bool i_Minigame::UpdateTutorial(float dt) {
   active->m_Alpha = 255.0f;
   if (active->m_Remaining > 1.0f) {
     active->m_Remaining -= dt;
-    active->m_Shown += dt;
+    // The step of the frame that first shows it in full went by before it was drawn.
+    if (active->m_ShownFrames > 0) active->m_Shown += dt;
+    ++active->m_ShownFrames;
     return true;
   }
   active->m_Remaining -= dt;
@@ -267,8 +272,12 @@ bool IsHolding(const st_Tutorial& tutorial) {
   return tutorial.m_FadeTimer <= 0.0f && tutorial.m_FadeTimer != -1.0f && tutorial.m_Remaining > 1.0f;
 }
 
-// A click now would close the box: it holds and has been in full view for a while.
-bool TakesClick(const st_Tutorial& tutorial) { return IsHolding(tutorial) && tutorial.m_Shown >= kNewBoxGuard; }
+// A click now would close the box: it holds and has been in full view for a while, in enough of
+// the pictures the click's hand saw (one made since it came does not count).
+bool TakesClick(const st_Tutorial& tutorial, int picturesAgo = 0) {
+  return IsHolding(tutorial) && tutorial.m_Shown >= kNewBoxGuard &&
+         tutorial.m_ShownFrames - picturesAgo >= kNewBoxPictures;
+}
 
 }  // namespace
 
@@ -285,10 +294,10 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
   }
   if (press) {
     m_BoxTookPress = true;
-    m_EarlyPress = !active || !TakesClick(*active);
+    m_EarlyPress = !active || !TakesClick(*active, cmd.picturesAgo);
   }
   if (release) {
-    if (active && TakesClick(*active) && !m_EarlyPress) active->m_Remaining = 1.0f;
+    if (active && TakesClick(*active, cmd.picturesAgo) && !m_EarlyPress) active->m_Remaining = 1.0f;
     m_BoxTookPress = false;
     m_EarlyPress = false;
   }

@@ -42,7 +42,10 @@ struct st_Tutorial {
   base::String m_Trigger;     // "Start", "Win", "Loose", ...
   bool m_Armed = false;
   bool m_SpeechStarted = false;
-  float m_Shown = 0.0f;  // seconds in full view: a click closes the box only after a while of it
+  // Seconds in full view since the first picture that showed it so, and the frames of that view:
+  // a click closes the box only after a while of it, in more than one or two long frames.
+  float m_Shown = 0.0f;
+  int m_ShownFrames = 0;
 };
 
 class i_Minigame : public base::cl_Panel {
@@ -130,8 +133,9 @@ class i_Minigame : public base::cl_Panel {
   // HandleTutorialInput takes every command while a box shows, and a click on a box whole: the
   // release of a press a box took, and the presses of a short while after the last box went (a
   // click aimed at a box that a slow frame took away), never reach the game. A release closes the
-  // box only after its first half second in full view, and not when its press came sooner: that
-  // click was meant for the box before.
+  // box only after its first half second in full view, shown in at least three pictures by the
+  // time of the click, and not when its press came sooner: that click was meant for the box
+  // before.
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);

@@ -145,9 +145,16 @@ void cl_Layer::LoadBitmap(bool lazy, bool compressAllowed, int useBackgroundPixe
   const int left = TruncToInt(m_x), top = TruncToInt(m_y);
   const int right = TruncToInt(m_x + m_w), bottom = TruncToInt(m_y + m_h);
   if (right <= left || bottom <= top) return;  // nothing of the picture is shown
+  if (right - left > kMaxSceneBitmapSide || bottom - top > kMaxSceneBitmapSide) {
+    base::tString<base::BaseString> cause;
+    cause.print("the layer's rectangle is more than %d pixels a side, the most a scene picture has",
+                kMaxSceneBitmapSide);
+    SetUnread(path.c_str(), cause.c_str());
+    base::sys::Output("ERROR: scene '%s': picture '%s': %s\n", sceneName, path.c_str(), cause.c_str());
+    return;
+  }
   // The file is laid out in scene coordinates: the rectangle must lie inside it.
-  if (source.IsEmpty() || left < 0 || top < 0 || right > source.Width() || bottom > source.Height() ||
-      right - left > kMaxSceneBitmapSide || bottom - top > kMaxSceneBitmapSide) {
+  if (source.IsEmpty() || left < 0 || top < 0 || right > source.Width() || bottom > source.Height()) {
     SetUnread(path.c_str(), "is smaller than the layer's rectangle");
     base::sys::Output("ERROR: scene '%s': picture '%s' is smaller than the layer's rectangle\n", sceneName,
                       path.c_str());

@@ -69,6 +69,10 @@ class cl_Scene {
 
   // ---- compiled file (SceneFile.cpp)
   static base::tString<base::BaseString> GetDataPath(const char* name);  // "Scenes/<name>.dat"
+  // Removes what writes killed before their end left beside the scene of that name: the
+  // temporary files of its compiled file, its protocol and its project file, which no later run
+  // reads or finishes. The number removed; a line in the log names the scene when any was.
+  static int RemoveStaleTempFiles(const char* name);
   // False without a log line when the file is missing; false with a log line and an empty scene
   // when it is damaged.
   bool Load(const char* name);

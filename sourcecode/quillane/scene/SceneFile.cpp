@@ -3,6 +3,7 @@
 // sky / background / foreground layers, exposure and character scale, special-effect layers,
 // then three stage sections for the detail levels 2, 1 and 0.
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -104,6 +105,13 @@ std::string DescriptionText(const base::Variant& description) {
   return text.c_str();
 }
 
+// The compile's protocol beside the project, "Scenes/<name>/<name>_protocol.txt".
+base::tString<base::BaseString> ProtocolPath(const char* name) {
+  base::tString<base::BaseString> path;
+  path.print("Scenes\\%s\\%s_protocol.txt", name, name);
+  return path;
+}
+
 }  // namespace
 
 base::tString<base::BaseString> cl_Scene::GetDataPath(const char* name) {
@@ -111,6 +119,17 @@ base::tString<base::BaseString> cl_Scene::GetDataPath(const char* name) {
   path += name;
   path += ".dat";
   return path;
+}
+
+int cl_Scene::RemoveStaleTempFiles(const char* name) {
+  if (!name || !*name) return 0;
+  base::tString<base::BaseString> project = GetScenePath(name);
+  project += "ProjectFile.xml";
+  int removed = 0;
+  for (const base::tString<base::BaseString>& target : {GetDataPath(name), ProtocolPath(name), project})
+    removed += base::RemoveStaleTempFiles(target.c_str());
+  if (removed > 0) base::sys::Output("Scene %s: removed %d temporary file(s) of a write that was killed\n", name, removed);
+  return removed;
 }
 
 // ---- Reading
@@ -371,8 +390,7 @@ bool cl_Scene::Write(base::File& file) {
   p.print("\nSize: %i", file.get_current_position());
 
   const base::tString<base::BaseString> text = p.replace("\n", "\r\n");
-  base::tString<base::BaseString> protocolPath;
-  protocolPath.print("Scenes\\%s\\%s_protocol.txt", m_name.c_str(), m_name.c_str());
+  const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
   base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }

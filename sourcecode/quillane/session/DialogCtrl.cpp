@@ -9,6 +9,7 @@
 #include "quillane/hud/InterfaceBar.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/script/GameThread.h"
+#include "quillane/session/GameActionQueue.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/session/Session.h"
 #include "quillane/settings/TweakSettings.h"
@@ -19,14 +20,9 @@ namespace {
 
 constexpr const char* kEndChatToken = "T6_EndChat";
 
-cl_GameActionQueue* SessionQueue() {
-  cl_Session* session = GetSession();
-  return session ? &session->GetActionQueue() : nullptr;
-}
-
 }  // namespace
 
-cl_DialogCtrl::cl_DialogCtrl() = default;
+cl_DialogCtrl::cl_DialogCtrl(cl_GameActionQueue& queue) : m_queue(queue) {}
 
 cl_DialogCtrl::~cl_DialogCtrl() { *m_alive = false; }
 
@@ -81,13 +77,7 @@ void cl_DialogCtrl::CallScript(const base::String& function) {
       if (state == KRX::Thread::STATE_WAITING || state == KRX::Thread::STATE_PAUSED) waiting = thread;
     }
   }
-  if (cl_GameActionQueue* queue = SessionQueue()) {
-    // A call that already ended leaves an earlier topic still running in place.
-    if (waiting) queue->m_dialogScript = waiting;
-    queue->m_dialogLocked = false;
-    queue->m_skipAllowed = false;
-    queue->m_cancelAllowed = false;
-  }
+  m_queue.BeginDialogueCall(waiting);
   ++m_nPendingCalls;
 }
 
@@ -141,9 +131,11 @@ cl_DialogCtrlCallbackEvent::cl_DialogCtrlCallbackEvent(cl_DialogCtrl* ctrl)
 }
 
 void cl_DialogCtrlCallbackEvent::Execute() {
-  if (m_ctrl && m_ctrlAlive && *m_ctrlAlive) m_ctrl->ProcessEvent(m_message);
-  cl_GameActionQueue* queue = SessionQueue();
-  if (queue && m_thread && queue->m_dialogScript == m_thread) queue->m_dialogScript = nullptr;
+  // The control gone, its session and queue are gone too.
+  if (!m_ctrl || !m_ctrlAlive || !*m_ctrlAlive) return;
+  m_ctrl->ProcessEvent(m_message);
+  // The end-chat the message may run could end the session's game, and this control with it.
+  if (*m_ctrlAlive) m_ctrl->m_queue.EndDialogueScript(m_thread);
 }
 
 }  // namespace quillane

@@ -1,8 +1,9 @@
 // The dialogue control: the small state holder of a conversation between the player and one
 // partner, whose content lives in the partner's dialogue script ("Dialogs/<partner>.lua"). It
 // starts dialogue-script functions by composed names, counts the calls that have not come back,
-// hands each started thread to the action queue, and ends the conversation by itself when only
-// the end-chat token is left. One per session, never attached to the GUI root. Main thread only.
+// hands each started thread to the action queue it is given, and ends the conversation by itself
+// when only the end-chat token is left. One per session, never attached to the GUI root. Main
+// thread only.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,8 @@ class GameThread;
 
 namespace quillane {
 
+class cl_GameActionQueue;
+
 // What the control asks of the token bar; the token bar fills it in when it exists. Empty
 // entries mean "no token bar": the automatic end-chat then never triggers.
 struct st_DialogTokenBar {
@@ -24,7 +27,7 @@ struct st_DialogTokenBar {
 
 class cl_DialogCtrl : public base::cl_Panel {
  public:
-  cl_DialogCtrl();
+  explicit cl_DialogCtrl(cl_GameActionQueue& queue);  // the queue outlives the control
   ~cl_DialogCtrl() override;
 
   // Begins or continues a dialogue with partner (null: empty) and calls function (null: "Startup").
@@ -47,6 +50,7 @@ class cl_DialogCtrl : public base::cl_Panel {
 
  private:
   friend class cl_DialogCtrlCallbackEvent;
+  cl_GameActionQueue& m_queue;  // told of each call begun and each call's end
   // Script threads may end after the control is gone (the session ended): their events test it.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
@@ -55,8 +59,7 @@ class cl_DialogCtrl : public base::cl_Panel {
 class cl_DialogCtrlCallbackEvent : public i_Event {
  public:
   explicit cl_DialogCtrlCallbackEvent(cl_DialogCtrl* ctrl);
-  // The message to the control; then the queue forgets its dialogue-script thread when that is
-  // the thread ending here (a later call may already have taken its place).
+  // The message to the control; then the control's queue hears that the thread ended.
   void Execute() override;
   void SetThread(GameThread* thread) { m_thread = thread; }
 

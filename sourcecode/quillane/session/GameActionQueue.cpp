@@ -10,41 +10,18 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "libkrx/AID/AIDNetwork.h"
-#include "quillane/character/Character.h"
-#include "quillane/hud/OverlayMgr.h"
 #include "quillane/script/GameThread.h"
-#include "quillane/session/Session.h"
-#include "quillane/session/Stage.h"
+#include "quillane/session/GameActionHost.h"
 #include "quillane/settings/TweakSettings.h"
-#include "sound/Sfx.h"
 
 namespace quillane {
 namespace {
 
 uint64_t g_nextActionSerial = 0;
 
-cl_Character* FindCharacter(const base::String& name) {
-  cl_Session* session = GetSession();
-  cl_Stage* stage = session ? session->GetStage() : nullptr;
-  return stage ? stage->GetCharacter(name.c_str()) : nullptr;
-}
-
-// Back to clear at once: the end of every skip.
-void ResetFader() {
-  if (cl_Session* session = GetSession()) session->GetFader().Start(false, 0.0f, "", 0);
-}
-
-// Without a session there is no fader to wait for, so a skip need not wait either.
-bool FaderCovered() {
-  cl_Session* session = GetSession();
-  return !session || session->GetFader().m_state == cl_Fader::STATE_COVERED;
-}
-
-// Pending events wait while the loading screen (or any other state) runs in the session's place.
-// A session driven without a game frame (tools, tests) counts as shown.
-bool SessionIsShown(const cl_Session* session) {
-  const base::i_GameFrame* frame = base::GetFrameInterface();
-  return !frame || frame->GetState() == static_cast<const base::cl_Module*>(session);
+// The kinds the queue counts down; the others wait for their completion.
+bool IsTimed(en_GameActionKind kind) {
+  return kind == ACTION_SPEAK || kind == ACTION_SLEEP || kind == ACTION_SKIPPABLE_SLEEP || kind == ACTION_TURN;
 }
 
 }  // namespace
@@ -60,94 +37,39 @@ st_GameAction::st_GameAction(GameThread* owner) : m_owner(owner), m_serial(++g_n
 
 bool st_GameAction::IsOwnerAlive() const { return GameThread::IsLive(m_owner, m_ownerSerial); }
 
-void st_GameAction::Update(float dt) {
-  if (m_done) return;
-  if (m_kind != "speak" && m_kind != "sleep" && m_kind != "skippable_sleep" && m_kind != "turn") return;
-  m_time -= dt;
-  // Strictly below: a time of exactly 0 waits one more frame.
-  if (m_time < 0.0f) Finish();
-}
-
-void st_GameAction::Finish() {
-  if (m_done) return;
-  if (m_kind == "speak") {
-    if (cl_Character* character = FindCharacter(m_object)) character->StopSpeaking(this);
-    sfx::StopSound("speech", 1.0f);
-  } else if (m_kind == "skippable_sleep") {
-    // The picture goes with its wait, also when clicked away before its time.
-    cl_Session* session = GetSession();
-    if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->RemoveOverlay("image");
-  } else if (m_kind == "turn") {
-    if (cl_Character* character = FindCharacter(m_object)) character->yaw = character->targetYaw;
-  }
-  m_done = true;
-  GameThread* owner = m_owner;
-  const bool alive = IsOwnerAlive();
-  m_owner = nullptr;
-  // Waiting 0 s: the owner goes on at the thread list's next update, not inside this call.
-  if (alive) owner->Sleep(0.0f);
-}
-
-void st_GameAction::Cancel() {
-  if (!m_done) {
-    if (m_kind == "speak") {
-      if (cl_Character* character = FindCharacter(m_object)) {
-        character->StopSpeaking(this);
-        base::sys::Output("end speak\n");
-      }
-    } else if (m_kind == "walk") {
-      if (cl_Character* character = FindCharacter(m_object)) {
-        // Only this walk's own completion event goes: another one still has a waiter behind it.
-        auto* event = dynamic_cast<cl_GameActionCompletionEvent*>(character->onDone);
-        if (event && event->GetAction() == this) {
-          delete character->onDone;
-          character->onDone = nullptr;
-        }
-        character->Stop();
-      }
-    }
-  }
-  GameThread* owner = m_owner;
-  const bool alive = IsOwnerAlive();
-  m_owner = nullptr;
-  m_done = true;
-  // Marked done first: the owner's end events may look at the queue.
-  if (alive) GameThread::Release(owner, nullptr);
-}
-
-void st_GameAction::RenderSpeech() {
-  if (m_kind != "speak") return;
-  if (cl_Session* session = GetSession()) session->ShowSpeech(this);
-}
-
 // ---- events
 
+st_ScriptStopEvent::st_ScriptStopEvent(cl_GameActionQueue& queue, GameThread* thread)
+    : m_thread(thread), m_queue(queue.GetLink()) {}
+
 void st_ScriptStopEvent::Execute() {
-  if (cl_Session* session = GetSession()) session->GetActionQueue().OnScriptStopped(m_thread);
+  if (cl_GameActionQueue* queue = *m_queue) queue->OnScriptStopped(m_thread);
 }
 
-cl_GameActionCompletionEvent::cl_GameActionCompletionEvent(st_GameAction* action)
-    : m_action(action), m_serial(action ? action->m_serial : 0) {}
+cl_GameActionCompletionEvent::cl_GameActionCompletionEvent(cl_GameActionQueue& queue, st_GameAction* action)
+    : m_queue(queue.GetLink()), m_action(action), m_serial(action ? action->m_serial : 0) {}
 
 void cl_GameActionCompletionEvent::Execute() {
-  cl_Session* session = GetSession();
-  if (!session) return;
-  cl_GameActionQueue& queue = session->GetActionQueue();
-  if (!queue.HoldsAction(m_action, m_serial) || m_action->IsDone()) return;
   st_GameAction* action = m_action;
   m_action = nullptr;
-  queue.RemoveAction(action);
-  action->Finish();
-  queue.DeleteAction(action);
+  if (cl_GameActionQueue* queue = *m_queue) queue->CompleteAction(action, m_serial);
 }
 
 // ---- the queue: queries
 
-cl_GameActionQueue::cl_GameActionQueue() { Reset(); }
+cl_GameActionQueue::cl_GameActionQueue(i_GameActionHost& host)
+    : m_host(host), m_link(std::make_shared<cl_GameActionQueue*>(this)) {
+  Reset();
+}
 
 cl_GameActionQueue::~cl_GameActionQueue() {
+  *m_link = nullptr;
   for (st_GameAction* action : m_actions) delete action;
   for (i_Event* event : m_pendingEvents) delete event;
+}
+
+bool cl_GameActionQueue::IsSkipping() const {
+  return m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE || m_state == STATE_SKIPPING_SEQUENCE;
 }
 
 bool cl_GameActionQueue::IsIdle() const { return !m_sceneScript && !m_dialogScript; }
@@ -162,7 +84,7 @@ st_GameAction* cl_GameActionQueue::GetFirstForegroundAction() const {
 
 bool cl_GameActionQueue::IsCurrentActionSkippable() const {
   const st_GameAction* action = GetFirstForegroundAction();
-  return action && (action->m_kind == "speak" || action->m_kind == "skippable_sleep") && !m_dialogLocked;
+  return action && (action->m_kind == ACTION_SPEAK || action->m_kind == ACTION_SKIPPABLE_SLEEP) && !m_dialogLocked;
 }
 
 bool cl_GameActionQueue::CanSkip() const {
@@ -188,6 +110,7 @@ bool cl_GameActionQueue::IsBackgroundThread(const GameThread* thread) const {
 bool cl_GameActionQueue::IsThreadAlive(const GameThread* thread) { return GameThread::IsLive(thread); }
 
 const char* cl_GameActionQueue::GetStateName(int state) {
+  // ORDER QUEUE_STATE
   static const char* const kNames[] = {"STATE_IDLE", "STATE_SEQUENCE_RUNNING", "STATE_FADE_BEFORE_SKIPPING_SEQUENCE",
                                        "STATE_SKIPPING_SEQUENCE"};
   return state >= 0 && state < 4 ? kNames[state] : "";
@@ -197,7 +120,7 @@ bool cl_GameActionQueue::HasSequenceLeft() const {
   return m_sceneScript || m_dialogScript || !m_backgroundThreads.empty() || HasForegroundAction();
 }
 
-// ---- commands
+// ---- permissions and locks
 
 void cl_GameActionQueue::Reset() {
   m_state = STATE_IDLE;
@@ -208,7 +131,6 @@ void cl_GameActionQueue::Reset() {
 void cl_GameActionQueue::AllowSkipAndCancel() {
   m_playerLocked = m_dialogLocked = false;
   m_skipAllowed = m_cancelAllowed = true;
-  m_state = STATE_SEQUENCE_RUNNING;
 }
 
 // A background thread (a character's round) is no part of the sequence the player started: its
@@ -228,6 +150,8 @@ void cl_GameActionQueue::ForbidSkipAndCancel() {
 
 void cl_GameActionQueue::SetCutscene(bool on) { m_inCutscene = m_playerLocked = m_dialogLocked = on; }
 
+// ---- actions
+
 st_GameAction* cl_GameActionQueue::Add(GameThread* owner) {
   auto* action = new st_GameAction(owner);
   action->m_background = owner && IsBackgroundThread(owner);
@@ -236,14 +160,51 @@ st_GameAction* cl_GameActionQueue::Add(GameThread* owner) {
   return action;
 }
 
-void cl_GameActionQueue::AddBackgroundThread(GameThread* thread) {
-  if (!thread) return;
-  thread->SetName("Background");
-  m_backgroundThreads.push_back(thread);
+void cl_GameActionQueue::Finish(st_GameAction* action) {
+  if (action->m_done) return;
+  if (action->m_kind == ACTION_SPEAK) {
+    m_host.StopSpeaking(action->m_object, action);
+    m_host.StopSpeechSound();
+  } else if (action->m_kind == ACTION_SKIPPABLE_SLEEP) {
+    // The picture goes with its wait, also when clicked away before its time.
+    m_host.RemovePicture();
+  } else if (action->m_kind == ACTION_TURN) {
+    m_host.EndTurn(action->m_object);
+  }
+  action->m_done = true;
+  GameThread* owner = action->m_owner;
+  const bool alive = action->IsOwnerAlive();
+  action->m_owner = nullptr;
+  // Waiting 0 s: the owner goes on at the thread list's next update, not inside this call.
+  if (alive) owner->Sleep(0.0f);
 }
 
-void cl_GameActionQueue::AddPendingEvent(i_Event* event) {
-  if (event) m_pendingEvents.push_back(event);
+void cl_GameActionQueue::Cancel(st_GameAction* action) {
+  if (!action->m_done) {
+    if (action->m_kind == ACTION_SPEAK) {
+      m_host.StopSpeaking(action->m_object, action);
+      base::sys::Output("end speak\n");
+    } else if (action->m_kind == ACTION_WALK) {
+      m_host.StopWalk(action->m_object, action);
+    }
+  }
+  GameThread* owner = action->m_owner;
+  const bool alive = action->IsOwnerAlive();
+  action->m_owner = nullptr;
+  action->m_done = true;
+  // Marked done first: the owner's end events may look at the queue.
+  if (alive) GameThread::Release(owner, nullptr);
+}
+
+void cl_GameActionQueue::FinishAction(st_GameAction* action) {
+  if (action && HoldsAction(action)) Finish(action);
+}
+
+void cl_GameActionQueue::CompleteAction(st_GameAction* action, uint64_t serial) {
+  if (!HoldsAction(action, serial) || action->IsDone()) return;
+  RemoveAction(action);
+  Finish(action);
+  DeleteAction(action);
 }
 
 void cl_GameActionQueue::RemoveAction(st_GameAction* action) {
@@ -257,29 +218,105 @@ void cl_GameActionQueue::DeleteAction(st_GameAction* action) {
   if (!action) return;
   RemoveAction(action);
   // A speaking or animating character points at its action; it must not outlive it.
-  if (cl_Session* session = GetSession())
-    if (cl_Stage* stage = session->GetStage())
-      for (cl_Character* character : stage->GetCharacters())
-        if (character->pendingAction == action) character->pendingAction = nullptr;
+  m_host.ForgetAction(action);
   delete action;
 }
 
-void cl_GameActionQueue::StartSkip() {
-  m_state = STATE_FADE_BEFORE_SKIPPING_SEQUENCE;
-  const float delay = Skip_Delay + 0.01f;
-  if (cl_Session* session = GetSession()) {
-    // Either way the fader is covered after the delay; only the fade to black is visible.
-    if (Skip_UseFading)
-      session->GetFader().Start(true, delay, "", 0);
-    else
-      session->GetFader().FadeFromFull(delay);
+void cl_GameActionQueue::SkipCurrentAction() {
+  st_GameAction* action = GetFirstForegroundAction();
+  if (!action) return;
+  RemoveAction(action);
+  Finish(action);
+  DeleteAction(action);
+}
+
+// ---- sequences
+
+void cl_GameActionQueue::AddBackgroundThread(GameThread* thread) {
+  if (!thread) return;
+  thread->SetName("Background");
+  m_backgroundThreads.push_back(thread);
+}
+
+void cl_GameActionQueue::AddPendingEvent(i_Event* event) {
+  if (event) m_pendingEvents.push_back(event);
+}
+
+void cl_GameActionQueue::OnScriptStopped(GameThread* thread) {
+  for (auto it = m_backgroundThreads.begin(); it != m_backgroundThreads.end(); ++it) {
+    if (*it == thread) {
+      m_backgroundThreads.erase(it);
+      return;
+    }
   }
+  // Only the end of the registered sequence ends it. A thread it replaced (the trigger that
+  // handed its walk on with CallScene, the player's sequence a zone handler took over) may end
+  // later: what runs in its place must stay cancellable and skippable, and queued calls must
+  // still wait for it.
+  if (thread && thread == m_sceneScript) EndSceneScript();
+}
+
+GameThread* cl_GameActionQueue::StartSequence(const char* module, const char* function, const base::Variant& args) {
+  // The event knows its thread before the thread runs, so that a function that ends at once
+  // reports that very thread's end.
+  auto* stop = new st_ScriptStopEvent(*this);
+  GameThread* thread = GameThread::CreateForFunction(module, function, stop);
+  if (!thread) return nullptr;  // the module did not load; the event has run
+  stop->m_thread = thread;
+  GameThread* const caller = m_sceneScript;
+  const uint64_t callerSerial = GameThread::IsLive(caller) ? caller->GetSerial() : 0;
+  const en_State state = m_state;
+  const uint64_t serial = thread->GetSerial();
+  const uint64_t aborts = m_aborts;
+  m_sceneScript = thread;
+  // A skip under way goes on into the new function.
+  if (m_state == STATE_IDLE) m_state = STATE_SEQUENCE_RUNNING;
+  base::Variant ignored;
+  GameThread::Run(ignored, thread, function, args);
+  if (GameThread::IsLive(thread, serial)) return thread;
+  // Its end left the queue idle while the caller goes on. Not after the sequence was cancelled or
+  // the scene changed meanwhile: the caller then belongs to no sequence.
+  if (!callerSerial || m_sceneScript || m_aborts != aborts || !GameThread::IsLive(caller, callerSerial)) return nullptr;
+  m_sceneScript = caller;
+  // That end let the fader go: a skip still fading to black starts its fade again.
+  if (state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
+    BeginSkipFade();
+  else
+    m_state = state;
+  return nullptr;
+}
+
+void cl_GameActionQueue::EndSceneScript() {
+  if (IsSkipping()) m_host.ClearScreen();
+  m_sceneScript = nullptr;
+  m_state = STATE_IDLE;
+}
+
+void cl_GameActionQueue::BeginDialogueCall(GameThread* waiting) {
+  if (waiting) m_dialogScript = waiting;
+  m_dialogLocked = m_skipAllowed = m_cancelAllowed = false;
+}
+
+void cl_GameActionQueue::EndDialogueScript(const GameThread* thread) {
+  if (thread && thread == m_dialogScript) m_dialogScript = nullptr;
+}
+
+// ---- skip, abort and scene change
+
+void cl_GameActionQueue::StartSkip() {
+  if (CanSkip()) BeginSkipFade();
+}
+
+void cl_GameActionQueue::BeginSkipFade() {
+  m_state = STATE_FADE_BEFORE_SKIPPING_SEQUENCE;
+  // Either way the screen is covered after the delay; only the fade to black is visible.
+  m_host.CoverScreen(Skip_Delay + 0.01f, Skip_UseFading);
 }
 
 void cl_GameActionQueue::EndSkip() {
-  if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE || m_state == STATE_SKIPPING_SEQUENCE) {
+  if (IsSkipping()) {
     m_state = (m_sceneScript || m_dialogScript) ? STATE_SEQUENCE_RUNNING : STATE_IDLE;
-    ResetFader();
+    m_host.ClearScreen();
   }
   m_skipAllowed = false;
 }
@@ -309,74 +346,33 @@ void cl_GameActionQueue::SkipSequence() {
     base::sys::Output("Warning: skipping the sequence stopped after %d steps (%s still running)\n", steps,
                       m_inCutscene ? "a cutscene" : "a scene script");
   m_lastSkipSteps = steps;
-  ResetFader();
+  // The skip is over however it ended: a sequence the step bound or the cutscene's end left
+  // running plays on, cancellable again, instead of staying marked as skipped.
+  if (m_state == STATE_SKIPPING_SEQUENCE) EndSkip();
+  m_host.ClearScreen();
   m_inSkip = false;
 }
 
-void cl_GameActionQueue::SkipCurrentAction() {
-  st_GameAction* action = GetFirstForegroundAction();
-  if (!action) return;
-  RemoveAction(action);
-  action->Finish();
-  DeleteAction(action);
-}
-
 void cl_GameActionQueue::Abort() {
-  if (st_GameAction* action = GetFirstForegroundAction()) action->Cancel();
+  ++m_aborts;
+  if (st_GameAction* action = GetFirstForegroundAction()) Cancel(action);
+  // A skip still fading to black ends with its sequence: nothing would uncover the screen after.
+  if (IsSkipping()) m_host.ClearScreen();
   // Cleared before the releases: the threads' end events may start newer scripts, which stay.
   GameThread* scene = m_sceneScript;
   GameThread* dialog = m_dialogScript;
   m_sceneScript = m_dialogScript = nullptr;
+  m_state = STATE_IDLE;
   if (IsThreadAlive(scene)) GameThread::Release(scene, nullptr);
   if (dialog != scene && IsThreadAlive(dialog)) GameThread::Release(dialog, nullptr);
-  m_state = STATE_IDLE;
 }
 
-void cl_GameActionQueue::OnScriptStopped(GameThread* thread) {
-  for (auto it = m_backgroundThreads.begin(); it != m_backgroundThreads.end(); ++it) {
-    if (*it == thread) {
-      m_backgroundThreads.erase(it);
-      return;
-    }
-  }
-  // Only the end of the registered sequence ends it. A thread it replaced (the trigger that
-  // handed its walk on with CallScene, the player's sequence a zone handler took over) may end
-  // later: what runs in its place must stay cancellable and skippable, and queued calls must
-  // still wait for it.
-  if (thread && thread == m_sceneScript) EndSceneScript();
-}
-
-void cl_GameActionQueue::StartSequence(const char* module, const char* function, const base::Variant& args) {
-  // The event knows its thread before the thread runs, so that a function that ends at once
-  // reports that very thread's end.
-  auto* stop = new st_ScriptStopEvent();
-  GameThread* thread = GameThread::CreateForFunction(module, function, stop);
-  if (!thread) return;  // the module did not load; the event has run
-  stop->m_thread = thread;
-  GameThread* const caller = m_sceneScript;
-  const uint64_t callerSerial = GameThread::IsLive(caller) ? caller->GetSerial() : 0;
-  const en_State state = m_state;
-  const uint64_t serial = thread->GetSerial();
-  m_sceneScript = thread;
-  base::Variant ignored;
-  GameThread::Run(ignored, thread, function, args);
-  // Its end left the queue idle while the caller goes on. Not after a scene change it made, which
-  // leaves the queue running for the new scene's calls.
-  if (!callerSerial || GameThread::IsLive(thread, serial) || m_sceneScript || m_state != STATE_IDLE ||
-      !GameThread::IsLive(caller, callerSerial))
-    return;
-  m_sceneScript = caller;
-  // That end let the fader go: a skip still fading to black starts its fade again.
-  if (state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE)
-    StartSkip();
-  else
-    m_state = state;
-}
-
-void cl_GameActionQueue::EndSceneScript() {
-  if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE || m_state == STATE_SKIPPING_SEQUENCE) ResetFader();
-  m_sceneScript = nullptr;
-  m_state = STATE_IDLE;
+void cl_GameActionQueue::ChangeScene() {
+  EndSkip();
+  Abort();
+  Clear();
+  // Calls queued for the scene left would run in the next one.
+  DropPendingEvents();
 }
 
 void cl_GameActionQueue::Clear() {
@@ -388,7 +384,7 @@ void cl_GameActionQueue::Clear() {
   for (st_GameAction* action : actions) {
     // Cancelled, so that a paused owner is ended rather than left waiting for ever, and deleted
     // (characters let go of it first).
-    action->Cancel();
+    Cancel(action);
     DeleteAction(action);
   }
   std::list<GameThread*> threads;
@@ -402,7 +398,12 @@ void cl_GameActionQueue::Clear() {
 // ---- per frame
 
 void cl_GameActionQueue::UpdateActions(float dt) {
-  for (st_GameAction* action : m_actions) action->Update(dt);
+  for (st_GameAction* action : m_actions) {
+    if (action->m_done || !IsTimed(action->m_kind)) continue;
+    action->m_time -= dt;
+    // Strictly below: a time of exactly 0 waits one more frame.
+    if (action->m_time < 0.0f) Finish(action);
+  }
   RemoveFinished();
 }
 
@@ -419,11 +420,31 @@ void cl_GameActionQueue::RemoveFinished() {
   for (st_GameAction* action : done) DeleteAction(action);
 }
 
+void cl_GameActionQueue::DropPendingEvents() {
+  std::list<i_Event*> events;
+  events.swap(m_pendingEvents);
+  for (i_Event* event : events) delete event;
+}
+
+void cl_GameActionQueue::EndFinishedScripts() {
+  // The thread list lets a script that ran its last line go only at its next update, and its end
+  // reached the queue and the dialogue control only then: until that frame a click found the
+  // sequence still running and, where it might not be cancelled, was swallowed, or found the
+  // conversation still going. Its end is told now.
+  if (GameThread* scene = m_sceneScript; scene && !IsThreadAlive(scene)) {
+    GameThread::Release(scene, nullptr);  // its stop event ends the sequence
+    if (m_sceneScript == scene) EndSceneScript();
+  }
+  if (GameThread* dialog = m_dialogScript; dialog && !IsThreadAlive(dialog)) {
+    GameThread::Release(dialog, nullptr);  // the dialogue control hears that the call came back
+    if (m_dialogScript == dialog) m_dialogScript = nullptr;
+  }
+}
+
 void cl_GameActionQueue::RunPendingEvents() {
   // An event may start a new scene script, which ends the run until that script is over, or
   // change the scene, which hands the frame to the loading screen until the new scene is shown.
-  const cl_Session* session = GetSession();
-  while (IsIdle() && !m_pendingEvents.empty() && (!session || SessionIsShown(session))) {
+  while (IsIdle() && !m_pendingEvents.empty() && m_host.IsShown()) {
     i_Event* event = m_pendingEvents.front();
     m_pendingEvents.pop_front();
     event->Execute();
@@ -432,15 +453,15 @@ void cl_GameActionQueue::RunPendingEvents() {
 }
 
 void cl_GameActionQueue::Update(float dt) {
-  if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE && FaderCovered()) {
+  if (m_state == STATE_FADE_BEFORE_SKIPPING_SEQUENCE && m_host.IsScreenCovered()) {
     m_state = STATE_SKIPPING_SEQUENCE;
     SkipSequence();
   }
   UpdateActions(dt);
-  cl_Session* session = GetSession();
-  if (session && !SessionIsShown(session)) return;
+  EndFinishedScripts();
+  if (!m_host.IsShown()) return;
   RunPendingEvents();
-  if (session && !m_dialogScript && !m_sceneScript && m_pendingEvents.empty()) session->SetTransitPending(false);
+  if (!m_dialogScript && !m_sceneScript && m_pendingEvents.empty()) m_host.OnQueueSettled();
 }
 
 void cl_GameActionQueue::StepScriptThreads(float dt) {
@@ -450,22 +471,21 @@ void cl_GameActionQueue::StepScriptThreads(float dt) {
 
 void cl_GameActionQueue::Step(float dt) {
   StepScriptThreads(dt);
-  // The scripts may have changed the scene: the stage is looked up again.
-  if (cl_Session* session = GetSession())
-    if (cl_Stage* stage = session->GetStage(); stage && stage->GetScene()) stage->Update(dt);
+  m_host.StepWorld(dt);
   UpdateActions(dt);
   // The session's overlays, interface bar and in-game GUI join the step once the session has them.
 }
 
 void cl_GameActionQueue::Render() {
   if (gfx::cl_Font* font = gfx::FontExists("system")) gfx::SetFont(font);
-  for (st_GameAction* action : m_actions) action->RenderSpeech();
+  for (const st_GameAction* action : m_actions)
+    if (action->m_kind == ACTION_SPEAK) m_host.ShowSpeech(*action);
   if (!m_showDebugList) return;
   constexpr uint32_t kWhite = 0xFFFFFFFFu, kYellow = 0xFFFFFF00u;
   int y = 0;
   char line[512];
   for (const st_GameAction* action : m_actions) {
-    std::snprintf(line, sizeof line, "action=%s (t=%.02f, obj=%s, text=%s)", action->m_kind.c_str(),
+    std::snprintf(line, sizeof line, "action=%s (t=%.02f, obj=%s, text=%s)", GetGameActionKindName(action->m_kind),
                   double(action->m_time), action->m_object.c_str(), action->m_text.c_str());
     gfx::DrawText(0, y, line, kWhite);
     y += 20;

@@ -49,15 +49,12 @@ void Transit(KRX::t_Interface& in) {
     return;
   }
   quillane::cl_Session* session = quillane::GetSession();
-  if (session) session->SetTransitPending(true);
-  if (session) session->GetActionQueue().EndSkip();
   // The calling script does not go on after the call.
   if (KRX::Thread* caller = script::GetCallingThread(&in)) caller->Return(nullptr);
   if (!session) return;
+  session->SetTransitPending(true);
   quillane::cl_GameActionQueue& queue = session->GetActionQueue();
-  queue.Abort();
-  queue.m_state = quillane::cl_GameActionQueue::STATE_SEQUENCE_RUNNING;
-  queue.Clear();
+  queue.ChangeScene();
   session->LoadScene(scene);
   queue.AddPendingEvent(new st_SceneCallEvent(scene, "OnEnterScene"));
   if (quillane::SceneScriptHasFunction(scene, "OnAlphaHack")) queue.AddPendingEvent(new st_SceneCallEvent(scene, "OnAlphaHack"));

@@ -235,11 +235,8 @@ void cl_Session::SetPanelFlag(base::cl_Window* window, bool enabled) {
 }
 
 bool cl_Session::IsSkippingSequence() {
-  cl_Session* session = GetSession();
-  if (!session) return false;
-  const int state = session->m_actionQueue.m_state;
-  return state == cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE ||
-         state == cl_GameActionQueue::STATE_SKIPPING_SEQUENCE;
+  const cl_Session* session = GetSession();
+  return session && session->m_actionQueue.IsSkipping();
 }
 
 bool cl_Session::IsSceneJustLoaded() {
@@ -458,7 +455,7 @@ void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const 
                                                const base::Variant& args) {
   const base::String path = ScriptPathOfScene(scene);
   if (!KRX::Require(path.c_str(), true)) return;
-  auto* stop = new st_ScriptStopEvent();
+  auto* stop = new st_ScriptStopEvent(m_actionQueue);
   GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), stop);
   if (!thread) return;
   stop->m_thread = thread;

@@ -2,7 +2,8 @@
 // the player returns to the main menu or quits. It owns everything that exists only during a game
 // (the stage, the action queue, the dialogue control, the fader, the mini-game manager, the in-game
 // GUI, the game-state tree and the three read-only tables) and runs them in fixed orders each
-// frame. There is at most one session; GetSession reaches it from anywhere. Main thread only.
+// frame; it is the host of its action queue. There is at most one session; GetSession reaches it
+// from anywhere. Main thread only.
 #pragma once
 
 #include <map>
@@ -18,6 +19,7 @@
 #include "quillane/gui/MenuSession.h"
 #include "quillane/screen/Fader.h"
 #include "quillane/session/DialogCtrl.h"
+#include "quillane/session/GameActionHost.h"
 #include "quillane/session/GameActionQueue.h"
 #include "quillane/session/SpeechLayout.h"
 
@@ -41,7 +43,7 @@ class cl_Scene;
 class cl_MinigameManager;
 class cl_TokenBarState;
 
-class cl_Session : public base::i_GameSession, public i_MenuSession {
+class cl_Session : public base::i_GameSession, public i_MenuSession, public i_GameActionHost {
  public:
   // Frame times above this are logged; the world never advances more than kMaxStep per frame.
   static constexpr float kLongFrame = 0.5f;
@@ -132,8 +134,6 @@ class cl_Session : public base::i_GameSession, public i_MenuSession {
   // "OnAlphaHack".
   void RestoreLoadedGame(const char* path);
   const base::cl_Bitmap32& GetGamePicture() const { return m_gamePicture; }
-  // The bubble of a "speak" action, drawn by the action queue's render pass.
-  void ShowSpeech(st_GameAction* action);
   // That bubble as this frame draws it, measured in the font "game" (made current); false when
   // none is drawn (bubbles off, an empty line).
   bool LayOutSpeech(const st_GameAction* action, cl_SpeechLayout::st_Bubble& bubble);
@@ -154,6 +154,22 @@ class cl_Session : public base::i_GameSession, public i_MenuSession {
   float GetScreenshotBanner() const { return m_screenshotBanner; }  // seconds the banner still shows
   // The configuration's "Debug" element copied into the game state's "Debug".
   void CopyDebugConfig();
+
+  // ---- what the action queue drives (i_GameActionHost)
+  void ClearScreen() override;  // the fader
+  void CoverScreen(float seconds, bool fade) override;
+  bool IsScreenCovered() const override;
+  void StopSpeaking(const base::String& character, const st_GameAction* line) override;  // the stage's characters
+  void EndTurn(const base::String& character) override;
+  void StopWalk(const base::String& character, const st_GameAction* walk) override;
+  void ForgetAction(const st_GameAction* action) override;
+  // The bubble of a "speak" action, drawn by the action queue's render pass.
+  void ShowSpeech(const st_GameAction& line) override;
+  void StopSpeechSound() override;
+  void RemovePicture() override;      // the overlay "image"
+  void StepWorld(float dt) override;  // the stage, when it shows a scene
+  bool IsShown() const override;      // the session is the game frame's state (or runs without one)
+  void OnQueueSettled() override;     // the transit is no longer pending
 
   // Null-safe queries for the script layer: false without a session.
   static bool IsSkippingSequence();
@@ -220,12 +236,12 @@ class cl_Session : public base::i_GameSession, public i_MenuSession {
   std::unique_ptr<cl_InterfaceBar> m_interfaceBar;  // its parent is the GUI, which does not list it
   std::unique_ptr<cl_TokenBarState> m_tokenBarState;
   std::unique_ptr<cl_OverlayMgr> m_overlays;
-  cl_DialogCtrl m_dialogCtrl;
+  cl_GameActionQueue m_actionQueue{*this};  // before the dialogue control, which it is handed to
+  cl_DialogCtrl m_dialogCtrl{m_actionQueue};
   std::unique_ptr<cl_MinigameManager> m_minigames;
   std::unique_ptr<cl_Diary> m_diary;
   cl_Fader m_fader;
   base::String m_request;
-  cl_GameActionQueue m_actionQueue;
   std::vector<st_BackgroundCall> m_backgroundCalls;
   float m_gameTime = 0.0f;
   bool m_sceneJustLoaded = false;

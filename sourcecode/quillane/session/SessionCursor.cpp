@@ -46,7 +46,7 @@ void cl_Session::UpdateCursor() {
   base::String picked;
   // The captions drawn so far this frame: the ones shown for every hotspot keep off them.
   std::vector<base::tRectf> captions;
-  if (m_actionQueue.m_inCutscene || IsCursorHidden()) {
+  if (m_actionQueue.IsInCutscene() || IsCursorHidden()) {
     SetCursorImage("no_cursor", false);
   } else if (m_interfaceBar && m_interfaceBar->GetAlpha() == 1.0f && m_interfaceBar->m_AbsRect.left <= x &&
              x < m_interfaceBar->m_AbsRect.right && m_interfaceBar->m_AbsRect.top <= y &&

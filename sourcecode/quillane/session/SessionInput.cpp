@@ -18,6 +18,7 @@
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/session/ScriptCalls.h"
+#include "quillane/session/ScriptNotices.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
 #include "quillane/settings/OptionLevels.h"
@@ -60,7 +61,7 @@ bool cl_Session::ProcessInput(base::ICMD& cmd) {
       return true;
     }
   }
-  if (m_actionQueue.m_inCutscene && IsKey(cmd) && cmd.key == base::key::Escape) {
+  if (m_actionQueue.IsInCutscene() && IsKey(cmd) && cmd.key == base::key::Escape) {
     m_actionQueue.SkipSequence();
     return true;
   }
@@ -103,11 +104,12 @@ bool cl_Session::ProcessDeveloperKey(const base::ICMD& cmd) {
         heroine->TurnBy((base::Random() - 0.5f) * kRandomTurn, nullptr);
       return true;
     case base::key::F1: StartEditor(); return true;
-    case base::key::F2: m_actionQueue.m_showDebugList = !m_actionQueue.m_showDebugList; return true;
+    case base::key::F2: m_actionQueue.ToggleDebugList(); return true;
     case base::key::F3: s_showFps = !s_showFps; return true;
     case base::key::F4: s_stepMode = !s_stepMode; return true;
     case base::key::F5: s_timeFactor *= 0.5f; return true;
     case base::key::F6: s_timeFactor *= 2.0f; return true;
+    case base::key::F7: scriptnotices::Recall(); return true;  // the script failures that went, again
     default: return false;
   }
 }
@@ -149,7 +151,8 @@ void cl_Session::ProcessLodKeys(const base::ICMD& cmd) {
 void cl_Session::PickUnderMouse(const base::ICMD& cmd) {
   if (cmd.type != base::ICMD::LEFT_DOWN || !m_stage) return;
   const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
-  if (m_stage->PickAt(x, y, m_pickName)) return;
+  // What the picture on screen showed under the pointer, as the cursor and the caption said.
+  if (m_stage->PickAt(x, y, m_pickName, cmd.picturesAgo)) return;
   m_pickName = "walk";
   base::tVector3<float> ray;
   if (cl_Scene* scene = m_stage->GetScene(); !scene || !scene->PickRay(x, y, ray)) m_pickName = "";
@@ -171,8 +174,7 @@ bool cl_Session::ProcessBusyQueue(const base::ICMD& cmd, bool& aborted) {
     case base::ICMD::LEFT_DOWN:
       if (queue.IsCurrentActionSkippable()) {
         queue.SkipCurrentAction();
-      } else if (queue.m_state != cl_GameActionQueue::STATE_FADE_BEFORE_SKIPPING_SEQUENCE &&
-                 queue.m_state != cl_GameActionQueue::STATE_SKIPPING_SEQUENCE) {
+      } else if (!queue.IsSkipping()) {
         m_pressHeld = true;
       }
       return true;
@@ -212,14 +214,14 @@ bool cl_Session::ProcessMenuKeys(const base::ICMD& cmd) {
 
 void cl_Session::ProcessWorldClick(const base::ICMD& cmd, bool aborted) {
   if (!m_stage) return;
-  if ((cmd.type == base::ICMD::LEFT_DOWN || aborted) && !m_actionQueue.m_inCutscene) {
+  if ((cmd.type == base::ICMD::LEFT_DOWN || aborted) && !m_actionQueue.IsInCutscene()) {
     if (m_pickName != "walk") {
       m_actionQueue.AllowSkipAndCancel();
       m_lastPickName = m_pickName;
       // Clicks while a scene change or queued calls wait are consumed without a trigger.
       if (!m_pickName.empty() && !m_transitPending && m_actionQueue.IsIdle() && !m_actionQueue.HasPendingEvents())
         RunTrigger(m_pickName);
-    } else if (!m_actionQueue.m_movementLocked) {
+    } else if (!m_actionQueue.IsMovementLocked()) {
       m_lastPickName = "walk";
       cl_Scene* scene = m_stage->GetScene();
       const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
@@ -246,14 +248,14 @@ bool cl_Session::IsInteractionAllowed() const {
   if (m_diary && m_diary->IsVisible()) return false;
   if (m_overlays && m_overlays->IsBusy()) return false;
   // A running script alone does not hold the player: whether it may be cancelled decides below.
-  if (m_actionQueue.m_inCutscene || m_actionQueue.HasForegroundAction()) return false;
+  if (m_actionQueue.IsInCutscene() || m_actionQueue.HasForegroundAction()) return false;
   if (const st_GameAction* action = m_actionQueue.GetFirstForegroundAction())
-    if (action->m_kind == "speak" || action->m_kind == "sleep") return false;
+    if (action->m_kind == ACTION_SPEAK || action->m_kind == ACTION_SLEEP) return false;
   // A script whose last line has run no longer holds the player, although the thread list lets
   // it go (and the queue hears of its end) only at its next step: a scene title its last line
   // showed must not be taken for shown during a sequence and dropped at its first frame.
-  if (!cl_GameActionQueue::IsThreadAlive(m_actionQueue.m_sceneScript) &&
-      !cl_GameActionQueue::IsThreadAlive(m_actionQueue.m_dialogScript))
+  if (!cl_GameActionQueue::IsThreadAlive(m_actionQueue.GetSceneScript()) &&
+      !cl_GameActionQueue::IsThreadAlive(m_actionQueue.GetDialogScript()))
     return true;
   return m_actionQueue.CanCancel();
 }

@@ -44,7 +44,8 @@ bool cl_Session::IsBusyForCursor() const {
   // While a line is spoken a click only cuts it short: with the plain cursor a click on something
   // else looked lost.
   const st_GameAction* action = m_actionQueue.GetFirstForegroundAction();
-  return (m_overlays && m_overlays->IsBusy()) || m_actionQueue.m_inCutscene || (action && action->m_kind == "speak") ||
+  return (m_overlays && m_overlays->IsBusy()) || m_actionQueue.IsInCutscene() ||
+         (action && action->m_kind == ACTION_SPEAK) ||
          (m_interfaceBar && m_interfaceBar->GetTokenBar() && m_interfaceBar->GetTokenBar()->IsDragging());
 }
 
@@ -133,13 +134,13 @@ bool HasForegroundAction() {
 
 bool IsCutscene() {
   cl_Session* session = GetSession();
-  return session && session->GetActionQueue().m_inCutscene;
+  return session && session->GetActionQueue().IsInCutscene();
 }
 
-const char* GetCurrentActionName() {
+en_GameActionKind GetCurrentActionKind() {
   cl_Session* session = GetSession();
   const st_GameAction* action = session ? session->GetActionQueue().GetFirstForegroundAction() : nullptr;
-  return action ? action->m_kind.c_str() : "";
+  return action ? action->m_kind : ACTION_EVENT;
 }
 
 // The scene picture as shown: its 640 reference rows scaled to the viewport.
@@ -205,7 +206,7 @@ void InstallInterfaceServices() {
   services.GetTooltipText = &GetTooltipText;
   services.HasForegroundAction = &HasForegroundAction;
   services.IsCutscene = &IsCutscene;
-  services.GetCurrentActionName = &GetCurrentActionName;
+  services.GetCurrentActionKind = &GetCurrentActionKind;
   services.IsSceneJustLoaded = &cl_Session::IsSceneJustLoaded;
   services.GetSceneHeight = &GetSceneHeight;
   services.IsVideoPlaying = &IsVideoPlaying;

@@ -100,7 +100,7 @@ bool cl_Session::LoadGame(const char* path) {
   }
 
   // The file is whole: only now does the running game give way.
-  m_actionQueue.Clear();
+  m_actionQueue.ChangeScene();
   m_actionQueue.Reset();
   ReadChangedScripts();  // no script of the game left runs
   FadeOutAllSoundGroups();

@@ -40,7 +40,7 @@ bool CallCharacterTimer(const char* character, float& delay, std::function<bool(
   if (!session || !HasDialogFunction(character, "CharacterTimer") ||
       !GetDialogScriptPath(base::String(character), path))
     return false;
-  auto* stop = new st_ScriptStopEvent();
+  auto* stop = new st_ScriptStopEvent(session->GetActionQueue());
   GameThread* thread = GameThread::CreateForFunction(path.c_str(), "CharacterTimer", stop);
   delay = 0.0f;
   if (!thread) return true;  // the script did not load; the event has run
@@ -75,12 +75,11 @@ bool DialogRunning() {
   return session && session->GetDialogCtrl().IsActive();
 }
 
-const char* GetActionName(const st_GameAction* action) { return action ? action->m_kind.c_str() : ""; }
+en_GameActionKind GetActionKind(const st_GameAction* action) { return action ? action->m_kind : ACTION_EVENT; }
 
 // Only an action the queue still holds: a character may keep a pointer to one that is gone.
 void FinishAction(st_GameAction* action) {
-  cl_Session* session = GetSession();
-  if (session && action && session->GetActionQueue().HoldsAction(action)) action->Finish();
+  if (cl_Session* session = GetSession()) session->GetActionQueue().FinishAction(action);
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ void InstallSessionServices() {
   services.CallScriptFunctionByPath = &CallFunctionAtPath;
   services.IsDialogActive = &DialogRunning;
   services.GetDialogPartner = &GetDialogPartner;
-  services.GetActionName = &GetActionName;
+  services.GetActionKind = &GetActionKind;
   services.FinishAction = &FinishAction;
 }
 
@@ -127,7 +126,7 @@ void RemoveSessionServices() {
   services.CallScriptFunctionByPath = nullptr;
   services.IsDialogActive = nullptr;
   services.GetDialogPartner = nullptr;
-  services.GetActionName = nullptr;
+  services.GetActionKind = nullptr;
   services.FinishAction = nullptr;
 }
 

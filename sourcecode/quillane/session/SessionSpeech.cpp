@@ -102,7 +102,9 @@ bool cl_Session::LayOutSpeech(const st_GameAction* action, cl_SpeechLayout::st_B
   bubble.box = cl_SpeechLayout::PlaceBox(anchor.x, anchor.y, maxWidth, static_cast<int>(bubble.lines.size()), side, w,
                                          h, viewport);
   // Off every face on show, nearest the speaker's: in a talk's close-up the box above a head
-  // came down over the faces. A bubble pinned by the script stays where it is put.
+  // came down over the faces. Where it can, over or beside the speaker rather than under his chin,
+  // down over his figure or his feet (a small window's room above a head is short). A bubble
+  // pinned by the script stays where it is put.
   if (m_stage && !custom) {
     std::vector<base::tRectf> faces;
     int speakerFace = -1;
@@ -112,17 +114,25 @@ bool cl_Session::LayOutSpeech(const st_GameAction* action, cl_SpeechLayout::st_B
       if (other == character && !hotspot) speakerFace = static_cast<int>(faces.size());
       faces.push_back(face);
     }
-    bubble.box = cl_SpeechLayout::KeepOffFaces(bubble.box, viewport, faces, speakerFace);
+    base::tRectf figure;
+    bool hasFigure = false;
+    if (speakerFace >= 0) {
+      const base::tRectf body = m_stage->GetCharacterScreenRect(character);
+      const float chin = faces[static_cast<size_t>(speakerFace)].max.y;
+      figure = base::tRectf(body.min.x, chin, body.max.x, std::max(h, body.max.y));
+      hasFigure = body.max.x > body.min.x;
+    }
+    bubble.box = cl_SpeechLayout::KeepOffFaces(bubble.box, viewport, faces, speakerFace, hasFigure ? &figure : nullptr);
   }
   return true;
 }
 
-void cl_Session::ShowSpeech(st_GameAction* action) {
+void cl_Session::ShowSpeech(const st_GameAction& line) {
   cl_SpeechLayout::st_Bubble bubble;
-  if (!LayOutSpeech(action, bubble)) return;
+  if (!LayOutSpeech(&line, bubble)) return;
   const base::tRectf& box = bubble.box;
   DrawDialogFrame(box.min.x - 16.0f, box.min.y - 16.0f, box.max.x + 16.0f, box.max.y + 16.0f, 192, 255);
-  const uint32_t colour = GetCastTextColour(action->m_object.c_str()).value();
+  const uint32_t colour = GetCastTextColour(line.m_object.c_str()).value();
   for (size_t i = 0; i < bubble.lines.size(); ++i) {
     const int lineWidth = bubble.widths[i];
     const float y = box.min.y + 10.0f + 30.0f * static_cast<float>(i);

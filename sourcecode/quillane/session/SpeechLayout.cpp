@@ -148,31 +148,45 @@ bool cl_SpeechLayout::IsClearOfFaces(const base::tRectf& box, const std::vector<
 }
 
 base::tRectf cl_SpeechLayout::KeepOffFaces(const base::tRectf& box, const base::tRectf& viewport,
-                                           const std::vector<base::tRectf>& faces, int speaker) {
-  if (IsClearOfFaces(box, faces, speaker)) return box;
+                                           const std::vector<base::tRectf>& faces, int speaker,
+                                           const base::tRectf* figure) {
+  auto clear = [&](const base::tRectf& place, int nearestTo, bool offFigure) {
+    return IsClearOfFaces(place, faces, nearestTo) && !(offFigure && figure && CoversFace(place, *figure));
+  };
+  if (clear(box, speaker, true)) return box;
   const float width = box.max.x - box.min.x, height = box.max.y - box.min.y;
   // The places worth trying: where the box stands now, flush with the viewport's margins, and
-  // just clear of each face on each of its sides.
+  // just clear of each face (and of the figure) on each of its sides.
   const float minX = viewport.min.x + 32.0f, maxX = viewport.max.x - 32.0f - width;
   const float minY = viewport.min.y + 16.0f, maxY = viewport.max.y - kFrameMargin - height;
   std::vector<float> lefts = {box.min.x, minX, maxX}, tops = {box.min.y, minY, maxY};
-  for (const base::tRectf& face : faces) {
+  std::vector<base::tRectf> obstacles = faces;
+  if (figure) obstacles.push_back(*figure);
+  for (const base::tRectf& face : obstacles) {
     lefts.push_back(face.max.x + kGap + kFrameMargin);
     lefts.push_back(face.min.x - kGap - kFrameMargin - width);
     tops.push_back(face.max.y + kGap + kFrameMargin);
     tops.push_back(face.min.y - kGap - kFrameMargin - height);
   }
-  // Of those inside the margins and clear of every face, the one the box has to move least to:
-  // one nearest the speaker's face if there is such, else any; none, and it stays.
-  for (const int nearestTo : {speaker, -1}) {
+  // In turn: inside the margins off the faces and the speaker's figure, nearest his face; the
+  // same rising into the band above the viewport (a small window's room above a head is short);
+  // inside the margins off the faces only, nearest his face; then anywhere off the faces. Of
+  // each, the place the box has to move least to.
+  const struct {
+    float top;
+    int nearestTo;
+    bool offFigure;
+  } tiers[] = {{minY, speaker, true}, {kFrameMargin, speaker, true}, {minY, speaker, false}, {minY, -1, false}};
+  for (const auto& tier : tiers) {
+    if (tier.offFigure && !figure && tier.top != minY) continue;  // the same as the tier before
     base::tRectf best = box;
     float bestMove = -1.0f;
     for (float left : lefts) {
       if (maxX >= minX) left = std::clamp(left, minX, maxX);
       for (float top : tops) {
-        if (maxY >= minY) top = std::clamp(top, minY, maxY);
+        if (maxY >= tier.top) top = std::clamp(top, tier.top, maxY);
         const base::tRectf moved(left, top, left + width, top + height);
-        if (!IsClearOfFaces(moved, faces, nearestTo)) continue;
+        if (!clear(moved, tier.nearestTo, tier.offFigure)) continue;
         const float dx = left - box.min.x, dy = top - box.min.y;
         const float move = dx * dx + dy * dy;
         if (bestMove < 0.0f || move < bestMove) best = moved, bestMove = move;

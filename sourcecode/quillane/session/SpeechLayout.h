@@ -48,11 +48,15 @@ class cl_SpeechLayout {
   // faces (screen rectangles), and stands nearer the middle of faces[speaker] than of any other
   // (no such test for speaker −1).
   static bool IsClearOfFaces(const base::tRectf& box, const std::vector<base::tRectf>& faces, int speaker);
-  // The box as it is when it is clear of the faces; else moved the least way to a place inside
-  // the viewport's margins (its frame above the viewport's bottom) that is, or, where none is,
-  // to one that covers no face wherever it stands; where there is none of those, as it is.
+  // The box as it is when it is clear of the faces (and of figure, the speaker's column below his
+  // chin, when given); else moved the least way to a place inside the viewport's margins (its
+  // frame above the viewport's bottom) that is, or to one that rises into the band above the
+  // viewport (its frame inside the window): over or beside the speaker, not down over him. Where
+  // neither is, to a place in the margins clear of the faces only, nearest the speaker's or,
+  // where none is, any; where there is none of those, as it is.
   static base::tRectf KeepOffFaces(const base::tRectf& box, const base::tRectf& viewport,
-                                   const std::vector<base::tRectf>& faces, int speaker);
+                                   const std::vector<base::tRectf>& faces, int speaker,
+                                   const base::tRectf* figure = nullptr);
 };
 
 }  // namespace quillane

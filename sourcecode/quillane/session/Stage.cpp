@@ -69,6 +69,7 @@ void cl_Stage::ReleaseSceneData() {
   characters.swap(m_characters);
   m_player = nullptr;
   m_attachmentTargets.clear();
+  for (st_Picks& drawn : m_drawn) drawn = st_Picks();  // they showed the scene that went
   for (cl_Character* character : characters) {
     // The queue owns the action; the character's pointer to it must not outlive the scene.
     character->pendingAction = nullptr;
@@ -328,19 +329,29 @@ base::tRectf cl_Stage::GetCharacterScreenRect(const cl_Character* character) con
   return rect;
 }
 
-bool cl_Stage::PickAt(float x, float y, base::String& name) const {
+void cl_Stage::TakePicks(st_Picks& picks) const {
+  picks.characters.clear();
+  if (!m_scene) return;
+  for (const cl_Character* character : m_characters) {
+    if (character == m_player || character->IsIgnored() || !character->visible) continue;
+    picks.characters.emplace_back(character->name, GetCharacterScreenRect(character));
+  }
+  picks.sceneOrigin = m_scene->ScreenToScene(0.0f, 0.0f);
+  picks.scenePerPixel = m_scene->ScreenToScene(1.0f, 1.0f) - picks.sceneOrigin;
+}
+
+bool cl_Stage::PickIn(const st_Picks& picks, float x, float y, base::String& name) const {
   if (!m_scene) return false;
-  const base::tVector2<float> at = m_scene->ScreenToScene(x, y);
+  const base::tVector2<float> at(picks.sceneOrigin.x + x * picks.scenePerPixel.x,
+                                 picks.sceneOrigin.y + y * picks.scenePerPixel.y);
   if (at.y < 0.0f || at.y > kReferenceHeight) return false;
   // A fully shown interface bar covers the picture, with a margin of 16 pixels above it.
   const cl_Session* session = GetSession();
   const cl_InterfaceBar* bar = session ? session->GetInterfaceBar() : nullptr;
   if (bar && bar->GetAlpha() == 1.0f && y + kBarCoverMargin > bar->m_AbsRect.top) return false;
-  for (const cl_Character* character : m_characters) {
-    if (character == m_player || character->IsIgnored() || !character->visible) continue;
-    const base::tRectf r = GetCharacterScreenRect(character);
+  for (const auto& [character, r] : picks.characters) {
     if (r.min.x <= x && x < r.max.x && r.min.y <= y && y < r.max.y) {
-      name = character->name;
+      name = character;
       return true;
     }
   }
@@ -349,6 +360,19 @@ bool cl_Stage::PickAt(float x, float y, base::String& name) const {
     return true;
   }
   return false;
+}
+
+bool cl_Stage::PickAt(float x, float y, base::String& name, int picturesAgo) const {
+  // A click read a frame late came while the picture before showed: the people walking on since
+  // must not move out from under the pointer it was aimed with.
+  if (picturesAgo > 0) {
+    const uint32_t seen = base::sys::FramesShown() - static_cast<uint32_t>(picturesAgo);
+    for (const st_Picks& drawn : m_drawn)
+      if (drawn.picture != 0 && drawn.picture == seen) return PickIn(drawn, x, y, name);
+  }
+  st_Picks now;
+  TakePicks(now);
+  return PickIn(now, x, y, name);
 }
 
 void cl_Stage::UpdateScroll() {

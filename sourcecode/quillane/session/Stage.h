@@ -7,11 +7,13 @@
 // every scene. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/String.h"
@@ -63,8 +65,13 @@ class cl_Stage final : public i_StageWorld {
   void PrepareCharacters();      // "PrepareCharacter" of every character's dialogue script
 
   void Update(float dt);  // scene, characters, zone triggers
+  // Draws the scene and its characters, and keeps where they were drawn for the clicks made
+  // while this picture shows.
   void Render(const base::tRectf& screenRect);
-  bool PickAt(float x, float y, base::String& name) const;
+  // The character or hotspot under the screen point, as they stand now; with picturesAgo above 0
+  // (a click that came while an earlier picture showed, base::ICMD), as that picture showed them
+  // when it was one of the last two drawn. False for nothing.
+  bool PickAt(float x, float y, base::String& name, int picturesAgo = 0) const;
   base::tRectf GetCharacterScreenRect(const cl_Character* character) const;
   void ShowTooltip(bool all, const base::String& hoveredName, std::vector<base::tRectf>* drawn = nullptr) const;
   void UpdateScroll();  // the scene's scroll offset from the player's position
@@ -123,6 +130,16 @@ class cl_Stage final : public i_StageWorld {
   bool Holds(const cl_Character* character) const;  // pointer comparison only
   void ForgetCharacter(cl_Character* character);    // clears every pointer to it
 
+  // What a picture showed where: the characters a click can pick, in the order they are tried,
+  // with their screen rectangles, and the screen-to-scene mapping the hotspots were drawn with.
+  struct st_Picks {
+    uint32_t picture = 0;  // base::sys::FramesShown() once the picture was presented; 0 none
+    std::vector<std::pair<base::String, base::tRectf>> characters;
+    base::tVector2<float> sceneOrigin, scenePerPixel;  // scene point = origin + screen point × per pixel
+  };
+  void TakePicks(st_Picks& picks) const;  // as everything stands now
+  bool PickIn(const st_Picks& picks, float x, float y, base::String& name) const;
+
   cl_Scene* m_scene = nullptr;
   std::list<cl_Character*> m_characters;
   // Zone handlers may free this stage (a transit): the walk keeps a copy and tests it after
@@ -136,6 +153,7 @@ class cl_Stage final : public i_StageWorld {
   // The timer calls of this stage's characters that wait, by name, with what tells each one's end
   // (kept by the answer to the characters, which asks and changes nothing else).
   mutable std::map<std::string, std::function<bool(float&)>, std::less<>> m_runningTimers;
+  st_Picks m_drawn[2];  // the last two pictures drawn, in turn
 };
 
 // Loads the stage's scene while the loading screen runs.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/String.h"
+#include "quillane/core/GameActionKind.h"
 
 namespace base {
 class Variant;
@@ -46,8 +47,8 @@ struct st_WorldServices {
   // Characters and their faces: dialogue partners, actions and the timer script.
   bool (*IsDialogActive)() = nullptr;         // true while a dialogue runs; false when empty
   const char* (*GetDialogPartner)() = nullptr;  // the heroine's partner in it; "" when empty
-  // An action's name ("speak", "play_animation", ...); "" when empty.
-  const char* (*GetActionName)(const st_GameAction* action) = nullptr;
+  // An action's kind (a line, an animation, ...); ACTION_EVENT when empty.
+  en_GameActionKind (*GetActionKind)(const st_GameAction* action) = nullptr;
   // Finishes an action, so that the script waiting on it goes on; nothing when empty.
   void (*FinishAction)(st_GameAction* action) = nullptr;
   // Calls "CharacterTimer" of the character's dialog script: false when it has none. Else true,

@@ -128,7 +128,8 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
     return true;
   }
   if (key == 'R') {
-    LoadMoveList(m_DanceName.c_str());
+    // The list on disk may have changed since: one that no longer reads is no longer the editor's.
+    if (!m_DanceName.empty()) LoadOwnMoveList(m_DanceName + ".xml");
     StartDance();
     if (m_DemoMode) {
       // Recording again starts a fresh list, as Enter does: the count and the list agree.
@@ -260,10 +261,9 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
     return true;
   }
   if (std::strcmp(label, "SelectXML") == 0) {
-    m_DanceName = base::StripExtension(file);
     base::String category;
     event.get_attribute_string("category", category);
-    if (category == "MinigameLoadXML" && LoadMoveList(m_DanceName.c_str())) StartDance();
+    if (category == "MinigameLoadXML" && LoadOwnMoveList(file)) StartDance();
     return true;
   }
   if (std::strcmp(label, "SelectImage") == 0) {
@@ -275,10 +275,33 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
 
 // ---- saving
 
+bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
+  const base::String name = base::StripExtension(file);
+  base::cl_ErrorCatcher errors;
+  if (LoadMoveList(name.c_str())) {
+    m_DanceName = name;
+    return true;
+  }
+  // Never the editor's own: an "ok" under its name asks first, as for any other list.
+  const base::String path = MoveListPath(name.c_str());
+  base::String why;
+  why.print("%s could not be read: %s", path.c_str(), errors.CauseOf(path.c_str(), "missing, or not a file").c_str());
+  m_Message = "Error: " + why;
+  if (m_DanceName == name) m_DanceName.clear();
+  base::sys::Output("Warning: dance editor: %s\n", why.c_str());
+  PlayErrorSound();
+  return false;
+}
+
+st_TypedName cl_DanceMinigameEditor::ResolveName(const char* name) {
+  return ResolveTypedName(kLevelFolder, name, ".xml", nullptr);
+}
+
 bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int needed, float length) {
   m_Message.clear();
-  if (!IsPlainFileName(name, "dance editor")) {
-    m_Message = "Error: file name refused (no folders, no \"..\")";
+  const st_TypedName target = ResolveTypedName(kLevelFolder, name, ".xml", "dance editor");
+  if (!target.problem.empty()) {
+    m_Message.print("Error: file name refused: %s", target.problem.c_str());
   } else if (!(speed > 0.0f)) {
     m_Message = "Error: the speed must be above 0";
     base::sys::Output("ERROR: dance editor: speed %f refused; nothing written\n", static_cast<double>(speed));
@@ -298,7 +321,8 @@ bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int nee
   list.attribute("variation")->set_string("");
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  const base::String path = MoveListPath(name);
+  const base::String own = base::StripExtension(target.file);
+  const base::String path = MoveListPath(own.c_str());
   base::cl_ErrorCatcher errors;
   if (!base::xml::write_file(list, path.c_str())) {
     // The writer's line names the file and the cause (read-only folder, full disk, long name).
@@ -309,13 +333,14 @@ bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int nee
   m_MoveList.cut(list);
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
-  m_DanceName = name;
+  m_DanceName = own;
   m_MenuOpen = false;
   return true;
 }
 
 bool cl_DanceMinigameEditor::WouldWriteOver(const char* name) const {
-  return name && m_DanceName != name && base::FileExists(MoveListPath(name));
+  const st_TypedName target = ResolveName(name);
+  return target.problem.empty() && target.exists && (m_DanceName.empty() || target.file != m_DanceName + ".xml");
 }
 
 // ---- overlay
@@ -445,8 +470,9 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
   if (std::strcmp(label, "ButtonPressed") != 0) return true;
   if (button == "ok") {
     const char* name = FieldText(this, "dance_name");
+    // The file as it is on disk: "Demo" stands for demo.xml where the lookup finds that one.
     base::String question;
-    question.print("%s already exists. Write over it?", MoveListPath(name).c_str());
+    question.print("%s%s already exists. Write over it?", kLevelFolder, ResolveName(name).file.c_str());
     if (!m_Editor->WouldWriteOver(name) || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save();
   } else if (button == "cancel") {
     m_Editor->SetMenuOpen(false);

@@ -9,6 +9,7 @@
 
 #include "base/gui/GUI.h"
 #include "graphics/draw/Draw.h"
+#include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/dance/DanceMinigame.h"
 
 namespace quillane {
@@ -50,11 +51,18 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool ProcessEvent(const base::Variant& event) override;                               // the file browser's answers
   bool TriggerTutorial(base::String prefix, base::String trigger, bool once) override;  // no marks
 
-  // Writes the recording as gui/minigames/dance/<name>.xml. False (the overlay says why, the
-  // panel stays open) for a refused name, a speed that is not positive, or a failed write.
+  // Writes the recording as the move list name stands for (ResolveTypedName: "demo", "Demo" and
+  // "demo.xml" all write gui/minigames/dance/demo.xml when that is on disk). False (the overlay
+  // says why, the panel stays open) for a refused name, a speed that is not positive, or a failed
+  // write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
+  // The move list a typed name stands for, asked without a log line.
+  static st_TypedName ResolveName(const char* name);
   // A move list of that name exists and is not the one loaded or last saved here.
   bool WouldWriteOver(const char* name) const;
+  // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
+  // file that cannot be read is not: the overlay says why, the list and name stay as they were.
+  bool LoadOwnMoveList(const base::String& file);
   // The text overlay's lines (counters and the last message), one per line.
   base::String GetOverlayText() const;
 

@@ -1,12 +1,16 @@
 // The level editors' shared dialogs, file listing and name check.
 #include "quillane/editor/levels/LevelEditorTools.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "base/FileTools.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EnterLabelDialog.h"
 #include "quillane/editor/LoadImageDialog.h"
@@ -57,7 +61,7 @@ bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* t
 }
 
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
-                     const char* previewPath) {
+                     const char* previewPath, const char* name) {
   base::cl_Window* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
   if (!dialog) return false;
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
@@ -65,7 +69,7 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
     files->SetFlag(base::WF_REBUILD, true);
   }
-  if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string("Default");
+  if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string(name ? name : "");
   // The layout's title reads "Open file": a save must not look like a load.
   if (std::strcmp(mode, "MinigameSaveXML") == 0)
     if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = "Save level";
@@ -76,11 +80,32 @@ bool OpenQuestion(base::cl_Window* listener, const char* title, const char* text
   return Show(listener, cl_DialogBox::Open(listener, title, text, "Yes", "No"), 0.0f, 0.0f, false);
 }
 
-bool IsPlainFileName(const char* name, const char* what) {
-  const char* problem = base::PlainNameProblem(name);
-  if (!problem) return true;
-  base::sys::Output("ERROR: %s: the file name \"%s\" %s; nothing written\n", what, name ? name : "", problem);
-  return false;
+st_TypedName ResolveTypedName(const char* folder, const char* typed, const char* extension, const char* what) {
+  st_TypedName out;
+  std::string stem = typed ? typed : "";
+  const size_t extensionLength = std::strlen(extension);
+  if (stem.size() >= extensionLength && strcasecmp(stem.c_str() + stem.size() - extensionLength, extension) == 0)
+    stem.resize(stem.size() - extensionLength);
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += stem + extension;
+  if (const char* problem = base::PlainNameProblem(stem.c_str())) {
+    out.problem = stem.empty() ? "the name is empty" : "\"" + stem + "\" " + problem;
+  } else if (stem.size() + extensionLength > platform::os::LongestNameBeside(path)) {
+    // Refused before the question: a question about a file that cannot be written asks for nothing.
+    out.problem = "the name is too long (at most " + std::to_string(platform::os::LongestNameBeside(path)) +
+                  " bytes with \"" + extension + "\")";
+  }
+  std::string resolved, standing;
+  out.exists = out.problem.empty() && platform::os::ResolvePath(path.c_str(), resolved);
+  // Only the last part can differ from what was typed: the folder is the editor's own.
+  out.file = out.exists ? resolved.substr(resolved.rfind('/') + 1).c_str() : (stem + extension).c_str();
+  // A question about a folder in its place would ask to replace what no save can.
+  if (out.exists && platform::os::InspectEntry(resolved.c_str(), standing) == platform::os::ENTRY_OTHER)
+    out.problem = "\"" + std::string(out.file.c_str()) + "\" is " + standing + ", not a file";
+  if (!out.problem.empty() && what)
+    base::sys::Output("ERROR: %s: file name refused: %s; nothing written\n", what, out.problem.c_str());
+  return out;
 }
 
 }  // namespace quillane

@@ -1,7 +1,9 @@
 // What the train-travel and dance level editors share: opening the editor's name, file and
-// question dialogs, the file listing for the file browser, and the check of file names typed by
-// the user. Main thread only.
+// question dialogs, the file listing for the file browser, and the one rule by which a name the
+// user types stands for a file of a level folder. Main thread only.
 #pragma once
+
+#include <string>
 
 #include "base/String.h"
 #include "base/data/Variant.h"
@@ -19,18 +21,32 @@ void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern)
 // Opens the name dialog modally over listener's GUI at (x, y); false when listener has no GUI or
 // the dialog cannot be made.
 bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y);
-// Opens the file browser modally in mode, listing folder with pattern; with previewPath the list
-// carries "path" for the previews. False when listener has no GUI or the dialog cannot be made.
+// Opens the file browser modally in mode, listing folder with pattern, its "Name:" field reading
+// name; with previewPath the list carries "path" for the previews. False when listener has no
+// GUI or the dialog cannot be made.
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
-                     const char* previewPath);
+                     const char* previewPath, const char* name = "Default");
 
 // Asks a Yes/No question modally over listener's GUI; the answer arrives as the element title with
 // "ctrl_label" "button0" (Yes) or "button1" (No). False when listener has no GUI or the box
 // cannot be made.
 bool OpenQuestion(base::cl_Window* listener, const char* title, const char* text);
 
-// A typed name used inside a level folder: false (and an "ERROR:" line naming what) for an empty
-// name, one with "/" or "\", and "." or "..": they would leave the folder or name none.
-bool IsPlainFileName(const char* name, const char* what);
+// What a typed name stands for in a level folder.
+struct st_TypedName {
+  base::String file;    // the file's name in the folder, extension included: as on disk when one is there
+  bool exists = false;  // something stands under that name, in any letter case
+  std::string problem;  // why the name is refused, said to the user; empty when it is taken
+};
+
+// Every name typed into the level editors passes here. extension (".xml") is added unless the
+// name already ends in it, in any letter case. Refused (problem, and an "ERROR:" line naming what
+// unless what is null, when the caller only asks): a name empty without its extension, one with
+// "/" or "\", only dots ("." and "..", which would leave the folder or name none), one too long
+// for the folder's file system, and one where a folder or another non-file stands. The game's
+// file layer matches names without regard to letter case, so a name that differs from a file of
+// the folder only in case stands for that file: file then spells it as on disk, and the question
+// before replacing it, the write and the editor's own name all name that one file.
+st_TypedName ResolveTypedName(const char* folder, const char* typed, const char* extension, const char* what);
 
 }  // namespace quillane

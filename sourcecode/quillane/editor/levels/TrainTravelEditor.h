@@ -124,13 +124,20 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // ---- TrainTravelLevelFile.cpp
   bool HandleFileCommand(const base::String& command);  // Load, Save, SetBackground, ...
   bool HandleFileAnswer(std::string_view label, const base::Variant& event);  // the file dialogs'
-  // A name typed ("Save as") or chosen in the browser ("Save"): asks under question before
-  // writing over another existing level.
-  void SaveNamed(base::String name, const char* question);
+  // A name typed ("Save as", the browser's "Name:") or chosen in the browser ("Save"), as
+  // ResolveTypedName takes it: asks under question before writing over another existing level,
+  // named as it is on disk.
+  void SaveNamed(const base::String& typed, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
   void OpenLoadBrowser(const char* pattern);  // the file browser over the level folder
+  // The level file of the folder onto the board, as the board's own; one that cannot be read
+  // leaves the board and its name as they were, and says why on the status line.
   void LoadGraphFile(const base::String& file);
+  // A file of the level folder read as XML; false, with the cause on the status line, when it
+  // cannot be. Readable reads it only to know: a scenario that cannot be read clears nothing.
+  bool ReadLevelFile(const base::String& file, base::Variant& out);
+  bool Readable(const base::String& file);
   void ReportSaved(const base::String& path);  // a save's outcome, on the status line
   void BuildGraph(base::Variant& graph);  // the graph file's tree of the board
   base::String GraphText();               // that tree as XML text

@@ -1,6 +1,8 @@
 // The train-travel editor's files: the level's graph file written and loaded, the scenario files
 // written as a numbered family and loaded, the background picture chosen, the file commands with
 // the dialogs they open and their answers, and what counts as unsaved work.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* kLoadQuestion = "Load level";
 constexpr const char* kSaveAsQuestion = "Save as";
 constexpr const char* kSaveQuestion = "Save";
-constexpr const char* kRefusedName = "file name refused (no folders, no \"..\")";
+constexpr const char* kWhat = "traintravel editor";
 
 // ORDER CITIES: the route backgrounds, file name part and image label part.
 constexpr const char* kCities[][2] = {
@@ -65,7 +67,9 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "Save" && any && !m_GraphFile.empty()) {
-    OpenFileBrowser(this, "MinigameSaveXML", kLevelFolder, "*.xml", nullptr);
+    // Its "Name:" field starts with the board's own name: Ok saves there, another level chosen or
+    // a name typed is saved as "Save as" does.
+    OpenFileBrowser(this, "MinigameSaveXML", kLevelFolder, "*.xml", nullptr, base::StripExtension(m_GraphFile).c_str());
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
@@ -110,7 +114,7 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
       SaveNamed(file, kSaveQuestion);
     } else if (extension == "xml") {
       LoadGraphFile(file);
-    } else if (extension == "scr") {
+    } else if (extension == "scr" && Readable(file)) {
       m_AgentCount = 0;
       for (int i = 0; i < m_NodeCount; ++i) m_Nodes[i].ClearFlags(st_TrainNode::OutOfOrder);
       LoadScenario(file);
@@ -124,45 +128,49 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
   return false;
 }
 
-void cl_TrainTravelEditor::SaveNamed(base::String name, const char* question) {
-  // Checked as typed: "." and ".." would become the hidden files "..xml" and "...xml".
-  const bool plain = IsPlainFileName(name.c_str(), "traintravel editor");
-  if (name.size() < 4 || std::strcmp(name.c_str() + name.size() - 4, ".xml") != 0) name += ".xml";
-  if (!plain) {
-    Report(kRefusedName);
+void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* question) {
+  const st_TypedName target = ResolveTypedName(kLevelFolder, typed.c_str(), ".xml", kWhat);
+  if (!target.problem.empty()) {
+    Report(("file name refused: " + target.problem).c_str());
     return;
   }
-  // The next play-test would write over a level of that name without a word.
-  if (name == kPlayTestFile) {
-    Report("file name refused (__tmp.xml is the play-test's own file)");
+  // The next play-test would write over a level of that name, in any letter case, without a word.
+  if (strcasecmp(target.file.c_str(), kPlayTestFile) == 0) {
+    Report("file name refused: __tmp.xml is the play-test's own file");
     return;
   }
-  // Another level of that name is asked about; the board's own file is its to write.
-  if (name != m_GraphFile && base::FileExists(GetLevelPath(name))) {
-    m_PendingSaveName = name;
+  // Another level of that name is asked about, named as it is on disk; the board's own file is
+  // its to write.
+  if (target.exists && target.file != m_GraphFile) {
+    m_PendingSaveName = target.file;
     base::String text;
-    text.print("%s already exists. Write over it?", name.c_str());
+    text.print("%s already exists. Write over it?", target.file.c_str());
     if (OpenQuestion(this, question, text.c_str())) return;
   }
-  if (SaveGraphAs(name)) MarkSaved();
+  if (SaveGraphAs(target.file)) MarkSaved();
 }
 
 void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
-  if (!IsPlainFileName(label.c_str(), "traintravel editor")) {
-    Report(kRefusedName);
+  // The label names a family "<label>_<n>.scr": checked as a name of its own, ".scr" taken off.
+  const st_TypedName family = ResolveTypedName(kLevelFolder, label.c_str(), ".scr", kWhat);
+  if (!family.problem.empty()) {
+    Report(("file name refused: " + family.problem).c_str());
     return;
   }
+  const base::String stem = base::StripExtension(family.file);
   base::String path;
+  // The file layer finds a member in any letter case: a family is never written over.
   for (int n = 0;; ++n) {
     base::String name;
-    name.print("%s_%d.scr", label.c_str(), n);
+    name.print("%s_%d.scr", stem.c_str(), n);
     path = GetLevelPath(name);
     if (!base::FileExists(path)) break;
   }
+  base::cl_ErrorCatcher errors;
   if (SaveScenario(path))
     ReportSaved(path);
   else
-    Report("the scenario could not be written");
+    Report(errors.Cause((std::string("could not write ") + path.c_str()).c_str()).c_str());
 }
 
 void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
@@ -187,10 +195,30 @@ void cl_TrainTravelEditor::OpenLoadBrowser(const char* pattern) {
 
 // ---- reading
 
+bool cl_TrainTravelEditor::ReadLevelFile(const base::String& file, base::Variant& out) {
+  const base::String path = GetLevelPath(file);
+  base::cl_ErrorCatcher errors;
+  if (ReadMinigameData(out, path.c_str())) return true;
+  Report((std::string(path.c_str()) + " could not be read: " + errors.CauseOf(path.c_str(), "missing, or not a file"))
+             .c_str());
+  return false;
+}
+
+bool cl_TrainTravelEditor::Readable(const base::String& file) {
+  base::Variant ignored;
+  return ReadLevelFile(file, ignored);
+}
+
 void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
+  // Read before the board is touched: a level that cannot be read replaces nothing and is never
+  // the board's own, so a later save under its name asks first.
+  const base::String path = GetLevelPath(file);
+  base::Variant graph;
+  if (!ReadLevelFile(file, graph)) return;
+  base::cl_ErrorCatcher errors;
+  SetGraphData(graph);
   m_GraphFile = file;
   m_Loading = true;
-  m_ReloadGraph = true;
   // The old board's references would point into the new one.
   m_OriginNode = m_DestinationNode = m_SelectedNode = m_HoverNode = -1;
   m_DraggedNode = m_LinkStartNode = -1;
@@ -198,9 +226,17 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   for (int i = 0; i < kMaxAgents; ++i) SetAgentNode(-1, i);
   m_AgentCount = m_EditorAgentCount = 0;
   m_Movers.clear();
-  if (!LoadGraph(GetLevelPath(m_GraphFile), "", 0, 0)) Report("the level could not be loaded");
+  const bool loaded = LoadGraph(path, "", 0, 0);
   m_Loading = false;
-  MarkSaved();
+  if (loaded) {
+    MarkSaved();
+    return;
+  }
+  // A level the board holds only a part of (more stations than it takes) is not that level:
+  // the board is unsaved work without a file.
+  m_GraphFile.clear();
+  const std::string why = errors.CauseOf(path.c_str(), "refused");
+  Report((std::string(path.c_str()) + " could not be loaded whole: " + why).c_str());
 }
 
 bool cl_TrainTravelEditor::LoadScenario(base::String name) {
@@ -243,8 +279,9 @@ void cl_TrainTravelEditor::MarkSaved() { m_SavedGraph = GraphText(); }
 bool cl_TrainTravelEditor::HasUnsavedChanges() { return GraphText() != m_SavedGraph; }
 
 bool cl_TrainTravelEditor::SaveGraph() {
-  if (!IsPlainFileName(m_GraphFile.c_str(), "traintravel editor")) {
-    Report(kRefusedName);
+  const st_TypedName target = ResolveTypedName(kLevelFolder, m_GraphFile.c_str(), ".xml", kWhat);
+  if (!target.problem.empty()) {
+    Report(("file name refused: " + target.problem).c_str());
     return false;
   }
   base::Variant graph;

@@ -81,6 +81,7 @@ class cl_DanceMinigame : public i_Minigame {
   // 2 and 7 are not used; 8 is the editor's recording.
   enum en_State : int { Intro = 0, Applause = 1, Lost = 3, Won = 4, Dancing = 5, Result = 6, Recording = 8 };
   static constexpr int kTracks = 4;
+  static constexpr const char* kLevelFolder = "gui/minigames/dance/";  // the move lists
   static constexpr int kRandomMoves = 20;
   static constexpr int kRandomNeeded = 100;
 

@@ -12,7 +12,6 @@ namespace quillane {
 
 namespace {
 
-constexpr const char* kLevelFolder = "gui/minigames/dance/";
 constexpr const char* kMusicFolder = "msx/dance/";
 // Tracks: the start lies this far beyond the 1024-wide layout's edge, the goals and the aim
 // points this far from the centre.

@@ -212,7 +212,10 @@ class cl_TrainTravelPanel : public i_Minigame {
  protected:
   bool Fail(const char* file, const char* what, int value);  // logs an "ERROR:" line, false
   void ApplyLinks(const char* file);
+  // The status box and the legend placed for the board just loaded: the legend off its stations.
   void LayoutTexts();
+  float LegendRowHeight(const gfx::cl_Image& picture) const;  // a legend row's height at the game's scale
+  bool LegendCoversStation(base::tVector2<float> at) const;   // the legend drawn at at would hide a station
   void AddTravel(float* figure, int from, int to);
   void FinishPlayerMove();
   void FinishAgentsTurn();

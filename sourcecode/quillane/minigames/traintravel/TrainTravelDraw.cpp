@@ -18,7 +18,12 @@ namespace quillane {
 
 namespace {
 
-constexpr uint32_t kBoardText = 0xFF3C352Cu;  // (60, 53, 44)
+constexpr uint32_t kBoardText = 0xFF3C352Cu;  // (60, 53, 44), for the light paper of the route pictures
+// On the window's black, where a board has no picture (a level made in the editor), the dark
+// texts could hardly be read.
+constexpr uint32_t kBareBoardText = 0xFFE6DCC3u;  // (230, 220, 195)
+constexpr float kLegendTextGap = 20.0f;           // between a legend row's picture and its text
+constexpr float kLegendTextWidth = 300.0f;        // the legend's text column, unless the window ends first
 constexpr const char* kItemTexts[] = {"#train4_4600 Place Out Of Order", "#train4_4620 Place Save Haven",
                                       "#train4_4640 Place Doubleturn"};
 constexpr cl_TrainTravelPanel::en_Picture kItemPictures[] = {cl_TrainTravelPanel::PictureOutOfOrder,
@@ -62,7 +67,40 @@ void cl_TrainTravelPanel::LayoutTexts() {
   const st_TextPlace place = PlaceTextsIn(m_OffsetY, areaHeight, scale);
   m_StatusBox[0] = place.statusTopLeft;
   m_StatusBox[1] = place.statusBottomRight;
+  // The game's levels keep the legend's corner free; a board laid out in the editor may have a
+  // station there, which the legend would hide: it goes to the first corner of the area where it
+  // covers none, and stays in its own where every one does.
+  const float margin = 10.0f * scale;
+  const base::tVector2<float> corners[] = {
+      place.legend, {place.legend.x, m_OffsetY + margin}, {margin, m_OffsetY + margin}, {margin, place.legend.y}};
   m_LegendPos = place.legend;
+  for (const base::tVector2<float>& at : corners)
+    if (!LegendCoversStation(at)) {
+      m_LegendPos = at;
+      break;
+    }
+}
+
+float cl_TrainTravelPanel::LegendRowHeight(const gfx::cl_Image& picture) const {
+  return static_cast<float>(static_cast<int>((picture.GetHeight() - 5) * m_Scale));
+}
+
+bool cl_TrainTravelPanel::LegendCoversStation(base::tVector2<float> at) const {
+  // The legend as DrawTexts lays it out: a row per item picture, the text column right of it.
+  float right = at.x, bottom = at.y;
+  for (en_Picture item : kItemPictures) {
+    const gfx::cl_Image* picture = m_Images[item];
+    if (!picture) continue;
+    const float textX = at.x + static_cast<float>(picture->GetWidth()) + kLegendTextGap;
+    right = std::max(right, std::min(textX + kLegendTextWidth, static_cast<float>(base::sys::GetWindowWidth())));
+    bottom += LegendRowHeight(*picture);
+  }
+  const float size = static_cast<float>(s_NodeSize);
+  for (int i = 0; i < m_NodeCount; ++i) {
+    const st_TrainNode& node = m_Nodes[i];
+    if (node.m_X < right && at.x < node.m_X + size && node.m_Y < bottom && at.y < node.m_Y + size) return true;
+  }
+  return false;
 }
 
 void cl_TrainTravelPanel::DrawPicture(en_Picture picture, float x, float y, float scale) {
@@ -171,17 +209,18 @@ void cl_TrainTravelPanel::DrawTexts() {
   properties.attribute("v_alignment")->set_string("center");
   gfx::SetFontProperties(properties);
 
+  const uint32_t colour = m_Images[PictureBackground] ? kBoardText : kBareBoardText;
   // Legend: one row per item picture.
   float rowY = m_LegendPos.y;
   for (int item = 0; item < 3; ++item) {
     gfx::cl_Image* picture = m_Images[kItemPictures[item]];
     if (!picture) continue;
     gfx::DrawImage(picture, m_LegendPos.x, rowY, 1.0f);
-    const float h = static_cast<float>(static_cast<int>((picture->GetHeight() - 5) * m_Scale));
+    const float h = LegendRowHeight(*picture);
     // The text column ends at the window's edge, where a long translation wraps.
-    const float textX = m_LegendPos.x + picture->GetWidth() + 20.0f;
-    const float textW = std::min(300.0f, static_cast<float>(base::sys::GetWindowWidth()) - textX);
-    gfx::DrawTextBoxW(textX, rowY, textW, h, Localised(kItemTexts[item]).c_str(), kBoardText);
+    const float textX = m_LegendPos.x + picture->GetWidth() + kLegendTextGap;
+    const float textW = std::min(kLegendTextWidth, static_cast<float>(base::sys::GetWindowWidth()) - textX);
+    gfx::DrawTextBoxW(textX, rowY, textW, h, Localised(kItemTexts[item]).c_str(), colour);
     rowY += h;
   }
 
@@ -196,7 +235,7 @@ void cl_TrainTravelPanel::DrawTexts() {
   } else {
     status = Localised(kStateTexts[std::clamp(m_State, 1, 3)]);
   }
-  gfx::DrawTextBoxW(m_StatusBox[0].x, m_StatusBox[0].y, boxW, boxH, status.c_str(), kBoardText);
+  gfx::DrawTextBoxW(m_StatusBox[0].x, m_StatusBox[0].y, boxW, boxH, status.c_str(), colour);
   if (m_State == PlacingItems && item >= 0 && m_Images[PictureOutOfOrder]) {
     float x0 = static_cast<float>(static_cast<int>(m_StatusBox[0].x));
     const float y0 = static_cast<float>(
@@ -219,7 +258,7 @@ void cl_TrainTravelPanel::DrawTexts() {
   line += Localised(kDifficultyTexts[std::clamp(m_Difficulty, 1, 3) - 1]);
   const float width = gfx::GetTextWidthW(line.c_str());
   gfx::DrawTextBoxW(static_cast<float>(base::sys::GetWindowWidth()) - width - 1.0f, m_StatusBox[0].y, width + 1.0f,
-                    boxH, line.c_str(), kBoardText);
+                    boxH, line.c_str(), colour);
   if (!saved.is_void()) gfx::SetFontProperties(saved);
 }
 

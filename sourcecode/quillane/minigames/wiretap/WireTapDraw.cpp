@@ -12,6 +12,7 @@
 #include "graphics/gfx.h"
 #include "quillane/minigames/GamePanelTools.h"
 #include "quillane/minigames/wiretap/WireTap.h"
+#include "quillane/screen/ScaledView.h"
 #include "quillane/screen/ScreenDraw.h"
 
 namespace quillane {
@@ -131,7 +132,10 @@ void cl_WiretapPanel::DrawLitTerminal(float, float, int index) {
 
 void cl_WiretapPanel::DrawTiles(float x, float y, float scale) {
   const float size = m_BoardScale;
-  const float mouseX = static_cast<float>(base::sys::MouseX()), mouseY = static_cast<float>(base::sys::MouseY());
+  // The pointer where the board being drawn sees it: Sabotage's panel, drawn smaller in a small
+  // window, has it in its own pixels, as its input had it when the tile was lifted.
+  const base::tVector2<float> mouse = cl_ScaledView::Mouse();
+  const float mouseX = mouse.x, mouseY = mouse.y;
   for (size_t r = 0; r < m_Grid.size(); ++r)
     for (size_t c = 0; c < m_Grid[r].size(); ++c) {
       st_Tile* tile = m_Grid[r][c].get();

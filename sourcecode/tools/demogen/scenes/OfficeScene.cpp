@@ -81,10 +81,12 @@ void AddDesk(std::vector<st_SceneSolid>& s) {
   s.push_back(Box("desk", {-125, 74, -114}, {125, 79, -16}, en_Material::Wood, 0x5A3620));
   for (const float x0 : {-120.0f, 60.0f}) {
     s.push_back(Box("desk", {x0, 0, -110}, {x0 + 60, 74, -22}, en_Material::Wood, wood));
+    // The right pedestal's fronts are all the drawer: a click on any of them opens it.
+    const char* front = x0 > 0.0f ? "drawer" : "desk";
     for (const auto& [y0, y1] : {std::pair{4.0f, 26.0f}, {29.0f, 49.0f}, {52.0f, 71.0f}}) {
-      if (x0 > 0.0f && y0 > 50.0f) continue;  // the top right drawer is its own prop
-      s.push_back(Box("desk", {x0 + 3, y0, -22}, {x0 + 57, y1, -19.5f}, en_Material::Wood, 0x74482C));
-      s.push_back(Box("desk", {x0 + 24, (y0 + y1) / 2 - 1.5f, -19.5f}, {x0 + 36, (y0 + y1) / 2 + 1.5f, -17.5f},
+      if (x0 > 0.0f && y0 > 50.0f) continue;  // the top right front is drawn lighter, below
+      s.push_back(Box(front, {x0 + 3, y0, -22}, {x0 + 57, y1, -19.5f}, en_Material::Wood, 0x74482C));
+      s.push_back(Box(front, {x0 + 24, (y0 + y1) / 2 - 1.5f, -19.5f}, {x0 + 36, (y0 + y1) / 2 + 1.5f, -17.5f},
                       en_Material::Brass, 0xB89048));
     }
   }

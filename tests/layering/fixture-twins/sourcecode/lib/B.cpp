@@ -1,4 +1,4 @@
-// Listed after ALONE, and still checked: a twin must not hide behind the list.
+// Names private to this file, some of them A.cpp's and A.h's too.
 #include "lib/A.h"
 
 namespace lib {

@@ -1,4 +1,4 @@
-// The program's own file: not in the library, so its names are its own.
+// The program's own file: not in the library's list, so its names are its own.
 namespace {
 constexpr unsigned kWhite = 0xFFFFFFFFu;
 }  // namespace

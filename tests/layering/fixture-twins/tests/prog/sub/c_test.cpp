@@ -1,4 +1,4 @@
-// Not a file of the program: it takes only the files in its own folder.
+// Beside the program's files, but not in its list: its names are its own.
 namespace {
 std::string Text(int n) { return std::to_string(n); }
 }  // namespace

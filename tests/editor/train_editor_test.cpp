@@ -1,17 +1,19 @@
-// The train-travel and dance level editors opened from the editor menu and driven by input
-// through the system GUI: a board made by right-click menus and Ctrl-drags, saved and compared
-// with a stored file, read back and saved again unchanged, its limits and the references that
-// follow a removed station, a play-test on the edited board; a dance recorded by key taps,
-// written through the side panel and read back by the game.
+// The train-travel level editor opened from the editor menu and driven by input through the
+// system GUI: a board made by right-click menus and Ctrl-drags, saved and compared with a stored
+// file, read back and saved again unchanged, its limits and the references that follow a removed
+// station, a play-test on the edited board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../support/DemoResources.h"
@@ -25,7 +27,6 @@
 #include "graphics/image/Image.h"
 #include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/EditorStatus.h"
-#include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/scene/Scene.h"
@@ -37,19 +38,8 @@ namespace editortest {
 namespace {
 
 namespace fs = std::filesystem;
-using quillane::cl_DanceMinigame;
-using quillane::cl_DanceMinigameEditor;
 using quillane::cl_TrainTravelEditor;
 using quillane::st_TrainNode;
-
-std::string S(const base::String& text) { return text.c_str(); }
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TrainEditorTest : public EditorTest {
  protected:
@@ -229,7 +219,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
 
   // Names that leave the folder or name none are refused, as is the play-test's own file, which
-  // every play-test writes over; the name level.XML gets its ".xml".
+  // every play-test writes over; the name level.XML is level.xml, as the game finds it.
   for (const char* name : {"../t2", ".", "..", "__tmp"}) {
     Popup(800, 600, "SaveAs");
     Answer(name);
@@ -241,7 +231,8 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   EXPECT_FALSE(fs::exists(m_data / kLevels / "__tmp.xml"));
   Popup(800, 600, "SaveAs");
   Answer("level.XML");
-  EXPECT_TRUE(fs::exists(m_data / kLevels / "level.XML.xml"));
+  EXPECT_TRUE(fs::exists(m_data / kLevels / "level.xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "level.XML.xml"));
 
   // A write-protected target is reported and left as it was.
   const fs::path t1 = m_data / kLevels / "t1.xml";
@@ -487,6 +478,62 @@ TEST_F(TrainEditorTest, APlayTestDrawsTheBoardAsTheGameDoes) {
   int off = 0;
   for (size_t i = 0; i < editing.size(); ++i) off += testsupport::RgbNear(playing[i], editing[i], 24) ? 0 : 1;
   EXPECT_LE(off * 50, static_cast<int>(editing.size())) << off << " of " << editing.size() << " pixels differ";
+}
+
+// The play-test of a board without a picture keeps the legend off the stations wherever they
+// stand (the lower right corner, the legend's own, taken first, then the upper right), and its
+// texts, the legend's, "make your move" and the try, stand out from the black board.
+TEST_F(TrainEditorTest, ThePlayTestsLegendStaysOffTheStationsAndItsTextsCanBeRead) {
+  const auto legend = [](const gfx::st_DrawnText& t) {
+    return t.text.find("Out Of Order") != std::string::npos || t.text.find("Save Haven") != std::string::npos ||
+           t.text.find("Doubleturn") != std::string::npos;
+  };
+  const std::vector<std::pair<float, float>> corners = {{900.0f, 580.0f}, {900.0f, 20.0f}};
+  for (size_t taken = 1; taken <= corners.size(); ++taken) {
+    SCOPED_TRACE(taken);
+    Command("Clear");
+    if (Window("DialogBox")) {
+      ASSERT_NO_FATAL_FAILURE(Yes());
+    }
+    Command("AddNode", 100.0f, 300.0f);
+    for (size_t i = 0; i < taken; ++i) Command("AddNode", corners[i].first, corners[i].second);
+    const float h = static_cast<float>(Half());
+    Command("SetOrigin", 100.0f + h, 300.0f + h);
+    Command("SetDestination", corners[0].first + h, corners[0].second + h);
+    Popup(500, 400, "PlayQuick");
+    ASSERT_TRUE(m_train->IsPlaying()) << S(m_train->GetMessage());
+    Mouse(base::ICMD::MOUSE_MOVE, 500, 400);
+    for (int i = 0; i < 300 && m_train->IsAnimating(); ++i) Step();
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    int rows = 0, readable = 0;
+    for (const gfx::st_DrawnText& t : texts) {
+      const bool row = legend(t);
+      if (!row && t.text.find("make your move") == std::string::npos && t.text.find("Try:") == std::string::npos)
+        continue;
+      rows += row ? 1 : 0;
+      // A row's picture stands left of its text.
+      const float left = row ? t.left - 2.0f * Size() : t.left;
+      for (int i = 0; i < m_train->GetNodeCount(); ++i) {
+        const st_TrainNode& n = Node(i);
+        EXPECT_FALSE(left < n.m_X + Size() && n.m_X < t.right && t.top < n.m_Y + Size() && n.m_Y < t.bottom)
+            << "\"" << t.text << "\" over station " << i;
+      }
+      int bright = 0;
+      for (int y = static_cast<int>(t.top); y < static_cast<int>(t.bottom); ++y)
+        for (int x = static_cast<int>(t.left); x < static_cast<int>(t.right); ++x) {
+          const uint32_t p = Pixel(std::clamp(x, 0, kWidth - 1), std::clamp(y, 0, kHeight - 1));
+          bright += std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) >= 160 ? 1 : 0;
+        }
+      readable += bright > 0 ? 1 : 0;
+      EXPECT_GT(bright, 0) << "\"" << t.text << "\" on the black board";
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_GE(readable, 5);
+    Popup(500, 400, "Stop");
+  }
 }
 
 // A board built from nothing by right-click menus and a Ctrl-drag is drawn at every step, with no
@@ -837,6 +884,131 @@ TEST_F(TrainEditorTest, SaveOntoAnotherLevelAsksFirst) {
   EXPECT_FALSE(m_train->HasUnsavedChanges());
 }
 
+// Every way a name is typed into the board's saves ("Save as" and the "Save" browser's "Name:")
+// stands for one file, the one the game's lookup finds whatever the letter case: a name that
+// differs from the demo's demo.xml only in case, or carries ".xml" in any case, is asked about as
+// demo.xml, and Escape leaves every level as it was; Yes writes demo.xml alone and the board
+// takes it as its own. A name typed in the browser with nothing chosen is saved under that name;
+// an empty one and the play-test's file in another case are refused with their causes.
+TEST_F(TrainEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
+  const fs::path folder = m_data / kLevels;
+  const auto levels = [&] { return FolderSnapshot(folder); };
+  const auto type = [this](bool browser, const char* name) {
+    if (browser) {
+      Popup(800, 600, "Save");
+      ASSERT_NE(Window("label"), nullptr) << "the browser's Name: field";
+      Window("label")->m_Value.set_string(name);
+      ASSERT_TRUE(Click("Ok"));
+      Step();
+    } else {
+      Popup(800, 600, "SaveAs");
+      Answer(name);
+    }
+  };
+  Command("AddNode", 300.0f, 300.0f);
+  ASSERT_NO_FATAL_FAILURE(type(false, "mine"));  // a board with its own file: "Save" offers the browser
+  Command("AddNode", 500.0f, 300.0f);
+  const std::map<std::string, std::string> before = levels();
+  ASSERT_TRUE(before.contains("demo.xml"));
+  for (const bool browser : {false, true})
+    for (const char* name : {"Demo", "DEMO", "demo.XML", "Demo.Xml"}) {
+      SCOPED_TRACE(std::string(browser ? "Save, Name: " : "Save as ") + name);
+      ASSERT_NO_FATAL_FAILURE(type(browser, name));
+      EXPECT_EQ(Question(), "demo.xml already exists. Write over it?");
+      Key(base::key::Escape);
+      Step();
+      EXPECT_EQ(Window("DialogBox"), nullptr);
+      EXPECT_EQ(levels(), before);
+      EXPECT_EQ(S(m_train->GetGraphFile()), "mine.xml");
+    }
+  for (const auto& [browser, name, cause] :
+       {std::tuple{false, "__TMP", "play-test"}, {true, "", "the name is empty"}}) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(type(browser, name));
+    EXPECT_EQ(Window("DialogBox"), nullptr);
+    EXPECT_NE(S(m_train->GetMessage()).find(cause), std::string::npos) << S(m_train->GetMessage());
+    EXPECT_EQ(levels(), before);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(type(true, "DEMO"));
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  std::map<std::string, std::string> after = levels();
+  EXPECT_NE(after["demo.xml"], before.at("demo.xml")) << "Yes writes demo.xml";
+  after["demo.xml"] = before.at("demo.xml");
+  EXPECT_EQ(after, before) << "and no other file";
+  EXPECT_EQ(S(m_train->GetGraphFile()), "demo.xml");
+  EXPECT_NE(S(m_train->GetEditorInfo()).find("saved gui/minigames/traintravel/demo.xml"), std::string::npos);
+
+  ASSERT_NO_FATAL_FAILURE(type(true, "fresh"));
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "a new name";
+  EXPECT_TRUE(fs::exists(folder / "fresh.xml")) << "the name typed with nothing chosen";
+  EXPECT_EQ(S(m_train->GetGraphFile()), "fresh.xml");
+}
+
+// A level that cannot be read, a tag or an element left open in it, is never the board's own:
+// the status line says so with the line, the board stays as it was, and after a change a save
+// under that name, typed or chosen, asks first; Escape keeps the file byte for byte.
+TEST_F(TrainEditorTest, ALevelThatCannotBeReadIsNeverTheBoardsOwn) {
+  const std::string demo = Slurp(m_data / kLevels / "demo.xml");
+  const size_t node = demo.find("<Node ");
+  ASSERT_NE(node, std::string::npos);
+  const size_t end = demo.find("/>", node);
+  std::string openTag = demo, openElement = demo;
+  openTag.erase(end, 2);
+  openElement.replace(end, 2, ">");
+  for (const auto& [text, cause] : {std::pair{openTag, "tag not closed before the next '<' at line 6"},
+                                    {openElement, "element <Node> opened at line 6, column 2 is not closed"}}) {
+    SCOPED_TRACE(cause);
+    const fs::path bad = m_data / kLevels / "bad.xml";
+    std::ofstream(bad, std::ios::binary) << text;
+    Command("Clear");
+    if (Window("DialogBox")) {
+      ASSERT_NO_FATAL_FAILURE(Yes());
+    }
+    Command("AddNode", 300.0f, 300.0f);
+    Popup(900, 700, "Load");
+    ASSERT_NO_FATAL_FAILURE(Yes()) << "the unsaved station";
+    ASSERT_TRUE(ClickEntry("FileNames", "bad.xml"));
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+    const std::string shown = DrawnWords();
+    EXPECT_NE(shown.find("bad.xml could not be read"), std::string::npos) << shown;
+    EXPECT_NE(S(m_train->GetMessage()).find(cause), std::string::npos) << S(m_train->GetMessage());
+    EXPECT_EQ(m_train->GetNodeCount(), 1) << "the board as it was";
+    EXPECT_EQ(S(m_train->GetGraphFile()), "");
+    Command("AddNode", 500.0f, 300.0f);
+    for (const bool browser : {false, true}) {
+      if (browser) {
+        Popup(800, 600, "SaveAs");
+        Answer(text == openTag ? "kept1" : "kept2");
+        Command("AddNode", 700.0f, 300.0f);
+        Popup(800, 600, "Save");
+        ASSERT_TRUE(ClickEntry("FileNames", "bad.xml"));
+        ASSERT_TRUE(Click("Ok"));
+        Step();
+      } else {
+        Popup(800, 600, "SaveAs");
+        Answer("bad");
+      }
+      EXPECT_EQ(Question(), "bad.xml already exists. Write over it?") << (browser ? "Save" : "Save as");
+      Key(base::key::Escape);
+      Step();
+      EXPECT_EQ(Slurp(bad), text);
+    }
+  }
+  // A scenario that cannot be read leaves the board's agents as they were.
+  ASSERT_TRUE(SelectFile("demo.xml", "MinigameLoadXML"));
+  ASSERT_TRUE(SelectFile("demo_0.scr", "MinigameLoadXML"));
+  const int agents = m_train->GetAgentCount();
+  ASSERT_GT(agents, 0);
+  std::ofstream(m_data / kLevels / "bad_0.scr") << "<Nodes>\n\t<Node Name=\"B\" Agent=\"1\"\n</Nodes>\n";
+  ASSERT_TRUE(SelectFile("bad_0.scr", "MinigameLoadXML"));
+  EXPECT_EQ(m_train->GetAgentCount(), agents);
+  EXPECT_NE(S(m_train->GetMessage()).find("bad_0.scr could not be read"), std::string::npos)
+      << S(m_train->GetMessage());
+}
+
 // "Clear" over unsaved stations asks as "Load level" does; a saved board clears at once.
 TEST_F(TrainEditorTest, ClearOverUnsavedWorkAsksFirst) {
   for (const float x : {100.0f, 300.0f, 500.0f, 700.0f}) Command("AddNode", x, 100.0f);
@@ -1012,429 +1184,6 @@ TEST_F(TrainEditorTest, TheOptionPanelsShowAndWriteTheStationAndThePlayOptions) 
   Step();
   EXPECT_TRUE(m_train->IsPlaying());
   EXPECT_TRUE(m_train->IsItemAvailable(cl_TrainTravelEditor::ItemDoubleTurn));
-}
-
-// ---- the dance editor
-
-class DanceEditorTest : public EditorTest {
- protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(m_data / "gui/minigames/dance");
-    // The editor opens on the default stage, which the demo makes of the Stage's files.
-    CopyFromData("Scenes/Stage");
-    CopyFromData("Scenes/ParisTheater");
-    ASSERT_TRUE(Menu("Dance"));
-    Step();
-    m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-    ASSERT_NE(m_dance, nullptr) << Log();
-  }
-  void Tap(uint8_t key) {
-    Key(key);
-    Step(0.0f);
-  }
-  // Enter, and a tap once a note has had the time to reach its goal.
-  void RecordOneTap(uint8_t key = 'Q') {
-    Tap(base::key::Enter);
-    Step(5.0f);
-    Tap(key);
-  }
-  cl_DanceMinigameEditor* m_dance = nullptr;
-};
-
-// Enter, taps at known song positions, F and "ok" with the name rec: rec.xml holds the moves
-// with time = position - 3.62 in recording order, and the game reads it back; L and the
-// browser's answer play it.
-TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
-  Tap(base::key::Enter);
-  ASSERT_EQ(m_dance->GetState(), cl_DanceMinigame::Recording);
-  Step(3.0f);
-  Tap('W');  // too early for a note to have set off: nothing, with a word (once)
-  Tap('W');
-  EXPECT_EQ(m_dance->GetTotalMoves(), 0);
-  const std::string early = S(m_dance->GetOverlayText());
-  EXPECT_NE(early.find("\nTap not recorded: at this speed a note needs 3.62 s"), std::string::npos) << early;
-  EXPECT_EQ(early.find("Tap not recorded"), early.rfind("Tap not recorded")) << early;
-  Step(2.0f);
-  Tap('Q');
-  Step(1.0f);
-  Tap('A');
-  Tap('S');
-  EXPECT_EQ(m_dance->GetTotalMoves(), 3);
-  Tap('F');
-  ASSERT_TRUE(m_dance->IsMenuOpen());
-  EXPECT_EQ(std::string(Window("total_moves")->m_Value.get_string()), "3") << "the taps";
-  Tap('Q');  // the panel has the input
-  EXPECT_EQ(m_dance->GetTotalMoves(), 3);
-
-  // A speed of 0 is refused and the panel stays.
-  Window("dance_name")->m_Value.set_string("rec");
-  Window("speed")->m_Value.set_string("0");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  EXPECT_FALSE(fs::exists(m_data / "gui/minigames/dance/rec.xml"));
-  EXPECT_NE(S(m_dance->GetOverlayText()).find("Error: the speed"), std::string::npos);
-  ASSERT_NE(Window("DanceEditor"), nullptr);
-  Window("speed")->m_Value.set_string("1.5");
-  Window("needed")->m_Value.set_string("20");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  EXPECT_EQ(Window("DanceEditor"), nullptr);
-  EXPECT_FALSE(m_dance->IsMenuOpen());
-  EXPECT_NE(S(m_dance->GetOverlayText()).find("Saved gui/minigames/dance/rec.xml"), std::string::npos);
-
-  base::Variant rec;
-  ASSERT_TRUE(base::xml::read_file(rec, (m_data / "gui/minigames/dance/rec.xml").string().c_str()));
-  const char* order[] = {"speed", "needed", "sample", "length", "animation", "variation"};
-  ASSERT_EQ(rec.attribute_cnt(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_STREQ(rec.get_attribute_label(i), order[i]);
-  ASSERT_EQ(rec.size(), 3);
-  const int dirs[] = {0, 1, 3};
-  const float times[] = {1.38f, 2.38f, 2.38f};
-  for (int i = 0; i < 3; ++i) {
-    int dir = -1;
-    float time = 0;
-    rec[i].get_attribute_int("dir", dir);
-    rec[i].get_attribute_float("time", time);
-    EXPECT_EQ(dir, dirs[i]);
-    EXPECT_NEAR(time, times[i], 0.01f);
-  }
-  cl_DanceMinigame game;
-  EXPECT_TRUE(game.LoadMoveList("rec"));
-  EXPECT_FLOAT_EQ(game.GetSpeed(), 1.5f);
-
-  Tap('L');
-  ASSERT_TRUE(ClickEntry("FileNames", "rec.xml")) << Log();
-  Step();
-  ASSERT_TRUE(Click("Ok"));
-  Step(0.0f);
-  EXPECT_EQ(std::string(m_dance->GetDanceName().c_str()), "rec");
-  EXPECT_EQ(m_dance->GetState(), cl_DanceMinigame::Dancing);
-  EXPECT_EQ(m_dance->GetTotalMoves(), 3);
-}
-
-// "ok" onto a move list that is not the one loaded or saved here asks first: No keeps the file
-// and the panel, Yes writes it.
-TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
-  const fs::path old = m_data / "gui/minigames/dance/old.xml";
-  std::ofstream(old) << "<Dance speed=\"1\"/>";
-  Tap(base::key::Enter);
-  Step(5.0f);
-  Tap('Q');
-  Tap('F');
-  ASSERT_TRUE(m_dance->IsMenuOpen());
-  Window("dance_name")->m_Value.set_string("old");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  ASSERT_NE(Window("DialogBox"), nullptr) << "the question";
-  ASSERT_TRUE(Click("button1"));
-  Step();
-  EXPECT_EQ(Slurp(old), "<Dance speed=\"1\"/>");
-  ASSERT_NE(Window("DanceEditor"), nullptr) << "No keeps the panel";
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  ASSERT_TRUE(Click("button0"));
-  Step();
-  EXPECT_EQ(Window("DanceEditor"), nullptr);
-  base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, old.string().c_str()));
-  EXPECT_EQ(list.size(), 1) << "the recording";
-}
-
-// A recording not yet saved is not dropped unasked: Enter, L, P and a preset ask first and No
-// keeps it; Yes goes on. Once saved, nothing asks, and a new recording clears the save's line.
-TEST_F(DanceEditorTest, KeysThatWouldDropAnUnsavedRecordingAskFirst) {
-  Tap(base::key::Enter);
-  Step(5.0f);
-  Tap('Q');
-  Tap('F');
-  ASSERT_TRUE(Click("cancel"));
-  Step();
-  ASSERT_FALSE(m_dance->IsMenuOpen());
-  for (uint8_t key : {uint8_t(base::key::Enter), uint8_t('L'), uint8_t('P'), uint8_t(base::key::F1)}) {
-    SCOPED_TRACE(int(key));
-    Tap(key);
-    ASSERT_NE(Window("DialogBox"), nullptr);
-    ASSERT_TRUE(Click("button1"));
-    Step(0.0f);
-    EXPECT_EQ(Window("DialogBox"), nullptr);
-    EXPECT_EQ(Window("FileNames"), nullptr);
-    EXPECT_EQ(m_dance->GetTotalMoves(), 1);
-  }
-  Tap(base::key::Enter);
-  ASSERT_TRUE(Click("button0"));
-  Step(0.0f);
-  EXPECT_EQ(m_dance->GetState(), cl_DanceMinigame::Recording);
-  EXPECT_EQ(m_dance->GetTotalMoves(), 0);
-
-  Step(5.0f);
-  Tap('W');
-  Tap('F');
-  Window("dance_name")->m_Value.set_string("rec");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  ASSERT_NE(S(m_dance->GetOverlayText()).find("Saved gui/minigames/dance/rec.xml"), std::string::npos);
-  Tap(base::key::Enter);
-  EXPECT_EQ(Window("DialogBox"), nullptr);
-  EXPECT_EQ(m_dance->GetState(), cl_DanceMinigame::Recording);
-  EXPECT_EQ(S(m_dance->GetOverlayText()).find("Saved"), std::string::npos) << S(m_dance->GetOverlayText());
-}
-
-// Escape or "cancel" on the save panel keeps the recording: F opens the panel again with the same
-// taps and length, and "ok" then writes every tap. Once saved, F opens nothing.
-TEST_F(DanceEditorTest, ACancelledSaveLeavesTheRecordingSaveable) {
-  Tap(base::key::Enter);
-  Step(4.0f);
-  const struct {
-    uint8_t key;
-    int dir;
-    float step;  // song time before the tap
-  } taps[] = {{'Q', 0, 0.5f}, {'W', 2, 0.25f}, {'S', 3, 0.5f}, {'A', 1, 1.0f}};
-  float position = 4.0f;
-  std::vector<float> times;
-  for (const auto& tap : taps) {
-    Step(tap.step);
-    position += tap.step;
-    times.push_back(position - 3.62f);
-    Tap(tap.key);
-  }
-  ASSERT_EQ(m_dance->GetTotalMoves(), 4);
-  Tap('F');
-  ASSERT_NE(Window("DanceEditor"), nullptr);
-  const std::string length = Window("time")->m_Value.get_string();
-  for (const bool escape : {true, false}) {
-    SCOPED_TRACE(escape ? "Escape" : "cancel");
-    if (escape) {
-      Tap(27);
-    } else {
-      ASSERT_TRUE(Click("cancel"));
-    }
-    Step(1.0f);
-    ASSERT_EQ(Window("DanceEditor"), nullptr);
-    EXPECT_FALSE(m_dance->IsMenuOpen());
-    Tap('F');
-    ASSERT_NE(Window("DanceEditor"), nullptr) << "F opens the panel again";
-    EXPECT_EQ(std::string(Window("total_moves")->m_Value.get_string()), "4");
-    EXPECT_EQ(std::string(Window("time")->m_Value.get_string()), length) << "the recording's length, not the time since";
-  }
-  Window("dance_name")->m_Value.set_string("kept");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  ASSERT_EQ(Window("DanceEditor"), nullptr);
-  base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, (m_data / "gui/minigames/dance/kept.xml").string().c_str()));
-  ASSERT_EQ(list.size(), 4);
-  for (int i = 0; i < 4; ++i) {
-    int dir = -1;
-    float time = 0.0f;
-    EXPECT_TRUE(list[i].get_attribute_int("dir", dir));
-    EXPECT_TRUE(list[i].get_attribute_float("time", time));
-    EXPECT_EQ(dir, taps[i].dir) << i;
-    EXPECT_NEAR(time, times[i], 0.01f) << i;
-  }
-  Tap('F');
-  EXPECT_EQ(Window("DanceEditor"), nullptr) << "nothing left to save";
-}
-
-// The key help names the presets and D; F1 is the dance editor's preset whatever the state, not
-// the editor's key that leaves the editor mode; D hides the overlay but for a line saying so.
-TEST_F(DanceEditorTest, ThePresetsAndDemoModeAreInTheHelpAndF1StaysInTheEditor) {
-  const auto drawn = [this] {
-    std::vector<gfx::st_DrawnText> texts;
-    gfx::TraceDrawnText(&texts);
-    Step(0.0f);
-    gfx::TraceDrawnText(nullptr);
-    std::string all;
-    for (const gfx::st_DrawnText& t : texts) all += t.text + "\n";
-    return all;
-  };
-  const std::string help = drawn();
-  for (const char* line : {"F1, F2, F3 - random dance presets", "D - demo: hide this text"})
-    EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
-  ASSERT_NE(m_dance->GetState(), cl_DanceMinigame::Dancing) << "before the dance, as it opens";
-  Tap(base::key::F1);
-  EXPECT_EQ(StateName(), "Editor");
-  EXPECT_EQ(Window("DanceGame"), m_dance);
-  EXPECT_EQ(m_dance->GetTotalMoves(), 20) << "the first preset";
-  Tap('D');
-  const std::string demo = drawn();
-  EXPECT_NE(demo.find("Demo mode: D shows the counters and keys"), std::string::npos) << demo;
-  EXPECT_EQ(demo.find("total moves"), std::string::npos) << demo;
-  Tap('D');
-  EXPECT_NE(drawn().find("total moves 20"), std::string::npos);
-}
-
-// Closing the editor (its menu button) over a recording not yet saved asks first, also while it
-// records: No keeps the editor and the taps, Yes closes it. Once saved, it closes at once.
-TEST_F(DanceEditorTest, ClosingOverAnUnsavedRecordingAsksFirst) {
-  RecordOneTap();
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  ASSERT_NE(Window("DialogBox"), nullptr) << "the question";
-  ASSERT_TRUE(Click("button1"));
-  Step(0.0f);
-  ASSERT_EQ(Window("DanceGame"), m_dance) << "No keeps the editor";
-  EXPECT_EQ(m_dance->GetState(), cl_DanceMinigame::Recording);
-  EXPECT_EQ(m_dance->GetTotalMoves(), 1);
-  Tap('F');
-  Window("dance_name")->m_Value.set_string("kept");
-  ASSERT_TRUE(Click("ok"));
-  Step();
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  EXPECT_EQ(Window("DialogBox"), nullptr) << "nothing to lose: no question";
-  EXPECT_EQ(Window("DanceGame"), nullptr);
-
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-  ASSERT_NE(m_dance, nullptr);
-  RecordOneTap('W');
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  ASSERT_TRUE(Click("button0"));
-  Step();
-  EXPECT_EQ(Window("DanceGame"), nullptr) << "Yes drops the recording";
-}
-
-// "Quit" in the editor's menu over taps not yet saved asks as closing the dance editor does:
-// Escape keeps the program and the taps, Yes quits.
-// The scene panel stays shut over the dance editor, whose stage it would edit underneath.
-TEST_F(DanceEditorTest, TheScenePanelDoesNotOpenOverIt) {
-  ASSERT_NE(Open("Office"), nullptr);
-  ASSERT_TRUE(Menu("Editor"));
-  Step();
-  EXPECT_EQ(Window("ResourceList"), nullptr) << "the panel opened";
-  EXPECT_NE(Log().find("Editor: not opened over the Dance editor"), std::string::npos) << Log();
-}
-
-TEST_F(DanceEditorTest, QuitOverAnUnsavedRecordingAsks) {
-  RecordOneTap();
-  ASSERT_TRUE(Menu("Exit"));
-  Step();
-  ExpectQuitAskedAndEscapeKeepsRunning();
-  ASSERT_EQ(Window("DanceGame"), m_dance);
-  EXPECT_EQ(m_dance->GetTotalMoves(), 1);
-  ASSERT_TRUE(Menu("Exit"));
-  Step();
-  ASSERT_TRUE(Click("button0"));
-  EXPECT_TRUE(m_system->GetQuit()) << "Yes quits";
-}
-
-// At 1024 x 768 the counters and the key help, the longer recording help too, and the save panel
-// stay inside the window; Escape cancels the save panel.
-TEST_F(DanceEditorTest, TheCountersAndTheKeyHelpStayInsideTheWindow) {
-  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
-  Tap(base::key::Enter);
-  ASSERT_EQ(m_dance->GetState(), cl_DanceMinigame::Recording);
-  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
-  Tap('F');
-  ASSERT_TRUE(m_dance->IsMenuOpen());
-  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
-  Tap(27);  // Escape, with the name field focused, is the panel's Cancel
-  Step(0.0f);
-  EXPECT_FALSE(m_dance->IsMenuOpen());
-  EXPECT_EQ(Window("DanceEditor"), nullptr);
-}
-
-// Nothing the dance editor draws covers another text or leaves the window: not the scene editor's
-// last outcome shown when it opens, nor a long file name among the counters under the key help,
-// nor the cause of a refused name too long for the file system.
-TEST_F(DanceEditorTest, TheCountersTheKeyHelpAndTheEditorsOutcomeDoNotOverlap) {
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  ASSERT_EQ(Window("DanceGame"), nullptr);
-  quillane::ShowEditorStatus("Compiled Scenes/Office.dat", false);
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-  ASSERT_NE(m_dance, nullptr);
-  ASSERT_TRUE(m_dance->SaveMoveList("the_long_dance_of_the_ferry_deck", 1.0f, 0, 1.0f)) << Log();
-  const auto noOverlap = [&] {
-    std::vector<gfx::st_DrawnText> texts;
-    gfx::TraceDrawnText(&texts);
-    Step(0.0f);
-    gfx::TraceDrawnText(nullptr);
-    ASSERT_FALSE(texts.empty());
-    // An outlined text is drawn five times over itself: only different texts count.
-    for (const gfx::st_DrawnText& a : texts)
-      for (const gfx::st_DrawnText& b : texts)
-        if (a.text < b.text) {
-          EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-              << "\"" << a.text << "\" and \"" << b.text << "\"";
-        }
-  };
-  noOverlap();
-  // A name too long for the file system is refused with its cause, wrapped beside the key help.
-  EXPECT_FALSE(m_dance->SaveMoveList(std::string(300, 'n').c_str(), 1.0f, 0, 1.0f));
-  ASSERT_NE(S(m_dance->GetOverlayText()).find("Error: "), std::string::npos) << S(m_dance->GetOverlayText());
-  noOverlap();
-  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
-}
-
-// The dance editor covers the window: nothing of the scene editor opened before it shows beside
-// the stage, and no skip button stands over the counters however long the song runs.
-TEST_F(DanceEditorTest, NothingShowsBesideTheStageNorOverTheCounters) {
-  // The skip button's art and data file, as a session's start compiles them.
-  CopyFromData("gui/minigames/dance/texturestrips");
-  ASSERT_TRUE(cl_DanceMinigame().Compile("gui/minigames/dance.dat"));
-  ASSERT_TRUE(Menu("Dance"));
-  Step();
-  ASSERT_NE(Open("Office"), nullptr);
-  ASSERT_TRUE(Menu("Editor"));
-  Step();
-  ASSERT_TRUE(Menu("Dance", 900, 200));
-  Step();
-  m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-  ASSERT_NE(m_dance, nullptr);
-  Step(static_cast<float>(Dance_Panic_Timeout) + 1.0f);
-  Step();
-  float x = 0.0f, y = 0.0f;
-  EXPECT_FALSE(m_dance->GetSkipButtonCentre(x, y)) << x << ", " << y;
-  const float top = quillane::cl_DanceMinigame::StageBand().min.y;
-  int shown = 0;
-  for (int py = 0; py < static_cast<int>(top); ++py)
-    for (int px = 0; px < 1024; ++px) shown += Pixel(px, py) != 0 ? 1 : 0;
-  EXPECT_EQ(shown, 0) << "above the stage";
-}
-
-// The default scene stands in the Stage's pictures and floor: the dancer's start is on its floor
-// and every seat of the audience is there.
-TEST_F(DanceEditorTest, TheDefaultSceneIsTheStageUnderItsOwnName) {
-  quillane::cl_Scene* scene = m_dance->GetScene();
-  ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(std::string(scene->GetName().c_str()), "ParisTheater");
-  for (const char* locator : {"DanceStartPos", "Sit0", "Sit1", "Sit2"}) EXPECT_NE(scene->FindLocator(locator), nullptr) << locator;
-  const quillane::cl_SceneLocator* start = scene->FindLocator("DanceStartPos");
-  ASSERT_NE(start, nullptr);
-  const auto at = start->locator.GetPos();
-  EXPECT_NE(scene->FindNavMeshAt(at.x, at.y, at.z), nullptr);
-  EXPECT_EQ(Log().find("ParisTheater, File"), std::string::npos) << Log();
-}
-
-// Speed keys, the stumble mode, a preset and the name check.
-TEST_F(DanceEditorTest, KeysChangeSpeedModeAndPresetsWithinTheirBounds) {
-  Tap(base::key::Up);
-  Tap(base::key::Up);
-  EXPECT_NEAR(m_dance->GetSpeed(), 1.2f, 1e-5f);
-  for (int i = 0; i < 20; ++i) Tap(base::key::Down);
-  EXPECT_NEAR(m_dance->GetSpeed(), 0.1f, 1e-5f);
-  Tap(base::key::Enter);
-  Tap('F');
-  Window("DanceEditor")->Close();
-  m_dance->SetMenuOpen(false);
-  Step(0.0f);
-  for (int mode : {1, 2, 0}) {
-    Tap('S');
-    EXPECT_EQ(m_dance->GetWeightMode(), mode);
-  }
-  Tap(base::key::F2);
-  const std::string overlay = m_dance->GetOverlayText().c_str();
-  for (const char* line : {"total moves 30", "needed 150", "speed 1.200000"})
-    EXPECT_NE(overlay.find(line), std::string::npos) << line << "\n" << overlay;
-  EXPECT_FALSE(m_dance->SaveMoveList("..", 1.0f, 0, 1.0f));
-  EXPECT_FALSE(m_dance->SaveMoveList("a/b", 1.0f, 0, 1.0f));
 }
 
 }  // namespace
