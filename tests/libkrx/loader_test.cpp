@@ -97,38 +97,47 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
   fs::create_directories(dir / "BinCode");
   std::ofstream(dir / "BinCode" / "huge.bincode").close();
   fs::resize_file(dir / "BinCode" / "huge.bincode", KRX::kMaxModuleFileSize + 1);
+  testsupport::LogCapture log;
+  // A script file refused is told by the log's line alone (the script output would repeat it); a
+  // module file by the script output.
   struct {
     const char* path;
+    std::string logged;
     std::string message;
   } cases[] = {
-      // refused as a whole: no line
-      {"pipe.krx", "pipe.krx : Unable to open file: not a regular file\n"},
-      {"folder.krx", "folder.krx : Unable to open file: not a regular file\n"},
-      {"/dev/zero", "/dev/zero : Unable to open file: not a regular file\n"},
-      {"huge.krx", "huge.krx : Refused: too large (more than 4194304 bytes, the most a script may have)\n"},
-      {"/dev/zero.bincode", ""},
-      {"BinCode/huge.bincode",
+      {"pipe.krx", "pipe.krx cannot be read: it is not a regular file", ""},
+      {"folder.krx", "folder.krx cannot be read: it is a folder, not a file", ""},
+      {"/dev/zero", "/dev/zero cannot be read: it is not a regular file", ""},
+      {"huge.krx", "huge.krx cannot be read: too large (more than 4194304 bytes, the most a script may have)", ""},
+      {"/dev/zero.bincode", "", ""},
+      {"BinCode/huge.bincode", "",
        "BinCode/huge.bincode(-1) : Unable to load module file BinCode/huge.bincode (too large: more than 67108864 "
        "bytes)\n"},
   };
   for (const auto& c : cases) {
     Messages().clear();
+    log.clear();
     EXPECT_FALSE(KRX::LoadScript(c.path, true)) << c.path;
     EXPECT_EQ(AllMessages(), c.message) << c.path;
+    EXPECT_EQ(log.text(), c.logged.empty() ? "" : "ERROR: script " + c.logged + "; it is not loaded\n") << c.path;
   }
   // Asked again, an unchanged file is not reported again: the game asks for every function.
   Messages().clear();
+  log.clear();
   EXPECT_FALSE(KRX::LoadScript("huge.krx", true));
   EXPECT_EQ(AllMessages(), "");
+  EXPECT_EQ(log.text(), "");
   // An Include of a device from a script is refused the same way.
   Messages().clear();
   Write("includer.krx", "Include(\"/dev/null\");");
   KRX::LoadScript("includer.krx", true);
-  EXPECT_EQ(AllMessages(), "/dev/null : Unable to open file: not a regular file\n");
+  EXPECT_EQ(AllMessages(), "");
+  EXPECT_EQ(log.count("ERROR: script /dev/null cannot be read: it is not a regular file; it is not loaded\n"), 1)
+      << log.text();
 }
 
 // Messages name the file and the cause: an empty script, a NUL byte that would cut the source
-// short, a quote left open (told by the log's line alone, as every script that does not compile).
+// short, a quote left open (the last two told by the log's line alone, as every script not loaded).
 TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
   testsupport::LogCapture log;
   Write("empty.krx", "");
@@ -142,7 +151,11 @@ TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
   Messages().clear();
   Write("nul.krx", std::string("function void Main() {\n  x = 1;\0\n}\n", 35));
   EXPECT_FALSE(KRX::LoadScript("nul.krx", true));
-  EXPECT_EQ(AllMessages(), "nul.krx(2) : Unable to compile: a NUL byte in the source (offset 31)\n");
+  EXPECT_EQ(log.count("ERROR: script nul.krx cannot be read: nul.krx(2) : a NUL byte in the text (byte 31); it is not "
+                      "loaded\n"),
+            1)
+      << log.text();
+  EXPECT_EQ(AllMessages(), "");
 
   Messages().clear();
   Write("quote.krx", "function void Main() {\n  Debugout(\"open);\n}\n");
@@ -310,8 +323,7 @@ TEST_F(Loader, AScriptWhoseFileCannotBeReadToItsEndIsRefusedWithTheCause) {
   const std::string cause = "read error at byte 4096: " + std::string(std::strerror(EIO));
   EXPECT_EQ(log.count("ERROR: script Scenes/Broken.lua cannot be read: " + cause + "; it is not loaded\n"), 1)
       << log.text();
-  EXPECT_NE(AllMessages().find("Scenes/Broken.lua : Unable to read file: " + cause + "\n"), std::string::npos)
-      << AllMessages();
+  EXPECT_EQ(AllMessages(), "") << "the log's line says it all";
 }
 
 // A thread that never yields is ended with a run-time error at its line, whatever the loop
