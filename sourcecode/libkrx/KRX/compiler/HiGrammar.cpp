@@ -633,6 +633,7 @@ bool HiGrammar::OpenStatement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
     open.n = ++m_labelCounter;
     EnterLoop("while", open.n);
     m_open.push_back(open);
+    m_openLabels.push_back(FormatInt("while_%d", open.n));
     return WhileHead(node->GetFirstChild(), list, unit, open.n);
   }
   if (SyntaxNode::HasText(node, "for")) {
@@ -642,6 +643,7 @@ bool HiGrammar::OpenStatement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
     open.n = ++m_labelCounter;
     EnterLoop("for", open.n);
     m_open.push_back(open);
+    m_openLabels.push_back(FormatInt("for_%d", open.n));
     return ForHead(parts, list, unit, open.n);
   }
   if (SyntaxNode::HasText(node, "if")) {
@@ -679,9 +681,11 @@ bool HiGrammar::CloseStatement(SyntaxNode* list) {
       Emit(list, OP_EOC);  // the end of the body's chunk
       WhileTail(list, open.n);
       LeaveLoop();
+      m_openLabels.pop_back();
       return true;
     case en_Open::FOR: {
       LeaveLoop();
+      m_openLabels.pop_back();
       if (!open.bodySeen) return false;
       if (!open.blockBody) Emit(list, OP_EOC);
       SyntaxNode* parts[3];
@@ -698,14 +702,6 @@ bool HiGrammar::CloseStatement(SyntaxNode* list) {
       return true;
   }
   return false;
-}
-
-std::vector<std::string> HiGrammar::OpenLabels() const {
-  std::vector<std::string> labels;
-  for (const st_Open& open : m_open)
-    if (open.kind == en_Open::WHILE || open.kind == en_Open::FOR)
-      labels.push_back(FormatInt(open.kind == en_Open::WHILE ? "while_%d" : "for_%d", open.n));
-  return labels;
 }
 
 }  // namespace KRX

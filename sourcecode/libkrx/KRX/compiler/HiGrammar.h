@@ -77,7 +77,7 @@ class HiGrammar {
   // that got no body.
   bool CloseStatement(SyntaxNode* list);
   // The labels placed so far that code still to come may jump to: the heads of the open loops.
-  std::vector<std::string> OpenLabels() const;
+  const std::vector<std::string>& OpenLabels() const { return m_openLabels; }
 
   // ---- expressions
   bool AssembleExpression(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);  // no group
@@ -132,6 +132,9 @@ class HiGrammar {
     bool inElse = false;
   };
   std::vector<st_Open> m_open;
+  // The head labels of the open loops, innermost last: named once as each loop opens, since the
+  // layout asks for them after every piece.
+  std::vector<std::string> m_openLabels;
 
   int m_labelCounter = 0;
   std::deque<std::string> m_continueTargets;
