@@ -167,6 +167,14 @@ class ScriptGrExp {
   // stream holds (its index in end). A block too deep or left open is reported as the whole parse
   // reports it (which the caller then runs, for the tree it leaves).
   bool BodyBrace(SyntaxNode* brace, SyntaxNode* stop, int depth, size_t& end);
+  // Whether brace, the newest token made and not stop, opens a block that closes within
+  // kWholeTokens tokens (its "}" at end). A statement whose body is so small is read whole, as a plain statement
+  // is: reading it in pieces costs more time than its tree costs memory.
+  bool SmallBlock(SyntaxNode* brace, SyntaxNode* stop, size_t& end) const;
+  // As SmallBlock for the block at then, and what follows it: nothing that ParseIf reads on
+  // into (an "else", a ";" it looks past), or an "else" with a small block.
+  bool SmallIf(SyntaxNode* then, SyntaxNode* stop) const;
+  static constexpr size_t kWholeTokens = 1024;
   // Pushes a head with a braced body that opens at brace (ending at the token of index end).
   en_Step Open(en_Open kind, SyntaxNode* head, SyntaxNode* body, SyntaxNode* brace, size_t end, int depth, int line);
   en_Step Statement(SyntaxNode* last, SyntaxNode* stop);

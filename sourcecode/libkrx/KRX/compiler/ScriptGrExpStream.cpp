@@ -121,6 +121,22 @@ bool ScriptGrExp::BodyBrace(SyntaxNode* brace, SyntaxNode* stop, int depth, size
   return !m_error;
 }
 
+bool ScriptGrExp::SmallBlock(SyntaxNode* brace, SyntaxNode* stop, size_t& end) const {
+  return !m_error && brace && brace != stop && brace->GetSubType() == OS_LBRACE && !brace->GetNext() &&
+         m_stream->FindClosingBrace(m_nextToken, end, kWholeTokens);
+}
+
+bool ScriptGrExp::SmallIf(SyntaxNode* then, SyntaxNode* stop) const {
+  size_t end = 0;
+  if (!SmallBlock(then, stop, end)) return false;
+  const size_t next = end + 1, count = m_stream->GetCount();
+  if (next >= count) return true;
+  if (m_stream->GetRow(next).subType == OS_SEMICOLON) return false;
+  if (m_stream->GetName(next) != "else") return true;
+  return next + 1 < count && m_stream->GetRow(next + 1).subType == OS_LBRACE &&
+         m_stream->FindClosingBrace(next + 2, end, kWholeTokens);
+}
+
 ScriptGrExp::en_Step ScriptGrExp::Open(en_Open kind, SyntaxNode* head, SyntaxNode* body, SyntaxNode* brace,
                                        size_t end, int depth, int line) {
   st_Open open;
@@ -142,7 +158,8 @@ ScriptGrExp::en_Step ScriptGrExp::Open(en_Open kind, SyntaxNode* head, SyntaxNod
 // block -> "{" statement* "}"
 ScriptGrExp::en_Step ScriptGrExp::OpenBlock(SyntaxNode* brace, SyntaxNode* stop, SyntaxNode* parent, int depth) {
   size_t end = 0;
-  if (!BodyBrace(brace, stop, depth + 1, end)) return ReadWhole(brace, stop, parent, depth);
+  if (SmallBlock(brace, stop, end) || !BodyBrace(brace, stop, depth + 1, end))
+    return ReadWhole(brace, stop, parent, depth);
   SyntaxNode* chunk = AppendNew(parent, OT_CHUNK, 0, nullptr, brace->GetLine());
   return Open(en_Open::BLOCK, chunk, chunk, brace, end, depth + 1, brace->GetLine());
 }
@@ -153,13 +170,14 @@ ScriptGrExp::en_Step ScriptGrExp::OpenWhile(SyntaxNode* token, SyntaxNode* stop,
   m_depth = depth + 1;
   SyntaxNode* last = depth + 1 <= kMaxDepth ? ParseExpression(Next(token), stop, nullptr) : nullptr;
   SyntaxNode* brace = last && last != stop ? Next(last) : nullptr;
-  if (m_error || !brace || brace == stop || brace->GetSubType() != OS_LBRACE || brace->GetNext())
+  size_t end = 0;
+  if (m_error || !brace || brace == stop || brace->GetSubType() != OS_LBRACE || brace->GetNext() ||
+      SmallBlock(brace, stop, end))
     return ReadWhole(token, stop, parent, depth);
   const int line = token->GetLine();
   SyntaxNode* whileChunk = AppendNew(parent, OT_CHUNK, 0, "while", line);
   SyntaxNode* condition = AppendNew(whileChunk, OT_CHUNK, 0, nullptr, line);
   last = ParseExpression(Next(token), stop, condition);
-  size_t end = 0;
   if (!last || !BodyBrace(brace, stop, depth + 2, end)) {
     // The condition's error, or the body's (told by BodyBrace), as ParseWhile meets it: the
     // whole parse of the body leaves the tree that parse leaves.
@@ -179,7 +197,7 @@ ScriptGrExp::en_Step ScriptGrExp::OpenIf(SyntaxNode* token, SyntaxNode* stop, Sy
   m_depth = depth + 1;
   SyntaxNode* last = depth + 1 <= kMaxDepth ? ParseExpression(Next(token), stop, nullptr) : nullptr;
   SyntaxNode* then = last && last != stop ? Next(last) : nullptr;
-  if (m_error || !then || then == stop) return ReadWhole(token, stop, parent, depth);
+  if (m_error || !then || then == stop || SmallIf(then, stop)) return ReadWhole(token, stop, parent, depth);
   const int line = token->GetLine();
   SyntaxNode* ifChunk = AppendNew(parent, OT_CHUNK, 0, "if", line);
   SyntaxNode* condition = AppendNew(ifChunk, OT_CHUNK, 0, nullptr, line);
@@ -201,7 +219,8 @@ ScriptGrExp::en_Step ScriptGrExp::OpenFor(SyntaxNode* token, SyntaxNode* stop, S
   SyntaxNode* forChunk = nullptr;
   SyntaxNode* close = depth + 1 <= kMaxDepth ? ParseForHead(token, stop, nullptr, forChunk) : nullptr;
   SyntaxNode* body = close ? Next(close) : nullptr;
-  if (m_error || !body || body == stop) return ReadWhole(token, stop, parent, depth);
+  size_t end = 0;
+  if (m_error || !body || body == stop || SmallBlock(body, stop, end)) return ReadWhole(token, stop, parent, depth);
   const int line = token->GetLine();
   close = ParseForHead(token, stop, parent, forChunk);
   m_depth = 0;
