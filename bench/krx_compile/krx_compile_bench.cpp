@@ -10,8 +10,12 @@
 // peak_per_source_byte is the most heap the compile held at once over the source's size, the
 // memory a large script costs per byte.
 // BM_KrxCompileShape and BM_LuaLoadShape give that figure for scripts of 3.9 MiB (just under the
-// loader's cap) in three shapes: 0 many small functions, 1 one function of many lines, 2 one
-// function on one line; the compile's memory must follow the statement, not the function.
+// loader's cap) in seven shapes: 0 many small functions, 1 one function of many lines, 2 one
+// function on one line, 3 a function whose statements sit in a loop body, 4 in an "if" body,
+// 5 a function of calls with long argument lists, 6 top-level code only. KRX compiles the script
+// and runs it (its top level, then the shape's function once), Lua only compiles it; the memory
+// must follow the statement, not the function or the block. The ratios at the end are the time
+// of each pair, Lua's over ours.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -32,6 +36,9 @@ extern "C" {
 #include "KRX/compiler/HiGrammar.h"
 #include "KRX/ScriptLoader.h"
 #include "KRX/ScriptSystem.h"
+#include "KRX/runtime/Interface.h"
+#include "KRX/runtime/Thread.h"
+#include "KRX/runtime/function_adapter.h"
 
 // ---- heap accounting
 // The program's own malloc family, passing on to glibc's, so that the peak counts what the C++
@@ -155,37 +162,60 @@ std::string TableSource(int functions, bool group = false) {
   return group ? s + "end\n" : s;
 }
 
+// The function a shape's script is run by once it is compiled (null: its top level only), and how
+// many of the arguments 9, 2 it takes.
+const char* const kShapeFunction[] = {"F", "Big", "Line", "Big", "Big", "Args", nullptr};
+const int kShapeArguments[] = {2, 1, 0, 1, 1, 0, 0};
+
 // A script of about 3.9 MiB in one of the shapes of BM_KrxCompileShape, KRX or Lua.
 std::string ShapeSource(int shape, bool lua) {
   struct st_Shape {
-    const char *head, *piece, *tail;
+    std::string head, piece, tail;
   };
-  static const st_Shape kKrx[] = {
+  const std::string statement = "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n";
+  const std::string luaStatement = "  if sum > 9 then sum = sum - 7 * a else sum = sum + (a % 7) end\n";
+  std::string arguments = "1";
+  for (int i = 1; i < 200; ++i) arguments += ", 1";  // Lua takes at most 255 registers a call
+  const st_Shape krx[] = {
       {"", "function int F(int a, int b) { int s = a; while (s > b) { s = s - b; } return s; }\n", ""},
-      {"function int Big(int a) {\n  int sum = 0;\n",
-       "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n", "  return sum;\n}\n"},
+      {"function int Big(int a) {\n  int sum = 0;\n", statement, "  return sum;\n}\n"},
       {"function int Line() { int a = 0;", " a = a + 1;", " return a; }\n"},
+      {"function int Big(int a) {\n  int sum = 0;\n  while (true) {\n", statement, "    break;\n  }\n  return sum;\n}\n"},
+      {"function int Big(int a) {\n  int sum = 0;\n  if (a) {\n", statement, "  }\n  return sum;\n}\n"},
+      {"function void Args() {\n", "  Take(" + arguments + ");\n", "}\n"},
+      {"int sum = 0;\nint a = 3;\n", statement, ""},
   };
-  static const st_Shape kLua[] = {
+  const st_Shape luaShapes[] = {
       {"", "function F(a, b) local s = a while s > b do s = s - b end return s end\n", ""},
-      {"function Big(a)\n  local sum = 0\n",
-       "  if sum > 9 then sum = sum - 7 * a else sum = sum + (a % 7) end\n", "  return sum\nend\n"},
+      {"function Big(a)\n  local sum = 0\n", luaStatement, "  return sum\nend\n"},
       {"function Line() local a = 0", " a = a + 1", " return a end\n"},
+      {"function Big(a)\n  local sum = 0\n  while true do\n", luaStatement, "    break\n  end\n  return sum\nend\n"},
+      {"function Big(a)\n  local sum = 0\n  if a then\n", luaStatement, "  end\n  return sum\nend\n"},
+      {"function Args()\n", "  Take(" + arguments + ")\n", "end\n"},
+      {"local sum = 0\nlocal a = 3\n", luaStatement, ""},
   };
-  const st_Shape& form = (lua ? kLua : kKrx)[shape];
-  const size_t size = 39 * 1024 * 1024 / 10, piece = std::strlen(form.piece);
+  const st_Shape& form = (lua ? luaShapes : krx)[shape];
+  const size_t size = 39 * 1024 * 1024 / 10;
   std::string s = form.head;
   s.reserve(size);
-  while (s.size() + piece + std::strlen(form.tail) <= size) s += form.piece;
+  while (s.size() + form.piece.size() + form.tail.size() <= size) s += form.piece;
   return s + form.tail;
 }
+
+// Take(...): takes any arguments and gives nothing back, for the argument-list shape.
+void Take(KRX::t_Interface&) {}
 
 // Compiles source once per iteration in a fresh script system; the peak heap above the start of
 // one compile (the module it built included) in bytes. With run, as a loaded file is: bound and
 // its top-level code run once; without, the code is only built.
 long long CompileEachIteration(benchmark::State& state, const std::string& source, bool run = true,
-                               const char* fileName = "bench.krx") {
+                               const char* fileName = "bench.krx", const char* function = nullptr,
+                               int argumentCount = 0) {
   KRX::ScriptSystem::Init();
+  KRX::RegisterFunction(KRX::ScriptSystem::GetModule(), "Take", &Take);
+  // The decode tables of the code a row before ran go with the next code that runs: some runs
+  // first, so that the count of this row does not take their memory for its own given back.
+  KRX::CompileText("return 0;", nullptr);
   auto compile = [&] {
     KRX::CodeUnit unit;
     unit.m_fileName = fileName;
@@ -202,6 +232,12 @@ long long CompileEachIteration(benchmark::State& state, const std::string& sourc
       ok = KRX::BuildUnitCode(unit);
     }
     if (!ok) state.SkipWithError("compile failed");
+    if (ok && function) {
+      const KRX::tRefPtr<KRX::Thread> thread(new KRX::Thread());
+      const KRX::Var arguments[] = {KRX::Var(9), KRX::Var(2)};
+      if (!thread->LoadModule("bench") || !thread->Start(function, false, arguments, argumentCount))
+        state.SkipWithError("the compiled function did not run");
+    }
   };
   const long long peak = PeakOf(compile);
   for (auto _ : state) {
@@ -269,7 +305,8 @@ void BM_LuaLoadTable(benchmark::State& state) {
 
 void BM_KrxCompileShape(benchmark::State& state) {
   const std::string source = ShapeSource(int(state.range(0)), false);
-  const long long peak = CompileEachIteration(state, source);
+  const long long peak = CompileEachIteration(state, source, true, "bench.krx", kShapeFunction[state.range(0)],
+                                              kShapeArguments[state.range(0)]);
   state.counters["peak_per_source_byte"] = double(peak) / double(source.size());
 }
 
@@ -296,9 +333,25 @@ BENCHMARK(BM_KrxCompileTopLevel)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KrxCompileTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KrxCompileShape)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaLoadShape)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxCompileShape)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoadShape)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchratios::RunReportingFailures(argc, argv); }
+int main(int argc, char** argv) {
+  return benchratios::RunWithRatios(
+      argc, argv,
+      {
+          {"1k lines", "BM_KrxCompile/1000", "BM_LuaLoad/1000"},
+          {"10k lines", "BM_KrxCompile/10000", "BM_LuaLoad/10000"},
+          {"100k lines", "BM_KrxCompile/100000", "BM_LuaLoad/100000"},
+          {"table of 354,000 functions", "BM_KrxCompileTable/354000/iterations:1", "BM_LuaLoadTable/354000/iterations:1"},
+          {"shape 0: small functions", "BM_KrxCompileShape/0/iterations:1", "BM_LuaLoadShape/0/iterations:1"},
+          {"shape 1: one function", "BM_KrxCompileShape/1/iterations:1", "BM_LuaLoadShape/1/iterations:1"},
+          {"shape 2: one line", "BM_KrxCompileShape/2/iterations:1", "BM_LuaLoadShape/2/iterations:1"},
+          {"shape 3: loop body", "BM_KrxCompileShape/3/iterations:1", "BM_LuaLoadShape/3/iterations:1"},
+          {"shape 4: if body", "BM_KrxCompileShape/4/iterations:1", "BM_LuaLoadShape/4/iterations:1"},
+          {"shape 5: argument lists", "BM_KrxCompileShape/5/iterations:1", "BM_LuaLoadShape/5/iterations:1"},
+          {"shape 6: top level only", "BM_KrxCompileShape/6/iterations:1", "BM_LuaLoadShape/6/iterations:1"},
+      });
+}

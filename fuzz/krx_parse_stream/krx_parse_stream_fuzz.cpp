@@ -1,6 +1,7 @@
 // The script parser as the compiler runs it, statement by statement with token nodes made as
-// it reads on and dropped behind it, against the same parser over the whole token list: every
-// input must give the same statements, the same messages and the same result. Input: brace-
+// it reads on and dropped behind it (a statement that holds a block in pieces), against the same
+// parser over the whole token list: every input must give the same statements, the same messages
+// and the same result. Input: brace-
 // syntax source text (cut at the first NUL, as a loaded file would be by the compiler).
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +48,14 @@ st_Parse ParseByStatement(const char* source) {
   KRX::ScriptGrExp parser(unit);
   st_Parse out;
   if (stream.Scan() && parser.BeginStream(stream)) {
+    // A statement read in pieces (a function, a loop, a branch, a block) is compared once it is
+    // whole: the pieces go into the tree, and nothing is dropped until then.
+    int open = 0;
     for (;;) {
       const KRX::ScriptGrExp::en_Step step = parser.ParseNextStatement();
-      // A function read in pieces is compared once its body is whole.
-      if (step == KRX::ScriptGrExp::en_Step::FUNCTION || step == KRX::ScriptGrExp::en_Step::BODY_STATEMENT) continue;
+      if (step == KRX::ScriptGrExp::en_Step::OPEN) ++open;
+      if (step == KRX::ScriptGrExp::en_Step::CLOSE) --open;
+      if (open > 0 && step != KRX::ScriptGrExp::en_Step::FAILED) continue;
       KRX::SyntaxNode::Dump(unit.m_tree->GetFirstChild(), out.statements, 0);
       while (KRX::SyntaxNode* node = unit.m_tree->GetFirstChild()) KRX::SyntaxNode::Detach(node);
       if (step == KRX::ScriptGrExp::en_Step::FAILED) break;

@@ -212,6 +212,75 @@ TEST_F(CompileStages, FunctionsReadInPiecesGiveTheSameCodeAndMessages) {
   EXPECT_TRUE(Build(sources[0], false).ok) << AllMessages();
 }
 
+// A statement that holds a block is read, generated and laid out in pieces wherever it stands (the
+// top level, a function, another block): loops with their jumps back and out across the pieces,
+// then and else statements of every form, bodies a bare "return" ends, functions inside blocks
+// and functions, Lua blocks, and scripts broken inside them give what the whole-file stages give.
+TEST_F(CompileStages, BlocksReadInPiecesGiveTheSameCodeAndMessages) {
+  const struct {
+    const char* file;
+    const char* source;
+  } cases[] = {
+      {"test.krx",
+       "int g = 0;\n"
+       "while (g < 5) { g++; if (g == 2) continue; { int x = g; if (x > 3) { break; } else { x = 0; } } }\n"
+       "for (g = 0; g < 3; g++) { if (g) { g = g + 0; } else if (g > 9) g--; else { continue; } }\n"
+       "for (;;) { while (1) { breakout; } }\n"
+       "for (g = 0; g < 2; g++) g = g + 1;\n"
+       "for (;;) int a, b;\n"
+       "if (g) int c = 1, d; else int e = 2, f;\n"
+       "while (g) { if (g) break; else { g = 1; } }\n"
+       "if (g) { g = 2; }; else g = 3;\n"
+       "while (g) { switch (g) { case 1: { g = 0; break; } default: g--; } }\n"
+       "{ function int Inner() { while (1) { return 4; } } }\n"
+       "function int F(int a) {\n"
+       "  while (a > 0) {\n"
+       "    a--;\n"
+       "    if (a == 3) { breakout; }\n"
+       "    function int Nested(int b) { for (;;) { if (b) { return b; } else b = 1; } }\n"
+       "  }\n"
+       "  if (a) return 1; else if (a > 2) { return 2; } else { return 3; }\n"
+       "}\n"
+       "function void Bare(int a) { if (a) { return } }\n"
+       "function void Then(int a) { while (a) { if (a) return } }\n"
+       "return F(7) + Inner();\n"},
+      {"test.lua",
+       "local n = 0\n"
+       "function Loop(a)\n"
+       "  while true do\n"
+       "    a = a - 1\n"
+       "    if a > 5 then n = n + 1 elseif a > 2 then n = n + 2 elseif a > 1 then do n = 0 end else break end\n"
+       "  end\n"
+       "  do local b = a while b > 0 do b = b - 1 end end\n"
+       "  return n\n"
+       "end\n"
+       "do\n"
+       "  function Inside() if n then return 1 end return 2 end\n"
+       "end\n"
+       "n = Loop(9) + Inside()\n"},
+      // broken inside blocks read in pieces: the parser's first message, a silent failure named by
+      // the "if" or "for" around it, a block left open, nesting too deep, a generation error
+      {"test.krx", "function void F() { while (1) { if (x) { y = ; } } }\nx = ;\n"},
+      {"test.krx", "function void F() {\n  if (x) {\n    while\n  }\n}\n"},
+      {"test.krx", "for (;;) {\n  for (;;) switch (x) { y = 1; }\n}\n"},
+      {"test.krx", "function void F() {\n  while (1) {\n    x = 1;\n}\n"},
+      {"test.krx", "int a;\nif (a) {\n  while (a) {\n"},
+      {"test.krx", "function void F() { if (x) { breakout; } }\nfunction void G() { continue; }\n"},
+      {"test.krx", "for (;;) ;\nint after = 1;\n"},
+      {"test.lua", "function F()\n  while true do\n    if x then\n      y = 1\n  end\nend\n"},
+      {"test.lua", "if x then\n  y = = 1\nend\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ExpectSameBuild(c.source, c.file);
+  }
+  EXPECT_TRUE(Build(cases[0].source, false, cases[0].file).ok) << AllMessages();
+  EXPECT_TRUE(Build(cases[1].source, false, cases[1].file).ok) << AllMessages();
+  std::string deep;
+  for (int i = 0; i < 500; ++i) deep += "while (1) {\n";
+  ExpectSameBuild(deep + std::string(500, '}'));
+}
+
 TEST(TextPool, EqualTextsShareOneCopy) {
   KRX::TextPool pool;
   const char* a = pool.Intern("sum", 3);

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/ScratchFolder.h"
+#include "support/ScriptShapes.h"
 
 namespace {
 
@@ -222,41 +224,55 @@ TEST(KrxRunner, AScriptThatDoesNotCompileIsToldInOneLine) {
   }
 }
 
-// Compiling costs memory by the statement, not the file: scripts of 3.9 MiB (just under the
-// loader's cap) that are one long function, one function on one line, or many small functions
-// each load in krx peaking under 48 bytes per source byte, the whole process counted.
-TEST(KrxRunner, LargeScriptsCompileInMemoryByTheStatement) {
+// A script just under the loader's cap costs krx a few bytes a source byte, compiled and run,
+// whatever its shape: a block's statements are compiled one by one as a function's are, the
+// interpreter decodes code at a few bytes a byte of it, and statements too large to be read whole
+// are refused as they are read. The whole process is counted; each shape's bound lies near what it
+// measures (the figure after it), so that the return of any of its costs fails it.
+TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
 #ifdef QUILLANE_SANITIZE
   GTEST_SKIP() << "krx's sanitizer (its shadow and quarantine) would be measured, not the compiler";
 #endif
-  const testsupport::cl_ScratchFolder scratch("krx_large");
-  const size_t size = 39 * 1024 * 1024 / 10;
-  const struct {
-    const char* file;
-    std::string head, piece, tail;
-  } shapes[] = {
-      {"one_function.krx", "function int Big(int a) {\n  int sum = 0;\n",
-       "  if (sum > 9) { sum = sum - 7 * a; } else sum = sum + (a % 7);\n", "  return sum;\n}\n"},
-      {"one_line.krx", "function int Line() { int a = 0;", " a = a + 1;", " return a; }\n"},
-      {"small_functions.krx", "", "function int F(int a, int b) { int s = a; while (s > b) { s = s - b; } return s; }\n",
-       ""},
+  const std::map<std::string, double> bounds = {
+      {"small_functions", 14.0},   // 11.1
+      {"one_function", 24.0},      // 19.3
+      {"one_line", 29.0},          // 23.4
+      {"loop_body", 24.0},         // 19.3
+      {"if_body", 24.0},           // 19.3
+      {"do_body", 24.0},           // 19.3
+      {"top_level", 29.0},         // 22.8
+      {"argument_list", 17.0},     // 13.4
+      {"concat_chain", 9.0},       // 6.8
+      {"sum_chain", 13.0},         // 10.5
+      {"assigned_list", 17.0},     // 13.4
+      {"called_functions", 22.0},  // 17.5
+      {"typed_function", 18.0},    // 14.2
   };
-  for (const auto& shape : shapes) {
-    SCOPED_TRACE(shape.file);
-    std::string text = shape.head;
-    while (text.size() + shape.piece.size() + shape.tail.size() <= size) text += shape.piece;
-    text += shape.tail;
-    const std::string file = (scratch.path() / shape.file).string();
+
+
+  const testsupport::cl_ScratchFolder scratch("krx_large");
+  for (const testsupport::st_ScriptShape& shape : testsupport::ScriptShapes()) {
+    SCOPED_TRACE(shape.name);
+    const std::string text = testsupport::ScriptShapeText(shape, testsupport::kLargeScriptBytes);
+    const std::string file = (scratch.path() / (std::string(shape.name) + shape.extension)).string();
     std::ofstream(file, std::ios::binary) << text;
-    const pid_t pid = testsupport::Start({.args = {KRX_RUNNER, file}, .out = "/dev/null", .err = "/dev/null"});
+    testsupport::st_Command command{.args = {KRX_RUNNER, file}, .out = "/dev/null", .err = (scratch.path() / "err").string()};
+    if (shape.function) command.args.push_back(shape.function);
+    const pid_t pid = testsupport::Start(command);
     ASSERT_GT(pid, 0);
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string said = ReadText(scratch.path() / "err");
+    if (shape.refusal) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_NE(said.find(file + shape.refusal), std::string::npos) << said;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << said;
+    }
     const double perByte = double(usage.ru_maxrss) * 1024.0 / double(text.size());
-    EXPECT_LT(perByte, 48.0) << usage.ru_maxrss << " KiB peak for " << text.size() << " bytes";
+    EXPECT_LT(perByte, bounds.at(shape.name)) << usage.ru_maxrss << " KiB peak for " << text.size() << " bytes";
   }
 }
 

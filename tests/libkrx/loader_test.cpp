@@ -97,38 +97,49 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
   fs::create_directories(dir / "BinCode");
   std::ofstream(dir / "BinCode" / "huge.bincode").close();
   fs::resize_file(dir / "BinCode" / "huge.bincode", KRX::kMaxModuleFileSize + 1);
+  testsupport::LogCapture log;
+  // A script file refused is told by the log's line alone (the script output would repeat it); a
+  // module file by the script output.
   struct {
     const char* path;
+    std::string logged;
     std::string message;
   } cases[] = {
-      {"pipe.krx", "pipe.krx(-1) : Unable to open file: not a regular file\n"},
-      {"folder.krx", "folder.krx(-1) : Unable to open file: not a regular file\n"},
-      {"/dev/zero", "/dev/zero(-1) : Unable to open file: not a regular file\n"},
-      {"huge.krx", "huge.krx(-1) : Refused: too large (more than 4194304 bytes, the most a script may have)\n"},
-      {"/dev/zero.bincode", ""},
-      {"BinCode/huge.bincode",
+      {"pipe.krx", "pipe.krx cannot be read: it is not a regular file", ""},
+      {"folder.krx", "folder.krx cannot be read: it is a folder, not a file", ""},
+      {"/dev/zero", "/dev/zero cannot be read: it is not a regular file", ""},
+      {"huge.krx", "huge.krx cannot be read: too large (more than 4194304 bytes, the most a script may have)", ""},
+      {"/dev/zero.bincode", "", ""},
+      {"BinCode/huge.bincode", "",
        "BinCode/huge.bincode(-1) : Unable to load module file BinCode/huge.bincode (too large: more than 67108864 "
        "bytes)\n"},
   };
   for (const auto& c : cases) {
     Messages().clear();
+    log.clear();
     EXPECT_FALSE(KRX::LoadScript(c.path, true)) << c.path;
     EXPECT_EQ(AllMessages(), c.message) << c.path;
+    EXPECT_EQ(log.text(), c.logged.empty() ? "" : "ERROR: script " + c.logged + "; it is not loaded\n") << c.path;
   }
   // Asked again, an unchanged file is not reported again: the game asks for every function.
   Messages().clear();
+  log.clear();
   EXPECT_FALSE(KRX::LoadScript("huge.krx", true));
   EXPECT_EQ(AllMessages(), "");
+  EXPECT_EQ(log.text(), "");
   // An Include of a device from a script is refused the same way.
   Messages().clear();
   Write("includer.krx", "Include(\"/dev/null\");");
   KRX::LoadScript("includer.krx", true);
-  EXPECT_EQ(AllMessages(), "/dev/null(-1) : Unable to open file: not a regular file\n");
+  EXPECT_EQ(AllMessages(), "");
+  EXPECT_EQ(log.count("ERROR: script /dev/null cannot be read: it is not a regular file; it is not loaded\n"), 1)
+      << log.text();
 }
 
 // Messages name the file and the cause: an empty script, a NUL byte that would cut the source
-// short, a quote left open.
+// short, a quote left open (the last two told by the log's line alone, as every script not loaded).
 TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
+  testsupport::LogCapture log;
   Write("empty.krx", "");
   ASSERT_TRUE(KRX::Require("empty.krx", true));
   Messages().clear();
@@ -140,17 +151,26 @@ TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
   Messages().clear();
   Write("nul.krx", std::string("function void Main() {\n  x = 1;\0\n}\n", 35));
   EXPECT_FALSE(KRX::LoadScript("nul.krx", true));
-  EXPECT_EQ(AllMessages(), "nul.krx(2) : Unable to compile: a NUL byte in the source (offset 31)\n");
+  EXPECT_EQ(log.count("ERROR: script nul.krx cannot be read: nul.krx(2) : a NUL byte in the text (byte 31); it is not "
+                      "loaded\n"),
+            1)
+      << log.text();
+  EXPECT_EQ(AllMessages(), "");
 
   Messages().clear();
   Write("quote.krx", "function void Main() {\n  Debugout(\"open);\n}\n");
   EXPECT_FALSE(KRX::LoadScript("quote.krx", true));
-  EXPECT_EQ(AllMessages(), "quote.krx(2) : unterminated string (no closing '\"')\n");
+  EXPECT_EQ(log.count("ERROR: script quote.krx does not compile: quote.krx(2) : unterminated string (no closing "
+                      "'\"'); it is not loaded\n"),
+            1)
+      << log.text();
+  EXPECT_EQ(AllMessages(), "");
 }
 
 // The script library's words reach the game's log only at a raised warning level; a script that
 // is not loaded is named there with its cause at any level, once however often it is asked for,
-// and again when it is broken anew.
+// and again when it is broken anew. The compiler's own report is not passed on besides: at a raised
+// level it would repeat the line, in the braces of the Lua rewrite, at every function asked for.
 TEST_F(Loader, AScriptThatDoesNotCompileIsNamedInTheLogOncePerCause) {
   testsupport::LogCapture log;
   Write("Scenes/Cove.lua", "function PrepareScene()\n  x = = 1\nend\n");
@@ -159,7 +179,7 @@ TEST_F(Loader, AScriptThatDoesNotCompileIsNamedInTheLogOncePerCause) {
   EXPECT_FALSE(KRX::LoadScript("Scenes/Cove.lua", false));
   ASSERT_EQ(log.count("ERROR: script Scenes/Cove.lua does not compile: Scenes/Cove.lua(2) : "), 1) << log.text();
   EXPECT_EQ(log.count("; it is not loaded"), 1) << log.text();
-  EXPECT_EQ(Messages().size(), 3u) << "the library still says it each time:\n" << AllMessages();
+  EXPECT_EQ(AllMessages(), "") << "the log's line says it all";
 
   Write("Scenes/Cove.lua", "function PrepareScene()\n  x = 1\n  y = = 2\nend\n");
   EXPECT_FALSE(KRX::Require("Scenes/Cove.lua", true));
@@ -174,6 +194,49 @@ TEST_F(Loader, AScriptThatDoesNotCompileIsNamedInTheLogOncePerCause) {
   EXPECT_EQ(log.count("ERROR: script Scenes/Quay.lua stopped in its top-level code: Scenes/Quay.lua(2) : "), 1)
       << log.text();
   EXPECT_FALSE(log.contains(": Quay;")) << log.text();
+}
+
+// However a script that does not compile is asked for (as the game asks a scene's script for each
+// of its functions, as another script includes it, as a changed file is read anew), the log names
+// it in one line with its cause, and nothing else reaches the script output: not the parser's
+// "unable to find matching '}'" for a missing "end", nor any other report of the compiler.
+TEST_F(Loader, AScriptThatDoesNotCompileIsToldByItsLogLineAlone) {
+  const struct {
+    const char* text;
+    const char* cause;
+  } broken[] = {
+      {"function OnEnterScene()\n  if Ready() then\n    Go()\n\nfunction Go()\nend\n",
+       "Scenes/Cellar.lua(2) : missing 'end': the 'if' begun here is not closed"},
+      {"function OnEnterScene()\n  Says(\"a\", Name(1)\nend\n",
+       "Scenes/Cellar.lua(2) : unclosed parenthesis: the '(' here has no ')'"},
+      {"function OnEnterScene()\nend\nend\n", "Scenes/Cellar.lua(3) : one 'end' too many: it closes nothing"},
+      {"function OnEnterScene()\n  x = = 1\nend\n", "Scenes/Cellar.lua(2) : Unexpected token found '='"},
+      {"function OnEnterScene()\n  while true do\n    continue\n  end\n  break\nend\n",
+       "Scenes/Cellar.lua(5) : unexpected continue"},
+      {"local s = 1\n", nullptr},  // compiles: the walk's control
+  };
+  Write("includer.krx", "Include(\"Scenes/Cellar.lua\");");
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.text);
+    testsupport::LogCapture log;
+    Messages().clear();
+    Write("Scenes/Cellar.lua", b.text);
+    const bool loads = b.cause == nullptr;
+    EXPECT_EQ(KRX::Require("Scenes/Cellar.lua", true), loads);
+    EXPECT_EQ(KRX::HasFunction("Scenes/Cellar.lua", "OnEnterScene"), false);
+    EXPECT_EQ(KRX::HasFunction("Scenes/Cellar.lua", "PrepareScene"), false);
+    EXPECT_EQ(KRX::LoadScript("Scenes/Cellar.lua", false), loads);
+    EXPECT_EQ(KRX::LoadScript("Scenes/Cellar.lua", true), loads);
+    KRX::LoadScript("includer.krx", true);
+    KRX::ReloadChangedModules();
+    if (loads) {
+      EXPECT_EQ(log.count("ERROR:"), 0) << log.text();
+      continue;
+    }
+    EXPECT_EQ(log.count("ERROR: script Scenes/Cellar.lua does not compile: " + std::string(b.cause)), 1) << log.text();
+    EXPECT_EQ(log.count("ERROR:"), 1) << log.text();
+    EXPECT_EQ(AllMessages(), "");
+  }
 }
 
 // What a writer meets is named at any warning level with the line and a cause in the writer's
@@ -260,8 +323,7 @@ TEST_F(Loader, AScriptWhoseFileCannotBeReadToItsEndIsRefusedWithTheCause) {
   const std::string cause = "read error at byte 4096: " + std::string(std::strerror(EIO));
   EXPECT_EQ(log.count("ERROR: script Scenes/Broken.lua cannot be read: " + cause + "; it is not loaded\n"), 1)
       << log.text();
-  EXPECT_NE(AllMessages().find("Scenes/Broken.lua(-1) : Unable to read file: " + cause + "\n"), std::string::npos)
-      << AllMessages();
+  EXPECT_EQ(AllMessages(), "") << "the log's line says it all";
 }
 
 // A thread that never yields is ended with a run-time error at its line, whatever the loop

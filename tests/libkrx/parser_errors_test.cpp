@@ -81,6 +81,9 @@ const st_ErrorCase kErrorCases[] = {
      "e.krx(1) : nesting too deep (more than 400 levels)"},
     {"e.krx", Repeat("if (x) ", 1000) + "y = 1;", "e.krx(1) : nesting too deep (more than 400 levels)"},
     {"e.krx", "x = a" + Repeat(" + a", 1000) + ";", "e.krx(1) : nesting too deep (more than 400 levels)"},
+    // a chain too long is refused as it is read, at the line where its statement begins
+    {"e.lua", "local s = \"a\"" + Repeat("\n  .. \"a\"", 1000), "e.lua(1) : nesting too deep (more than 400 levels)"},
+    {"e.krx", "x = 1;\ny = f(1" + Repeat("\n + 1", 1000) + ");", "e.krx(2) : nesting too deep (more than 400 levels)"},
     // parentheses count as levels too, however they are reduced
     {"e.krx", "x = " + Repeat("(", 500) + "1" + Repeat(")", 500) + ";",
      "e.krx(1) : nesting too deep (more than 400 levels)"},
@@ -109,6 +112,9 @@ TEST(FrontEndErrors, DeepButBoundedSourcesStillCompile) {
       "x = " + Repeat("(", 390) + "1" + Repeat(")", 390) + ";",
       "x = " + Repeat("f(", 100) + "1" + Repeat(")", 100) + ";",
       "x = a" + Repeat(" + a", 300) + ";",
+      // operators that bind more do not lengthen a chain of those that bind less
+      "x = a * a" + Repeat(" + a * a - a * a", 150) + ";",
+      "x = a" + Repeat(" = a", 300) + ";",
       "x = " + Repeat("- ", 200) + "1;",
       "x = " + Repeat("-", 200) + "1;",  // every split into "--" and "-" is a candidate
   };

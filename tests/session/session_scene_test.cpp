@@ -2,6 +2,7 @@
 // behind the loading screen (0 .. 1), the black first frame, and running scene-script functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,41 @@ TEST_F(SessionScene, AFailingSceneScriptIsNamedInTheWindowWithTheDeveloperKeysOn
   for (float t = 0.0f; t <= scriptnotices::kSeconds; t += 1.0f) Step(1.0f);
   EXPECT_EQ(drawn().find("Broken.lua"), std::string::npos);
   Debug_KeysEnabled = keys;
+}
+
+// A scene script that is not loaded (a block without its "end", a file over the size cap) is told
+// in the log by one line, with its cause and no line -1, however often the game asks it for a
+// function as the scene loads and runs: the script language's own report reaches the log at a
+// raised warning level and must not repeat it.
+TEST_F(SessionScene, AFailingSceneScriptIsToldByOneLogLine) {
+  Debug_ScriptWarningLevel = 2;
+  const struct {
+    std::string text;
+    const char* line;
+  } cases[] = {
+      {"function OnLoadScene()\n  if Ready() then\n    Go()\n\nfunction PrepareScene()\nend\n",
+       "ERROR: script Scripts/Scenes/Cellar.lua does not compile: Scripts/Scenes/Cellar.lua(2) : missing 'end'"},
+      {"function OnLoadScene()\nend\n" + std::string(4 * 1024 * 1024, ' '),
+       "ERROR: script Scripts/Scenes/Cellar.lua cannot be read: too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Write("Scripts/Scenes/Cellar.lua", c.text);
+    const size_t before = Log().size();
+    m_session->LoadScene("Cellar");
+    ASSERT_TRUE(StepUntilState("Session"));
+    m_session->CallSceneScript("Cellar", "OnLeaveScene", base::Variant());
+    const std::string log = Log().substr(before);
+    std::vector<std::string> told;
+    for (size_t at = 0; at < log.size();) {
+      const size_t end = std::min(log.find('\n', at), log.size());
+      const std::string line = log.substr(at, end - at);
+      if (line.find("Cellar.lua") != std::string::npos && line.rfind("CALL: ", 0) != 0) told.push_back(line);
+      at = end + 1;
+    }
+    ASSERT_EQ(told.size(), 1u) << log;
+    EXPECT_EQ(told[0].rfind(c.line, 0), 0u) << told[0];
+  }
 }
 
 // A notice longer than the window is wide (a global set without `local`, whose hint comes last)

@@ -95,23 +95,16 @@ bool LooksLikeUtf16(const std::vector<char>& bytes) {
   return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || ((b0 == 0) != (b1 == 0));
 }
 
-// What the script library says of a refused source: its line (-1: the file as a whole) and text.
-struct st_Refusal {
-  int line = -1;
-  std::string text;
-};
-
 // The whole file as text, NUL-terminated. MISSING when nothing can be opened under path;
-// REFUSED (why in cause, and what to report in refusal) for a folder, a named pipe or a device, a
+// REFUSED (why in cause) for a folder, a named pipe or a device, a
 // file over the size cap, a read that fails, text in UTF-16 and text with a NUL byte.
-en_Source ReadSource(const char* path, std::vector<char>& out, std::string& cause, st_Refusal& refusal) {
+en_Source ReadSource(const char* path, std::vector<char>& out, std::string& cause) {
   platform::os::en_OpenError why = platform::os::OPEN_OK;
   std::FILE* f = g_sourceOpener ? g_sourceOpener(path) : nullptr;
   if (!f) f = platform::os::OpenResolved(path, "rb", &why);
   if (!f) {
     if (why != platform::os::OPEN_NOT_REGULAR) return en_Source::MISSING;
     cause = platform::os::IsFolder(path) ? "it is a folder, not a file" : "it is not a regular file";
-    refusal = {-1, "Unable to open file: not a regular file"};
     return en_Source::REFUSED;
   }
   out.clear();
@@ -122,7 +115,6 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
     if (out.size() + n > kMaxScriptFileSize) {
       std::fclose(f);
       cause = "too large (more than " + std::to_string(kMaxScriptFileSize) + " bytes, the most a script may have)";
-      refusal = {-1, "Refused: " + cause};
       return en_Source::REFUSED;
     }
     out.insert(out.end(), buffer, buffer + n);
@@ -133,12 +125,10 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
   std::fclose(f);
   if (readError) {
     cause = "read error at byte " + std::to_string(out.size()) + ": " + std::strerror(readError);
-    refusal = {-1, "Unable to read file: " + cause};
     return en_Source::REFUSED;
   }
   if (LooksLikeUtf16(out)) {
     cause = "not UTF-8 (the text is UTF-16: save it as UTF-8)";
-    refusal = {1, "Unable to compile: not UTF-8 (the text is UTF-16)"};
     return en_Source::REFUSED;
   }
   // The compiler reads up to the first NUL: a NUL inside would silently cut the script short.
@@ -147,7 +137,6 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
     const int line = 1 + int(std::count(out.begin(), out.begin() + std::ptrdiff_t(at), '\n'));
     cause =
         std::string(path) + "(" + std::to_string(line) + ") : a NUL byte in the text (byte " + std::to_string(at) + ")";
-    refusal = {line, "Unable to compile: a NUL byte in the source (offset " + std::to_string(at) + ")"};
     return en_Source::REFUSED;
   }
   out.push_back('\0');
@@ -206,6 +195,8 @@ bool Compiler::Compile(CodeUnit& unit, Thread* context) {
                            ? unclosed
                            : unclosed + " (" + unit.m_failure + ")";
   }
+  if (!unit.m_built && unit.m_failureTold)
+    std::erase_if(said.texts, [](const ScriptSystem::st_OutputHold::st_Text& text) { return !text.callbackOnly; });
   said.Release();
   if (!unit.m_built) return false;
   if (module->Find("~b")) {
@@ -248,18 +239,17 @@ bool LoadScript(const char* path, bool report) {
   int64_t writeTime = 0;
   platform::os::GetWriteTime(opened.c_str(), writeTime);
   std::string refused;
-  st_Refusal refusal;
-  en_Source got = ReadSource(opened.c_str(), source, refused, refusal);
+  en_Source got = ReadSource(opened.c_str(), source, refused);
   if (got == en_Source::MISSING) {
     opened = std::string("Scripts/") + path;
     platform::os::GetWriteTime(opened.c_str(), writeTime);
-    got = ReadSource(opened.c_str(), source, refused, refusal);
+    got = ReadSource(opened.c_str(), source, refused);
   }
   if (got == en_Source::REFUSED) {
-    // Said once per file version, as the log's line: the game asks again for every function it
-    // looks up in the script, and the file has not changed in between.
-    if (LogNotLoaded(opened, writeTime, "cannot be read", refused))
-      ReportFileError(opened.c_str(), refusal.line, "%s", refusal.text.c_str());
+    // Said once per file version, by the log's line alone: the game asks again for every function
+    // it looks up in the script, and the script output, which reaches the log at a raised warning
+    // level, would only repeat it.
+    LogNotLoaded(opened, writeTime, "cannot be read", refused);
     return false;
   }
   if (got == en_Source::MISSING) {
@@ -273,6 +263,10 @@ bool LoadScript(const char* path, bool report) {
   unit.m_fileName = opened;
   unit.m_moduleName = ModuleNameOf(opened.c_str());
   unit.m_source = source.data();
+  // A script that does not compile is named by the log's one line with its cause, however often
+  // the game asks it for a function: the parser's own report (in the braces of the Lua rewrite, as
+  // often as not) would only repeat it at every call.
+  unit.m_failureTold = true;
   if (!Compiler::Compile(unit, nullptr)) {
     LogNotLoaded(opened, writeTime, unit);
     return false;

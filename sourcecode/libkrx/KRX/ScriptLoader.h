@@ -32,13 +32,15 @@ class Compiler {
 bool Require(const char* path, bool report);
 // Compiles path (else "Scripts/" + path), or loads "Scripts/BinCode/<name>.bincode" when no
 // source exists; a path holding ".bincode" is loaded as a module file. Reports "<path>(-1) :
-// Unable to open file: <cause>" (not found: with report) when nothing can be read. A source that
-// is refused before compiling (a folder, too large, a read error part-way: "read error at byte N:
-// Input/output error", UTF-16, a NUL byte), that does not compile,
-// or whose top-level code stops with an error is also named in the log at any warning level,
-// once per file version and cause: "ERROR: script <file> cannot be read: <cause>; it is not
-// loaded" ("does not compile: ...", "stopped in its top-level code: ..."), an unclosed
-// parenthesis or Lua block named as such at the line where it began.
+// Unable to open file: not found ..." (with report) when nothing can be read. A source that is
+// refused before compiling (a folder, too large, a read error part-way: "read error at byte N:
+// Input/output error", UTF-16, a NUL byte), that does not compile, or whose top-level code stops
+// with an error is named in the log at any warning level, once per file version and cause:
+// "ERROR: script <file> cannot be read: <cause>; it is not loaded" ("does not compile: ...",
+// "stopped in its top-level code: ..."), an unclosed parenthesis or Lua block named as such at
+// the line where it began. A refused source is also reported then, "<file>(<line>) : <text>" or,
+// refused as a whole, "<file> : <text>"; a source that does not compile is told by that line
+// alone, not by the compiler's report besides.
 bool LoadScript(const char* path, bool report);
 // True when the module of path defines functionName as a script function (loading it on demand).
 bool HasFunction(const char* path, const char* functionName);

@@ -660,6 +660,7 @@ void cl_Translator::Eoc() {
 }  // namespace
 
 bool TranslateFunction(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out) {
+  if (size > kMaxRegisterFormCode) return false;
   std::vector<uint8_t> modes;
   st_RegFunction first;
   if (!cl_Translator(code, size, function, first, modes, false).Translate()) return false;

@@ -180,9 +180,14 @@ struct st_RegFunction {
 
 // The most registers (slots and stack positions) a register form has.
 constexpr int kMaxRegisters = 64;
+// The longest code translated: a longer function runs as byte code. Its translation would take
+// some tens of bytes a byte of code while it is made, and code that long runs its statements
+// one after another rather than its loops many times over, so it would gain little.
+constexpr uint32_t kMaxRegisterFormCode = 64 * 1024;
 
 // Translates the code of function (size bytes at code); false when some instruction, slot or
-// result is outside what the register form runs. Reads only inside code[0, size).
+// result is outside what the register form runs, or the code is longer than kMaxRegisterFormCode.
+// Reads only inside code[0, size).
 bool TranslateFunction(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out);
 
 // How RunRegisterForm ended.

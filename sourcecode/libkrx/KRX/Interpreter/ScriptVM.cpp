@@ -3,18 +3,16 @@
 // shared paths (stack growth, variable search, natives, errors).
 //
 // Code loaded from ".bincode" files is data: every instruction is decoded and checked against
-// the code length once, the first time its position is reached, into a per-code decode table;
-// switch tables and jump targets are checked when used ("corrupt byte code at %d"). Bad code
+// the code length once, the first time its position is reached, into a per-code decode table
+// (VMDecodeTable.h); switch tables and jump targets are checked when used ("corrupt byte code at %d"). Bad code
 // ends its thread with a run-time error and never reads outside the blob.
 #include "KRX/Interpreter/ScriptVM.h"
 
-#include <array>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "KRX/BinCode.h"
@@ -22,6 +20,7 @@
 #include "KRX/runtime/Builtins.h"
 #include "KRX/runtime/Interface.h"
 #include "KRX/Interpreter/DebugHooks.h"
+#include "KRX/Interpreter/VMDecodeTable.h"
 #include "KRX/Interpreter/ExecSupport.h"
 #include "KRX/Interpreter/IntLoop.h"
 #include "KRX/Interpreter/IntStatement.h"
@@ -126,424 +125,6 @@ const Var* FindVocabularyVar(const BinCode* function) {
   for (int depth = 0; function && depth < kMaxParentDepth; ++depth, function = GetParent(function))
     if (const Var* v = function->Find("~vocal"); v && v->GetVocabulary()) return v;
   return nullptr;
-}
-
-// ---- decode tables
-// Each instruction is decoded and checked against the code length once, the first time the
-// interpreter reaches its position; later passes read the table. A table belongs to one "~b"
-// value and its bytes, and all tables are dropped when the symbol epoch changes (a module was
-// added, removed or destroyed), so a table never outlives the code it describes.
-
-// The interpreter's handlers: one per listed opcode in list order (KRX_OPCODE_LIST), the default
-// for every other byte, then fused sequences and the table's own states. ORDER HANDLER: the jump
-// targets in ScriptVM::Execute follow this order.
-enum en_Handler : uint16_t {
-#define KRX_OPCODE_HANDLER(name, value, text) H_##name,
-  KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
-#undef KRX_OPCODE_HANDLER
-  H_DEFAULT,       // a byte that is no listed opcode
-  H_FUSED_LOCAL,   // "push value k" + "push var 0": a local read
-  H_FUSED_GLOBAL,  // "push value <text>" + "push var 1": a name read
-  H_GENERIC,       // an instruction whose operand is decoded from the code when executed
-  H_UNDECODED,     // not decoded yet
-  H_CORRUPT,       // does not fit into the code
-  H_END,           // the position just past the code
-  H_COMPARE_JUMP,  // a comparison and the conditional jump on its result
-  // Local-variable sequences (see MatchLocalSequence); each starts with a local read and falls
-  // back to running that read alone, then the rest one instruction at a time.
-  H_L_CMP_JUMP,  // local, local|int, comparison, conditional jump
-  H_L_ASSIGN,    // local, local|int, =|+=|-=|*= [, eoc]
-  H_L_BINOP,     // local, local|int, arithmetic or comparison: pushes the result
-  H_L_POSTINC,   // local, X++|X-- [, jump]
-  H_ELEMENT,     // "push value k" + "push var 4": an element of local array k, index on the stack
-  H_L_READ,      // "line" + a local read that starts no longer sequence
-  H_INIT_LOCAL,  // "func_init" + a local read (that starts no longer sequence) [+ "return"]
-  H_L_ELEMENT,   // local, "push value k" + "push var 4": an element of local array k by a local index
-  H_INIT_MARKS,  // ["line"] + one or two "func_init" (`sub` of them) that start no local read
-  H_BINOP_STORE,  // * / % + - then "=" and "eoc": the result stored into the lvalue below
-  H_INT_STORE,    // ["line"] + a whole integer statement in register form (st_IntStatement)
-  H_INT_RETURN,   // ["line"] + "func_init; e; return" of an int function, e in register form
-  H_INT_LOOP,     // a loop's condition that starts a whole loop in register form (st_IntLoop)
-  H_SLEEP_CALL,   // ["line"] + "name(k)" with k an int or float constant: the built-in Sleep yields here
-  H_COUNT
-};
-
-// The handler of each opcode byte.
-constexpr std::array<uint16_t, 256> kOpHandler = [] {
-  std::array<uint16_t, 256> table{};
-  table.fill(H_DEFAULT);
-#define KRX_OPCODE_HANDLER(name, value, text) table[value] = H_##name;
-  KRX_OPCODE_LIST(KRX_OPCODE_HANDLER)
-#undef KRX_OPCODE_HANDLER
-  return table;
-}();
-constexpr int8_t kNoSlot = -1;
-
-struct st_Decoded {
-  uint16_t handler = H_UNDECODED;
-  uint8_t op = 0;                   // the opcode byte
-  int8_t operandType = kNoSlot;  // VT_INT, VT_POSITION or kNoSlot
-  uint16_t length = 0;              // bytes of the instruction with its operand (and fused partner)
-  uint16_t block = 0;               // H_INT_LOOP: the loop's index in st_CodeInfo::loops
-  int32_t ival = 0;
-  // Local sequences only: the operator, what follows it, the second operand and a jump target.
-  uint8_t sub = 0;        // the operator's opcode
-  uint8_t first = 0;      // bytes of the leading local read (the fallback runs it alone)
-  // The second operand: 0 the int constant aux, 1 local slot aux, 2 an element of local array
-  // aux indexed by local slot target (arithmetic and assignments only, which have no jump).
-  uint8_t operandLocal = 0;
-  uint8_t tail = 0;  // the fused follower: OP_EOC, OP_JUMP, OP_JUMP_TRUE, OP_JUMP_FALSE, OP_ASSIGN (+ eoc) or 0
-  uint8_t lineLength = 0;  // bytes of a leading "line" (0: none); `first` counts them too
-  int32_t line = 0;
-  int32_t aux = 0;
-  int32_t target = 0;
-};
-
-// The statement shapes the code generator emits for local int arithmetic, matched at pc (which
-// holds a local read of d.ival). They run as one step while the operands are plain ints; any
-// other value takes the instructions one at a time, so results and errors stay theirs.
-bool MatchLocalSequence(const uint8_t* code, uint32_t size, uint32_t pc, st_Decoded& d) {
-  int32_t slot = 0;
-  uint32_t first = 0;
-  if (!LocalReadAt(code, size, pc, slot, first)) return false;
-  const uint32_t q = pc + first;
-  int32_t arraySlot = 0;
-  uint32_t elementLength = 0;
-  if (LocalElementAt(code, size, q, arraySlot, elementLength)) {  // a[i]
-    d.handler = H_L_ELEMENT;
-    d.first = uint8_t(first);
-    d.ival = slot;
-    d.aux = arraySlot;
-    d.tail = 0;
-    d.length = uint16_t(first + elementLength);
-    return true;
-  }
-  if (q < size && (code[q] == OP_POST_INC || code[q] == OP_POST_DEC)) {
-    d.handler = H_L_POSTINC;
-    d.sub = code[q];
-    d.first = uint8_t(first);
-    d.ival = slot;
-    uint32_t length = first + 1;
-    if (size - q - 1 >= 6 && code[q + 1] == OP_JUMP && code[q + 2] == VT_POSITION) {
-      d.tail = OP_JUMP;
-      d.target = int32_t(ReadLE32(code + q + 3));
-      length += 6;
-    }
-    d.length = uint16_t(length);
-    return true;
-  }
-  int32_t aux = 0;
-  uint32_t second = 0;
-  uint8_t operandLocal = 1;
-  int32_t indexSlot = 0;
-  if (!LocalReadAt(code, size, q, aux, second)) {
-    if (!IntPushAt(code, size, q, aux, second)) return false;
-    operandLocal = 0;
-  } else if (LocalElementAt(code, size, q + second, arraySlot, elementLength)) {
-    operandLocal = 2;  // a[j]: the index slot was read first
-    indexSlot = aux;
-    aux = arraySlot;
-    second += elementLength;
-  }
-  const uint32_t r = q + second;
-  if (r >= size) return false;
-  const uint8_t op = code[r];
-  uint16_t handler = 0;
-  uint8_t tail = 0;
-  int32_t target = 0;
-  uint32_t end = r + 1;
-  if (op >= OP_LESS_EQUAL && op <= OP_NOT_EQUAL && size - r >= 7 && operandLocal != 2 &&
-      (code[r + 1] == OP_JUMP_TRUE || code[r + 1] == OP_JUMP_FALSE) && code[r + 2] == VT_POSITION) {
-    handler = H_L_CMP_JUMP;
-    tail = code[r + 1];
-    target = int32_t(ReadLE32(code + r + 3));
-    end = r + 7;
-  } else if (op == OP_ASSIGN || op == OP_ASSIGN_ADD || op == OP_ASSIGN_SUB || op == OP_ASSIGN_MUL) {
-    handler = H_L_ASSIGN;
-    if (r + 1 < size && code[r + 1] == OP_EOC) {
-      tail = OP_EOC;
-      end = r + 2;
-    }
-  } else if ((op >= OP_MUL && op <= OP_ADD) || op == OP_SUB || (op >= OP_LESS_EQUAL && op <= OP_NOT_EQUAL)) {
-    handler = H_L_BINOP;
-    if (size - r >= 3 && code[r + 1] == OP_ASSIGN && code[r + 2] == OP_EOC) {  // "x = a op b;"
-      tail = OP_ASSIGN;
-      end = r + 3;
-    }
-  } else {
-    return false;
-  }
-  d.handler = handler;
-  d.sub = op;
-  d.first = uint8_t(first);
-  d.operandLocal = operandLocal;
-  d.tail = tail;
-  d.aux = aux;
-  d.target = operandLocal == 2 ? indexSlot : target;
-  d.ival = slot;
-  d.length = uint16_t(end - pc);
-  return true;
-}
-
-struct st_CodeInfo : st_CodeHead {
-  std::vector<st_Decoded> decoded;
-  std::vector<st_IntStatement> statements;  // by st_Decoded::aux of H_INT_STORE
-  std::vector<st_IntLoop> loops;            // by st_Decoded::block of H_INT_LOOP
-  // By st_Decoded::target of H_SLEEP_CALL: what its name found, valid as long as the table
-  // (one symbol epoch) and that vocabulary.
-  struct st_Callee {
-    const StringPool* vocab = nullptr;
-    const Var* callee = nullptr;
-  };
-  std::vector<st_Callee> callees;
-  // What the name of an H_FUSED_GLOBAL found (by its aux - 1), and in which symbol epoch: the
-  // code belongs to one function, so a position always names the same symbol for one epoch.
-  struct st_Name {
-    Var* var = nullptr;
-    uint64_t epoch = 0;
-  };
-  std::vector<st_Name> names;
-};
-
-std::unordered_map<const Var*, st_CodeInfo> g_codeInfo;
-uint64_t g_codeInfoEpoch = 0;
-
-st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size) {
-  const uint64_t epoch = GetSymbolEpoch();
-  if (g_codeInfoEpoch != epoch) {
-    g_codeInfo.clear();
-    g_codeInfoEpoch = epoch;
-  }
-  st_CodeInfo& info = g_codeInfo[codeVar];
-  if (info.bytes != bytes || info.size != size || info.decoded.size() != size_t(size) + 1) {
-    info.bytes = bytes;
-    info.size = size;
-    info.decoded.assign(size_t(size) + 1, st_Decoded());
-    info.statements.clear();
-    info.loops.clear();
-    info.callees.clear();
-    info.names.clear();
-    info.regTried = false;
-    info.regForm.reset();
-    info.decoded[size].handler = H_END;
-  }
-  return &info;
-}
-
-// A "func_init" at p that does not start the local-read shape H_INIT_LOCAL takes.
-bool PlainInitAt(const uint8_t* code, uint32_t size, uint32_t p) {
-  if (p >= size || code[p] != OP_INIT_FUNC) return false;
-  st_Decoded next;
-  int32_t slot = 0;
-  uint32_t readLength = 0;
-  return MatchLocalSequence(code, size, p + 1, next) || !LocalReadAt(code, size, p + 1, slot, readLength);
-}
-
-// ---- a yield by the built-in Sleep
-// "[line] func_init; push value k; push value <text>; push var 1; call": a statement calling a
-// named function with one int or float constant. Whether the name is the built-in Sleep is known
-// only when it runs; the seconds are kept as float bits in aux, the text's offset in ival.
-bool MatchSleepCall(st_CodeInfo& info, uint32_t pc, const st_Decoded& at, st_Decoded& d) {
-  const uint8_t* code = info.bytes;
-  const uint32_t size = info.size;
-  uint32_t p = pc;
-  if (at.op == OP_LINE) p += at.length;
-  if (p >= size || code[p] != OP_INIT_FUNC) return false;
-  ++p;
-  float seconds = 0.0f;
-  int32_t k = 0;
-  uint32_t n = 0;
-  if (IntPushAt(code, size, p, k, n)) {
-    seconds = float(k);
-  } else {
-    Var constant;
-    if (p >= size || code[p] != OP_PUSH_VALUE) return false;
-    const int m = DecodeOperand(code + p + 1, int(size - p - 1), nullptr, constant);
-    if (m <= 0 || (constant.GetTypeByte() & ~VF_AUTO) != VT_FLOAT) return false;
-    seconds = constant.ToFloat();
-    n = 1 + uint32_t(m);
-  }
-  p += n;
-  if (size - p < 10 || code[p] != OP_PUSH_VALUE || code[p + 1] != VT_CONSTSTRING || code[p + 6] != OP_PUSH_VAR ||
-      code[p + 7] != VT_INT || code[p + 8] != PUSHVAR_NAMED || code[p + 9] != OP_CALL)
-    return false;
-  d.handler = H_SLEEP_CALL;
-  d.op = at.op;
-  d.operandType = kNoSlot;
-  d.lineLength = at.op == OP_LINE ? uint8_t(at.length) : 0;
-  d.line = at.op == OP_LINE ? at.ival : 0;
-  d.ival = int32_t(ReadLE32(code + p + 2));
-  std::memcpy(&d.aux, &seconds, sizeof seconds);
-  d.target = int32_t(info.callees.size());
-  info.callees.emplace_back();
-  d.length = uint16_t(p + 10 - pc);
-  return true;
-}
-
-// Decodes the instruction at pc into d (H_CORRUPT when it does not fit into the code).
-// returnType: the declared return type of the function the code belongs to.
-void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType, st_Decoded& d) {
-  const uint8_t* code = info.bytes;
-  const uint32_t size = info.size;
-  d.handler = H_CORRUPT;
-  const uint8_t op = code[pc];
-  uint32_t length = 1;
-  uint16_t handler = kOpHandler[op];
-  d.operandType = kNoSlot;
-  d.ival = 0;
-  d.tail = 0;
-  if (op < OP_FIRST_NO_OPERAND) {
-    if (size - pc < 2) return;
-    const uint8_t t = code[pc + 1];
-    const uint8_t* p = code + pc + 2;
-    if ((t & VF_TYPEMASK) == VT_INT) {
-      const uint32_t n = 1u + (t >> 6);
-      if (size - pc - 2 < n) return;
-      d.ival = ReadIntPayload(p, n);
-      d.operandType = VT_INT;
-      length = 2 + n;
-    } else if (t == VT_POSITION) {
-      if (size - pc < 6) return;
-      d.ival = int32_t(ReadLE32(p));
-      d.operandType = VT_POSITION;
-      length = 6;
-    } else {
-      const int n = OperandLength(code + pc + 1, int(size - pc - 1));
-      if (n <= 0) return;
-      handler = H_GENERIC;
-      length = 1 + uint32_t(n);
-    }
-  }
-  d.op = op;
-  if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_INIT_FUNC) {
-    d.length = uint16_t(length);
-    if (MatchSleepCall(info, pc, st_Decoded(d), d)) return;
-  }
-  if ((op == OP_LINE && d.operandType == VT_INT) || op == OP_PUSH_VALUE || op == OP_INIT_FUNC) {
-    // A whole integer statement or return, after its line or from its first instruction, in
-    // register form. Only an int function's returns: others would only ever take the fallback.
-    const uint32_t lineLength = op == OP_LINE ? length : 0;
-    st_IntStatement statement;
-    st_Decoded local;  // "d op= local|int;" already takes one step
-    const bool oneStep = MatchLocalSequence(code, size, pc + lineLength, local) && local.handler == H_L_ASSIGN &&
-                         local.tail == OP_EOC;
-    bool matched = false;
-    if (pc + lineLength < size && code[pc + lineLength] == OP_INIT_FUNC) {
-      matched = returnType == VT_INT && MatchIntReturn(code, size, pc + lineLength, statement);
-      statement.firstLength = 1;  // the fallback runs the "func_init" alone
-    } else if (!oneStep && pc + lineLength < size) {
-      matched = MatchIntStatement(code, size, pc + lineLength, statement);
-    }
-    if (matched) {
-      d.handler = statement.assign == OP_RETURN ? H_INT_RETURN : H_INT_STORE;
-      d.op = code[pc + lineLength];
-      d.line = op == OP_LINE ? d.ival : 0;
-      d.lineLength = uint8_t(lineLength);
-      d.first = uint8_t(lineLength + statement.firstLength);
-      d.ival = statement.firstValue;
-      d.operandLocal = statement.firstIsLocal ? 1 : 0;
-      d.operandType = kNoSlot;
-      d.length = uint16_t(lineLength + statement.length);
-      d.aux = int32_t(info.statements.size());
-      info.statements.push_back(std::move(statement));
-      return;
-    }
-  }
-  const bool pushVarFollows = op == OP_PUSH_VALUE && size - pc - length >= 3 && code[pc + length] == OP_PUSH_VAR &&
-                              code[pc + length + 1] == VT_INT;
-  if (pushVarFollows && d.operandType == VT_INT && code[pc + length + 2] == PUSHVAR_INDEXED) {
-    d.first = uint8_t(length);  // the fallback runs the push alone
-    handler = H_ELEMENT;
-    length += 3;
-  } else if (pushVarFollows && d.operandType == VT_INT && code[pc + length + 2] == 0) {
-    handler = H_FUSED_LOCAL;
-    length += 3;
-  } else if (pushVarFollows && code[pc + 1] == VT_CONSTSTRING && code[pc + length + 2] == PUSHVAR_NAMED) {
-    const uint8_t* p = code + pc + 2;
-    handler = H_FUSED_GLOBAL;
-    d.ival = int32_t(ReadLE32(p));
-    d.aux = 0;  // no name remembered yet
-    length += 3;
-    if (pc + length < size && code[pc + length] == OP_CALL) {  // a call of the named function
-      d.tail = OP_CALL;
-      length += 1;
-    }
-  }
-  if (op >= OP_ASSIGN && op <= OP_ASSIGN_BIT_OR && size - pc >= 2 && code[pc + 1] == OP_EOC) {
-    d.tail = OP_EOC;  // an assignment statement's end
-    length = 2;
-  }
-  if (((op >= OP_MUL && op <= OP_ADD) || op == OP_SUB) && size - pc >= 3 && code[pc + 1] == OP_ASSIGN &&
-      code[pc + 2] == OP_EOC) {
-    handler = H_BINOP_STORE;  // "x = a op b;"
-    length = 3;
-  }
-  if (op >= OP_LESS_EQUAL && op <= OP_NOT_EQUAL && size - pc >= 7 &&
-      (code[pc + 1] == OP_JUMP_TRUE || code[pc + 1] == OP_JUMP_FALSE) && code[pc + 2] == VT_POSITION) {
-    const uint8_t* p = code + pc + 3;
-    handler = H_COMPARE_JUMP;
-    d.operandType = int8_t(code[pc + 1]);  // the jump's opcode
-    d.ival = int32_t(ReadLE32(p));
-    length = 7;
-  }
-  d.length = uint16_t(length);
-  d.handler = handler;
-  if (handler == H_FUSED_LOCAL) {
-    MatchLocalSequence(code, size, pc, d);
-  } else if (op == OP_INIT_FUNC) {
-    st_Decoded next;
-    int32_t slot = 0;
-    uint32_t readLength = 0;
-    if (!MatchLocalSequence(code, size, pc + 1, next) && LocalReadAt(code, size, pc + 1, slot, readLength)) {
-      d.handler = H_INIT_LOCAL;
-      d.ival = slot;
-      d.first = uint8_t(readLength);
-      d.length = uint16_t(1 + readLength);
-      if (pc + 1 + readLength < size && code[pc + 1 + readLength] == OP_RETURN) {
-        d.tail = OP_RETURN;
-        d.length = uint16_t(d.length + 1);
-      }
-    } else if (PlainInitAt(code, size, pc + 1)) {  // a call's marker inside a return's
-      d.handler = H_INIT_MARKS;
-      d.sub = 2;
-      d.length = 2;
-    }
-  } else if (op == OP_LINE && d.operandType == VT_INT && pc + length < size) {
-    // A statement's "line" runs with the local sequence after it, while no hook may want it.
-    st_Decoded next;
-    int32_t slot = 0;
-    uint32_t readLength = 0;
-    if (!MatchLocalSequence(code, size, pc + length, next) &&
-        LocalReadAt(code, size, pc + length, slot, readLength)) {
-      next.handler = H_L_READ;
-      next.ival = slot;
-      next.first = uint8_t(readLength);
-      next.length = uint16_t(readLength);
-    }
-    if (next.handler == H_UNDECODED && PlainInitAt(code, size, pc + length)) {
-      next.handler = H_INIT_MARKS;
-      next.sub = PlainInitAt(code, size, pc + length + 1) ? 2 : 1;
-      next.first = 0;
-      next.length = next.sub;
-    }
-    if (next.handler != H_UNDECODED) {
-      next.op = code[pc + length];
-      next.line = d.ival;
-      next.lineLength = uint8_t(length);
-      next.first = uint8_t(next.first + length);
-      next.length = uint16_t(next.length + length);
-      d = next;
-    }
-  }
-  // A loop's condition (which the loop jumps back to without a line) that starts a whole loop in
-  // register form; the instruction's own handler stays for when the loop cannot run as one.
-  st_IntLoop loop;
-  if (op == OP_PUSH_VALUE && info.loops.size() < UINT16_MAX && MatchIntLoop(code, size, pc, loop)) {
-    loop.plainHandler = d.handler;
-    d.handler = H_INT_LOOP;
-    d.block = uint16_t(info.loops.size());
-    info.loops.push_back(std::move(loop));
-  }
 }
 
 }  // namespace
@@ -822,6 +403,7 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   uint32_t size = 0;
   const StringPool* vocab = nullptr;
   st_Decoded* decoded = nullptr;
+  st_Sequence* sequences = nullptr;  // info's, by position
   st_CodeInfo* info = nullptr;
   uint32_t pc = 0;
   Var scratch;   // the decoded operand when it is neither int nor position
@@ -861,12 +443,13 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
   // Each handler ends by fetching and jumping to the next one itself ("threaded" dispatch): the
   // processor then predicts each handler's successor separately, not all through one jump.
   static const void* const kTargets[] = {
+      &&l_UNDECODED,
 #define KRX_OPCODE_TARGET(name, value, text) &&l_##name,
       KRX_OPCODE_LIST(KRX_OPCODE_TARGET)
 #undef KRX_OPCODE_TARGET
-      &&l_default, &&l_FUSED_LOCAL, &&l_FUSED_GLOBAL, &&l_GENERIC, &&l_UNDECODED, &&l_CORRUPT, &&l_END,
-      &&l_COMPARE_JUMP, &&l_L_CMP_JUMP, &&l_L_ASSIGN, &&l_L_BINOP, &&l_L_POSTINC, &&l_ELEMENT, &&l_L_READ,
-      &&l_INIT_LOCAL, &&l_L_ELEMENT, &&l_INIT_MARKS, &&l_BINOP_STORE, &&l_INT_STORE,
+      &&l_default, &&l_FUSED_LOCAL, &&l_GENERIC, &&l_CORRUPT, &&l_END, &&l_COMPARE_JUMP,
+      &&l_ELEMENT, &&l_BINOP_STORE, &&l_FUSED_GLOBAL, &&l_L_CMP_JUMP, &&l_L_ASSIGN, &&l_L_BINOP,
+      &&l_L_POSTINC, &&l_L_READ, &&l_INIT_LOCAL, &&l_L_ELEMENT, &&l_INIT_MARKS, &&l_INT_STORE,
       &&l_INT_RETURN, &&l_INT_LOOP, &&l_SLEEP_CALL,
   };
   static_assert(std::size(kTargets) == H_COUNT, "ORDER HANDLER: one jump target per handler");
@@ -874,7 +457,8 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 
 // Fetches the instruction at pc from the decode table and jumps to its handler. The table has an
 // entry for every position up to and including the code length (H_END), and every decoded
-// length stays inside the code, so pc never leaves the table.
+// length stays inside the code, so pc never leaves the table. A sequence's entry has length 0:
+// its handler starts with VM_SEQUENCE.
 #define VM_NEXT()                         \
   do {                                    \
     at = pc;                              \
@@ -886,12 +470,18 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
     goto* kTargets[next.handler];         \
   } while (0)
 
+// The first line of a sequence's handler: its st_Sequence as d (ival, its own operand, and pc, past
+// the sequence, are the entry's: neither the next dispatch nor the handler's first read waits for
+// d, nor d's address for the entry).
+#define VM_SEQUENCE(d) st_Sequence& d = sequences[at]
+
 load_code:
   if (!LoadCode(f)) VM_FAIL("No code specified for executing");
   info = static_cast<st_CodeInfo*>(f->m_decoded);
   code = info->bytes;
   size = info->size;
-  decoded = info->decoded.data();
+  decoded = info->decoded.get();
+  sequences = info->sequences.get();
   vocab = f->m_vocab;
   pc = f->m_position;
   if (pc > size) pc = size;
@@ -913,7 +503,7 @@ load_code:
         goto load_code;
 
       l_UNDECODED:
-        DecodeAt(*info, at, f->m_function->GetReturnType(), decoded[at]);
+        DecodeAt(*info, at, f->m_function->GetReturnType());
         pc = at;
         VM_NEXT();
 
@@ -957,14 +547,15 @@ load_code:
 #define VM_INT(v) (((v)->GetTypeByte() & ~VF_AUTO) == VT_INT)
       l_local_fallback:
         ival = decoded[at].ival;
-        pc = at + decoded[at].first;
+        pc = at + sequences[at].first;
         goto l_FUSED_LOCAL;
 
-      l_line_fallback:  // a hook may want the line, or the step budget ends there
+      l_line_fallback: {  // a hook may want the line, or the step budget ends there
         operandType = VT_INT;
-        ival = decoded[at].line;
-        pc = at + decoded[at].lineLength;
+        ival = sequences[at].line;
+        pc = at + sequences[at].lineLength;
         goto l_OP_LINE;
+      }
 
 // The leading "line" of a local sequence: set and counted here unless a hook or the budget's end
 // needs the instruction itself.
@@ -988,7 +579,7 @@ load_code:
   }
 
       l_L_CMP_JUMP: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const Var* lv = f->m_locals.GetVariable(ival);
         if (!lv) goto l_local_fallback;
@@ -1006,7 +597,7 @@ load_code:
       }
 
       l_L_ASSIGN: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         // As "=" and its kin: the store goes into the slot itself, the source is followed.
         Var* dest = f->m_locals.GetVariable(ival);
@@ -1035,7 +626,7 @@ load_code:
       }
 
       l_L_BINOP: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const Var* lv = f->m_locals.GetVariable(ival);
         if (!lv || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -1073,7 +664,7 @@ load_code:
       }
 
       l_L_POSTINC: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         Var* lv = f->m_locals.GetVariable(ival);
         if (!lv || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -1093,9 +684,11 @@ load_code:
           // A loop's back edge to "i < n" (no line of its own, n a constant, i the variable just
           // stepped): the condition is decided here. Near the stack's limit, or when its jump
           // would use up the budget, the condition runs as itself.
-          const st_Decoded& c = decoded[pc];
-          if (c.handler == H_L_CMP_JUMP && c.lineLength == 0 && c.operandLocal == 0 && c.ival == ival &&
+          const st_Decoded& next = decoded[pc];
+          const st_Sequence* back = next.handler == H_L_CMP_JUMP ? &sequences[pc] : nullptr;
+          if (back && back->lineLength == 0 && back->operandLocal == 0 && back->ival == ival &&
               f->m_stackCount + 2 <= kMaxStack) {
+            const st_Sequence& c = *back;
             const bool condition = CompareInts(c.sub, target->GetRawInt(), c.aux);
             if (c.tail == OP_JUMP_TRUE ? condition : !condition) {
               if (c.target >= 0 && uint32_t(c.target) <= size && thread.m_stepBudget != 0) {
@@ -1112,9 +705,11 @@ load_code:
       l_INIT_LOCAL: {
         // "func_init; push value k; push var 0" [; return]: a call's first argument or a returned
         // local. Anything unusual runs the instructions one at a time.
+        VM_SEQUENCE(d);
         Var* local = f->m_locals.GetVariable(ival);
         if (!local || f->m_stackCount + 2 > kMaxStack) {
           pc = at + 1;
+          op = OP_INIT_FUNC;
           goto l_OP_INIT_FUNC;
         }
         Var* marker = Push(f);
@@ -1125,11 +720,11 @@ load_code:
         marker->SetStackPos(int(f->m_stackCount - 1));
         Var* top = Push(f);
         if (!top) {
-          pc = at + 1 + decoded[at].first;
+          pc = at + 1 + d.first;
           VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(OP_PUSH_VALUE));
         }
         top->SetReference(local);
-        if (decoded[at].tail == OP_RETURN) {
+        if (d.tail == OP_RETURN) {
           op = OP_RETURN;
           goto l_OP_RETURN;
         }
@@ -1140,7 +735,7 @@ load_code:
         // "local j; push value k; push var 4": a reference to the element, as the element read
         // leaves it. An index that is no plain int, no array or an index out of range take the
         // instructions one at a time, which report it.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         Var* element = LocalElement(f->m_locals, d.aux, ival);
         if (!element || f->m_stackCount + 2 > kMaxStack) goto l_local_fallback;
@@ -1152,7 +747,7 @@ load_code:
 
       l_INIT_MARKS: {
         // Call markers ("func_init"), after the statement's line.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         for (uint32_t k = 0; k < d.sub; ++k) {
           Var* marker = Push(f);
@@ -1198,7 +793,7 @@ load_code:
       }
 
       l_L_READ: {
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         goto l_FUSED_LOCAL;  // pc is past the read; ival is its slot
       }
@@ -1206,7 +801,7 @@ load_code:
       l_INT_STORE: {
         // A whole integer statement as one step; anything unusual runs its first push alone and
         // the rest one instruction at a time, as the unfused local sequences do.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
         if (f->m_stackCount + statement.pushes > kMaxStack || !RunIntStatementApart(statement, f->m_locals)) {
@@ -1225,7 +820,7 @@ load_code:
         // "return e;" of an int function called by a script function: the value goes straight
         // onto the caller's stack. Anything else runs the "func_init" alone and the rest one
         // instruction at a time.
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
         Frame* caller = thread.m_frameIndex > 0 ? thread.m_frames[thread.m_frameIndex - 1] : nullptr;
@@ -1249,9 +844,14 @@ load_code:
       l_INT_LOOP: {
         // A whole integer loop from its condition on; where it cannot run as one, its condition
         // runs as the local sequence it also is.
-        const st_IntLoop& loop = info->loops[decoded[at].block];
+        const st_Sequence& d = sequences[at];
+        const st_IntLoop& loop = info->loops[d.block];
         const uint32_t resumeAt = RunLoopAt(thread, f, loop);
-        if (resumeAt == kLoopCondition) goto* kTargets[loop.plainHandler];
+        if (resumeAt == kLoopCondition) {
+          // The condition's own handler: a sequence finds the same st_Sequence, a single
+          // position's handler wants what VM_NEXT would have given it.
+          goto* kTargets[loop.plainHandler];
+        }
         if (resumeAt == kLoopStackFull) VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(OP_PUSH_VALUE));
         pc = resumeAt;
         VM_NEXT();
@@ -1276,14 +876,16 @@ load_code:
         Var* top = Push(f);
         if (!top) VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(op));
         top->SetInt(ival);
-        pc = at + decoded[at].first;
+        pc -= 3;  // to the "push var 4", which runs on its own
         VM_NEXT();
       }
 
       l_GENERIC:
         // An int or position whose type byte carries flag bits comes here too: its value is the
         // handlers' ival as the decoded one would be.
-        DecodeOperand(code + at + 1, int(size - at - 1), vocab, scratch);
+        // Its length is the operand's, which may be longer than an entry holds.
+        if (const int n = DecodeOperand(code + at + 1, int(size - at - 1), vocab, scratch); n > 0)
+          pc = at + 1 + uint32_t(n);
         operandType = scratch.GetType();
         ival = scratch.GetRawInt();
         goto* kTargets[kOpHandler[op]];
@@ -1341,6 +943,8 @@ load_code:
       l_FUSED_GLOBAL: {
         // "push value <text>; push var 1": how functions and globals are named. The text is the
         // vocabulary's, as the pushed constant would be.
+        st_CodeInfo::st_Name& named = info->names[uint32_t(ival)];
+        ival = named.offset;
         const char* name = vocab ? vocab->TextAt(ival) : nullptr;
         if (!name) {
           // No vocabulary (the constant would read "#<offset>") or an offset outside it: take
@@ -1353,24 +957,18 @@ load_code:
           pc = at + 6;  // the push var follows
           VM_NEXT();
         }
-        const bool callFollows = decoded[at].tail == OP_CALL;
+        const bool callFollows = pc - at == 10;  // the call came with it
         if (callFollows) pc = at + 9;  // failures stop before the call, as unfused
         // Thread variables come first and differ by thread: only the symbols' answer is kept.
         Var* var = nullptr;
-        const int32_t remembered = decoded[at].aux;
-        if (thread.m_variables.empty() && remembered > 0 &&
-            info->names[uint32_t(remembered - 1)].epoch == GetSymbolEpoch()) {
-          var = info->names[uint32_t(remembered - 1)].var;
+        if (thread.m_variables.empty() && named.var && named.epoch == GetSymbolEpoch()) {
+          var = named.var;
         } else {
           var = FindVocabularyName(thread, rootModule, f->m_function, vocab, ival, name);
           if (!var) VM_FAIL("undefinied variable '%.250s' found", name);
           if (thread.m_variables.empty()) {
-            if (remembered > 0) {
-              info->names[uint32_t(remembered - 1)] = st_CodeInfo::st_Name{var, GetSymbolEpoch()};
-            } else {
-              info->names.push_back(st_CodeInfo::st_Name{var, GetSymbolEpoch()});
-              decoded[at].aux = int32_t(info->names.size());
-            }
+            named.var = var;
+            named.epoch = GetSymbolEpoch();
           }
         }
         // A script function called by its name: entered at once, its name not pushed unless its
@@ -1626,7 +1224,7 @@ load_code:
           const st_Decoded& store = decoded[pc];
           at = pc;
           pc += store.length;
-          if (store.tail == OP_EOC) PopTo(f, 0);
+          if (store.length == 2) PopTo(f, 0);  // its "eoc"
           VM_NEXT();
         }
         // A string variable + text: the result is built straight from the variable's text
@@ -1750,7 +1348,8 @@ load_code:
           info = static_cast<st_CodeInfo*>(f->m_decoded);
           code = info->bytes;
           size = info->size;
-          decoded = info->decoded.data();
+          decoded = info->decoded.get();
+          sequences = info->sequences.get();
           vocab = f->m_vocab;
           // The callee's "paramcpy" done here when it only has plain ints to copy; a function in
           // register form then runs there.
@@ -1936,7 +1535,7 @@ load_code:
       l_OP_ASSIGN_BIT_AND:
       l_OP_ASSIGN_BIT_XOR:
       l_OP_ASSIGN_BIT_OR: {
-        const bool eocFollows = decoded[at].tail == OP_EOC;
+        const bool eocFollows = pc - at == 2;  // the statement's "eoc" came with it
         pc = at + 1;  // failures stop before the "eoc", as unfused
         if (f->m_stackCount < 2)
           VM_FAIL("ScriptVM::_DoAssign - InternalError: Missing paramters on assign(%s)", GetCommandName(op));
@@ -1991,7 +1590,7 @@ load_code:
         // a stack that must grow); otherwise they run one at a time.
         // Thread variables may shadow the name: those threads take the instructions.
         static const detail::function_adapter_base* const kSleep = SleepAdapter();
-        const st_Decoded& d = decoded[at];
+        VM_SEQUENCE(d);
         const int64_t steps = d.lineLength ? 2 : 1;  // the line and the call
         if (thread.m_debugFlag || (thread.m_stepBudget >= 0 && thread.m_stepBudget < steps) || !vocab ||
             f->m_stackCount + 3 > f->m_stackCapacity || !thread.m_variables.empty())
@@ -2017,7 +1616,7 @@ load_code:
         return true;
       }
       l_sleep_fallback:
-        if (decoded[at].lineLength) goto l_line_fallback;
+        if (code[at] == OP_LINE) goto l_line_fallback;
         pc = at + 1;
         op = OP_INIT_FUNC;
         goto l_OP_INIT_FUNC;

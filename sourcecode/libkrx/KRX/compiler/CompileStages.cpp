@@ -37,39 +37,37 @@ bool Holding(ScriptSystem::st_OutputHold& hold, F&& work) {
   return ok;
 }
 
-void DropChildren(SyntaxNode* node) {
-  while (SyntaxNode* child = node->GetFirstChild()) SyntaxNode::Detach(child);
-}
-
-// Generates the statements under tree into code's assembly list with generator, lays them out
-// with linker and drops them and their code: the statements' jumps stay within them.
-bool GenerateAndLay(HiGrammar& generator, Linker& linker, CodeUnit& code, SyntaxNode* tree,
-                    ScriptSystem::st_OutputHold& generatorOutput, ScriptSystem::st_OutputHold& linkerOutput) {
-  const bool generated = Holding(generatorOutput, [&] {
-    for (SyntaxNode* node = tree->GetFirstChild(); node; node = node->GetNext())
-      if (!generator.Handle_Statement(node, code.m_asm.get(), code)) return false;
-    return true;
-  });
-  if (generated)
-    Holding(linkerOutput, [&] {
-      for (SyntaxNode* node = code.m_asm->GetFirstChild(); node; node = node->GetNext()) linker.Emit(code, node);
-      linker.Settle();
-      return true;
-    });
-  // The statement's code is laid out: its instruction nodes go.
-  DropChildren(code.m_asm.get());
-  return generated;
-}
-
-// A top-level function built as the parser hands its body over, a statement at a time.
-struct st_Function {
+// The unit being generated and laid out: the file's top level, or a function read in pieces.
+struct st_Target {
+  CodeUnit* code = nullptr;  // the file's unit, or fn
   CodeUnit fn;
   HiGrammar generator;
   Linker linker;
-  // What its layout says waits for the end of its body, as when the whole body was generated
-  // before it was linked.
+  // What its layout says waits for the end of its body (a function's) or of the file, as when the
+  // whole body was generated before it was linked.
   ScriptSystem::st_OutputHold linkerOutput;
 };
+
+// Lays out what the target's generator made of one piece and drops its instruction nodes: its
+// jumps stay within it, but for those back to an open loop's head.
+void Lay(st_Target& target) {
+  SyntaxNode* list = target.code->m_asm.get();
+  Holding(target.linkerOutput, [&] {
+    for (SyntaxNode* node = list->GetFirstChild(); node; node = node->GetNext()) target.linker.Emit(*target.code, node);
+    target.linker.Settle(target.generator.OpenLabels());
+    return true;
+  });
+  while (SyntaxNode* child = list->GetFirstChild()) SyntaxNode::Detach(child);
+}
+
+// The nodes of one statement: first and the siblings after it.
+void DropFrom(SyntaxNode* first) {
+  while (first) {
+    SyntaxNode* next = first->GetNext();
+    SyntaxNode::Detach(first);
+    first = next;
+  }
+}
 
 bool BuildByStatement(CodeUnit& unit) {
   TokenStream stream(unit);
@@ -77,74 +75,103 @@ bool BuildByStatement(CodeUnit& unit) {
   if (unit.m_lua) DeLua::Run(stream, unit);
   ScriptGrExp parser(unit);
   if (!parser.BeginStream(stream)) return false;
-  HiGrammar generator;
-  generator.Begin(unit);
-  Linker linker;
-  linker.Begin(unit);
-  // What generation says (its errors, the output of constant expressions it runs) and what the
-  // layout says wait until the parse has reached the end: a parse error further down must stay
-  // the only message, and a generation error must keep the linker quiet, as when each stage
-  // went over the whole file before the next began.
-  ScriptSystem::st_OutputHold generatorOutput, linkerOutput;
+  std::vector<std::unique_ptr<st_Target>> targets;
+  targets.push_back(std::make_unique<st_Target>());
+  st_Target& top = *targets.back();
+  top.code = &unit;
+  top.generator.Begin(unit);
+  top.linker.Begin(unit);
+  // What generation says (its errors, the output of constant expressions it runs) waits until
+  // the parse has reached the end: a parse error further down must stay the only message, and a
+  // generation error must keep the linker quiet, as when each stage went over the whole file
+  // before the next began.
+  ScriptSystem::st_OutputHold generatorOutput;
   bool generated = true;
-  std::unique_ptr<st_Function> function;
   for (;;) {
     const ScriptGrExp::en_Step step = parser.ParseNextStatement();
     if (step == ScriptGrExp::en_Step::FAILED) return false;
     if (step == ScriptGrExp::en_Step::END) break;
+    // Once a piece failed to generate, or the parse reported an error, nothing more is generated.
     const bool build = generated && !parser.HasError();
+    SyntaxNode* node = parser.StepNode();
+    st_Target& target = *targets.back();
+    SyntaxNode* list = target.code->m_asm.get();
     switch (step) {
-      case ScriptGrExp::en_Step::FUNCTION:
+      case ScriptGrExp::en_Step::STATEMENT:
         if (build) {
-          // The top level gets the statement's line, as for any statement; the function its unit.
-          SyntaxNode* funcdef = unit.m_tree->GetFirstChild();
-          function = std::make_unique<st_Function>();
+          const bool firstOnly = parser.FirstNodeOnly();
           generated = Holding(generatorOutput, [&] {
-            return HiGrammar::EmitStatementLine(funcdef, unit.m_asm.get(), unit) &&
-                   function->generator.BeginFunction(funcdef, unit, function->fn);
+            target.generator.BodyStatement(node);
+            for (SyntaxNode* n = node; n; n = firstOnly ? nullptr : n->GetNext())
+              if (!target.generator.Handle_Statement(n, list, *target.code)) return false;
+            return true;
+          });
+          if (generated) Lay(target);
+        }
+        // The statement's tree is done with once its code is generated.
+        DropFrom(node);
+        break;
+      case ScriptGrExp::en_Step::OPEN:
+        if (build && node->GetType() == OT_FUNCDEF) {
+          // The body around it gets the statement's line, as for any statement; the function
+          // its unit, whose body follows a statement at a time.
+          auto function = std::make_unique<st_Target>();
+          function->code = &function->fn;
+          generated = Holding(generatorOutput, [&] {
+            target.generator.BodyStatement(node);
+            return HiGrammar::EmitStatementLine(node, list, *target.code) &&
+                   function->generator.BeginFunction(node, *target.code, function->fn);
           });
           if (generated) {
-            Holding(linkerOutput, [&] {
-              for (SyntaxNode* node = unit.m_asm->GetFirstChild(); node; node = node->GetNext()) linker.Emit(unit, node);
-              return true;
-            });
+            Lay(target);
             Holding(function->linkerOutput, [&] {
               function->linker.Begin(function->fn);
               return true;
             });
+            targets.push_back(std::move(function));
           }
-          DropChildren(unit.m_asm.get());
+        } else if (build) {
+          generated = Holding(generatorOutput, [&] {
+            target.generator.BodyStatement(node);
+            return target.generator.OpenStatement(node, list, *target.code);
+          });
+          if (generated) Lay(target);
         }
         break;
-      case ScriptGrExp::en_Step::BODY_STATEMENT:
-        if (build && function)
-          generated = GenerateAndLay(function->generator, function->linker, function->fn, parser.StreamedBody(),
-                                     generatorOutput, function->linkerOutput);
-        DropChildren(parser.StreamedBody());
-        break;
-      case ScriptGrExp::en_Step::FUNCTION_END:
-        if (build && function)
-          generated = Holding(generatorOutput, [&] {
-            function->linkerOutput.Release();
-            if (!function->linker.Finish(function->fn)) return false;
-            HiGrammar::BindFunction(unit, function->fn);
+      case ScriptGrExp::en_Step::ELSE:
+        if (build) {
+          Holding(generatorOutput, [&] {
+            target.generator.ElseStatement(list);
             return true;
           });
-        function.reset();
-        DropChildren(unit.m_tree.get());
+          Lay(target);
+        }
+        break;
+      case ScriptGrExp::en_Step::CLOSE:
+        if (build && node->GetType() == OT_FUNCDEF) {
+          generated = Holding(generatorOutput, [&] {
+            target.linkerOutput.Release();
+            if (!target.linker.Finish(target.fn)) return false;
+            HiGrammar::BindFunction(*targets[targets.size() - 2]->code, target.fn);
+            return true;
+          });
+          targets.pop_back();
+        } else if (build) {
+          generated = Holding(generatorOutput, [&] { return target.generator.CloseStatement(list); });
+          if (generated) Lay(target);
+        }
+        // The head, and what is left of its body, go.
+        SyntaxNode::Detach(node);
         break;
       default:
-        if (build) generated = GenerateAndLay(generator, linker, unit, unit.m_tree.get(), generatorOutput, linkerOutput);
-        // The statement's tree is done with once its code is generated.
-        DropChildren(unit.m_tree.get());
         break;
     }
   }
   if (parser.HasError()) return false;
   generatorOutput.Release();
   if (!generated) return false;
-  linkerOutput.Release();
-  return linker.Finish(unit);
+  top.linkerOutput.Release();
+  return top.linker.Finish(unit);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The compiler's stages over one unit, from source text to the module's "~b": front end, code
 // generator and linker. Unless a stage dump needs the whole token list and tree, the unit goes
-// statement by statement (a Lua-style unit once its compact tokens are rewritten): each
-// top-level statement, and each statement of a top-level function's body, is parsed, generated,
-// laid out and dropped before the next is read, so that memory follows the largest statement
-// (and the byte code made), not the file nor the function.
+// statement by statement (a Lua-style unit once its compact tokens are rewritten): each statement
+// is parsed, generated, laid out and dropped before the next is read, and one that holds a block
+// (a function, a loop, a branch, a block) goes as its head, its body's statements and its end,
+// wherever it stands, so that memory follows the largest statement read whole (at most
+// ScriptGrExp::kMaxStatementTokens tokens) and the byte code made, not the file, the function or
+// the block.
 #pragma once
 
 namespace KRX {

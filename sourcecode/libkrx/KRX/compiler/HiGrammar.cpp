@@ -300,19 +300,28 @@ bool HiGrammar::Handle_If(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   if (!cond || !thenChunk) return false;
   const int n = ++m_labelCounter;
   SyntaxNode* group = EmitGroup(list, FormatInt("if_%d", n));
-  for (SyntaxNode* child = cond->GetFirstChild(); child; child = child->GetNext())
-    if (!Handle_Statement(child, group, unit)) return false;
-  EmitJump(group, OP_JUMP_FALSE, FormatInt("if_%d_false", n));
+  if (!IfCondition(cond, group, unit, n)) return false;
   if (!Handle_Statement(thenChunk, group, unit)) return false;
   if (!elseChunk || !elseChunk->GetFirstChild()) {
     EmitLabel(group, FormatInt("if_%d_false", n));
     return true;
   }
-  EmitJump(group, OP_JUMP, FormatInt("if_%d_out", n));
-  EmitLabel(group, FormatInt("if_%d_false", n));
+  IfElse(group, n);
   if (!Handle_Statement(elseChunk->GetFirstChild(), group, unit)) return false;
   EmitLabel(group, FormatInt("if_%d_out", n));
   return true;
+}
+
+bool HiGrammar::IfCondition(SyntaxNode* cond, SyntaxNode* list, CodeUnit& unit, int n) {
+  for (SyntaxNode* child = cond->GetFirstChild(); child; child = child->GetNext())
+    if (!Handle_Statement(child, list, unit)) return false;
+  EmitJump(list, OP_JUMP_FALSE, FormatInt("if_%d_false", n));
+  return true;
+}
+
+void HiGrammar::IfElse(SyntaxNode* list, int n) {
+  EmitJump(list, OP_JUMP, FormatInt("if_%d_out", n));
+  EmitLabel(list, FormatInt("if_%d_false", n));
 }
 
 bool HiGrammar::Handle_Switch(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
@@ -414,45 +423,63 @@ bool HiGrammar::Handle_Case(st_Case& entry, SyntaxNode* caseNode, SyntaxNode* li
   return true;
 }
 
+namespace {
+
+// The parts of a for's header: the parser gives every part an exp, an empty one for a part left
+// out; null for those.
+void ForParts(const SyntaxNode* header, SyntaxNode* parts[3]) {
+  parts[0] = parts[1] = parts[2] = nullptr;
+  int i = 0;
+  for (SyntaxNode* part = header->GetFirstChild(); part && i < 3; part = part->GetNext(), ++i)
+    if (part->GetFirstChild()) parts[i] = part;
+}
+
+// Whether a for's body is a block of its own, which clears the value stack at its end.
+bool IsBlockBody(const SyntaxNode* body) {
+  return body && body->GetType() == OT_CHUNK && !SyntaxNode::HasText(body, "if") &&
+         !SyntaxNode::HasText(body, "for") && !SyntaxNode::HasText(body, "while") &&
+         !SyntaxNode::HasText(body, "switch");
+}
+
+}  // namespace
+
 bool HiGrammar::Handle_For(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   SyntaxNode* header = node->GetFirstChild();
   SyntaxNode* body = header ? header->GetNext() : nullptr;
   if (!header || !body) return false;
-  // The parser gives every header part an exp, an empty one for a part left out.
-  SyntaxNode* parts[3] = {nullptr, nullptr, nullptr};
-  int i = 0;
-  for (SyntaxNode* part = header->GetFirstChild(); part && i < 3; part = part->GetNext(), ++i)
-    if (part->GetFirstChild()) parts[i] = part;
+  SyntaxNode* parts[3];
+  ForParts(header, parts);
   const int n = ++m_labelCounter;
-  const std::string head = FormatInt("for_%d", n);
-  const std::string cont = FormatInt("for_%d_contine", n);
-  const std::string out = FormatInt("for_%d_out", n);
-  m_continueTargets.push_back(cont);
-  m_breakTargets.push_back(out);
+  EnterLoop("for", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, head);
-    if (parts[0] && !Handle_Expression(parts[0], group, unit)) return false;
-    EmitLabel(group, head);
-    if (parts[1]) {
-      if (!Handle_Expression(parts[1], group, unit)) return false;
-      EmitJump(group, OP_JUMP_FALSE, out);
-    }
+    SyntaxNode* group = EmitGroup(list, FormatInt("for_%d", n));
+    if (!ForHead(parts, group, unit, n)) return false;
     if (!Handle_Statement(body, group, unit)) return false;
     // A body without braces has no block of its own to clear the value stack; without this
     // every pass would leave its statement's values behind until the stack runs out.
-    const bool block = body->GetType() == OT_CHUNK && !SyntaxNode::HasText(body, "if") &&
-                       !SyntaxNode::HasText(body, "for") && !SyntaxNode::HasText(body, "while") &&
-                       !SyntaxNode::HasText(body, "switch");
-    if (!block) Emit(group, OP_EOC);
-    EmitLabel(group, cont);
-    if (parts[2] && !Handle_Expression(parts[2], group, unit)) return false;
-    EmitJump(group, OP_JUMP, head);
-    EmitLabel(group, out);
-    return true;
+    if (!IsBlockBody(body)) Emit(group, OP_EOC);
+    return ForTail(parts, group, unit, n);
   }();
-  m_continueTargets.pop_back();
-  m_breakTargets.pop_back();
+  LeaveLoop();
   return ok;
+}
+
+bool HiGrammar::ForHead(SyntaxNode* const parts[3], SyntaxNode* list, CodeUnit& unit, int n) {
+  if (parts[0] && !Handle_Expression(parts[0], list, unit)) return false;
+  EmitLabel(list, FormatInt("for_%d", n));
+  if (parts[1]) {
+    if (!Handle_Expression(parts[1], list, unit)) return false;
+    EmitJump(list, OP_JUMP_FALSE, FormatInt("for_%d_out", n));
+  }
+  return true;
+}
+
+bool HiGrammar::ForTail(SyntaxNode* const parts[3], SyntaxNode* list, CodeUnit& unit, int n) {
+  EmitLabel(list, FormatInt("for_%d_contine", n));
+  if (parts[2] && !Handle_Expression(parts[2], list, unit)) return false;
+  EmitJump(list, OP_JUMP, FormatInt("for_%d", n));
+  EmitLabel(list, FormatInt("for_%d_out", n));
+  return true;
 }
 
 bool HiGrammar::Handle_While(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
@@ -460,26 +487,41 @@ bool HiGrammar::Handle_While(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit)
   SyntaxNode* body = cond ? cond->GetNext() : nullptr;
   if (!body) return false;
   const int n = ++m_labelCounter;
-  const std::string head = FormatInt("while_%d", n);
-  const std::string cont = FormatInt("while_%d_contine", n);
-  const std::string out = FormatInt("while_%d_out", n);
-  m_continueTargets.push_back(cont);
-  m_breakTargets.push_back(out);
+  EnterLoop("while", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, head);
-    EmitLabel(group, head);
-    for (SyntaxNode* child = cond->GetFirstChild(); child; child = child->GetNext())
-      if (!Handle_Statement(child, group, unit)) return false;
-    EmitJump(group, OP_JUMP_FALSE, out);
+    SyntaxNode* group = EmitGroup(list, FormatInt("while_%d", n));
+    if (!WhileHead(cond, group, unit, n)) return false;
     if (!Handle_Chunk(body, group, unit)) return false;
-    EmitLabel(group, cont);
-    EmitJump(group, OP_JUMP, head);
-    EmitLabel(group, out);
+    WhileTail(group, n);
     return true;
   }();
+  LeaveLoop();
+  return ok;
+}
+
+bool HiGrammar::WhileHead(SyntaxNode* cond, SyntaxNode* list, CodeUnit& unit, int n) {
+  EmitLabel(list, FormatInt("while_%d", n));
+  for (SyntaxNode* child = cond->GetFirstChild(); child; child = child->GetNext())
+    if (!Handle_Statement(child, list, unit)) return false;
+  EmitJump(list, OP_JUMP_FALSE, FormatInt("while_%d_out", n));
+  return true;
+}
+
+void HiGrammar::WhileTail(SyntaxNode* list, int n) {
+  EmitLabel(list, FormatInt("while_%d_contine", n));
+  EmitJump(list, OP_JUMP, FormatInt("while_%d", n));
+  EmitLabel(list, FormatInt("while_%d_out", n));
+}
+
+void HiGrammar::EnterLoop(const char* kind, int n) {
+  const std::string name = std::string(kind) + "_" + std::to_string(n);
+  m_continueTargets.push_back(name + "_contine");
+  m_breakTargets.push_back(name + "_out");
+}
+
+void HiGrammar::LeaveLoop() {
   m_continueTargets.pop_back();
   m_breakTargets.pop_back();
-  return ok;
 }
 
 bool HiGrammar::Jump(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, const std::string* target) {
@@ -574,6 +616,92 @@ bool HiGrammar::Handle_FuncDef(SyntaxNode* node, SyntaxNode*, CodeUnit& unit) {
   if (!linker.Link(fn)) return false;
   BindFunction(unit, fn);
   return true;
+}
+
+// ---- statements read a piece at a time
+// The same code as Handle_Statement gives the whole statement: the head here, the body's
+// statements one by one, the tail at CloseStatement. Only the groups that shape the listing's
+// dump are left out; they make no code.
+
+bool HiGrammar::OpenStatement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
+  if (!EmitStatementLine(node, list, unit)) return false;
+  st_Open open;
+  open.node = node;
+  open.unit = &unit;
+  if (SyntaxNode::HasText(node, "while")) {
+    open.kind = en_Open::WHILE;
+    open.n = ++m_labelCounter;
+    EnterLoop("while", open.n);
+    m_open.push_back(open);
+    m_openLabels.push_back(FormatInt("while_%d", open.n));
+    return WhileHead(node->GetFirstChild(), list, unit, open.n);
+  }
+  if (SyntaxNode::HasText(node, "for")) {
+    open.kind = en_Open::FOR;
+    SyntaxNode* parts[3];
+    ForParts(node->GetFirstChild(), parts);
+    open.n = ++m_labelCounter;
+    EnterLoop("for", open.n);
+    m_open.push_back(open);
+    m_openLabels.push_back(FormatInt("for_%d", open.n));
+    return ForHead(parts, list, unit, open.n);
+  }
+  if (SyntaxNode::HasText(node, "if")) {
+    SyntaxNode* cond = node->GetFirstChild();
+    open.kind = en_Open::IF;
+    open.n = ++m_labelCounter;
+    m_open.push_back(open);
+    // The then-statement is generated as the chunk the parser wraps it in: its line, then it.
+    return IfCondition(cond, list, unit, open.n) && EmitStatementLine(cond->GetNext(), list, unit);
+  }
+  m_open.push_back(open);  // a block
+  return true;
+}
+
+void HiGrammar::BodyStatement(const SyntaxNode* node) {
+  if (m_open.empty() || m_open.back().kind != en_Open::FOR || m_open.back().bodySeen) return;
+  m_open.back().bodySeen = node != nullptr;
+  m_open.back().blockBody = IsBlockBody(node);
+}
+
+void HiGrammar::ElseStatement(SyntaxNode* list) {
+  Emit(list, OP_EOC);  // the end of the then-statement's chunk
+  IfElse(list, m_open.back().n);
+  m_open.back().inElse = true;
+}
+
+bool HiGrammar::CloseStatement(SyntaxNode* list) {
+  const st_Open open = m_open.back();
+  m_open.pop_back();
+  switch (open.kind) {
+    case en_Open::BLOCK:
+      Emit(list, OP_EOC);
+      return true;
+    case en_Open::WHILE:
+      Emit(list, OP_EOC);  // the end of the body's chunk
+      WhileTail(list, open.n);
+      LeaveLoop();
+      m_openLabels.pop_back();
+      return true;
+    case en_Open::FOR: {
+      LeaveLoop();
+      m_openLabels.pop_back();
+      if (!open.bodySeen) return false;
+      if (!open.blockBody) Emit(list, OP_EOC);
+      SyntaxNode* parts[3];
+      ForParts(open.node->GetFirstChild(), parts);
+      return ForTail(parts, list, *open.unit, open.n);
+    }
+    case en_Open::IF:
+      if (open.inElse) {
+        EmitLabel(list, FormatInt("if_%d_out", open.n));
+      } else {
+        Emit(list, OP_EOC);
+        EmitLabel(list, FormatInt("if_%d_false", open.n));
+      }
+      return true;
+  }
+  return false;
 }
 
 }  // namespace KRX

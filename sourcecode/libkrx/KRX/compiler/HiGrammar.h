@@ -23,6 +23,10 @@ struct CodeUnit : SyntaxUnit {
   // run-time error that ended the unit's top-level code (then m_built is set).
   std::string m_failure;
   bool m_built = false;
+  // Set by a caller that tells a failed build itself, with m_failure (the loader's log line): the
+  // build's own reports are then dropped, not passed on to repeat it. What the script printed
+  // while it compiled is passed on all the same.
+  bool m_failureTold = false;
 };
 
 class HiGrammar {
@@ -60,6 +64,21 @@ class HiGrammar {
   bool Handle_Return(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);
   bool Handle_FuncDef(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);
 
+  // ---- statements read a piece at a time (the parser's OPEN, ELSE and CLOSE)
+  // The code of a block, or a "while", "for" or "if" chunk, before its body: the statement's line
+  // and its head. The body's statements follow through Handle_Statement, each after BodyStatement.
+  bool OpenStatement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);
+  // Called with the first node of each statement, or the head, read into an open body (null
+  // for an empty statement): an open "for" takes the first one as its body.
+  void BodyStatement(const SyntaxNode* node);
+  // The innermost open statement, an "if", goes on to its else-statement.
+  void ElseStatement(SyntaxNode* list);
+  // The code after the body of the innermost open statement. False (as Handle_For) for a "for"
+  // that got no body.
+  bool CloseStatement(SyntaxNode* list);
+  // The labels placed so far that code still to come may jump to: the heads of the open loops.
+  const std::vector<std::string>& OpenLabels() const { return m_openLabels; }
+
   // ---- expressions
   bool AssembleExpression(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);  // no group
   bool Handle_Expression(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit);   // "expression" group
@@ -90,6 +109,32 @@ class HiGrammar {
   };
   bool Handle_Case(st_Case& entry, SyntaxNode* caseNode, SyntaxNode* list, CodeUnit& unit);
   bool Jump(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, const std::string* target);
+  // The pieces of the loops and branches, shared by the whole statements and the ones read in
+  // pieces; n is the statement's label number.
+  bool IfCondition(SyntaxNode* cond, SyntaxNode* list, CodeUnit& unit, int n);
+  static void IfElse(SyntaxNode* list, int n);
+  bool WhileHead(SyntaxNode* cond, SyntaxNode* list, CodeUnit& unit, int n);
+  static void WhileTail(SyntaxNode* list, int n);
+  bool ForHead(SyntaxNode* const parts[3], SyntaxNode* list, CodeUnit& unit, int n);
+  bool ForTail(SyntaxNode* const parts[3], SyntaxNode* list, CodeUnit& unit, int n);
+  // Enters and leaves a loop: what "break", "breakout" and "continue" jump to.
+  void EnterLoop(const char* kind, int n);
+  void LeaveLoop();
+
+  enum class en_Open : uint8_t { BLOCK, WHILE, FOR, IF };
+  struct st_Open {
+    en_Open kind = en_Open::BLOCK;
+    int n = 0;
+    SyntaxNode* node = nullptr;  // a "for": its header stays in the tree until the end
+    CodeUnit* unit = nullptr;
+    bool bodySeen = false;  // a "for": its body began
+    bool blockBody = false;
+    bool inElse = false;
+  };
+  std::vector<st_Open> m_open;
+  // The head labels of the open loops, innermost last: named once as each loop opens, since the
+  // layout asks for them after every piece.
+  std::vector<std::string> m_openLabels;
 
   int m_labelCounter = 0;
   std::deque<std::string> m_continueTargets;

@@ -483,9 +483,10 @@ std::string_view TokenStream::GetName(size_t i) const {
   return {};
 }
 
-bool TokenStream::FindClosingBrace(size_t open, size_t& close) const {
-  int depth = 0;
-  for (size_t i = open; i < GetCount(); ++i) {
+bool TokenStream::FindClosingBrace(size_t after, size_t& close, size_t most) const {
+  int depth = 1;
+  const size_t last = after < GetCount() && GetCount() - after > most ? after + most : GetCount();
+  for (size_t i = std::max(after, m_first); i < last; ++i) {
     const int subType = GetRow(i).subType;
     if (subType == OS_LBRACE) ++depth;
     if (subType == OS_RBRACE && --depth == 0) {

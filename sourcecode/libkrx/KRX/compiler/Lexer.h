@@ -52,9 +52,10 @@ class TokenStream {
   // The text the node of token i holds when it is a name or a word (a variable, a keyword, a made
   // token's text); empty for other tokens.
   std::string_view GetName(size_t i) const;
-  // The index of the "}" that closes the "{" at open (the braces between counted, as the parser
-  // pairs them); false when the tokens end first.
-  bool FindClosingBrace(size_t open, size_t& close) const;
+  // The index of the "}" that closes a "{" that stands just before token after (which may have
+  // been dropped: the braces from after on are counted, as the parser pairs them); false when
+  // the tokens end first, or when most tokens from after on hold no such "}".
+  bool FindClosingBrace(size_t after, size_t& close, size_t most = SIZE_MAX) const;
   // A new node for token i with its row, value and line, no links. Cheapest in source order.
   SyntaxNodePtr MakeNode(size_t i);
   // A "rem" root holding a node of every token, in order (the whole-file stages' token list).

@@ -1,5 +1,7 @@
 #include "KRX/compiler/Linker.h"
 
+#include <algorithm>
+
 #include "KRX/BinCode.h"
 #include "KRX/ByteCode.h"
 #include "KRX/compiler/HiGrammar.h"
@@ -41,14 +43,19 @@ bool Linker::Finish(CodeUnit& unit) {
   return true;
 }
 
-void Linker::Settle() {
+void Linker::Settle(const std::vector<std::string>& kept) {
   for (auto it = m_labels.begin(); it != m_labels.end();) {
     if (it->second.position < 0) {
       ++it;
       continue;
     }
     Patch(it->second);
-    it = m_labels.erase(it);
+    if (std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
+      it->second.fixups.clear();  // patched; later jumps to it add theirs
+      ++it;
+    } else {
+      it = m_labels.erase(it);
+    }
   }
 }
 

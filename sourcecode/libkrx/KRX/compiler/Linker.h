@@ -29,10 +29,11 @@ class Linker {
   // order, Finish "stop", the jumps and "~b" (with Link's result).
   void Begin(CodeUnit& unit);
   bool Finish(CodeUnit& unit);
-  // Patches the jumps to every label placed so far and forgets those labels, for a caller that
-  // knows the code still to come never names them (the generator numbers every label it makes,
-  // and jumps stay within one statement). A later label of such a name is no longer a duplicate.
-  void Settle();
+  // Patches the jumps to every label placed so far and forgets those labels but the kept ones,
+  // for a caller that knows the code still to come names no other (the generator numbers every
+  // label it makes, and jumps stay within one statement but for an open loop's jump back to its
+  // head). A later label of a forgotten name is no longer a duplicate.
+  void Settle(const std::vector<std::string>& kept = {});
 
   const std::vector<uint8_t>& GetCode() const { return m_code; }
 

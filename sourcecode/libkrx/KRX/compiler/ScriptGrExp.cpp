@@ -23,13 +23,6 @@ SyntaxNode* Append(SyntaxNode* parent, const SyntaxNodePtr& node) {
   return node.get();
 }
 
-// Appends a node of the given kind and text to parent; null (and nothing made) without parent.
-// The text must outlive the tree (a literal or a row's text).
-SyntaxNode* AppendNew(SyntaxNode* parent, int type, int subType, const char* text, int line) {
-  if (!parent) return nullptr;
-  return Append(parent, SyntaxNode::MakeLasting(type, subType, text, line));
-}
-
 // An exp node holding one literal: what an empty index or a left-out argument stands for.
 SyntaxNodePtr MakeLiteralExp(const char* text, const Var& value, int line) {
   SyntaxNodePtr exp = SyntaxNode::MakeLasting(OT_EXP, 0, text, line);
@@ -109,126 +102,9 @@ bool ScriptGrExp::Parse() {
   return !m_error;
 }
 
-// ---- statement by statement
-
-bool ScriptGrExp::BeginStream(TokenStream& stream) {
-  m_stream = &stream;
-  m_nextToken = 0;
-  m_unit.m_tokens = SyntaxNode::Make(OT_REM, 0, nullptr, -1);
-  m_unit.m_tree = SyntaxNode::Make(OT_REM, 0, "grammar", -1);
-  // The pre-pass of Parse over the compact tokens, in the same order, so that the same first
-  // error is found; qualifiers move under their names as the tokens are made (PullToken).
-  const size_t count = stream.GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    const t_Operation& row = stream.GetRow(i);
-    if (row.subType == OS_MODULE) {
-      if (i + 1 >= count || stream.GetRow(i + 1).type != OT_ID || stream.GetRow(i + 1).subType != OS_VAR) {
-        Error(stream.GetLine(i), "unexpected module information found");
-        return false;
-      }
-    } else if (row.subType == OS_LPAREN && i > 0 && stream.GetRow(i - 1).subType == OS_VAR) {
-      stream.SetRow(i - 1, kRowFunc);
-    }
-  }
-  return true;
-}
-
-ScriptGrExp::en_Step ScriptGrExp::ParseNextStatement() {
-  if (m_body) return ParseBodyStatement();
-  SyntaxNode* tokens = m_unit.m_tokens.get();
-  SyntaxNode* token = tokens ? tokens->GetFirstChild() : nullptr;
-  if (!token) token = PullToken();
-  if (!token) return en_Step::END;
-  if (m_stream && (Is(token, OS_KEYWORD) || Is(token, OS_FUNC)) && HasText(token, "function"))
-    return StartStreamedFunction(token);
-  SyntaxNode* last = ParseStatement(token, nullptr, m_unit.m_tree.get());
-  if (!last) return en_Step::FAILED;
-  return DropThrough(last) ? en_Step::STATEMENT : en_Step::FAILED;
-}
-
-bool ScriptGrExp::DropThrough(SyntaxNode* last) {
-  // The statement's tokens are done with; only those read ahead stay. A statement always ends
-  // on a token of the list; were it not so, the same statement would be parsed forever.
-  SyntaxNode* tokens = m_unit.m_tokens.get();
-  if (last->GetParent() != tokens) {
-    Error(last->GetLine(), "Unable to parse expression");
-    return false;
-  }
-  for (SyntaxNode* t = tokens->GetFirstChild(); t;) {
-    SyntaxNode* next = t->GetNext();
-    const bool done = t == last;
-    SyntaxNode::Detach(t);
-    if (done) break;
-    t = next;
-  }
-  // Those made into nodes, read ahead or not, are not asked for again.
-  if (m_stream) m_stream->DropBefore(m_nextToken);
-  return true;
-}
-
-// The function's head as ParseFunction reads it; a body that is a block is then read a
-// statement at a time (ParseBodyStatement) at the depth ParseBlock would read it, anything
-// else whole.
-ScriptGrExp::en_Step ScriptGrExp::StartStreamedFunction(SyntaxNode* token) {
-  cl_Level level(*this, token);
-  if (!level) return en_Step::FAILED;
-  SyntaxNode* funcdef = nullptr;
-  SyntaxNode* close = ParseFunctionHead(token, nullptr, m_unit.m_tree.get(), funcdef);
-  if (!close) return en_Step::FAILED;
-  SyntaxNode* brace = Next(close);
-  size_t end = 0;
-  // The brace is the newest token made (nothing was read past it), so its index is known.
-  if (brace && Is(brace, OS_LBRACE) && !brace->GetNext() && m_stream->FindClosingBrace(m_nextToken - 1, end)) {
-    m_body = AppendNew(funcdef, OT_CHUNK, 0, nullptr, brace->GetLine());
-    m_bodyEnd = SyntaxNodePtr(new SyntaxNode());
-    m_bodyEndIndex = end;
-    m_bodyDone = false;
-    if (!DropThrough(brace)) return en_Step::FAILED;
-    return en_Step::FUNCTION;
-  }
-  SyntaxNode* last = ParseStatement(brace, nullptr, funcdef);
-  if (!last) return en_Step::FAILED;
-  return DropThrough(last) ? en_Step::STATEMENT : en_Step::FAILED;
-}
-
-// One statement of ParseBlock's loop over the streamed body, or its end.
-ScriptGrExp::en_Step ScriptGrExp::ParseBodyStatement() {
-  SyntaxNode* tokens = m_unit.m_tokens.get();
-  SyntaxNode* token = tokens->GetFirstChild();
-  if (!token) token = PullToken();
-  SyntaxNode* end = m_bodyEnd.get();
-  if (m_bodyDone || token == end) {
-    if (!m_bodyDone && !DropThrough(end)) return en_Step::FAILED;
-    m_body = nullptr;
-    m_bodyEnd = nullptr;
-    return en_Step::FUNCTION_END;
-  }
-  if (!token) return en_Step::FAILED;  // the closing brace was found in the stream
-  // The function's statement and its block's each took a level.
-  m_depth += 2;
-  SyntaxNode* last = ParseStatement(token, end, m_body);
-  m_depth -= 2;
-  if (!last) return en_Step::FAILED;
-  if (last == end) m_bodyDone = true;
-  return DropThrough(last) ? en_Step::BODY_STATEMENT : en_Step::FAILED;
-}
-
-SyntaxNode* ScriptGrExp::PullToken() {
-  if (!m_stream || m_nextToken >= m_stream->GetCount()) return nullptr;
-  SyntaxNodePtr token = m_stream->MakeNode(m_nextToken++);
-  if (m_bodyEnd && m_nextToken - 1 == m_bodyEndIndex) {
-    m_bodyEnd->SetOperation(token->GetOperation());
-    m_bodyEnd->SetValue(token->GetValue());
-    m_bodyEnd->SetLine(token->GetLine());
-    token = m_bodyEnd;
-  }
-  if (token->GetSubType() == OS_MODULE && m_nextToken < m_stream->GetCount()) {
-    SyntaxNodePtr name = m_stream->MakeNode(m_nextToken++);
-    SyntaxNode::AppendChild(name.get(), token.get());
-    token = name;
-  }
-  SyntaxNode::AppendChild(m_unit.m_tokens.get(), token.get());
-  return token.get();
+SyntaxNode* ScriptGrExp::AppendNew(SyntaxNode* parent, int type, int subType, const char* text, int line) {
+  if (!parent) return nullptr;
+  return Append(parent, SyntaxNode::MakeLasting(type, subType, text, line));
 }
 
 SyntaxNode* ScriptGrExp::Next(SyntaxNode* node) {
@@ -374,7 +250,14 @@ SyntaxNode* ScriptGrExp::ParseWhile(SyntaxNode* token, SyntaxNode* stop, SyntaxN
 
 // for -> "for" "(" [expression] ";" [expression] ";" [expression] ")" statement
 SyntaxNode* ScriptGrExp::ParseFor(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent) {
-  SyntaxNode* forChunk = AppendNew(parent, OT_CHUNK, 0, "for", token->GetLine());
+  SyntaxNode* forChunk = nullptr;
+  SyntaxNode* close = ParseForHead(token, stop, parent, forChunk);
+  if (!close) return nullptr;
+  return ParseStatement(Next(close), stop, forChunk);
+}
+
+SyntaxNode* ScriptGrExp::ParseForHead(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, SyntaxNode*& forChunk) {
+  forChunk = AppendNew(parent, OT_CHUNK, 0, "for", token->GetLine());
   SyntaxNode* open = Next(token);
   if (!open || open == stop || !Is(open, OS_LPAREN)) {
     if (parent) Error(open ? open->GetLine() : token->GetLine(), "chunk bracket missing");
@@ -411,8 +294,7 @@ SyntaxNode* ScriptGrExp::ParseFor(SyntaxNode* token, SyntaxNode* stop, SyntaxNod
     if (close) break;
     partStart = Next(t);
   }
-  if (!close) return nullptr;
-  return ParseStatement(Next(close), stop, forChunk);
+  return close;
 }
 
 namespace {
@@ -633,10 +515,59 @@ SyntaxNode* ScriptGrExp::ParseExpression(SyntaxNode* token, SyntaxNode* stop, Sy
   return end;
 }
 
+namespace {
+
+// The longest run of binary operators that bind alike (one priority, one grouping) with none
+// that binds less between them, in one level of an expression: BuildExpression splits such a
+// run one operator per level ("a + b + c" at the last "+", then at the next), so its length is
+// a floor under the levels the expression will take. An operator that binds less ends the runs
+// of those that bind more.
+class cl_OperatorRuns {
+ public:
+  // Counts op, a binary operator (binary), or lets a prefix or postfix one end runs; the
+  // longest run so far.
+  int Add(const SyntaxNode* op, bool binary) {
+    const int priority = op->GetPriority();
+    while (m_count > 0 && m_runs[m_count - 1].priority < priority) --m_count;
+    if (!binary) return m_longest;
+    st_Run* top = m_count > 0 ? &m_runs[m_count - 1] : nullptr;
+    if (top && top->priority == priority) {
+      // One grouping splits a run from its end; mixed, it may split in the middle.
+      *top = {priority, op->IsLeftToRight(), top->leftToRight == op->IsLeftToRight() ? top->length + 1 : 1};
+    } else if (m_count < kMostRuns) {
+      top = &m_runs[m_count++];
+      *top = {priority, op->IsLeftToRight(), 1};
+    } else {
+      return m_longest;  // more priorities than the table has: no floor is taken from them
+    }
+    m_longest = std::max(m_longest, top->length);
+    return m_longest;
+  }
+
+ private:
+  struct st_Run {
+    int priority;
+    bool leftToRight;
+    int length;
+  };
+  static constexpr int kMostRuns = 32;  // priorities of the operation table, with room to spare
+  st_Run m_runs[kMostRuns];  // the loosest first
+  int m_count = 0;
+  int m_longest = 0;
+};
+
+}  // namespace
+
 // operand (postfix)* { binary operand (postfix)* }, each operand after prefix operators
 SyntaxNode* ScriptGrExp::FindExpressionEnd(SyntaxNode* token, SyntaxNode* stop) {
+  // A chain too long for the levels left ("1 + 1 + ..." in a file of them) is refused here,
+  // before its tokens are copied into a tree and split, as the split would refuse it.
+  cl_OperatorRuns runs;
   for (SyntaxNode* t = token;;) {
-    while (t && t != stop && t->GetType() == OT_PREFIX) t = Next(t);
+    while (t && t != stop && t->GetType() == OT_PREFIX) {
+      runs.Add(t, false);
+      t = Next(t);
+    }
     if (!t || t == stop) return nullptr;
     SyntaxNode* end = nullptr;
     if (t->GetType() == OT_PARAMS) {
@@ -659,9 +590,17 @@ SyntaxNode* ScriptGrExp::FindExpressionEnd(SyntaxNode* token, SyntaxNode* stop) 
     }
     if (!end) return nullptr;
     if (end == stop || !Next(end) || Next(end) == stop) return end;
-    while (Next(end) && Next(end) != stop && Next(end)->GetType() == OT_POSTFIX) end = Next(end);
+    while (Next(end) && Next(end) != stop && Next(end)->GetType() == OT_POSTFIX) {
+      end = Next(end);
+      runs.Add(end, false);
+    }
     SyntaxNode* op = Next(end);
     if (!op || op == stop || op->GetType() != OT_BINARY) return end;
+    // The expression's own level, then one per operator of the run and one for its operand.
+    if (m_depth + 1 + runs.Add(op, true) > kMaxDepth) {
+      Error(token->GetLine(), "nesting too deep (more than %d levels)", kMaxDepth);
+      return nullptr;
+    }
     t = Next(op);
     if (!t || t == stop) return nullptr;
   }

@@ -32,6 +32,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "KRX/compiler/SyntaxNode.h"
 
@@ -56,24 +59,34 @@ class ScriptGrExp {
   // Convenience: ScriptGrExp(unit).Parse().
   static bool Parse(SyntaxUnit& unit);
 
-  // ---- statement by statement
+  // ---- statement by statement (ScriptGrExpStream.cpp)
   // A parse that makes token nodes from stream as it reads on, so that unit.m_tokens holds only
   // the tokens not yet consumed. Starts new token and tree roots and runs Parse's pre-pass over
   // the whole stream; false (reported) on a qualifier without a name after it.
   bool BeginStream(TokenStream& stream);
-  // A top-level function whose body is a block comes in pieces, so that a long function costs
-  // no more than its longest statement: FUNCTION leaves its "funcdef" in unit.m_tree with its
-  // type and parameters and an empty body chunk (StreamedBody), each BODY_STATEMENT one more
-  // statement of that chunk, FUNCTION_END that the closing brace was read. A caller that drops
-  // nothing in between gets the tree Parse makes.
-  enum class en_Step { STATEMENT, FUNCTION, BODY_STATEMENT, FUNCTION_END, END, FAILED };
-  // Parses the next top-level statement (or piece of a function) into unit.m_tree (after what
-  // is there) and drops the tokens it consumed. FAILED after a reported error; HasError() may
-  // also be true after a STATEMENT (an error the parse could go on from), which fails the parse
-  // all the same.
+  // What ParseNextStatement read. A statement that holds a block (a function whose body is one,
+  // "while" and a block themselves, and every "if" and "for") comes in pieces, so that no piece
+  // costs more than a head or a statement of its body, however long and deep the blocks: OPEN
+  // leaves the head in the tree with its body empty (a funcdef with its type and parameters, a
+  // chunk "while" with its condition, "if" with its condition and its then and else chunks,
+  // "for" with its header, or a block's chunk), each STATEMENT is one whole statement of the
+  // innermost open body, ELSE says that the innermost, an "if", goes on to its else, and CLOSE
+  // that the innermost body ended (its head is still in the tree). A caller that drops nothing in
+  // between gets the tree Parse makes.
+  enum class en_Step { STATEMENT, OPEN, ELSE, CLOSE, END, FAILED };
+  // Parses the next piece after what unit.m_tree holds and drops the tokens it consumed. FAILED
+  // after a reported error; HasError() may also be true after a STATEMENT (an error the parse
+  // could go on from), which fails the parse all the same.
   en_Step ParseNextStatement();
-  // The body chunk of the function being read in pieces, else null.
-  SyntaxNode* StreamedBody() const { return m_body; }
+  // STATEMENT: the first node the statement made (null for none; "int a = 1, b;" makes three),
+  // the others its siblings after it; OPEN, ELSE and CLOSE: the head.
+  SyntaxNode* StepNode() const { return m_stepNode; }
+  // Whether the statement STATEMENT gave counts with its first node only, as the code of the
+  // innermost head takes it: the body of a "for" and the else of an "if".
+  bool FirstNodeOnly() const;
+  // The most tokens one piece may hold: a statement read whole, or a head. A larger one is
+  // refused with its line before its tree is built.
+  static constexpr size_t kMaxStatementTokens = size_t(1) << 16;
 
   // The root operation of an expression node: the operator child that binds least (greatest
   // priority; the later one among equals unless it groups right to left). Null when none.
@@ -100,16 +113,17 @@ class ScriptGrExp {
   // The function's name, type and parameters; returns the ")" of the parameters, funcdef the
   // node made (null without parent).
   SyntaxNode* ParseFunctionHead(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, SyntaxNode*& funcdef);
-  en_Step StartStreamedFunction(SyntaxNode* token);
-  en_Step ParseBodyStatement();
-  // Drops the list's tokens up to and including last (which must be one of them) and the
-  // stream's made ones; false (reported) when last is not in the list.
-  bool DropThrough(SyntaxNode* last);
+  // The header "(" ... ")" of a for; returns its ")", forChunk the chunk made (null without
+  // parent). Without parent nothing is reported.
+  SyntaxNode* ParseForHead(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, SyntaxNode*& forChunk);
   SyntaxNode* ParseParameters(SyntaxNode* target, SyntaxNode* open, SyntaxNode* stop);
   SyntaxNode* ParseDeclaration(SyntaxNode* type, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseReturn(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
 
   bool PrePass(SyntaxNode* tokens);
+  // Appends a node of the given kind and text to parent; null (and nothing made) without parent.
+  // The text must outlive the tree (a literal or a row's text).
+  static SyntaxNode* AppendNew(SyntaxNode* parent, int type, int subType, const char* text, int line);
   // The token or node after node; at the end of a streamed token list, the next token made.
   SyntaxNode* Next(SyntaxNode* node);
   SyntaxNode* PullToken();
@@ -123,19 +137,69 @@ class ScriptGrExp {
 
   class cl_Level;
 
+  // ---- statement by statement
+  enum class en_Open : uint8_t { BLOCK, FUNCTION, WHILE, IF, FOR };
+  // A head whose body is being read a statement at a time.
+  struct st_Open {
+    en_Open kind = en_Open::BLOCK;
+    SyntaxNode* head = nullptr;  // the funcdef or chunk OPEN gave
+    SyntaxNode* body = nullptr;  // where the statements of its body go
+    // A braced body: the node of its closing brace, made before the parse reaches it so that each
+    // statement can be told where the block ends (PullToken gives it the token's row, value and
+    // line when it gets there), and that token's index. "if" and "for" take one statement instead.
+    SyntaxNodePtr end;
+    size_t endIndex = 0;
+    bool endMade = false;
+    bool done = false;        // the closing brace was consumed, or the one statement read
+    bool endsOnStop = false;  // that statement ended on the closing brace of the body around it
+    bool inElse = false;
+    int depth = 0;  // the nesting depth its statements are read at, as ParseBlock or ParseIf would
+    int line = 0;
+  };
+  en_Step ReadStatement(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step ReadWhole(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step OpenBlock(SyntaxNode* brace, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step OpenWhile(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step OpenIf(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step OpenFor(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  en_Step OpenFunction(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent, int depth);
+  // Whether brace, the newest token made and not stop, opens a block read at depth whose "}" the
+  // stream holds (its index in end). A block too deep or left open is reported as the whole parse
+  // reports it (which the caller then runs, for the tree it leaves).
+  bool BodyBrace(SyntaxNode* brace, SyntaxNode* stop, int depth, size_t& end);
+  // Whether brace, the newest token made and not stop, opens a block that closes within
+  // kWholeTokens tokens (its "}" at end). A statement whose body is so small is read whole, as a plain statement
+  // is: reading it in pieces costs more time than its tree costs memory.
+  bool SmallBlock(SyntaxNode* brace, SyntaxNode* stop, size_t& end) const;
+  // As SmallBlock for the block at then, and what follows it: nothing that ParseIf reads on
+  // into (an "else", a ";" it looks past), or an "else" with a small block.
+  bool SmallIf(SyntaxNode* then, SyntaxNode* stop) const;
+  static constexpr size_t kWholeTokens = 1024;
+  // Pushes a head with a braced body that opens at brace (ending at the token of index end).
+  en_Step Open(en_Open kind, SyntaxNode* head, SyntaxNode* body, SyntaxNode* brace, size_t end, int depth, int line);
+  en_Step Statement(SyntaxNode* last, SyntaxNode* stop);
+  en_Step Close();
+  // Reports what the whole parse reports when a statement inside the open heads fails.
+  en_Step Fail();
+  // The next token: the first read ahead, else the next one made.
+  SyntaxNode* FirstToken();
+  // The closing brace of the innermost braced body, or null at the top level.
+  SyntaxNode* Stop() const;
+  // Drops the list's tokens up to and including last (which must be one of them) and the
+  // stream's made ones; false (reported) when last is not in the list.
+  bool DropThrough(SyntaxNode* last);
+
   SyntaxUnit& m_unit;
   bool m_error = false;
   int m_depth = 0;
   bool m_reducing = false;  // inside BuildExpression: see TakeToken
   TokenStream* m_stream = nullptr;  // set by BeginStream
   size_t m_nextToken = 0;           // the stream's next token to make
-  // The function read in pieces: its body chunk, and the node of its closing brace, made before
-  // the parse reaches it so that each statement can be told where the block ends (PullToken
-  // gives it the token's row, value and line when it gets there).
-  SyntaxNode* m_body = nullptr;
-  SyntaxNodePtr m_bodyEnd;
-  size_t m_bodyEndIndex = 0;
-  bool m_bodyDone = false;  // a statement consumed the closing brace
+  std::vector<st_Open> m_open;  // the heads read in pieces, innermost last
+  SyntaxNode* m_stepNode = nullptr;
+  size_t m_stepTokens = 0;  // tokens made since the piece began
+  int m_stepLine = -1;      // where it began
+  bool m_tooLong = false;   // a piece went past kMaxStatementTokens
 };
 
 }  // namespace KRX

@@ -1,6 +1,7 @@
 #include "KRX/compiler/Unclosed.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "KRX/compiler/FrontEnd.h"
@@ -20,12 +21,12 @@ struct st_Open {
 bool IsMark(const char* what) { return what[1] == '\0'; }
 
 // The word a Lua block is written with, or null.
-const char* BlockWord(const SyntaxNode* token) {
-  if (token->GetSubType() != OS_VAR && token->GetSubType() != OS_KEYWORD) return nullptr;
-  const char* word = token->GetText() ? token->GetText() : token->GetRowText();
-  if (!word) return nullptr;
+const char* BlockWord(const TokenStream& tokens, size_t i) {
+  const int kind = tokens.GetRow(i).subType;
+  if (kind != OS_VAR && kind != OS_KEYWORD) return nullptr;
+  const std::string_view word = tokens.GetName(i);
   for (const char* block : {"function", "if", "while", "for", "do", "end"})
-    if (std::strcmp(word, block) == 0) return block;
+    if (word == block) return block;
   return nullptr;
 }
 
@@ -63,14 +64,16 @@ std::string FindUnclosed(const CompileUnit& compiled) {
   ScriptSystem::st_OutputHold quiet;  // never released: the compile has said it all
   ScriptSystem::st_OutputHold* outer = ScriptSystem::GetOutputHold();
   ScriptSystem::SetOutputHold(&quiet);
-  const bool lexed = unit.m_source && Lexer::Run(unit);
+  // The compact tokens, not a node each: a large script is not held again in its largest form.
+  TokenStream tokens(unit);
+  const bool lexed = unit.m_source && tokens.Scan();
   ScriptSystem::SetOutputHold(outer);
-  if (!lexed || !unit.m_tokens) return {};
+  if (!lexed) return {};
 
   std::vector<st_Open> open;
-  for (const SyntaxNode* token = unit.m_tokens->GetFirstChild(); token; token = token->GetNext()) {
-    const int line = token->GetLine();
-    const int kind = token->GetSubType();
+  for (size_t i = 0; i < tokens.GetCount(); ++i) {
+    const int line = tokens.GetLine(i);
+    const int kind = tokens.GetRow(i).subType;
     if (kind == OS_LPAREN || kind == OS_LBRACKET || kind == OS_LBRACE) {
       open.push_back({kind == OS_LPAREN ? "(" : kind == OS_LBRACKET ? "[" : "{", line, false});
     } else if (kind == OS_RPAREN || kind == OS_RBRACKET || kind == OS_RBRACE) {
@@ -82,7 +85,7 @@ std::string FindUnclosed(const CompileUnit& compiled) {
       // Another mark still open inside is the one left unclosed; a block is not closed by a mark.
       if (!open.empty() && IsMark(open.back().what)) return NotClosed(compiled, open.back());
       return TooMany(compiled, line, kind == OS_RPAREN ? ")" : kind == OS_RBRACKET ? "]" : "}");
-    } else if (const char* word = unit.m_lua ? BlockWord(token) : nullptr) {
+    } else if (const char* word = unit.m_lua ? BlockWord(tokens, i) : nullptr) {
       if (std::strcmp(word, "end") == 0) {
         if (open.empty()) return TooMany(compiled, line, "end");
         if (IsMark(open.back().what)) return NotClosed(compiled, open.back());
