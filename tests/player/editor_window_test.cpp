@@ -331,8 +331,17 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   // applause, counted by the clock on the wall, are over: a busy machine reached them between
   // the still screen and the grab below. A recording without taps draws nothing that moves.
   // (A note needs 3.62 s to reach its goal: taps before are not recorded; they come later.)
-  m_x.Key("Return");
-  const st_Screen dance = Still(0, 0, kWindowWidth, kBoxY1);
+  // A Return that came while the editor was still being made is not taken, and the random dance
+  // goes on: it is seen moving once more program time than its applause has passed (the program's
+  // own time never runs ahead of the wall clock), and Return is pressed again.
+  constexpr int kApplauseMs = 4000;
+  st_Screen dance;
+  for (int tries = 0; tries < 3; ++tries) {
+    m_x.Key("Return");
+    dance = Still(0, 0, kWindowWidth, kBoxY1);
+    Frames(kApplauseMs);
+    if (Changed(dance, m_x.Grab(), 0, 0, kWindowWidth, kBoxY1) < 200) break;
+  }
   menu(kManagerEntry);
   EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
             kBoxPixels / 2)
