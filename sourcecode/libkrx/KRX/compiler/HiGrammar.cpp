@@ -1,7 +1,7 @@
 #include "KRX/compiler/HiGrammar.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "KRX/BinCode.h"
@@ -15,15 +15,22 @@ namespace KRX {
 
 namespace {
 
-std::string FormatInt(const char* format, int a) {
+// A label's name: format with each "%d" replaced by the next number. Every loop and branch
+// names a few labels, so this stays off the general printf path, which cost several times more.
+std::string FormatInt(const char* format, int a, int b = 0) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, a);
-  return buf;
-}
-std::string FormatInt(const char* format, int a, int b) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, a, b);
-  return buf;
+  char* out = buf;
+  const int numbers[2] = {a, b};
+  int next = 0;
+  for (const char* f = format; *f && out < buf + 40; ++f) {
+    if (f[0] == '%' && f[1] == 'd' && next < 2) {
+      out = std::to_chars(out, buf + sizeof buf, numbers[next++]).ptr;
+      ++f;
+    } else {
+      *out++ = *f;
+    }
+  }
+  return std::string(buf, out);
 }
 
 const char* TextOf(const SyntaxNode* node) {

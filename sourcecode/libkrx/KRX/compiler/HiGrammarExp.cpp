@@ -36,8 +36,8 @@ bool HiGrammar::AssembleExpression(SyntaxNode* node, SyntaxNode* list, CodeUnit&
   }
   // 2. "a && b" and "a || b" skip b when a decides.
   SyntaxNode* first = node->GetFirstChild();
-  if (node->GetChildCount() == 3 && valCount == 2 && first &&
-      (first->GetSubType() == OP_LOGICAL_AND || first->GetSubType() == OP_LOGICAL_OR)) {
+  if (valCount == 2 && first && (first->GetSubType() == OP_LOGICAL_AND || first->GetSubType() == OP_LOGICAL_OR) &&
+      node->GetChildCount() == 3) {
     const bool isAnd = first->GetSubType() == OP_LOGICAL_AND;
     if (!AssembleExpression(vals[0], list, unit)) return false;
     const int n = ++m_labelCounter;

@@ -107,10 +107,8 @@ SyntaxNode* ScriptGrExp::AppendNew(SyntaxNode* parent, int type, int subType, co
   return Append(parent, SyntaxNode::MakeLasting(type, subType, text, line));
 }
 
-SyntaxNode* ScriptGrExp::Next(SyntaxNode* node) {
-  SyntaxNode* next = node->GetNext();
-  if (next || !m_stream || node->GetParent() != m_unit.m_tokens.get()) return next;
-  return PullToken();
+SyntaxNode* ScriptGrExp::PullAfter(SyntaxNode* node) {
+  return node->GetParent() == m_unit.m_tokens.get() ? PullToken() : nullptr;
 }
 
 bool ScriptGrExp::PrePass(SyntaxNode* tokens) {

@@ -125,7 +125,13 @@ class ScriptGrExp {
   // The text must outlive the tree (a literal or a row's text).
   static SyntaxNode* AppendNew(SyntaxNode* parent, int type, int subType, const char* text, int line);
   // The token or node after node; at the end of a streamed token list, the next token made.
-  SyntaxNode* Next(SyntaxNode* node);
+  // Inline: the parse asks it for nearly every token.
+  SyntaxNode* Next(SyntaxNode* node) {
+    if (SyntaxNode* next = node->GetNext()) return next;
+    return m_stream ? PullAfter(node) : nullptr;
+  }
+  // The token made after node, the last of the streamed token list; null for any other node.
+  SyntaxNode* PullAfter(SyntaxNode* node);
   SyntaxNode* PullToken();
   // Enters one nesting level; false (with the error reported) past kMaxDepth.
   bool Enter(const SyntaxNode* at);

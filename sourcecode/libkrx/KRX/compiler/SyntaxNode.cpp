@@ -168,20 +168,10 @@ int SyntaxNode::GetChildCount() const {
 
 // ---- tree operations
 
-void SyntaxNode::AppendChild(SyntaxNode* parent, SyntaxNode* node) {
-  if (!parent || !node || parent == node) return;
-  SyntaxNodePtr keep;  // holds node while the link that owned it goes
-  if (node->m_parent) {
-    keep = node;
-    Detach(node);
-  }
-  node->m_parent = parent;
-  node->m_prev = parent->m_lastChild;
-  if (parent->m_lastChild)
-    parent->m_lastChild->m_next = node;
-  else
-    parent->m_firstChild = node;
-  parent->m_lastChild = node;
+void SyntaxNode::AppendMoved(SyntaxNode* parent, SyntaxNode* node) {
+  const SyntaxNodePtr keep(node);  // holds node while the link that owned it goes
+  Detach(node);
+  LinkLast(parent, node);
 }
 
 void SyntaxNode::InsertAfter(SyntaxNode* parent, SyntaxNode* sibling, SyntaxNode* node) {

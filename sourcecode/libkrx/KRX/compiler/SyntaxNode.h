@@ -44,7 +44,13 @@ class SyntaxNode : public RefObj {
 
   // ---- tree operations
   // Detaches node first when it has a parent; node becomes parent's last child.
-  static void AppendChild(SyntaxNode* parent, SyntaxNode* node);
+  // Inline, for the node without a parent that the parser and the generator append by the
+  // hundred thousand.
+  static void AppendChild(SyntaxNode* parent, SyntaxNode* node) {
+    if (!parent || !node || parent == node) return;
+    if (node->m_parent) return AppendMoved(parent, node);
+    LinkLast(parent, node);
+  }
   // Links node right after sibling when sibling is a child of parent; otherwise nothing.
   static void InsertAfter(SyntaxNode* parent, SyntaxNode* sibling, SyntaxNode* node);
   // Links node right before sibling when sibling is a child of parent; otherwise nothing.
@@ -92,6 +98,19 @@ class SyntaxNode : public RefObj {
   const char* GetText() const { return m_value.GetString(); }
 
  private:
+  // AppendChild for a node that has a parent: held while it is detached, then linked.
+  static void AppendMoved(SyntaxNode* parent, SyntaxNode* node);
+  // Links node, which has no parent, as parent's last child.
+  static void LinkLast(SyntaxNode* parent, SyntaxNode* node) {
+    node->m_parent = parent;
+    node->m_prev = parent->m_lastChild;
+    if (parent->m_lastChild)
+      parent->m_lastChild->m_next = node;
+    else
+      parent->m_firstChild = node;
+    parent->m_lastChild = node;
+  }
+
   SyntaxNode* m_parent = nullptr;
   SyntaxNode* m_prev = nullptr;
   SyntaxNode* m_lastChild = nullptr;
