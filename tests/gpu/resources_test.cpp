@@ -186,6 +186,24 @@ TEST_F(GpuTest, AStaticTextureReadsBackAsWrittenOnceGlHoldsIt) {
     }
   device_->ForceSoftwareDxt(false);
 
+  // A texture locked again after GL took it (a font atlas taking glyphs, the cursor read each
+  // frame) keeps its copy from then on: no read back and upload of every level at every lock.
+  // One of system memory is never drawn, so GL never takes it.
+  for (const uint32_t inPool : {pool::Managed, pool::SystemMem}) {
+    SCOPED_TRACE(inPool == pool::Managed ? "managed" : "system memory");
+    Texture* t = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, fmt::A8R8G8B8, inPool, &t), kOk);
+    for (int lock = 0; lock < 4; ++lock) {
+      LockedRect locked;
+      ASSERT_EQ(t->LockRect(0, &locked, nullptr, lock % 2 ? lock::ReadOnly : 0), kOk);
+      if (lock % 2 == 0) static_cast<uint32_t*>(locked.bits)[0] = 0xFF000000u + uint32_t(lock);
+      EXPECT_EQ(static_cast<uint32_t*>(locked.bits)[0], 0xFF000000u + uint32_t(lock & ~1)) << "lock " << lock;
+      t->UnlockRect(0);
+      EXPECT_EQ(t->HoldsCopy(), inPool == pool::SystemMem || lock > 0) << "after lock " << lock;
+    }
+    t->Release();
+  }
+
   Texture* target = nullptr;
   Surface* surface = nullptr;
   ASSERT_TRUE(DrawStageZeroInto(device_, 4, 4, &target, &surface));

@@ -90,6 +90,8 @@ class Texture final : public Object {
   uint32_t Usage() const { return usage_; }
   uint32_t Width() const { return levels_.empty() ? 0 : levels_[0].width; }
   uint32_t Height() const { return levels_.empty() ? 0 : levels_[0].height; }
+  // False once GL alone holds the levels and the memory copy has gone.
+  bool HoldsCopy() const { return !inGl_; }
 
  private:
   friend class Device;
@@ -98,6 +100,9 @@ class Texture final : public Object {
   friend class Surface;
   Texture(DeviceImpl* device, uint32_t format, uint32_t usage, uint32_t pool);
   ~Texture() override;
+  // Whether the memory copy may go once GL holds the levels: only a static texture GL draws
+  // from, not one read back before, nor one of system memory that is never drawn.
+  bool CopyMayGo() const;
 
   struct Level {
     uint32_t width, height;
@@ -115,6 +120,8 @@ class Texture final : public Object {
   bool dirty_ = false;  // memory copy newer than GL
   bool stored_ = false; // GL holds storage for every level: uploads replace the contents only
   bool inGl_ = false;   // the levels live in GL alone: the memory copy was let go after upload
+  bool keepCopy_ = false;  // read back once (a font atlas, the cursor): locked again and again,
+                           // so the copy stays rather than going to GL and back at every lock
   bool counted_ = false;
   std::vector<Surface*> surfaces_;  // live level surfaces, not referenced (each references us)
 };

@@ -186,15 +186,14 @@ void DeviceImpl::ReleaseTextureCopy(Texture& t) {
   // give its blocks back.
   const bool locked = std::any_of(t.levels_.begin(), t.levels_.end(), [](const Texture::Level& l) { return l.locked; });
   const bool native = nativeDxt && !softwareDxt;
-  if (t.dirty_ || !t.stored_ || locked || (t.usage_ & (usage::Dynamic | usage::RenderTarget)) ||
-      (IsCompressed(t.format_) && !native))
-    return;
+  if (t.dirty_ || !t.stored_ || locked || !t.CopyMayGo() || (IsCompressed(t.format_) && !native)) return;
   for (Texture::Level& l : t.levels_) std::vector<uint8_t>().swap(l.data);
   t.inGl_ = true;
 }
 
 void DeviceImpl::ReadBackTexture(Texture& t) {
   t.inGl_ = false;
+  t.keepCopy_ = true;
   glBindTexture(GL_TEXTURE_2D, t.name_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (size_t i = 0; i < t.levels_.size(); ++i) {
@@ -211,6 +210,11 @@ void DeviceImpl::ReadBackTexture(Texture& t) {
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   stateDirty = true;  // bound here: the next draw binds its own again
+}
+
+bool Texture::CopyMayGo() const {
+  return !(usage_ & (usage::Dynamic | usage::RenderTarget)) && !keepCopy_ &&
+         (pool_ == pool::Managed || pool_ == pool::Default);
 }
 
 Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc* out) const {
@@ -281,7 +285,7 @@ Result Texture::UnlockRect(uint32_t level) {
     dirty_ = true;
     // A static texture is filled level by level, the last one last: then GL takes it at once and
     // the memory copy goes, rather than every picture loaded waiting in both until first drawn.
-    if (!(usage_ & usage::Dynamic) && level + 1 == levels_.size() && DeviceAlive(device_)) {
+    if (CopyMayGo() && level + 1 == levels_.size() && DeviceAlive(device_)) {
       device_->UploadTexture(*this);
       device_->stateDirty = true;  // the upload bound it: the next draw binds its own again
     }
