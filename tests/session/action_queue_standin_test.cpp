@@ -459,6 +459,23 @@ TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
 }
 
+// A sequence that ends while the game quits loses its stop event with its thread, which the thread
+// list destroys before the queue's next update: the queue lets it go without touching it.
+TEST_F(QueueStandIn, ASequenceEndedWhileTheGameQuitsIsLetGoUntouched) {
+  std::ofstream("Scripts/Scenes/Waits.lua") << "function Nap()\n  Sleep(0.1)\nend\n";
+  ASSERT_NE(m_queue->StartSequence("Scenes/Waits.lua", "Nap", base::Variant()), nullptr) << ScriptLog();
+  Frame(0.2f);
+  m_system->SetQuit(true);
+  // The nap runs its last line, then the thread list drops it, with no update of the queue between.
+  for (int i = 0; i < 3; ++i) cl_GameActionQueue::StepScriptThreads(0.1f);
+  ASSERT_NE(m_queue->GetSceneScript(), nullptr);
+  ASSERT_FALSE(GameThread::Exists(m_queue->GetSceneScript())) << "the thread was to be destroyed by now";
+  m_queue->Update(0.1f);
+  EXPECT_EQ(m_queue->GetSceneScript(), nullptr);
+  EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
+  m_system->SetQuit(false);
+}
+
 // Random plays of the pier, each from its own seed: after every command and every frame the queue's
 // rules hold, and a click on a character is answered (its trigger runs) whenever nothing the player
 // sees holds it back when it is pressed or released. At the end of each play, with the walks

@@ -54,6 +54,8 @@ bool GameThread::IsLive(const GameThread* thread, uint64_t serial) {
   return it != LiveThreads().end() && it->second == serial && IsLive(thread);
 }
 
+bool GameThread::Exists(const GameThread* thread) { return thread && LiveThreads().contains(thread); }
+
 void GameThread::AddOwnedEvent(i_Event* event) {
   if (event) m_ownedEvents.emplace_back(event);
 }

@@ -35,6 +35,8 @@ class GameThread : public KRX::Thread {
   static bool IsLive(const GameThread* thread);
   // The same, and thread is still the one that had serial (its address was not reused).
   static bool IsLive(const GameThread* thread, uint64_t serial);
+  // True while thread has not been destroyed, ended or not; safe on any pointer as IsLive is.
+  static bool Exists(const GameThread* thread);
   // Takes ownership of event (null is ignored); it is executed when the thread ends.
   void AddOwnedEvent(i_Event* event);
   int GetOwnedEventCount() const { return int(m_ownedEvents.size()); }

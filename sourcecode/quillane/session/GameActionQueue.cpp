@@ -427,16 +427,16 @@ void cl_GameActionQueue::DropPendingEvents() {
 }
 
 void cl_GameActionQueue::EndFinishedScripts() {
-  // The thread list lets a script that ran its last line go only at its next update, and its end
-  // reached the queue and the dialogue control only then: until that frame a click found the
-  // sequence still running and, where it might not be cancelled, was swallowed, or found the
-  // conversation still going. Its end is told now.
+  // The thread list lets a script that ran its last line go only at its next update; its end is
+  // told here, so that a click in between is not taken for one made while the sequence or the
+  // conversation still ran. A thread destroyed while the game quits has dropped its stop event
+  // unrun: it is only let go, never touched.
   if (GameThread* scene = m_sceneScript; scene && !IsThreadAlive(scene)) {
-    GameThread::Release(scene, nullptr);  // its stop event ends the sequence
+    if (GameThread::Exists(scene)) GameThread::Release(scene, nullptr);  // its stop event ends the sequence
     if (m_sceneScript == scene) EndSceneScript();
   }
   if (GameThread* dialog = m_dialogScript; dialog && !IsThreadAlive(dialog)) {
-    GameThread::Release(dialog, nullptr);  // the dialogue control hears that the call came back
+    if (GameThread::Exists(dialog)) GameThread::Release(dialog, nullptr);  // the dialogue control hears it
     if (m_dialogScript == dialog) m_dialogScript = nullptr;
   }
 }
