@@ -34,8 +34,8 @@ void cl_FrameStep::Run(cl_System& system, i_InputDevice* input, i_GraphicsDevice
   if (system.TakeFrameHold()) return;
   if (graphics && graphics->BeginFrame()) {
     system.Render();
-    if (m_presentHook) m_presentHook();
     graphics->EndFrame();
+    if (m_presentHook) m_presentHook();
     system.CountFrame();
     ++m_framesRendered;
     if (m_frameLimit > 0 && m_framesRendered >= m_frameLimit) system.SetQuit(true);

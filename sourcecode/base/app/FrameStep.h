@@ -27,13 +27,13 @@ class cl_FrameStep {
   void CallFrameHook() {
     if (m_frameHook) m_frameHook(m_framesRendered);
   }
-  // Called after Render, just before the graphics device's EndFrame presents the picture: the
-  // platform takes in the input that came while the picture before it showed.
+  // Called once the graphics device's EndFrame has presented the picture: the platform takes in
+  // the input that came while the picture before it showed, the wait for the swap included.
   void SetPresentHook(std::function<void()> hook) { m_presentHook = std::move(hook); }
   // dt from the millisecond clock (wrap-safe) and the accumulated time, then the input device's
   // Update and its commands to ProcessInput (the system told first that they span dt), the
   // system's Update, and Render between the graphics device's BeginFrame and EndFrame (a frame
-  // counted; the present hook just before EndFrame) unless a module held the frame during
+  // counted; the present hook just after EndFrame) unless a module held the frame during
   // Update. Null devices are skipped.
   void Run(cl_System& system, i_InputDevice* input, i_GraphicsDevice* graphics);
 
