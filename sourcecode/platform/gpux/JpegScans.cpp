@@ -42,6 +42,7 @@ const char* const kPhrases[] = {
     "a scan refines a colour component before its first scan",
     "a DC coefficient is past the decoder's range",
 };
+static_assert(std::size(kPhrases) == kDcOutOfRange + 1, "ORDER OUTCOME: a phrase per outcome");
 
 constexpr int kNoMarker = -1;  // where the decoder finds no 0xFF
 constexpr int kStartOfImage = 0xD8, kEndOfImage = 0xD9, kStartOfScan = 0xDA, kLineCount = 0xDC;

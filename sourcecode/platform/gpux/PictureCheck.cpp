@@ -43,8 +43,9 @@ bool TgaIsWhole(const uint8_t* p, size_t size) {
 bool BmpIsWhole(const uint8_t* p, size_t size) {
   const auto le16 = [p](size_t at) { return size_t(p[at] | p[at + 1] << 8); };
   const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
-  if (size < 30) return false;
+  if (size < 18) return false;
   const size_t head = le32(14);
+  if (size < (head == 12 ? 26u : 30u)) return false;  // the head's fields read below
   // Not a head the decoder takes: it refuses the file, or reads it as a TGA.
   if (head != 12 && head != 40 && head != 56 && head != 108 && head != 124) return true;
   const bool old = head == 12;  // OS/2: 16-bit sides, rows always bottom first
