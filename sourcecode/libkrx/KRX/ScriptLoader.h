@@ -38,9 +38,8 @@ bool Require(const char* path, bool report);
 // with an error is named in the log at any warning level, once per file version and cause:
 // "ERROR: script <file> cannot be read: <cause>; it is not loaded" ("does not compile: ...",
 // "stopped in its top-level code: ..."), an unclosed parenthesis or Lua block named as such at
-// the line where it began. A refused source is also reported then, "<file>(<line>) : <text>" or,
-// refused as a whole, "<file> : <text>"; a source that does not compile is told by that line
-// alone, not by the compiler's report besides.
+// the line where it began. That line alone tells it, not also the compiler's report or the
+// script output.
 bool LoadScript(const char* path, bool report);
 // True when the module of path defines functionName as a script function (loading it on demand).
 bool HasFunction(const char* path, const char* functionName);

@@ -457,8 +457,8 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 
 // Fetches the instruction at pc from the decode table and jumps to its handler. The table has an
 // entry for every position up to and including the code length (H_END), and every decoded
-// length stays inside the code, so pc never leaves the table. A sequence's entry has length 0:
-// its handler starts with VM_SEQUENCE.
+// length stays inside the code, so pc never leaves the table. A sequence's entry holds the
+// sequence's whole length, so the next dispatch goes past it; its handler starts with VM_SEQUENCE.
 #define VM_NEXT()                         \
   do {                                    \
     at = pc;                              \
