@@ -73,11 +73,14 @@ void cl_DialogBox::SetTexts(const base::tString<base::BaseString>& title, const 
 
 cl_DialogBox::cl_DialogBox(base::cl_Window* listener) : m_listener(listener) { LoadFromFile("GUI.xml", "DialogBox"); }
 
-bool cl_DialogBox::ProcessEvent(const base::Variant& event) {
+bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>& label) {
   const char* name = event.get_label();
+  return name && base::str::compare(name, "ButtonPressed") == 0 && event.get_attribute_string("ctrl_label", label);
+}
+
+bool cl_DialogBox::ProcessEvent(const base::Variant& event) {
   base::tString<base::BaseString> button;
-  if (!name || base::str::compare(name, "ButtonPressed") != 0 || !event.get_attribute_string("ctrl_label", button))
-    return false;
+  if (!IsButtonPressed(event, button)) return false;
   const base::cl_Window* title = FindByLabel("TitleBar");
   base::Variant answer;
   answer.set_element(title ? title->m_Text.c_str() : "");

@@ -9,6 +9,9 @@
 
 namespace quillane {
 
+// True when event is a "ButtonPressed" naming its control; label := the control's "ctrl_label".
+bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>& label);
+
 class cl_DialogBox : public base::cl_Panel {
  public:
   // A new box (not yet in a GUI) with the title on "TitleBar", the text on "text" and the button

@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorQuit.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr const char* kStringFile = "test.txt";
 constexpr const char* kGameStateFile = "scripts/initialgamestate.xml";
-
-bool IsButton(const base::Variant& event, base::tString<base::BaseString>& label) {
-  const char* name = event.get_label();
-  return name && base::str::compare(name, "ButtonPressed") == 0 && event.get_attribute_string("ctrl_label", label);
-}
 
 // Every actor compiled (or its compiled file found sound); the outcome on the status line, as the
 // scenes' export has it.
@@ -60,7 +56,7 @@ bool cl_EditorMenu::ProcessInput(base::ICMD& cmd) {
 
 bool cl_EditorMenu::ProcessEvent(const base::Variant& event) {
   base::tString<base::BaseString> button;
-  if (!IsButton(event, button)) return true;
+  if (!IsButtonPressed(event, button)) return true;
   cl_Editor* editor = cl_Editor::GetEditor();
   cl_GameFrame* frame = GetGameFrame();
   if (const st_GameLauncher* game = FindGameLauncher(button.c_str())) {

@@ -28,10 +28,8 @@ class cl_QuitQuestion : public cl_DialogBox {
     SetTexts("Quit", (editor + " has unsaved work. Quit and discard it?").c_str(), "Yes", "No");
   }
   bool ProcessEvent(const base::Variant& event) override {
-    const char* name = event.get_label();
     base::tString<base::BaseString> button;
-    if (!name || base::str::compare(name, "ButtonPressed") != 0 || !event.get_attribute_string("ctrl_label", button))
-      return false;
+    if (!IsButtonPressed(event, button)) return false;
     if (button == "button0") QuitProgram();
     return true;
   }

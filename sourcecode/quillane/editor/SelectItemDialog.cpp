@@ -3,6 +3,7 @@
 
 #include "base/data/Variant.h"
 #include "base/system.h"
+#include "quillane/editor/DialogBox.h"
 
 namespace quillane {
 
@@ -29,8 +30,7 @@ bool cl_SelectItemDialog::ProcessEvent(const base::Variant& event) {
     return true;
   }
   base::tString<base::BaseString> button;
-  if (!name || base::str::compare(name, "ButtonPressed") != 0 || !event.get_attribute_string("ctrl_label", button))
-    return true;
+  if (!IsButtonPressed(event, button)) return true;
   if (button == "Ok") {
     base::Variant answer;
     answer.set_element("AddElement");
