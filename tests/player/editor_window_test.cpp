@@ -336,12 +336,14 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   // own time never runs ahead of the wall clock), and Return is pressed again.
   constexpr int kApplauseMs = 4000;
   st_Screen dance;
-  for (int tries = 0; tries < 3; ++tries) {
+  bool stopped = false;
+  for (int tries = 0; tries < 3 && !stopped; ++tries) {
     m_x.Key("Return");
     dance = Still(0, 0, kWindowWidth, kBoxY1);
     Frames(kApplauseMs);
-    if (Changed(dance, m_x.Grab(), 0, 0, kWindowWidth, kBoxY1) < 200) break;
+    stopped = Changed(dance, m_x.Grab(), 0, 0, kWindowWidth, kBoxY1) < 200;
   }
+  ASSERT_TRUE(stopped) << "the random dance went on after three Returns\n" << testprogram::ReadFile(m_log);
   menu(kManagerEntry);
   EXPECT_GT(AwaitChanged(dance, kBoxX0, kBoxY0, kBoxX1, kBoxY1, [](int n) { return n > kBoxPixels / 2; }),
             kBoxPixels / 2)

@@ -178,7 +178,9 @@ base::tRectf cl_SpeechLayout::KeepOffFaces(const base::tRectf& box, const base::
     bool offFigure;
   } tiers[] = {{minY, speaker, true}, {kFrameMargin, speaker, true}, {minY, speaker, false}, {minY, -1, false}};
   for (const auto& tier : tiers) {
-    if (tier.offFigure && !figure && tier.top != minY) continue;  // the same as the tier before
+    // The band above the viewport is for a box kept off its speaker's figure; with no figure
+    // the box stays in the viewport.
+    if (tier.offFigure && !figure && tier.top != minY) continue;
     base::tRectf best = box;
     float bestMove = -1.0f;
     for (float left : lefts) {
