@@ -215,6 +215,11 @@ TEST(BmpDecode, FilesCutShortAreRefusedWithTheirName) {
       EXPECT_TRUE(capture.contains("ERROR: image 'cut.bmp': cut short")) << capture.text();
     }
   }
+  // The smallest whole OS/2 picture: a 12-byte head and one pixel of three bytes, 29 in all.
+  const Bytes os2 = {'B', 'M', 29, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 24, 0, 0x11, 0x22, 0x33};
+  gpux::Image image;
+  EXPECT_TRUE(gpux::DecodeImage(os2.data(), os2.size(), "os2.bmp", &image));
+  EXPECT_EQ(image.width * image.height, 1u);
 }
 
 TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {
