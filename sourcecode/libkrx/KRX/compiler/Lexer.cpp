@@ -231,7 +231,10 @@ const t_Operation* TokenStream::cl_Scanner::ScanOperator(size_t p, const t_Opera
     if ((row->type == OT_BINARY || row->type == OT_POSTFIX) && !endsOperand) continue;
     if (row->type == OT_PREFIX && endsOperand) continue;
     const size_t length = index.lengths[rowIndex];
-    if (length <= bestLength || std::strncmp(at, row->text, length) != 0) continue;
+    // The first character matched by the index; the second is looked at before the call (most
+    // candidates part there), a byte strncmp would read as well.
+    if (length <= bestLength || (length > 1 && at[1] != row->text[1]) || std::strncmp(at, row->text, length) != 0)
+      continue;
     if (IsIdentChar(m_src[p + length]) && IsIdentChar(static_cast<unsigned char>(row->text[length - 1]))) continue;
     if (row->type != OT_SYS) {
       const t_Operation* next = Peek(p + length, row, comment);
