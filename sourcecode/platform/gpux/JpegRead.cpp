@@ -42,7 +42,7 @@ void Describe(j_common_ptr cinfo, char* out, size_t size) {
   }
 }
 
-[[noreturn]] void OnError(j_common_ptr cinfo) {
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<st_JpegErrors*>(cinfo->err);
   Describe(cinfo, errors->fault, sizeof errors->fault);
   std::longjmp(errors->jump, 1);
@@ -50,12 +50,12 @@ void Describe(j_common_ptr cinfo, char* out, size_t size) {
 
 // Warnings of damage end the decoding as errors do; those about a head's details (an unknown JFIF
 // revision or Adobe transform) and the trace messages (level 0 and up) are let pass.
-void OnMessage(j_common_ptr cinfo, int level) {
+void OnJpegMessage(j_common_ptr cinfo, int level) {
   const int code = cinfo->err->msg_code;
-  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) OnError(cinfo);
+  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) OnJpegError(cinfo);
 }
 
-void OnProgress(j_common_ptr cinfo) {
+void OnJpegProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   const auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (info->input_scan_number > kMaxScans) {
@@ -68,7 +68,7 @@ void OnProgress(j_common_ptr cinfo) {
 
 // The part that libjpeg may leave by longjmp: nothing here has a destructor to skip; what it fills
 // belongs to the caller.
-bool Decode(jpeg_decompress_struct* cinfo, st_JpegErrors* errors, const uint8_t* data, size_t size, Image* image,
+bool DecodeJpeg(jpeg_decompress_struct* cinfo, st_JpegErrors* errors, const uint8_t* data, size_t size, Image* image,
             std::vector<uint8_t>* row) {
   if (setjmp(errors->jump)) return false;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
@@ -109,18 +109,18 @@ std::string ReadJpeg(const uint8_t* data, size_t size, Image* out) {
   jpeg_decompress_struct cinfo;
   st_JpegErrors errors;
   cinfo.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = OnError;
-  errors.manager.emit_message = OnMessage;
+  errors.manager.error_exit = OnJpegError;
+  errors.manager.emit_message = OnJpegMessage;
   errors.fault[0] = 0;
   jpeg_progress_mgr progress{};
-  progress.progress_monitor = OnProgress;
+  progress.progress_monitor = OnJpegProgress;
   Image image;
   std::vector<uint8_t> row;
   bool ok = false;
   if (!setjmp(errors.jump)) {
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    ok = Decode(&cinfo, &errors, data, size, &image, &row);
+    ok = DecodeJpeg(&cinfo, &errors, data, size, &image, &row);
   }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return errors.fault;

@@ -20,7 +20,7 @@ struct st_PngSource {
   char fault[160];  // libpng's message, or ours; longjmp leaves no std::string to destroy
 };
 
-void ReadBytes(png_structp png, png_bytep out, size_t count) {
+void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
   auto* source = static_cast<st_PngSource*>(png_get_io_ptr(png));
   if (count > source->size - source->at) {
     std::snprintf(source->fault, sizeof source->fault, "cut short: the file ends inside a chunk");
@@ -30,19 +30,19 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
   source->at += count;
 }
 
-void OnError(png_structp png, png_const_charp message) {
+void OnPngError(png_structp png, png_const_charp message) {
   auto* source = static_cast<st_PngSource*>(png_get_error_ptr(png));
   std::snprintf(source->fault, sizeof source->fault, "damaged PNG: %s", message);
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}  // what libpng only warns of, it has mended or left out
+void OnPngWarning(png_structp, png_const_charp) {}  // what libpng only warns of, it has mended or left out
 
 // The part that libpng may leave by longjmp: nothing here has a destructor to skip; what it fills
 // belongs to the caller.
-bool Decode(png_structp png, png_infop info, st_PngSource* source, Image* image, std::vector<png_bytep>* rows) {
+bool DecodePng(png_structp png, png_infop info, st_PngSource* source, Image* image, std::vector<png_bytep>* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, source, ReadBytes);
+  png_set_read_fn(png, source, ReadPngBytes);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const int colourType = png_get_color_type(png, info);
@@ -74,7 +74,7 @@ std::string ReadPng(const uint8_t* data, size_t size, Image* out) {
   // Apple's variant puts its own chunk first and leaves out what libpng needs.
   if (size >= 16 && std::memcmp(data + 12, "CgBI", 4) == 0) return "an Apple CgBI PNG, which this loader does not read";
   st_PngSource source{data, size, 0, {}};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
@@ -82,7 +82,7 @@ std::string ReadPng(const uint8_t* data, size_t size, Image* out) {
   }
   Image image;
   std::vector<png_bytep> rows;
-  const bool ok = Decode(png, info, &source, &image, &rows);
+  const bool ok = DecodePng(png, info, &source, &image, &rows);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return source.fault;  // libpng's words name the chunk they concern ("IDAT: CRC error")
   *out = std::move(image);
