@@ -1,8 +1,9 @@
 // Pictures from anywhere (a modder may name any file as a background, a layer or a texture): the
 // bytes go to the image loader as the game hands it a TGA, BMP, PNG or JPEG, whatever they hold; the
-// texture loader and the editor's picture reader decode through the same call. A bad picture is
-// refused with a line naming it, never read or written past; one it takes has the pixels its size
-// says, and the size read from its head alone is that size or nothing.
+// texture loader, the editor's picture reader and ddsc decode through the same call (libpng, libjpeg
+// and our BMP and TGA readers behind it). A bad picture is refused with a line naming it, never read
+// or written past; one it takes has the pixels its size says, opaque unless it says it has alpha, and
+// the size read from its head alone is that size or nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   // Every pixel read, so a buffer shorter than its size shows under the sanitizer.
   uint32_t sum = 0;
-  for (uint32_t pixel : image.pixels) sum += pixel;
+  for (uint32_t pixel : image.pixels) {
+    if (!image.hasAlpha && pixel >> 24 != 0xFF) __builtin_trap();
+    sum += pixel;
+  }
   g_pixelSum = sum;
   return 0;
 }

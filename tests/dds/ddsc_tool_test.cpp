@@ -178,7 +178,7 @@ TEST_F(DdscTool, FailuresExitNonZeroAndWriteNothing) {
       {in + " " + Path("a.dds") + " --target 256x256", "IMAGE_NOT_MULT4"},
       {Path("odd.png") + " " + Path("a.dds"), "IMAGE_NOT_MULT4"},
       {in + " " + Path("a.dds") + " --format 31", "UNSUPPORTED_FORMAT"},
-      {Path("missing.png") + " " + Path("a.dds"), "cannot read image"},
+      {Path("missing.png") + " " + Path("a.dds"), "': cannot open file"},
       {in + " " + Path("a.dds") + " --profile " + Path("none.txt"), "CANT_OPEN_PROFILE"},
       {in + " " + Path("nodir/a.dds"), "cannot create"},
       {in + " " + Path("a.dds") + " --target 0x5", "usage"},
@@ -204,6 +204,18 @@ TEST_F(DdscTool, FailuresExitNonZeroAndWriteNothing) {
   std::ifstream still(out);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(still), std::istreambuf_iterator<char>()), "old");
   EXPECT_EQ(FilesBesides(3), 0);
+}
+
+// ddsc reads pictures through the game's loader: a picture cut short is refused with the game's line
+// for it, exit 1 and no output, never compressed with zeros for what is missing.
+TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
+  for (const char* name : {"cut.bmp", "cut.tga", "cut.png"}) {
+    const std::string in = WriteImage(name, 64, 32, false);
+    fs::resize_file(in, fs::file_size(in) / 2);
+    EXPECT_EQ(Run(in + " " + Path("out.dds")), 1) << name;
+    EXPECT_NE(errors_.find("ERROR: image '" + in + "': cut short"), std::string::npos) << errors_;
+    EXPECT_FALSE(fs::exists(Path("out.dds")));
+  }
 }
 
 // A PNG whose header claims a size past the cap is refused from the header, before any pixel is

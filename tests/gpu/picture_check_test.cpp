@@ -1,6 +1,6 @@
-// Hostile pictures: what the decoder would misread is refused by name before it reads it. The image
-// fuzzer's seed pictures decode, to the size their heads tell, and the inputs it found are refused,
-// through each way a picture is loaded; hand-made JPEGs, PNGs and BMPs stand for each cause.
+// Hostile pictures: what is damaged is refused by name, never drawn. The image fuzzer's seed pictures
+// decode, to the size their heads tell, and the inputs it found are refused, through each way a
+// picture is loaded; hand-made JPEGs, PNGs and BMPs stand for each cause.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -111,8 +111,9 @@ Bytes Tables(uint8_t dcSize = 0) {
 }
 Bytes Scan(uint8_t first, uint8_t last) { return {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, first, last, 0x00}; }
 
-// Each file would decode, and none of it is made up: a whole picture, sequential or progressive.
-TEST(JpegDecode, ScansTheDecoderWouldMisreadAreRefused) {
+// Whole pictures, sequential or progressive, and odd but valid ones decode; each damage is refused with
+// the library's words for it, never drawn with what is missing made up.
+TEST(JpegDecode, DamagedScansAreRefusedAndOddValidOnesDecode) {
   // A block is "00" (no DC difference, end of block); padding bits are 1.
   const Bytes sequential = Join({kStart, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd});
   const Bytes progressive =
@@ -131,33 +132,32 @@ TEST(JpegDecode, ScansTheDecoderWouldMisreadAreRefused) {
     const char* what;
     Bytes file;
     const char* refusal;  // null: decodes
+    uint32_t firstPixel = 0xFF808080u;  // no DC difference: mid grey; 0: not looked at
   } cases[] = {
       {"sequential", sequential, nullptr},
       {"progressive", progressive, nullptr},
-      // The decoder takes zeros for what is missing.
+      // Two blocks whose DC difference is +32767 each, times a DC step of 65535: past a 32-bit sum.
+      {"a DC sum past an int", Join({kStart, wideQuant, Frame(0xC0, 16), Tables(15), Scan(0, 63), farDc, kEnd}),
+       nullptr, 0},  // libjpeg wraps the sum as it likes; that it decodes is the point
+      // A table of the full 256 codes.
+      {"256 codes", Join({kStart, kQuant, Frame(0xC0, 8), table256, Scan(0, 63), {0x00, 0x7F}, kEnd}), nullptr,
+       0xFF808080u},
       {"a scan's data cut", Join({kStart, kQuant, Frame(0xC0, 40), Tables(), Scan(0, 63), {0x00}, kEnd}),
-       "cut short: a scan ends before its last block"},
-      // The decoder ends the scan at an interval without its restart marker, the block after it unset.
+       "damaged JPEG: Corrupt JPEG data: premature end of data segment"},
       {"a restart marker missing",
        Join({kStart, kQuant, restartEach, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x3F}, kEnd}),
-       "cut short: a scan ends before its last block"},
-      // The decoder reads tables from memory it never set.
+       "damaged JPEG: Corrupt JPEG data: found marker 0xd9 instead of RST0"},
+      // The standard tables stand in for missing ones (as motion JPEG leaves them out): this data is not theirs.
       {"no Huffman tables", Join({kStart, kQuant, Frame(0xC0, 16), Scan(0, 63), {0x0F}, kEnd}),
-       "a scan uses a Huffman table the file does not define"},
+       "damaged JPEG: Corrupt JPEG data: premature end of data segment"},
       {"no quantization table", Join({kStart, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd}),
-       "the picture uses a quantization table the file does not define"},
+       "damaged JPEG: Quantization table 0x00 was not defined"},
       {"no quantization table, progressive",
        Join({kStart, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, kEnd}),
-       "the picture uses a quantization table the file does not define"},
-      // The decoder shows memory it never set.
-      {"no scan", Join({kStart, kQuant, Frame(0xC0, 16), Tables(), kEnd}), "a colour component is coded by no scan"},
+       "damaged JPEG: Quantization table 0x00 was not defined"},
+      {"no scan", Join({kStart, kQuant, Frame(0xC0, 16), Tables(), kEnd}), "damaged JPEG: "},
       {"AC before DC", Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(1, 63), {0x3F}, Scan(0, 0), {0x3F}, kEnd}),
-       "a scan refines a colour component before its first scan"},
-      {"a DC sum past an int", Join({kStart, wideQuant, Frame(0xC0, 16), Tables(15), Scan(0, 63), farDc, kEnd}),
-       "a DC coefficient is past the decoder's range"},
-      // The decoder's quick look-up cannot name the 256th code.
-      {"256 codes", Join({kStart, kQuant, Frame(0xC0, 8), table256, Scan(0, 63), {0x00, 0x7F}, kEnd}),
-       "a Huffman table claims 256 codes or more"},
+       "damaged JPEG: Inconsistent progression sequence for component 0 coefficient 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,8 +166,10 @@ TEST(JpegDecode, ScansTheDecoderWouldMisreadAreRefused) {
     const bool decoded = gpux::DecodeImage(c.file.data(), c.file.size(), "t.jpg", &image);
     if (!c.refusal) {
       ASSERT_TRUE(decoded) << capture.text();
-      EXPECT_EQ(image.width * image.height, 16u * 8u);
-      EXPECT_EQ(image.pixels[0], 0xFF808080u);  // no DC difference: mid grey
+      EXPECT_EQ(image.height, 8u);
+      if (c.firstPixel) {
+        EXPECT_EQ(image.pixels[0], c.firstPixel);
+      }
       continue;
     }
     EXPECT_FALSE(decoded);
@@ -184,15 +186,15 @@ TEST(PngDecode, AChunkPastTheEndIsRefusedAndEmptyDataChunksFirstAreLeftOut) {
   const size_t idat =
       size_t(std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1) - png.begin()) - 4;
   ASSERT_LT(idat, png.size());
-  // The decoder grows its buffer to the length the chunk claims before it reads a byte of it.
+  // A chunk that claims more bytes than the file holds.
   Bytes claims = png;
   claims[idat] = 0x7F;
   PictureLog capture;
   gpux::Image image;
   EXPECT_FALSE(gpux::DecodeImage(claims.data(), claims.size(), "t.png", &image));
-  EXPECT_TRUE(capture.contains("ERROR: image 't.png': cut short: a chunk runs past the end of the file"))
+  EXPECT_TRUE(capture.contains("ERROR: image 't.png': cut short: the file ends inside a chunk"))
       << capture.text();
-  // The decoder copies an empty chunk to its buffer before it has one. The CRC is of the type alone.
+  // Empty data chunks before the first with data are valid. The CRC is of the type alone.
   Bytes empties = png;
   const Bytes empty = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
   for (int i = 0; i < 2; ++i) empties.insert(empties.begin() + std::ptrdiff_t(idat), empty.begin(), empty.end());
@@ -200,8 +202,8 @@ TEST(PngDecode, AChunkPastTheEndIsRefusedAndEmptyDataChunksFirstAreLeftOut) {
   EXPECT_EQ(image.pixels, pixels);
 }
 
-// The decoder reads zeros past the end of a BMP and calls that a picture: a head of 32 bytes that
-// claimed 16384 x 8480 pixels had it fill half a gigabyte. A file cut short is refused by name.
+// A BMP cut short is refused by name, never drawn with zeros for the rest: a head of 32 bytes that
+// claimed 16384 x 8480 pixels once filled half a gigabyte.
 TEST(BmpDecode, FilesCutShortAreRefusedWithTheirName) {
   for (const char* seed : {"rgb24.bmp", "palette4.bmp", "mono1.bmp", "os2_palette8.bmp", "argb32_v5.bmp"}) {
     SCOPED_TRACE(seed);

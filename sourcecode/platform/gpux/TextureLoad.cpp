@@ -9,10 +9,9 @@
 #include "platform/gpu/Dxt.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpux/Dds.h"
-#include "platform/gpux/PictureCheck.h"
+#include "platform/gpux/PictureRead.h"
 
-// The decoder's and the block compressor's implementations live in StbImage.cpp.
-#include <stb/stb_image.h>
+// The block compressor's implementation lives in StbDxt.cpp.
 #include <stb/stb_dxt.h>
 
 namespace gpux {
@@ -164,11 +163,8 @@ bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* hei
     if (size < 20) return false;
     h = le32(12), w = le32(16);  // after the magic word, the header's size and its flags
   } else if (const uint32_t format = FileFormatOf(p, size); format == kPng) {
-    // The IHDR chunk's first fields, after the CgBI chunks the decoder skips.
-    size_t at = 8;
-    while (at + 8 <= size && std::memcmp(p + at + 4, "CgBI", 4) == 0) at += 12 + size_t(be32(at));
-    if (at + 16 > size || std::memcmp(p + at + 4, "IHDR", 4) != 0) return false;
-    w = be32(at + 8), h = be32(at + 12);
+    if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;  // the first chunk's first fields
+    w = be32(16), h = be32(20);
   } else if (format == kBmp) {
     if (size < 26) return false;
     if (le32(14) == 12) {  // the old OS/2 head: two 16-bit sides
@@ -237,42 +233,32 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
     *out = std::move(image);
     return true;
   }
-  if (size > size_t(0x7FFFFFFF)) {
-    gpu::Log("ERROR: image '%s': file too large\n", name);
-    return false;
-  }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (const std::string fault = PictureFault(bytes, size); !fault.empty()) {
+  const uint32_t format = FileFormatOf(bytes, size);
+  Image image;
+  const std::string fault = format == kPng   ? ReadPng(bytes, size, &image)
+                            : format == kJpg ? ReadJpeg(bytes, size, &image)
+                            : format == kBmp ? ReadBmp(bytes, size, &image)
+                                             : ReadTga(bytes, size, &image);
+  if (!fault.empty()) {
     gpu::Log("ERROR: image '%s': %s\n", name, fault.c_str());
     return false;
   }
-  const uint32_t fileFormat = FileFormatOf(bytes, size);
-  const std::vector<uint8_t> mended = WithoutLeadingEmptyIdat(bytes, size);
-  if (!mended.empty()) bytes = mended.data(), size = mended.size();
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
-  if (!rgba) {
-    gpu::Log("ERROR: image '%s': cannot decode (%s)\n", name, stbi_failure_reason());
-    return false;
-  }
-  // The decoder takes a BMP of no rows or columns, and each user of a picture reads its first pixel.
-  if (w < 1 || h < 1) {
-    stbi_image_free(rgba);
-    gpu::Log("ERROR: image '%s': the picture is %d x %d pixels\n", name, w, h);
-    return false;
-  }
-  Image image;
-  image.width = uint32_t(w), image.height = uint32_t(h);
-  image.hasAlpha = channels == 2 || channels == 4;
-  image.fileFormat = fileFormat;
-  image.pixels.resize(size_t(w) * size_t(h));
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const stbi_uc* p = rgba + i * 4;
-    image.pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-  stbi_image_free(rgba);
   *out = std::move(image);
   return true;
+}
+
+std::string PictureSizeFault(uint64_t width, uint64_t height) {
+  if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels) return {};
+  return "a " + std::to_string(width) + " x " + std::to_string(height) + " picture is larger than this loader takes (" +
+         std::to_string(kMaxPictureSide) + " pixels a side, " + std::to_string(kMaxPicturePixels) + " in all)";
+}
+
+uint32_t FileFormatOf(const uint8_t* p, size_t size) {
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) return kPng;
+  if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
+  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return kJpg;
+  return kTga;  // TGA has no signature
 }
 
 Result CreateTextureFromFileInMemoryEx(gpu::Device* device, const void* data, size_t size, uint32_t width,

@@ -1,4 +1,4 @@
-// Image files to textures: TGA, BMP, PNG and JPEG through stb_image, DDS through our own reader,
+// Image files to textures: PNG through libpng, JPEG through libjpeg, TGA, BMP and DDS through our own readers,
 // with the size, level, format and colour-key rules of the engine's loading calls.
 #pragma once
 

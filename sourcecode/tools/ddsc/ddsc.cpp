@@ -1,4 +1,4 @@
-// ddsc: compresses one PNG, TGA or BMP image into a DDS file with the texture compression
+// ddsc: compresses one PNG, JPEG, TGA or BMP image (read by the game's own picture loader) into a DDS file with the texture compression
 // library, by default exactly as the engine caches textures (quality 71, DXT5 for images with
 // alpha, DXT1 without).
 //
@@ -7,13 +7,12 @@
 // The file is written through base::cl_SafeFile (a uniquely named temporary file beside OUT.dds,
 // fsynced and renamed into place); on any failure OUT.dds keeps its old contents, the error text
 // goes to stderr and the exit status is non-zero.
-#include <stb_image.h>  // its implementation: StbImage.cpp
-
 #include "base/file/SafeFile.h"
 #include "dds/CompressImage.h"
 #include "dds/LevelPipeline.h"
 #include "dds/file/Profile.h"
 #include "dds/TextureCompressOptions.h"
+#include "platform/gpux/TextureLoad.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +39,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: ddsc IN OUT.dds [--format N] [--quality N] [--mips] [--target WxH] "
                "[--profile FILE]\n"
-               "  IN is a PNG, TGA or BMP image; formats 0 DXT1, 3 DXT5, 7 A8R8G8B8, ...\n");
+               "  IN is a PNG, JPEG, TGA or BMP image; formats 0 DXT1, 3 DXT5, 7 A8R8G8B8, ...\n");
 }
 
 bool ParseInt(const char* text, int& out) {
@@ -104,33 +103,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: ddsc: %s: not a regular file\n", args.input);
     return 1;
   }
-  int width = 0, height = 0, channels = 0;
-  // The header first: a small file may claim a size whose decoding alone takes gigabytes.
-  if (stbi_info(args.input, &width, &height, &channels) &&
-      (static_cast<dds::u64>(width) > dds::kMaxLevelSide || static_cast<dds::u64>(height) > dds::kMaxLevelSide ||
-       static_cast<dds::u64>(width) * static_cast<dds::u64>(height) > dds::kMaxLevelPixels)) {
-    std::fprintf(stderr, "ERROR: ddsc: '%s': a %dx%d image is larger than ddsc takes (at most %llu pixels)\n",
+  // The game's loading road: what the game refuses, ddsc refuses with the same line (on stderr).
+  std::vector<uint8_t> bytes;
+  if (!gpux::ReadWholeFile(args.input, &bytes)) return 1;
+  uint32_t width = 0, height = 0;
+  // The head first: a small file may claim a size whose decoding alone takes gigabytes.
+  if (gpux::PeekImageSize(bytes.data(), bytes.size(), &width, &height) &&
+      (width > dds::kMaxLevelSide || height > dds::kMaxLevelSide ||
+       static_cast<dds::u64>(width) * height > dds::kMaxLevelPixels)) {
+    std::fprintf(stderr, "ERROR: ddsc: '%s': a %ux%u image is larger than ddsc takes (at most %llu pixels)\n",
                  args.input, width, height, static_cast<unsigned long long>(dds::kMaxLevelPixels));
     return 1;
   }
-  stbi_uc* pixels = stbi_load(args.input, &width, &height, &channels, 4);
-  if (!pixels) {
-    std::fprintf(stderr, "ERROR: ddsc: cannot read image '%s': %s\n", args.input,
-                 stbi_failure_reason());
-    return 1;
-  }
+  gpux::Image decoded;
+  if (!gpux::DecodeImage(bytes.data(), bytes.size(), args.input, &decoded)) return 1;
   dds::Image image;
-  image.width = width;
-  image.height = height;
-  image.pixels.resize(static_cast<dds::u32>(width) * static_cast<dds::u32>(height));
+  image.width = static_cast<dds::i32>(decoded.width);
+  image.height = static_cast<dds::i32>(decoded.height);
+  image.pixels.resize(decoded.pixels.size());
   bool has_alpha = false;
-  for (dds::u32 i = 0; i < image.pixels.size(); ++i) {
-    const stbi_uc* p = pixels + 4 * static_cast<std::size_t>(i);
-    image.pixels[i] = static_cast<dds::u32>(p[0]) | static_cast<dds::u32>(p[1]) << 8 |
-                      static_cast<dds::u32>(p[2]) << 16 | static_cast<dds::u32>(p[3]) << 24;
-    has_alpha |= p[3] != 255;
+  for (size_t i = 0; i < decoded.pixels.size(); ++i) {
+    const uint32_t argb = decoded.pixels[i];  // 0xAARRGGBB; the compressor takes 0xAABBGGRR
+    image.pixels[i] = (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
+    has_alpha |= (argb >> 24) != 0xFF;
   }
-  stbi_image_free(pixels);
 
   base::cl_SafeFile out;
   if (!out.begin(args.output)) return 1;  // logged on stderr

@@ -1,0 +1,219 @@
+// BMP files as the tools modders use write them: the 12-byte OS/2 head with palette entries of three
+// bytes, and the Windows heads of 40 to 124 bytes with entries of four; 1, 4 and 8 bits through a
+// palette, uncompressed or run-length coded (RLE8, RLE4); 16 and 32 bits by colour masks; 24 bits;
+// rows bottom first or, with a negative height, top first. Each pixel is read from bytes the file
+// holds and each index from the palette it has: what is missing is refused, never filled in.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpux/PictureRead.h"
+
+namespace gpux {
+namespace {
+
+
+// A colour mask: where its bits stand and how many there are.
+struct st_Mask {
+  uint32_t shift = 0, bits = 0;
+  uint32_t Byte(uint32_t value, uint32_t mask) const { return bits ? ScaleToByte((value & mask) >> shift, bits) : 0; }
+};
+
+bool ReadMask(uint32_t mask, st_Mask* out) {
+  if (mask == 0) return true;  // the channel is absent
+  out->shift = uint32_t(std::countr_zero(mask));
+  const uint32_t run = mask >> out->shift;
+  if ((run & (run + 1)) != 0) return false;  // bits with gaps between them
+  out->bits = uint32_t(std::popcount(run));
+  return true;
+}
+
+struct st_Head {
+  uint32_t headSize = 0, bits = 0, compression = 0, width = 0, height = 0;
+  bool topDown = false, os2 = false;
+  uint32_t masks[4] = {};  // red, green, blue, alpha
+  bool hasMasks = false;
+  size_t paletteAt = 0, paletteEntry = 4, paletteCount = 0, pixelsAt = 0;
+};
+
+// The compression codes of the Windows heads; OS/2's 64-byte head gives 3 and 4 other meanings.
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpegInside = 4, kPngInside = 5, kAlphaBitFields = 6 };
+
+std::string ReadHead(const uint8_t* p, size_t size, st_Head* h) {
+  if (size < 18) return kCutShort;
+  h->headSize = ReadLe32(p + 14);
+  const uint32_t head = h->headSize;
+  if (head != 12 && head != 40 && head != 52 && head != 56 && head != 64 && head != 108 && head != 124)
+    return "a BMP head of " + std::to_string(head) + " bytes, which this loader does not read";
+  if (size < 14 + size_t(head)) return kCutShort;
+  h->os2 = head == 12;
+  int64_t rows;
+  if (h->os2) {
+    h->width = ReadLe16(p + 18), rows = ReadLe16(p + 20), h->bits = ReadLe16(p + 24);
+    h->paletteEntry = 3;
+  } else {
+    h->width = ReadLe32(p + 18), rows = int32_t(ReadLe32(p + 22)), h->bits = ReadLe16(p + 28), h->compression = ReadLe32(p + 30);
+  }
+  if (int32_t(h->width) <= 0 || rows == 0)
+    return "the picture is " + std::to_string(int32_t(h->width)) + " x " + std::to_string(rows) + " pixels";
+  h->topDown = rows < 0;
+  h->height = uint32_t(rows < 0 ? -rows : rows);
+  if (std::string fault = PictureSizeFault(h->width, h->height); !fault.empty()) return fault;
+
+  const uint32_t bits = h->bits, c = h->compression;
+  if (head == 64 && (c == 3 || c == 4))
+    return c == 3 ? "an OS/2 BMP coded by Huffman, which this loader does not read"
+                  : "an OS/2 BMP coded by 24-bit runs, which this loader does not read";
+  if (c == kJpegInside || c == kPngInside)
+    return c == kJpegInside ? "a BMP holding a JPEG, which this loader does not read"
+                            : "a BMP holding a PNG, which this loader does not read";
+  const bool ok = (c == kRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                  (c == kRle8 && bits == 8) || (c == kRle4 && bits == 4) ||
+                  ((c == kBitFields || c == kAlphaBitFields) && (bits == 16 || bits == 32));
+  if (!ok)
+    return "a BMP of " + std::to_string(bits) + " bits a pixel with compression " + std::to_string(c) +
+           ", which this loader does not read";
+  if (h->topDown && (c == kRle8 || c == kRle4)) return "a run-length coded BMP stored top row first, which is not valid";
+
+  size_t at = 14 + size_t(head);
+  if (c == kBitFields || c == kAlphaBitFields) {
+    h->hasMasks = true;
+    const size_t count = c == kAlphaBitFields || head >= 56 ? 4 : 3;
+    // A 40-byte head keeps its masks after it; the longer heads hold them.
+    const size_t masksAt = head == 40 ? at : 54;
+    if (size < masksAt + 4 * count) return kCutShort;
+    for (size_t i = 0; i < count; ++i) h->masks[i] = ReadLe32(p + masksAt + 4 * i);
+    if (head == 40) at += 4 * count;
+  } else if (c == kRgb && bits == 16) {
+    h->hasMasks = true;  // five bits each, the top bit unused
+    h->masks[0] = 0x7C00, h->masks[1] = 0x03E0, h->masks[2] = 0x001F;
+  }
+  // A palette beside pixels of 16 bits or more is allowed, and unused: the pixels start at their offset.
+  const size_t offset = ReadLe32(p + 10);
+  h->paletteAt = at;
+  if (bits <= 8) {
+    const uint32_t used = h->os2 ? 0 : ReadLe32(p + 46);
+    size_t count = used == 0 || used > (1u << bits) ? size_t(1) << bits : used;
+    // A writer that keeps fewer entries than it says tells so by where the pixels start.
+    if (offset > at) count = std::min(count, (offset - at) / h->paletteEntry);
+    if (at + count * h->paletteEntry > size) return kCutShort;
+    if (count == 0) return "a BMP of " + std::to_string(bits) + " bits a pixel without a palette";
+    h->paletteCount = count;
+    at += count * h->paletteEntry;
+  }
+  // Some writers leave the offset 0; one pointing into the head is no place for pixels.
+  if (offset != 0 && offset < h->paletteAt) return "the pixel data's offset " + std::to_string(offset) + " lies inside the head";
+  h->pixelsAt = offset != 0 ? offset : at;
+  if (h->pixelsAt > size) return kCutShort;
+  return {};
+}
+
+std::string IndexFault(uint32_t index, size_t count) {
+  return "a pixel's colour index " + std::to_string(index) + " is past the palette's " + std::to_string(count) +
+         " colours";
+}
+
+// Indices (one byte each, row by row top first) from run-length coded data: pairs of a count and a
+// value, or a 0 and a command (end of row, end of picture, a move, a stretch given pixel by pixel).
+// Pixels a move skips keep index 0.
+std::string ReadRuns(const uint8_t* p, size_t size, const st_Head& h, std::vector<uint8_t>* indices) {
+  const bool four = h.compression == kRle4;
+  indices->assign(size_t(h.width) * h.height, 0);
+  uint32_t x = 0, y = 0;  // y counts rows from the bottom
+  const auto put = [&](uint32_t index) {
+    if (x < h.width && y < h.height) (*indices)[size_t(h.height - 1 - y) * h.width + x] = uint8_t(index);
+    ++x;
+  };
+  size_t at = h.pixelsAt;
+  while (y < h.height) {
+    if (size - at < 2) return "cut short: the run-length coded pixels end before the picture does";
+    const uint32_t count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (uint32_t i = 0; i < count; ++i) put(four ? (i % 2 ? value & 15 : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0, ++y;
+    } else if (value == 1) {
+      return {};
+    } else if (value == 2) {
+      if (size - at < 2) return "cut short: the run-length coded pixels end before the picture does";
+      x += p[at], y += p[at + 1];
+      at += 2;
+    } else {
+      const size_t bytes = four ? (value + 1) / 2 : value, padded = (bytes + 1) & ~size_t(1);
+      if (size - at < padded) return "cut short: the run-length coded pixels end before the picture does";
+      for (uint32_t i = 0; i < value; ++i) put(four ? (i % 2 ? p[at + i / 2] & 15 : p[at + i / 2] >> 4) : p[at + i]);
+      at += padded;
+    }
+  }
+  return {};  // every row ended: the end-of-picture mark may be missing
+}
+
+}  // namespace
+
+std::string ReadBmp(const uint8_t* p, size_t size, Image* out) {
+  st_Head h;
+  if (std::string fault = ReadHead(p, size, &h); !fault.empty()) return fault;
+  st_Mask masks[4];
+  for (int i = 0; i < 4; ++i)
+    if (!ReadMask(h.masks[i], &masks[i])) return "a BMP colour mask whose bits are not side by side";
+  std::vector<uint32_t> palette(h.paletteCount);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const uint8_t* e = p + h.paletteAt + i * h.paletteEntry;
+    palette[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
+  }
+
+  Image image;
+  image.width = h.width, image.height = h.height, image.fileFormat = kBmp;
+  image.pixels.resize(size_t(h.width) * h.height);
+  if (h.compression == kRle8 || h.compression == kRle4) {
+    std::vector<uint8_t> indices;
+    if (std::string fault = ReadRuns(p, size, h, &indices); !fault.empty()) return fault;
+    for (size_t i = 0; i < indices.size(); ++i) {
+      if (indices[i] >= palette.size()) return IndexFault(indices[i], palette.size());
+      image.pixels[i] = palette[indices[i]];
+    }
+    *out = std::move(image);
+    return {};
+  }
+
+  // Rows are padded to four bytes; the last row's padding need not be there.
+  const size_t rowBytes = (size_t(h.width) * h.bits + 7) / 8, stride = (rowBytes + 3) & ~size_t(3);
+  if (size - h.pixelsAt < rowBytes || (size - h.pixelsAt - rowBytes) / stride < h.height - 1) return kCutShort;
+  const bool alphaMask = masks[3].bits > 0;
+  bool anyAlpha = false;  // a 32-bit picture whose fourth bytes are all 0 is opaque
+  for (uint32_t row = 0; row < h.height; ++row) {
+    const uint8_t* src = p + h.pixelsAt + size_t(row) * stride;
+    uint32_t* dst = &image.pixels[size_t(h.topDown ? row : h.height - 1 - row) * h.width];
+    for (uint32_t x = 0; x < h.width; ++x) {
+      uint32_t colour;
+      if (h.bits <= 8) {
+        const uint32_t perByte = 8 / h.bits, shift = 8 - h.bits * (x % perByte + 1);
+        const uint32_t index = (src[x / perByte] >> shift) & ((1u << h.bits) - 1);
+        if (index >= palette.size()) return IndexFault(index, palette.size());
+        colour = palette[index];
+      } else if (h.bits == 24) {
+        colour = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];
+      } else if (h.bits == 32 && !h.hasMasks) {
+        colour = ReadLe32(src + x * 4);
+        anyAlpha |= (colour >> 24) != 0;
+      } else {
+        const uint32_t v = h.bits == 16 ? ReadLe16(src + x * 2) : ReadLe32(src + x * 4);
+        const uint32_t a = alphaMask ? masks[3].Byte(v, h.masks[3]) : 255;
+        anyAlpha |= alphaMask && a != 0;
+        colour = a << 24 | masks[0].Byte(v, h.masks[0]) << 16 | masks[1].Byte(v, h.masks[1]) << 8 |
+                 masks[2].Byte(v, h.masks[2]);
+      }
+      dst[x] = colour;
+    }
+  }
+  const bool carriesAlpha = alphaMask || (h.bits == 32 && !h.hasMasks);
+  if (carriesAlpha && !anyAlpha)
+    for (uint32_t& c : image.pixels) c |= 0xFF000000u;
+  image.hasAlpha = carriesAlpha && anyAlpha;
+  *out = std::move(image);
+  return {};
+}
+
+}  // namespace gpux

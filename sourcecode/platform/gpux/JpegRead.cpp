@@ -1,0 +1,131 @@
+// JPEG files through libjpeg: baseline, extended and progressive, Huffman or arithmetic coded, grey,
+// YCbCr, RGB, CMYK and YCCK. What the library only warns of (data cut short, a bad code, scans that do
+// not follow one another) refuses the file too: the picture it would give is not the one stored.
+// What the format allows and the library does not read (12-bit samples, the lossless and hierarchical
+// processes) is refused by what it is.
+#include <cstdio>  // jpeglib.h needs FILE declared first
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <csetjmp>
+#include <vector>
+
+#include "platform/gpux/PictureRead.h"
+
+namespace gpux {
+namespace {
+
+// A progressive file may hold any number of scans, each of which refines the whole picture again:
+// past this many the file costs far more than a picture is worth.
+constexpr int kMaxScans = 400;
+
+struct st_JpegErrors {
+  jpeg_error_mgr manager;  // first: libjpeg hands this back as the error manager
+  jmp_buf jump;
+  char fault[JMSG_LENGTH_MAX + 96];
+};
+
+// The words for what the library refused, where its own do not say what the file is.
+void Describe(j_common_ptr cinfo, char* out, size_t size) {
+  const jpeg_error_mgr& errors = *cinfo->err;
+  const int marker = errors.msg_parm.i[0];
+  if (errors.msg_code == JERR_BAD_PRECISION) {
+    std::snprintf(out, size, "a JPEG of %d-bit samples, which this loader does not read", marker);
+  } else if (errors.msg_code == JERR_SOF_UNSUPPORTED && (marker & 3) == 3) {
+    std::snprintf(out, size, "a lossless JPEG (frame marker 0x%02X), which this loader does not read", marker);
+  } else if (errors.msg_code == JERR_SOF_UNSUPPORTED && (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE)) {
+    std::snprintf(out, size, "a hierarchical JPEG (frame marker 0x%02X), which this loader does not read", marker);
+  } else {
+    char message[JMSG_LENGTH_MAX];
+    errors.format_message(cinfo, message);
+    std::snprintf(out, size, "damaged JPEG: %s", message);
+  }
+}
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<st_JpegErrors*>(cinfo->err);
+  Describe(cinfo, errors->fault, sizeof errors->fault);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings of damage end the decoding as errors do; those about a head's details (an unknown JFIF
+// revision or Adobe transform) and the trace messages (level 0 and up) are let pass.
+void OnJpegMessage(j_common_ptr cinfo, int level) {
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) OnJpegError(cinfo);
+}
+
+void OnJpegProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  const auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (info->input_scan_number > kMaxScans) {
+    auto* errors = reinterpret_cast<st_JpegErrors*>(cinfo->err);
+    std::snprintf(errors->fault, sizeof errors->fault, "a JPEG of more than %d scans, more than this loader takes",
+                  kMaxScans);
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+// The part that libjpeg may leave by longjmp: nothing here has a destructor to skip; what it fills
+// belongs to the caller.
+bool DecodeJpeg(jpeg_decompress_struct* cinfo, st_JpegErrors* errors, const uint8_t* data, size_t size, Image* image,
+            std::vector<uint8_t>* row) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo, TRUE);
+  if (!PictureSizeFault(cinfo->image_width, cinfo->image_height).empty()) {  // no string lives on past a libjpeg call
+    std::snprintf(errors->fault, sizeof errors->fault, "%s",
+                  PictureSizeFault(cinfo->image_width, cinfo->image_height).c_str());
+    return false;
+  }
+  // Ink is stored inverted (as Adobe's programs write it); R = C * K / 255 and so on, as print shows it.
+  const bool ink = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  cinfo->out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA in memory: 0xAARRGGBB as a word
+  cinfo->dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(cinfo);
+  const uint32_t width = cinfo->output_width, height = cinfo->output_height;
+  image->width = width, image->height = height, image->hasAlpha = false, image->fileFormat = kJpg;
+  image->pixels.resize(size_t(width) * height);
+  row->resize(size_t(width) * 4);
+  while (cinfo->output_scanline < height) {
+    const uint32_t y = cinfo->output_scanline;
+    JSAMPROW target = ink ? row->data() : reinterpret_cast<JSAMPROW>(&image->pixels[size_t(y) * width]);
+    if (jpeg_read_scanlines(cinfo, &target, 1) != 1) continue;
+    if (!ink) continue;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* c = row->data() + x * 4;
+      const uint32_t k = c[3];
+      image->pixels[size_t(y) * width + x] =
+          0xFF000000u | (c[0] * k + 127) / 255 << 16 | (c[1] * k + 127) / 255 << 8 | (c[2] * k + 127) / 255;
+    }
+  }
+  jpeg_finish_decompress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::string ReadJpeg(const uint8_t* data, size_t size, Image* out) {
+  jpeg_decompress_struct cinfo;
+  st_JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = OnJpegError;
+  errors.manager.emit_message = OnJpegMessage;
+  errors.fault[0] = 0;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnJpegProgress;
+  Image image;
+  std::vector<uint8_t> row;
+  bool ok = false;
+  if (!setjmp(errors.jump)) {
+    jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
+    ok = DecodeJpeg(&cinfo, &errors, data, size, &image, &row);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) return errors.fault;
+  *out = std::move(image);
+  return {};
+}
+
+}  // namespace gpux

@@ -1,0 +1,121 @@
+// TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
+// 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
+// The head's count of alpha bits decides whether the fourth byte (or the top bit of 16) is alpha: a
+// file that declares none is opaque, whatever those bytes hold. Rows bottom first unless the head
+// says top first; right to left when it says so.
+#include <algorithm>
+#include <vector>
+
+#include "platform/gpux/PictureRead.h"
+
+namespace gpux {
+namespace {
+
+
+// One pixel of `bytes` bytes as 0xAARRGGBB; `alpha` whether its alpha bits count.
+uint32_t Colour(const uint8_t* p, uint32_t bits, bool alpha) {
+  switch (bits) {
+    case 15:
+    case 16: {
+      const uint32_t v = ReadLe16(p);
+      const uint32_t a = alpha && bits == 16 ? (v >> 15) * 255 : 255;
+      return a << 24 | ScaleToByte(v >> 10 & 31, 5) << 16 | ScaleToByte(v >> 5 & 31, 5) << 8 | ScaleToByte(v & 31, 5);
+    }
+    case 24:
+      return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    default:  // 32
+      return uint32_t(alpha ? p[3] : 255) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+}
+
+}  // namespace
+
+std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
+  if (size < 18) return "not a picture: too short for a TGA head, and no PNG, JPEG, BMP or DDS";
+  const uint32_t mapType = p[1], type = p[2], mapFirst = ReadLe16(p + 3), mapLength = ReadLe16(p + 5), mapBits = p[7];
+  const uint32_t width = ReadLe16(p + 12), height = ReadLe16(p + 14), bits = p[16], descriptor = p[17];
+  const uint32_t kind = type & ~8u;  // 1 mapped, 2 true colour, 3 grey; +8 run-length coded
+  if (mapType > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11))
+    return "not a picture: no PNG, JPEG, BMP or DDS signature, and no TGA head of a type this loader reads";
+  const bool validBits = kind == 1 ? (bits == 8 || bits == 16) && mapType == 1
+                         : kind == 2 ? bits == 15 || bits == 16 || bits == 24 || bits == 32
+                                     : bits == 8 || bits == 16;
+  if (!validBits)
+    return "a TGA of type " + std::to_string(type) + " with " + std::to_string(bits) +
+           " bits a pixel, which this loader does not read";
+  if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
+    return "a TGA colour map of " + std::to_string(mapBits) + "-bit entries, which this loader does not read";
+  if (width == 0 || height == 0)
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (std::string fault = PictureSizeFault(width, height); !fault.empty()) return fault;
+
+  const uint32_t alphaBits = descriptor & 15;
+  size_t at = 18 + size_t(p[0]);
+  std::vector<uint32_t> map;
+  if (mapType == 1) {
+    const size_t entry = (mapBits + 7) / 8;
+    if (size < at || (size - at) / entry < mapLength) return kCutShort;
+    map.resize(mapLength);
+    // A map of 32-bit entries carries alpha when the head counts alpha bits; 16-bit ones, their top bit.
+    for (uint32_t i = 0; i < mapLength; ++i) map[i] = Colour(p + at + i * entry, mapBits, alphaBits > 0);
+    at += size_t(mapLength) * entry;
+  }
+  if (at > size) return kCutShort;
+
+  const uint32_t pixelBytes = (bits + 7) / 8;
+  Image image;
+  image.width = width, image.height = height, image.fileFormat = kTga;
+  image.pixels.resize(size_t(width) * height);
+  // Pixels in file order; a run repeats one pixel's bytes.
+  const size_t count = image.pixels.size();
+  const bool rle = type >= 9;
+  size_t done = 0;
+  while (done < count) {
+    size_t run = count - done;
+    bool repeat = false;
+    if (rle) {
+      if (at >= size) return kCutShort;
+      const uint8_t packet = p[at++];
+      run = std::min<size_t>(size_t(packet & 0x7F) + 1, count - done);
+      repeat = packet & 0x80;
+    }
+    const size_t bytes = repeat ? pixelBytes : run * pixelBytes;
+    if (size - at < bytes) return kCutShort;
+    for (size_t i = 0; i < run; ++i) {
+      const uint8_t* src = p + at + (repeat ? 0 : i * pixelBytes);
+      uint32_t colour;
+      if (kind == 1) {
+        const uint32_t index = pixelBytes == 1 ? src[0] : ReadLe16(src);
+        if (index < mapFirst || index - mapFirst >= map.size())
+          return "a pixel's colour index " + std::to_string(index) + " is outside the colour map's entries " +
+                 std::to_string(mapFirst) + " to " + std::to_string(int64_t(mapFirst) + int64_t(map.size()) - 1);
+        colour = map[index - mapFirst];
+      } else if (kind == 2) {
+        colour = Colour(src, bits, alphaBits > 0);
+      } else {
+        const uint32_t a = bits == 16 && alphaBits > 0 ? src[1] : 255;
+        colour = a << 24 | uint32_t(src[0]) * 0x010101u;
+      }
+      image.pixels[done + i] = colour;
+    }
+    at += bytes;
+    done += run;
+  }
+
+  // Into top-first, left-to-right order.
+  const bool bottomFirst = !(descriptor & 0x20), rightToLeft = descriptor & 0x10;
+  if (bottomFirst)
+    for (uint32_t y = 0; y < height / 2; ++y)
+      std::swap_ranges(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
+                       image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width),
+                       image.pixels.begin() + std::ptrdiff_t(size_t(height - 1 - y) * width));
+  if (rightToLeft)
+    for (uint32_t y = 0; y < height; ++y)
+      std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
+                   image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
+  image.hasAlpha = alphaBits > 0 && (bits == 32 || bits == 16 || (kind == 1 && (mapBits == 32 || mapBits == 16)));
+  *out = std::move(image);
+  return {};
+}
+
+}  // namespace gpux
