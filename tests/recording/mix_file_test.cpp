@@ -111,7 +111,9 @@ TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnc
       ADD_FAILURE() << "the program did not end\n" << testprogram::ReadFile(m_log);
       continue;
     }
-    ExpectFailedWith(status, "ERROR: mix file '" + fifo + "' not written");
+    // The cause, not the time: a run the 30 s give-up ended says so in its line instead.
+    ExpectFailedWith(status, c.opened ? "ERROR: file '" + fifo + "': not written: a signal ended the wait for the reader"
+                                      : "ERROR: file '" + fifo + "': not written: it is a named pipe nobody reads");
     EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
   }
 }
