@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/StopSignals.h"
+
 namespace platform::os {
 
 namespace {
@@ -247,6 +249,9 @@ en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what) 
 
 namespace {
 
+// How often a write that waits for its reader asks whether the program is to stop.
+constexpr double kStallSliceSeconds = 0.2;
+
 // The stream's own end of a write-through: the descriptor, left non-blocking, and whether a write
 // already failed (the stream's buffer is then dropped, not written into the stalled pipe again).
 struct st_Through {
@@ -264,22 +269,33 @@ ssize_t WriteThrough(void* cookie, const char* data, size_t size) {
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&held, fault);
   pthread_sigmask(SIG_BLOCK, &held, &own);
   size_t done = 0;
+  double stalled = 0;  // seconds the reader has taken nothing
   while (done < size && through.error == 0) {
     const ssize_t n = write(through.fd, data + done, size - done);
     if (n > 0) {
       done += size_t(n);
+      stalled = 0;
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       through.error = errno;
       break;
     }
-    // Waits for room, not for ever: a signal or a reader that took nothing ends the write.
+    // Waits for room, not for ever: a signal or a reader that took nothing ends the write. The
+    // wait is cut into slices: a signal that another thread of the program took (one that came
+    // while this one held signals) leaves only its stop request, seen at the slice's end.
     pollfd room{through.fd, POLLOUT, 0};
-    const timespec stall{kWriteThroughStallSeconds, 0};
-    const int ready = ppoll(&room, 1, &stall, &own);
+    const double slice = std::min(kStallSliceSeconds, kWriteThroughStallSeconds - stalled);
+    const timespec wait{time_t(slice), long((slice - double(time_t(slice))) * 1e9)};
+    const int ready = ppoll(&room, 1, &wait, &own);
     if (ready < 0) through.error = errno;
-    if (ready == 0) through.error = ETIMEDOUT;
+    if (ready != 0) continue;
+    stalled += slice;
+    if (StopRequested()) {
+      through.error = EINTR;
+    } else if (stalled >= kWriteThroughStallSeconds) {
+      through.error = ETIMEDOUT;
+    }
   }
   pthread_sigmask(SIG_SETMASK, &own, nullptr);
   if (through.error == 0) return ssize_t(size);

@@ -52,8 +52,8 @@ inline constexpr int kWriteThroughStallSeconds = 30;
 // opened turned out to be anything else. Its writes wait for a slow reader, but fail (and every
 // later one at once) with errno ETIMEDOUT when the reader took nothing for
 // kWriteThroughStallSeconds, and with EINTR when a signal with a handler came while they were
-// under way and had to wait: the signals that end the program end it also while it writes into a
-// stalled pipe.
+// under way and had to wait, or the program was asked to stop (StopSignals.h) while they waited:
+// the signals that end the program end it also while it writes into a stalled pipe.
 std::FILE* OpenWriteThrough(const std::string& target);
 // Renames temp onto target, replacing it. False (temp removed) when that fails.
 bool ReplaceFile(const std::string& temp, const std::string& target);
