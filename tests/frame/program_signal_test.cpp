@@ -74,18 +74,20 @@ class ProgramSignals : public ::testing::Test {
 };
 
 // SIGTERM once the log shows each moment of the start: before the device, while the device starts,
-// while the resource table loads, and (the road to a new game) while the mini-games' files are
-// built. Before, the whole start-up ran on for a second or more of processor time and only its
-// first frame ended the game.
-TEST_F(ProgramSignals, SigtermEndsTheStartAtOnceWithItsUsualLines) {
+// while the resource table loads; and SIGALRM, which by its default action ended the game with no
+// line, on the road to a new game while the mini-games' files are built. Before, the whole start-up
+// ran on for most of a second of processor time and only its first frame ended the game.
+TEST_F(ProgramSignals, ASignalEndsTheStartAtOnceWithItsUsualLines) {
   struct st_Moment {
     const char* line;  // the log line after which the signal comes
     bool newGame;      // the road to a new game (QuickLaunch), whose session builds the mini-games' files
+    int signal;
   };
   int index = 0;
   for (const st_Moment& moment :
-       {st_Moment{"Quillane starting", false}, st_Moment{"Multisampling", false},
-        st_Moment{"Initializing resource table", false}, st_Moment{"Compile TrainTravel Minigame", true}}) {
+       {st_Moment{"Quillane starting", false, SIGTERM}, st_Moment{"Multisampling", false, SIGTERM},
+        st_Moment{"Initializing resource table", false, SIGTERM},
+        st_Moment{"Compile TrainTravel Minigame", true, SIGALRM}}) {
     SCOPED_TRACE(moment.line);
     const std::string user = m_dir.path("user" + std::to_string(index)),
                       log = m_dir.path(std::to_string(index++) + ".log");
@@ -98,36 +100,38 @@ TEST_F(ProgramSignals, SigtermEndsTheStartAtOnceWithItsUsualLines) {
         testsupport::WaitUntil([&] { return ReadFile(log).find(moment.line) != std::string::npos; }, kStartMs, 1))
         << ReadFile(log);
     const double atSignal = ProcessSeconds(pid);
-    kill(pid, SIGTERM);
+    kill(pid, moment.signal);
     const st_Run run = WaitForEnd(pid, log);
     ASSERT_NE(run.status, -1) << "the program did not end\n" << run.log;
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.log;
     const double after = run.seconds - atSignal;
     EXPECT_LE(after, 0.5 * testsupport::TimeScale()) << "processor seconds after the signal\n" << run.log;
-    EXPECT_NE(run.log.find("Quillane ends on SIGTERM"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find(std::string("Quillane ends on SIG") + sigabbrev_np(moment.signal)), std::string::npos)
+        << run.log;
     EXPECT_NE(run.log.find("Quillane finished"), std::string::npos) << run.log;
     std::printf("%s: %.2f processor seconds after the signal\n", moment.line, after);
   }
 }
 
-// Started with the hang-up ignored (as nohup starts it), the program runs to its frame limit.
+// Started with the hang-up ignored (as nohup starts it), the program lets every hang-up go, during
+// its start and in its frames; the user signal that comes after them is the one that ends it.
 TEST_F(ProgramSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
   const std::string user = m_dir.path("user"), log = m_dir.path("nohup.log");
   testprogram::WriteUserConfig(user, {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
-  testsupport::st_Command command = testprogram::Command({"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=8"}, user, log);
+  testsupport::st_Command command = testprogram::Command({"QUILLANE_HEADLESS=1"}, user, log);
   command.prepare = [] { signal(SIGHUP, SIG_IGN); };
   const pid_t pid = testsupport::Start(command);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(testprogram::WaitForLog(log, "Quillane starting", kStartMs)) << ReadFile(log);
   kill(pid, SIGHUP);
-  // Once the game runs its frames, the hang-up (come during the start) would have been seen.
   ASSERT_TRUE(testprogram::WaitForLog(log, "GameFrame: state", kStartMs)) << ReadFile(log);
   kill(pid, SIGHUP);
+  kill(pid, SIGUSR1);
   const st_Run run = WaitForEnd(pid, log);
   ASSERT_NE(run.status, -1) << "the program did not end\n" << run.log;
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.log;
-  EXPECT_NE(run.log.find("Frame loop ended after 8 frames"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Quillane ends on"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Quillane ends on SIGUSR1"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Quillane ends on SIGHUP"), std::string::npos) << run.log;
 }
 
 }  // namespace
