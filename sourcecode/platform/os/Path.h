@@ -17,6 +17,12 @@ bool ResolvePath(const char* path, std::string& out);
 // Drops every cached folder scan (tests that rename folders under the resolver's feet).
 void ForgetFolderCache();
 
+// The key under which ResolvePath matches a name without regard to letter case: every letter as
+// its lower case, not only A to Z ("TÜR" and "tür" are one name; the C library's Unicode case
+// mapping). Bytes that form no UTF-8 character are kept as they stand. Whatever else compares
+// names as the lookup does (a name a user types) compares these keys.
+std::string FoldCase(const std::string& name);
+
 // Why OpenResolved gave null.
 enum en_OpenError { OPEN_OK, OPEN_MISSING, OPEN_NOT_REGULAR, OPEN_FAILED };
 
