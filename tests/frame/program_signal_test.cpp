@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testprogram::ReadFile;
 
-constexpr int kStartMs = 120000;  // a program's start-up, generous for a loaded machine
+constexpr int kSignalStartMs = 120000;  // a program's start-up, generous for a loaded machine
 
 // The processor time a running process has used, user and system, in seconds.
 double ProcessSeconds(pid_t pid) {
@@ -53,7 +53,7 @@ st_Run WaitForEnd(pid_t pid, const std::string& log) {
   st_Run run;
   rusage usage{};
   int status = 0;
-  if (testsupport::WaitUntil([&] { return wait4(pid, &status, WNOHANG, &usage) == pid; }, kStartMs)) {
+  if (testsupport::WaitUntil([&] { return wait4(pid, &status, WNOHANG, &usage) == pid; }, kSignalStartMs)) {
     run.status = status;
     run.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -97,7 +97,7 @@ TEST_F(ProgramSignals, ASignalEndsTheStartAtOnceWithItsUsualLines) {
     const pid_t pid = testprogram::StartProgram({"QUILLANE_HEADLESS=1"}, user, log);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return ReadFile(log).find(moment.line) != std::string::npos; }, kStartMs, 1))
+        testsupport::WaitUntil([&] { return ReadFile(log).find(moment.line) != std::string::npos; }, kSignalStartMs, 1))
         << ReadFile(log);
     const double atSignal = ProcessSeconds(pid);
     kill(pid, moment.signal);
@@ -122,9 +122,9 @@ TEST_F(ProgramSignals, AHangUpIgnoredAtTheStartStaysIgnored) {
   command.prepare = [] { signal(SIGHUP, SIG_IGN); };
   const pid_t pid = testsupport::Start(command);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(testprogram::WaitForLog(log, "Quillane starting", kStartMs)) << ReadFile(log);
+  ASSERT_TRUE(testprogram::WaitForLog(log, "Quillane starting", kSignalStartMs)) << ReadFile(log);
   kill(pid, SIGHUP);
-  ASSERT_TRUE(testprogram::WaitForLog(log, "GameFrame: state", kStartMs)) << ReadFile(log);
+  ASSERT_TRUE(testprogram::WaitForLog(log, "GameFrame: state", kSignalStartMs)) << ReadFile(log);
   kill(pid, SIGHUP);
   kill(pid, SIGUSR1);
   const st_Run run = WaitForEnd(pid, log);
