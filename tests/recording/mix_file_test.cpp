@@ -148,8 +148,9 @@ TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnc
       continue;
     }
     // The cause, not the time: a run the 30 s give-up ended says so in its line instead.
-    ExpectFailedWith(status, c.opened ? "ERROR: file '" + fifo + "': not written: a signal ended the wait for the reader"
-                                      : "ERROR: file '" + fifo + "': not written: it is a named pipe nobody reads");
+    ExpectFailedWith(status, c.opened
+                                 ? "ERROR: file '" + fifo + "': not written: a signal ended the wait for the reader"
+                                 : "ERROR: file '" + fifo + "': not written: it is a named pipe nobody reads");
     EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
   }
 }
