@@ -64,8 +64,9 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // The game state from "scripts/initialgamestate.xml", "Startup" of "campaign.lua", and a
   // fade in from black over one second. True.
   bool NewGame() override;
-  bool LoadGame(const char* path) override;
-  bool SaveGame(const char* path, base::tString<base::BaseUnicodeString> name, const base::Variant* header) override;
+  base::st_SavegameResult LoadGame(const char* path) override;
+  base::st_SavegameResult SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+                                   const base::Variant* header) override;
   // Every input command while the session is the frame's state, handed on in a fixed order
   // (pause, video, mini-game, diary, skipping, developer keys, GUI, bars, menu keys, walking).
   bool ProcessInput(base::ICMD& cmd) override;
