@@ -128,6 +128,8 @@ TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnc
     } else {
       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     }
+    // The case before's log would tell of a start that this run has not made yet.
+    fs::remove(m_log);
     const pid_t pid = testprogram::StartProgram(Environment(fifo), m_user, m_log);
     ASSERT_GT(pid, 0);
     // Signalled once the game takes signals: the mix waits, or the game stands still in its start.

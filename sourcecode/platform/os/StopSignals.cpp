@@ -1,12 +1,14 @@
 // The stop request of the signals that end the program, and their handlers.
 #include "platform/os/StopSignals.h"
 
+#include <signal.h>
+
 #include <csignal>
 
 namespace platform::os {
 namespace {
 
-constexpr int kStopSignals[cl_StopSignals::kCount] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM};
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
@@ -34,24 +36,20 @@ const char* StopSignalName(int signal) {
   }
 }
 
-cl_StopSignals::cl_StopSignals() {
+void InstallStopSignals() {
   ClearStopRequest();
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait under way (a write into a stalled pipe) ends with EINTR and asks.
   action.sa_flags = 0;
-  for (int i = 0; i < kCount; ++i) {
-    if (sigaction(kStopSignals[i], nullptr, &m_previous[i]) != 0) continue;
+  for (const int signal : kStopSignals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0) continue;
     // Ignored by whoever started the program (nohup for the hang-up): it means to stay so.
-    if (m_previous[i].sa_handler == SIG_IGN && !(m_previous[i].sa_flags & SA_SIGINFO)) continue;
-    m_installed[i] = sigaction(kStopSignals[i], &action, nullptr) == 0;
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
   }
-}
-
-cl_StopSignals::~cl_StopSignals() {
-  for (int i = 0; i < kCount; ++i)
-    if (m_installed[i]) sigaction(kStopSignals[i], &m_previous[i], nullptr);
 }
 
 }  // namespace platform::os

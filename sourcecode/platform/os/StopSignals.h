@@ -6,8 +6,6 @@
 // end at once with a core dump, the way out of a program that hangs.
 #pragma once
 
-#include <signal.h>
-
 namespace platform::os {
 
 // Notes signal as the request to stop; the first one noted is kept. Safe in a signal handler.
@@ -18,20 +16,10 @@ void ClearStopRequest();
 // "SIGTERM" and the like for the signals above; "a signal" for any other.
 const char* StopSignalName(int signal);
 
-// Installs RequestStop for the signals above, each unless it was ignored when this began, with
-// the stop request cleared; the destructor puts back what was there before.
-class cl_StopSignals {
- public:
-  cl_StopSignals();
-  ~cl_StopSignals();
-  cl_StopSignals(const cl_StopSignals&) = delete;
-  cl_StopSignals& operator=(const cl_StopSignals&) = delete;
-
-  static constexpr int kCount = 6;
-
- private:
-  struct sigaction m_previous[kCount];
-  bool m_installed[kCount] = {};
-};
+// Installs RequestStop for the signals above, each unless it is ignored (as it was when the
+// program started: nohup), and clears the stop request. The handlers stay for the rest of the
+// process: a signal that comes while the game ends, after its frame loop, still leaves it to end
+// with its lines and exit code, not by the signal's default action.
+void InstallStopSignals();
 
 }  // namespace platform::os

@@ -180,8 +180,7 @@ int RunGame(const st_StartOptions& options) {
   // its lines, never silently by the signal's default action.
   g_stopTold = false;
   platform::os::ClearStopRequest();
-  std::unique_ptr<platform::os::cl_StopSignals> stopSignals;
-  if (options.handleSignals) stopSignals = std::make_unique<platform::os::cl_StopSignals>();
+  if (options.handleSignals) platform::os::InstallStopSignals();
   // One copy at a time: the lock lives in the user folder, which is made first for it.
   const std::string userFolder = UserFolderOf(options);
   std::string folderProblem;
