@@ -5,6 +5,7 @@
 
 #include "base/app/Clock.h"
 #include "base/system.h"
+#include "platform/os/StopSignals.h"
 
 namespace base {
 
@@ -30,6 +31,8 @@ void cl_TaskScheduler::AddTask(i_Task* task) {
 
 void cl_TaskScheduler::Update(float, float) {
   const unsigned long t0 = sys::Ticks();
+  // A game asked to stop runs nothing more: the frame loop ends at its next frame.
+  if (platform::os::StopRequested()) return;
   while (!m_queue.empty()) {
     i_Task* task = m_queue.front();
     m_queue.pop_front();
@@ -37,7 +40,7 @@ void cl_TaskScheduler::Update(float, float) {
     m_done += task->m_weight;
     delete task;
     // Measured after each task, so one long task may overrun the slice; the tick counter wraps.
-    if (static_cast<uint32_t>(sys::Ticks() - t0) > kSliceMs) return;
+    if (static_cast<uint32_t>(sys::Ticks() - t0) > kSliceMs || platform::os::StopRequested()) return;
   }
   if (m_completionTask) {
     i_Task* task = m_completionTask;

@@ -201,8 +201,10 @@ class TestSession : public base::i_GameSession {
   explicit TestSession(Journal& j) : m_journal(j) {}
   ~TestSession() override { m_journal.push_back("session:dead"); }
   bool NewGame() override { return true; }
-  bool LoadGame(const char*) override { return true; }
-  bool SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override { return true; }
+  base::st_SavegameResult LoadGame(const char*) override { return {}; }
+  base::st_SavegameResult SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override {
+    return {};
+  }
   // Ends itself from inside its own update, as a session that returns to the menu does.
   void Update(float, float) override {
     m_journal.push_back("session:update");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/data/Binary.h"
@@ -56,7 +59,9 @@ TEST(XmlReader, DialectCases) {
       {"<?xml version=\"1.0\"?>\n<!-- <b/> --> <!-- x --><a/>", "e(a)[]()"},
       {"<!-- lead --><a><b/></a>", "e(a)[](e(b)[]())"},
       {"<a></a >", "e(a)[]()"},
-      {"junk before <a/> and after", "e(a)[]()"},
+      {"junk before <a/>", "e(a)[]()"},
+      // After the root only comments, processing instructions and blanks.
+      {"<a/> <!-- end --> <?pi x?>\n", "e(a)[]()"},
       {"<a\n\tx = \"1\"\n/>", "e(a)[x =f:" + std::to_string(1.0f) + "]()"},
       {"<a><></></a>", "e(a)[](e()[]())"},
       {"<a s=\"&quot;q&quot; &lt;&gt; &amp;amp; &apos; &unknown; &\">x &lt; y &amp; z</a>",
@@ -87,6 +92,12 @@ TEST(XmlReader, DialectCases) {
       {"no element", "FAIL"},
       {"", "FAIL"},
       {"<?xml version=\"1.0\"", "FAIL"},
+      // Nothing of a file is read in part: what stands after its root, or a tag whose '<' is lost.
+      {"<a/> and after", "FAIL"},
+      {"<a/><b/>", "FAIL"},
+      {"<a/><!-- open", "FAIL"},
+      {"<a><b>>text</b></a>", "FAIL"},
+      {"<a>> text</a>", "FAIL"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_both(c.text), c.tree) << c.text;
 }
@@ -102,12 +113,6 @@ TEST(XmlReader, RulesWhereTheReadersDiffer) {
   EXPECT_STREQ(v.get_attribute("k")->get_string(), "y");
   EXPECT_EQ(sv.get_attribute_cnt(), 2);
   EXPECT_STREQ(sv.get_attribute("k").get_string(), "x");
-  // '>' where content is expected: the word reader ends the element there.
-  testsupport::LogCapture log;
-  EXPECT_FALSE(base::xml::read_text(v, "<a>> text</a>"));
-  ASSERT_TRUE(base::xml::read_text(sv, "<a><b>>text</a>"));
-  EXPECT_EQ(sv.get_element_cnt(), 2);
-  EXPECT_STREQ(sv.get_element(1).get_string(), "text");
 }
 
 TEST(XmlReader, ErrorsAreLoggedWithPlace) {
@@ -129,9 +134,14 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
       {list("\t<Note dir=\"1\" time=\"2\"\n"), "tag not closed before the next '<' at line 4, column 2"},
       {list("\t<Note dir=\"1\" time=\"2\">\n"),
        "element <Note> opened at line 4, column 2 is not closed: </Dance> at line 12, column 1"},
+      {list("\t<Note dir=\"1\" time=\"2\"/>>\n"), "'>' where element content is expected at line 4, column 26"},
+      {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "<Dance/>\n",
+       "an element after the root element at line 13, column 1"},
+      {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "\n  more", "text after the root element at line 14, column 3"},
   };
   for (const auto& o : open) {
     log.clear();
+    SCOPED_TRACE(o.line);
     StaticVariant sv;
     EXPECT_FALSE(base::xml::read_text(v, o.text.c_str(), "dance.xml")) << o.text;
     EXPECT_FALSE(base::xml::read_text(sv, o.text.c_str(), "dance.xml")) << o.text;
@@ -142,8 +152,8 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
 }
 
 TEST(XmlReader, DenseMarkupNeverOverrunsTheWordBlock) {
-  // Each "<a/>" is 4 characters and 8 words; "x<>>" is 4 characters and 12 words.
-  for (const char* unit : {"<a/>", "x<>>", "<a =\"\"/>", "<>>"}) {
+  // Each "<a/>" is 4 characters and 8 words; "x<a/>" is 5 characters and 12 words.
+  for (const char* unit : {"<a/>", "x<a/>", "<a =\"\"/>", "<></>"}) {
     std::string text = "<r>";
     for (int i = 0; i < 5000; ++i) text += unit;
     text += "</r>";
@@ -222,6 +232,54 @@ TEST(XmlFiles, PrologRootsAndMissingFiles) {
   EXPECT_EQ(log.get()[0], "xml-file " + dir.path("missing.xml") + " not found.\n");
   EXPECT_FALSE(base::xml::read_file(v, dir.path("empty.xml").c_str()));
   EXPECT_FALSE(base::xml::read_multi_root_file(sv, dir.path("multi.xml").c_str(), "Nothing"));
+
+  // A file of several roots (a nav mesh: the mesh, then its cameras) gives its first; the others
+  // must be whole, with nothing but comments between them.
+  dir.write("roots.xml",
+            "<?xml version=\"1.0\"?>\n<mesh n=\"1\"/>\n<!-- its camera -->\n<cameras><camera/></cameras>\n");
+  dir.write("open.xml", "<mesh n=\"1\"/>\n<cameras><camera></cameras>\n");
+  dir.write("stray.xml", "<mesh n=\"1\"/>\nstray <cameras/>\n");
+  ASSERT_TRUE(base::xml::read_first_root_file(sv, dir.path("roots.xml").c_str()));
+  EXPECT_EQ(sv.get_label(), base::vocable::find("mesh"));
+  EXPECT_EQ(sv.get_attribute("n").get_int(), 1);
+  EXPECT_FALSE(base::xml::read_file(sv, dir.path("roots.xml").c_str()));
+  log.clear();
+  EXPECT_FALSE(base::xml::read_first_root_file(sv, dir.path("open.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_first_root_file(sv, dir.path("stray.xml").c_str()));
+  ASSERT_EQ(log.get().size(), 2u);
+  EXPECT_EQ(log.get()[0], "ERROR: xml-file '" + dir.path("open.xml") +
+                              "': element <camera> opened at line 2, column 10 is not closed: </cameras> at line 2, "
+                              "column 18\n");
+  EXPECT_EQ(log.get()[1],
+            "ERROR: xml-file '" + dir.path("stray.xml") + "': text after the root element at line 2, column 1\n");
+}
+
+// Every XML file the game ships (demogen's output among them, the train's ".scr" levels too) reads
+// whole in both readers; a mesh file through the reader of a file's first root, as the mesh loader
+// reads it (a nav mesh carries its scene's cameras after the mesh).
+TEST(XmlFiles, EveryShippedFileReadsWhole) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(QUILLANE_DATA_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    std::ifstream in(path, std::ios::binary);
+    char start[5] = {};
+    in.read(start, sizeof start);
+    if (entry.path().extension() != ".xml" && std::string(start, 5) != "<?xml") continue;
+    in.seekg(0);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++files;
+    testsupport::LogCapture log;
+    StaticVariant sv;
+    if (text.find("<mesh>") != std::string::npos) {
+      EXPECT_TRUE(base::xml::read_first_root_file(sv, path.c_str())) << log.text();
+      continue;
+    }
+    Variant v;
+    EXPECT_TRUE(base::xml::read_file(v, path.c_str())) << log.text();
+    EXPECT_TRUE(base::xml::read_file(sv, path.c_str())) << log.text();
+  }
+  EXPECT_GT(files, 60);
 }
 
 }  // namespace

@@ -83,7 +83,10 @@ TEST(ProgramPictures, TheScreenshotIntoAStalledPipeEndsOnEachSignalThatEndsTheGa
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
         << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(status))
         << "\n" << text;
-    EXPECT_NE(text.find("ERROR: file '" + fifo + "': not written"), std::string::npos) << text;
+    // The cause, not the time: a write the 30 s give-up ended says so in its line instead.
+    EXPECT_NE(text.find("ERROR: file '" + fifo + "': not written: a signal ended the wait for the reader"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("ERROR: cannot write the screen to " + fifo), std::string::npos) << text;
     EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
   }

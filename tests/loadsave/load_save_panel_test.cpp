@@ -51,17 +51,18 @@ class cl_RecordingSession : public base::i_GameSession {
     m_calls.push_back("NewGame");
     return true;
   }
-  bool LoadGame(const char* path) override {
+  base::st_SavegameResult LoadGame(const char* path) override {
     m_calls.push_back("LoadGame " + fs::path(path).filename().string());
-    return m_loadWorks;
+    return m_loadWorks ? base::st_SavegameResult::Done() : base::st_SavegameResult::Failed(m_cause);
   }
-  bool SaveGame(const char* path, base::tString<base::BaseUnicodeString> name, const base::Variant* header) override {
+  base::st_SavegameResult SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+                                   const base::Variant* header) override {
     const std::string file = fs::path(path).filename().string();
     m_calls.push_back("SaveGame " + file + " " + Narrow(name.c_str()));
     m_headers.emplace_back();
     if (header) m_headers.back().copy(*header);
     if (file != "tmp_save.sav") m_oldFileStoodWhileWriting = fs::exists(m_watch);
-    if (!m_saveWorks) return false;
+    if (!m_saveWorks) return base::st_SavegameResult::Failed(m_cause);
     if (m_writeWhole) {
       // A save of a real size, through the game's writer: its picture alone is 640 KB.
       quillane::st_SavegameImage image;
@@ -76,7 +77,8 @@ class cl_RecordingSession : public base::i_GameSession {
     // Through the engine's file, as the game writes it.
     const std::vector<uint8_t> bytes = savetest::HeadBytes(head);
     base::File out(path, base::File::STATUS_WRITE);
-    return out.write(bytes.data(), static_cast<int>(bytes.size())) && out.close();
+    if (out.write(bytes.data(), static_cast<int>(bytes.size())) && out.close()) return base::st_SavegameResult::Done();
+    return base::st_SavegameResult::Failed(base::en_SavegameFailure::Other);
   }
   float GetGameTime() const override { return 125.5f; }
   base::Variant* GetGameState() override { return &m_state; }
@@ -90,6 +92,7 @@ class cl_RecordingSession : public base::i_GameSession {
   bool m_saveWorks = true;
   bool m_writeWhole = false;  // saves through the game's writer
   bool m_loadWorks = true;
+  base::en_SavegameFailure m_cause = base::en_SavegameFailure::Other;  // of a save or load told to fail
   fs::path m_watch;  // a file whose presence during a real save is noted
   bool m_oldFileStoodWhileWriting = false;
 };
@@ -370,7 +373,9 @@ TEST_F(LoadSavePanelTest, ASaveThatCannotBeDeletedSaysSoAndStaysListed) {
 // The box of a failure says what failed and, on a line under it, why in a player's words, and is
 // closed with "OK" (its button shows the OK picture, not the yes one): a save onto a full disk
 // (the process's file size limit refuses the bytes as a full disk would), a removal the file
-// system forbids, a load of a damaged savegame and of one gone since the list was made.
+// system forbids, also in a game (whose list is then made again with a scratch save of the game,
+// which must not take the removal's cause away), a load of a damaged savegame and of one gone since
+// the list was made, and a load the game refuses, with the cause its call gave.
 TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
   AddPicture("mb_yes_default", 128, 32, 0x00A000);
   AddPicture("mb_ok_default", 128, 32, 0x0000C0);
@@ -382,6 +387,9 @@ TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
       {"save, disk full", "The game could not be saved.\nThe disk is full."},
       {"delete, forbidden",
        "The savegame could not be deleted.\nThere is no permission to write to the savegame folder."},
+      {"delete in a game, forbidden",
+       "The savegame could not be deleted.\nThere is no permission to write to the savegame folder."},
+      {"load in a game, from another game", "The game could not be loaded.\nThe savegame is from another game."},
       {"load, damaged", "The game could not be loaded.\nThe savegame is damaged."},
       {"load, gone", "The game could not be loaded.\nThe savegame is no longer there."},
   };
@@ -405,12 +413,20 @@ TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
       AnswerOk(u"Ferry");
       setrlimit(RLIMIT_FSIZE, &limit);
       std::signal(SIGXFSZ, previous);
-    } else if (what == "delete, forbidden") {
+    } else if (what == "delete, forbidden" || what == "delete in a game, forbidden") {
       if (!SetImmutable(m_folder / "slot001.sav", true)) continue;  // no immutable files here
-      Open("loadgame", nullptr);
+      const bool inGame = what == "delete in a game, forbidden";
+      Open(inGame ? "savegame" : "loadgame", inGame ? &session : nullptr);
+      if (inGame) m_panel->SetSelected(1);  // below the game's own row
       Press("Delete");
       AnswerOk();
       SetImmutable(m_folder / "slot001.sav", false);
+    } else if (what == "load in a game, from another game") {
+      session.m_loadWorks = false;
+      session.m_cause = base::en_SavegameFailure::Foreign;
+      Open("loadgame", &session);
+      m_panel->SetSelected(0);
+      m_panel->LoadGame();
     } else {
       Open("loadgame", nullptr);
       if (what == "load, gone") fs::remove(m_folder / "slot001.sav");

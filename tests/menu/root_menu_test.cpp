@@ -36,11 +36,13 @@ class cl_StandInSession : public base::i_GameSession {
     g_calls.push_back("NewGame");
     return true;
   }
-  bool LoadGame(const char* file) override {
+  base::st_SavegameResult LoadGame(const char* file) override {
     g_calls.push_back(std::string("LoadGame ") + file);
-    return true;
+    return {};
   }
-  bool SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override { return true; }
+  base::st_SavegameResult SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override {
+    return {};
+  }
 };
 
 // The game frame, making stand-in sessions until the real one exists.

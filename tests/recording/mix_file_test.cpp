@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/HeadlessGpu.h"
 #include "support/ProgramRun.h"
@@ -71,6 +72,41 @@ TEST_F(MixFile, APipeWhoseReaderGoesAwayEndsTheRunWithExitCodeOneAndTheCause) {
   ExpectFailedWith(status, "ERROR: mix file '" + fifo + "' not written: Broken pipe");
 }
 
+// A run that fails, or that a signal ends, keeps the recording the file held byte for byte (its
+// own is cut); the temporary file a killed run left beside it goes at the next start.
+TEST_F(MixFile, ARunThatFailsOrIsEndedKeepsThePreviousRecording) {
+  const std::string mix = m_dir.path("mix.raw"), leftover = mix + ".tmpAbC123";
+  const std::string passing = m_dir.path("short.play"), failing = m_dir.path("failing.play");
+  std::ofstream(passing) << "wait frames 3\n";
+  std::ofstream(failing) << "wait frames 3\nwait state NoSuchState 2\n";
+  const auto env = [&](const std::string& play) {
+    return std::vector<std::string>{"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + play, "QUILLANE_MIX_FILE=" + mix};
+  };
+  int status = testprogram::RunProgram(env(passing), m_user, m_dir.path("passing.log"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testprogram::ReadFile(m_dir.path("passing.log"));
+  const std::string recorded = testprogram::ReadFile(mix);
+  ASSERT_FALSE(recorded.empty());
+  std::ofstream(leftover) << "a killed run's part";
+
+  status = testprogram::RunProgram(env(failing), m_user, m_log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << testprogram::ReadFile(m_log);
+  EXPECT_TRUE(testprogram::ReadFile(mix) == recorded) << "the failed run's recording replaced the file\n"
+                                                      << testprogram::ReadFile(m_log);
+  EXPECT_EQ(testsupport::EntryKind(leftover), "missing") << "the killed run's temporary file stayed";
+
+  const std::string endedLog = m_dir.path("ended.log");
+  const pid_t pid = testprogram::StartProgram(env(m_play), m_user, endedLog);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(testprogram::WaitForLog(endedLog, "GameFrame: state", 120000)) << testprogram::ReadFile(endedLog);
+  testprogram::StopProgram(pid, &status);
+  EXPECT_NE(testprogram::ReadFile(endedLog).find("Quillane ends on SIGTERM"), std::string::npos)
+      << testprogram::ReadFile(endedLog);
+  EXPECT_TRUE(testprogram::ReadFile(mix) == recorded) << "the ended run's recording replaced the file\n"
+                                                      << testprogram::ReadFile(endedLog);
+  for (const auto& entry : fs::directory_iterator(m_dir.root()))
+    EXPECT_EQ(entry.path().filename().string().rfind("mix.raw.tmp", 0), std::string::npos) << entry.path();
+}
+
 // Each signal that ends the game ends it while the first frame's mix waits in a pipe whose reader
 // took a page and stopped, the hang-up too (whose default action ended the game with no line); a
 // pipe nobody opened is refused at once, where opening it waited for a reader for ever.
@@ -92,6 +128,8 @@ TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnc
     } else {
       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     }
+    // The case before's log would tell of a start that this run has not made yet.
+    fs::remove(m_log);
     const pid_t pid = testprogram::StartProgram(Environment(fifo), m_user, m_log);
     ASSERT_GT(pid, 0);
     // Signalled once the game takes signals: the mix waits, or the game stands still in its start.
@@ -111,7 +149,10 @@ TEST_F(MixFile, AStalledPipeEndsOnEachSignalThatEndsTheGameAndAnUnopenedOneAtOnc
       ADD_FAILURE() << "the program did not end\n" << testprogram::ReadFile(m_log);
       continue;
     }
-    ExpectFailedWith(status, "ERROR: mix file '" + fifo + "' not written");
+    // The cause, not the time: a run the 30 s give-up ended says so in its line instead.
+    ExpectFailedWith(status, c.opened
+                                 ? "ERROR: file '" + fifo + "': not written: a signal ended the wait for the reader"
+                                 : "ERROR: file '" + fifo + "': not written: it is a named pipe nobody reads");
     EXPECT_EQ(testsupport::EntryKind(fifo), "pipe") << "the pipe was replaced";
   }
 }

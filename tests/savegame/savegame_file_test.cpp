@@ -188,7 +188,7 @@ TEST_F(SavegameFile, AFailedWriteNamesItsCause) {
     void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testsupport::LogCapture log;
-    const bool written = WriteSavegameFile(Path("big.sav").c_str(), image);
+    const bool written = static_cast<bool>(WriteSavegameFile(Path("big.sav").c_str(), image));
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);

@@ -1,7 +1,7 @@
 // The action queue on a stand-in for the session that draws nothing and keeps no stage: what the
 // queue asks of its host is seen, and random plays of clicks, skips, cutscenes, dialogues, zones
 // and scene changes, with real scripts on the script system, are held to the queue's rules. The
-// player's clicks reach the queue as the session's input hands them on.
+// player's clicks reach the queue through the session's own click rules (quillane::cl_ClickRules).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,11 +15,13 @@
 #include "KRX/ScriptLoader.h"
 #include "KRX/ScriptSystem.h"
 #include "KRX/runtime/Interface.h"
+#include "base/app/ICMD.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
 #include "base/system.h"
 #include "quillane/script/GameThread.h"
 #include "quillane/script/ScriptHost.h"
+#include "quillane/session/ClickRules.h"
 #include "quillane/session/DialogCtrl.h"
 #include "quillane/session/GameActionHost.h"
 #include "quillane/session/GameActionQueue.h"
@@ -182,11 +184,13 @@ class QueueStandIn : public ::testing::Test {
     ASSERT_TRUE(KRX::Require(kPierScript, true));
     m_queue = std::make_unique<cl_GameActionQueue>(m_host);
     m_dialog = std::make_unique<quillane::cl_DialogCtrl>(*m_queue);
+    m_clicks = std::make_unique<quillane::cl_ClickRules>(*m_queue);
     g_play = this;
     ScriptLog().clear();
   }
   void TearDown() override {
     m_host.walks.clear();
+    m_clicks.reset();
     m_dialog.reset();
     m_queue.reset();
     g_play = nullptr;
@@ -296,52 +300,26 @@ class QueueStandIn : public ::testing::Test {
       m_sequences.emplace_back(thread, thread->GetSerial());
   }
 
-  // ---- the player, as the session's input hands each command on
-  void Press(const std::string& picked) {
-    m_picked = picked;
-    m_pressHeld = false;
-    if (m_queue->IsBusy()) {
-      if (m_queue->IsCurrentActionSkippable())
-        m_queue->SkipCurrentAction();
-      else if (!m_queue->IsSkipping())
-        m_pressHeld = true;
+  // ---- the player: each command through the session's click rules, in the session's order (the
+  // rules have the queue's turn; a conversation then takes the rest; the world's turn last)
+  void Command(uint8_t type, bool press) {
+    const quillane::cl_ClickRules::st_Taken taken = m_clicks->Take(type, false);
+    if (taken.consumed || m_dialog->IsActive()) return;
+    if (m_clicks->WorldAct(press, taken.aborted, m_host.transitPending) !=
+        quillane::cl_ClickRules::en_WorldAct::TRIGGER)
       return;
-    }
-    World(true, false);
+    const std::string trigger = std::string("OnTrigger_") + m_clicks->GetPick().c_str();
+    if (KRX::HasFunction(kPierScript, trigger.c_str())) StartScene(trigger);
   }
-  void Release() {
-    const bool held = std::exchange(m_pressHeld, false);
-    bool aborted = false;
-    if (m_queue->IsBusy()) {
-      if (m_picked.empty() || (m_picked != "walk" && m_picked == m_lastPicked) || !m_queue->CanCancel()) return;
-      m_queue->Abort();
-      aborted = true;
-    } else if (held) {
-      aborted = true;
-    }
-    World(false, aborted);
+  void Press(const std::string& picked) {
+    m_clicks->SetPick(picked.c_str());
+    Command(base::ICMD::LEFT_DOWN, true);
   }
-  void World(bool press, bool aborted) {
-    if (m_dialog->IsActive() || !(press || aborted) || m_queue->IsInCutscene()) return;
-    m_lastPicked = m_picked;
-    if (m_picked == "walk") return;
-    m_queue->AllowSkipAndCancel();
-    const std::string trigger = "OnTrigger_" + m_picked;
-    if (!m_picked.empty() && !m_host.transitPending && m_queue->IsIdle() && !m_queue->HasPendingEvents() &&
-        KRX::HasFunction(kPierScript, trigger.c_str()))
-      StartScene(trigger);
-  }
-  void DoubleClick() {
-    m_pressHeld = false;
-    if (m_queue->IsBusy() && m_queue->CanSkip()) m_queue->StartSkip();
-  }
-  void RightClick() {
-    if (!m_queue->IsBusy()) return;
-    if (m_queue->IsCurrentActionSkippable())
-      m_queue->SkipCurrentAction();
-    else if (m_queue->CanCancel())
-      m_queue->Abort();
-  }
+  void Release() { Command(base::ICMD::CLICK, false); }
+  void DoubleClick() { Command(base::ICMD::DOUBLE_CLICK, false); }
+  void RightClick() { Command(base::ICMD::RIGHT_DOWN, false); }
+  std::string Picked() const { return m_clicks->GetPick().c_str(); }
+  std::string LastPicked() const { return m_clicks->GetLastPick().c_str(); }
   // The player steps into a zone: what she was doing ends, the zone's call runs.
   void EnterZone() {
     m_queue->Abort();
@@ -365,7 +343,7 @@ class QueueStandIn : public ::testing::Test {
   bool ClickIsClear(bool orCancel) const {
     if (m_queue->IsInCutscene() || m_dialog->IsActive() || m_host.transitPending || m_queue->HasPendingEvents())
       return false;
-    return NothingRuns() || (orCancel && m_picked != m_lastPicked && m_queue->CanCancel());
+    return NothingRuns() || (orCancel && Picked() != LastPicked() && m_queue->CanCancel());
   }
 
   std::string Described() const {
@@ -382,7 +360,7 @@ class QueueStandIn : public ::testing::Test {
     if (m_queue->IsInCutscene()) text += ", cutscene";
     if (m_dialog->IsActive()) text += ", a dialogue";
     if (m_queue->HasPendingEvents()) text += ", scene calls wait";
-    return text + ", last picked '" + m_lastPicked + "'";
+    return text + ", last picked '" + LastPicked() + "'";
   }
 
   // The rules the queue keeps whatever happens; "" when they hold.
@@ -406,10 +384,9 @@ class QueueStandIn : public ::testing::Test {
   cl_StandInHost m_host;
   std::unique_ptr<cl_GameActionQueue> m_queue;
   std::unique_ptr<quillane::cl_DialogCtrl> m_dialog;
+  std::unique_ptr<quillane::cl_ClickRules> m_clicks;
   std::vector<std::pair<const GameThread*, uint64_t>> m_sequences;
   std::vector<std::string> m_marks;
-  std::string m_picked, m_lastPicked;
-  bool m_pressHeld = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -531,7 +508,7 @@ TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
       } else if (roll < 44) {
         Press(pick(2) ? "lamp" : "");
         Release();
-        step = "click " + std::string(m_picked.empty() ? "nothing" : "the lamp");
+        step = "click " + std::string(Picked().empty() ? "nothing" : "the lamp");
       } else if (roll < 52) {
         Press(kCharacters[pick(6)]);
         Release();

@@ -6,6 +6,7 @@
 #include "base/Imaging.h"
 #include "base/String.h"
 #include "base/app/Module.h"
+#include "base/app/SavegameResult.h"
 
 namespace base {
 
@@ -13,11 +14,11 @@ class i_GameSession : public cl_StateHandlerModule {
  public:
   // Starts a new game; false when it could not start.
   virtual bool NewGame() = 0;
-  // Loads the savegame; false, logged, when it could not be read.
-  virtual bool LoadGame(const char* savegame) = 0;
+  // Loads the savegame; failed, logged and with its cause, when it could not be read.
+  virtual st_SavegameResult LoadGame(const char* savegame) = 0;
   // Writes the running game to path under the display name, with header as its list record
-  // (may be null); false when nothing could be written.
-  virtual bool SaveGame(const char* path, tString<BaseUnicodeString> name, const Variant* header) = 0;
+  // (may be null); failed, with its cause, when nothing could be written.
+  virtual st_SavegameResult SaveGame(const char* path, tString<BaseUnicodeString> name, const Variant* header) = 0;
   virtual float GetGameTime() const { return 0.0f; }  // seconds played
   virtual Variant* GetGameState() { return nullptr; }  // the game-state tree; null before a game
   virtual void SetPaused(bool) {}                       // the game stands still while paused

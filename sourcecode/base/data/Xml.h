@@ -1,6 +1,8 @@
 // base::xml: the engine's XML dialect, read into a Variant tree or straight into StaticVariant
 // words, and written back from a Variant. The dialect: elements, attributes in double quotes,
-// text content, comments between content items, one optional leading "<?xml ...?>" prolog.
+// text content, comments between content items, one optional leading "<?xml ...?>" prolog, and
+// one root element, after which only comments and processing instructions may follow (text or a
+// second element there fails the read, as does a '>' standing alone in an element's content).
 // Attribute values that read as a number (optionally followed by blanks) become floats; all else
 // stays a string. Element and attribute names are taken as they stand, but for a '<' or '>' in an
 // attribute's name, which is a tag left open; a closing tag must name its element. So a tag or an
@@ -41,7 +43,12 @@ bool read_file(StaticVariant& out, const char* file);
 // loop in its place and for a file read_file refuses (empty, too large, malformed, too deep).
 enum en_OptionalRead { READ_MISSING, READ_OK, READ_FAILED };
 en_OptionalRead read_optional_file(Variant& out, const char* file);
-// Parses the element that starts at the first occurrence of "<root>" (exact text) in the file.
+// The first root element of a file that holds several one after the other (a nav mesh: the mesh,
+// then its cameras). The roots after it are read too: one left open, or text between them, fails
+// the read as text after the one root of read_file does.
+bool read_first_root_file(StaticVariant& out, const char* file);
+// Parses the element that starts at the first occurrence of "<root>" (exact text) in the file;
+// what stands around it is not looked at.
 bool read_multi_root_file(StaticVariant& out, const char* file, const char* root);
 // As read_file for a text held in memory (archive members); name is used in messages.
 bool read_binary(Variant& out, const Binary& data, const char* name = "memory");

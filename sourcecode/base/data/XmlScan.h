@@ -227,10 +227,10 @@ class cl_NameCache {
 //   bool attribute(const st_Attribute& a)                        each attribute, in order
 //   bool child(const char*& p, int depth)                     a nested element, p on its '<'
 //   bool text(const char* p, int length)                      text between tags
-// and says in gtEndsContent what a lone '>' in content means: the word reader ends the
-// element's content there, the Variant reader refuses it.
+// A '>' standing alone where content is expected is refused: it is what is left of a tag whose
+// '<' went missing, and reading on would take what follows for the element's text.
 template <class Reader>
-bool element(const char*& p, int depth, Reader& reader, bool gtEndsContent, st_Error& e) {
+bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
   const char* lt = std::strchr(p, '<');
   if (!lt) return fail(e, p, "no element where one must start");
   if (depth >= kMaxTreeDepth) return fail(e, lt, "elements nested too deep");
@@ -283,9 +283,7 @@ bool element(const char*& p, int depth, Reader& reader, bool gtEndsContent, st_E
         return false;
       }
     } else if (*p == '>') {
-      if (!gtEndsContent) return fail(e, p, "'>' where element content is expected");
-      ++p;
-      return true;
+      return fail(e, p, "'>' where element content is expected");
     } else {
       const char* end = std::strchr(p, '<');
       if (!end) end = p + std::strlen(p);
@@ -431,6 +429,16 @@ inline bool skip_misc(const char*& p, st_Error& e) {
       return true;
     }
   }
+}
+
+// What may follow the root element: comments, processing instructions and blanks up to the text's
+// end. False (e says where) for anything else, text or a second element: the file would be read in
+// part, what follows its root silently dropped.
+inline bool only_misc_after_root(const char* p, st_Error& e) {
+  if (!skip_misc(p, e)) return false;
+  if (*p == '<') return fail(e, p, "an element after the root element");
+  if (*p != 0) return fail(e, p, "text after the root element");
+  return true;
 }
 
 // Line and column (from 1) of at within text, for messages.

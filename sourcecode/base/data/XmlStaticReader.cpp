@@ -108,7 +108,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
     }
   };
   st_Node node{*this};
-  if (!xml_scan::element(p, depth, node, true, m_error)) return false;
+  if (!xml_scan::element(p, depth, node, m_error)) return false;
   const int base = node.base;
   const int attributes = node.attributes;
   const int entries = static_cast<int>(m_offsets.size() - node.mark);
@@ -133,16 +133,42 @@ void report(const char* file, const char* text, const st_Error& e) {
   sys::Output("ERROR: xml-file '%s': %s\n", file, xml_scan::error_text(text, e).c_str());
 }
 
-// Parses the element at p into out (replacing it), growing the block as needed.
-bool parse_into(StaticVariant& out, const char* text, const char* p, const char* name) {
+// What parse_into takes after the element it reads: what may follow a file's one root element
+// (only_misc_after_root), that and further whole root elements, or anything (the element sought
+// in a file of several).
+enum en_After { ONE_ROOT, FIRST_OF_ROOTS, ANYTHING };
+
+// The roots after a file's first, each read whole into a scratch block and let go, with what may
+// stand between them; false (e says where) for a root left open or text between them.
+bool only_roots_after(const char* p, st_Error& e) {
+  for (;;) {
+    if (!xml_scan::skip_misc(p, e)) return false;
+    if (*p == 0) return true;
+    if (*p != '<') return fail(e, p, "text after the root element");
+    StaticVariant scratch;
+    if (!scratch.reserve(64)) return fail(e, p, "no memory for the words");
+    cl_WordParser parser(&scratch, scratch.get_words(), scratch.get_capacity());
+    if (!parser.element(p, 0)) {
+      e = parser.error();
+      return false;
+    }
+  }
+}
+
+// Parses the element at p into out (replacing it), growing the block as needed, and checks what
+// follows it as after says.
+bool parse_into(StaticVariant& out, const char* text, const char* p, const char* name, en_After after) {
   const int length = static_cast<int>(std::strlen(p));
   if (!out.reserve(length / 2 + 64)) {
     sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, length / 2 + 64);
     return false;
   }
   cl_WordParser parser(&out, out.get_words(), out.get_capacity());
-  if (!parser.element(p, 0)) {
-    report(name, text, parser.error());
+  st_Error rest;
+  const bool read = parser.element(p, 0);
+  if (!read || (after == ONE_ROOT && !xml_scan::only_misc_after_root(p, rest)) ||
+      (after == FIRST_OF_ROOTS && !only_roots_after(p, rest))) {
+    report(name, text, read ? rest : parser.error());
     out.clear();
     return false;
   }
@@ -208,7 +234,7 @@ bool read_static_text_unguarded(StaticVariant& out, const char* text, const char
     report(name, text, e);
     return false;
   }
-  return parse_into(out, text, start, name);
+  return parse_into(out, text, start, name, ONE_ROOT);
 }
 }  // namespace
 
@@ -218,6 +244,27 @@ bool read_file(StaticVariant& out, const char* file) {
     Text text;
     if (!load_text(file, text)) return false;
     return read_text(out, text.c_str(), file);
+  });
+  if (!ok) out.clear();
+  return ok;
+}
+
+bool read_first_root_file(StaticVariant& out, const char* file) {
+  out.clear();
+  const bool ok = xml_scan::guard_memory(file, [&] {
+    Text text;
+    if (!load_text(file, text)) return false;
+    const char* start = xml_scan::after_prolog(text.c_str());
+    if (!start) {
+      sys::Output("ERROR: xml-file '%s': prolog '<?xml' without '?>'\n", file);
+      return false;
+    }
+    st_Error e;
+    if (!xml_scan::skip_misc(start, e)) {
+      report(file, text.c_str(), e);
+      return false;
+    }
+    return parse_into(out, text.c_str(), start, file, FIRST_OF_ROOTS);
   });
   if (!ok) out.clear();
   return ok;
@@ -242,7 +289,7 @@ bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const 
     sys::Output("ERROR: xml-file '%s': no element '%s'\n", file, pattern.c_str());
     return false;
   }
-  return parse_into(out, text.c_str(), start, file);
+  return parse_into(out, text.c_str(), start, file, ANYTHING);
 }
 }  // namespace
 

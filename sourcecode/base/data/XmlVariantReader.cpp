@@ -1,6 +1,5 @@
 // The XML reader that builds Variant trees: the same grammar as the word reader, with the
-// Variant's own rules for repeated attribute names (the last value wins) and for '>' in element
-// content (an error here).
+// Variant's own rule for repeated attribute names (the last value wins).
 #include <string>
 
 #include "base/data/Binary.h"
@@ -69,7 +68,7 @@ bool cl_VariantParser::element(const char*& p, Variant& out, int depth) {
     }
   };
   st_Node node{*this, out};
-  return xml_scan::element(p, depth, node, false, m_error);
+  return xml_scan::element(p, depth, node, m_error);
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name) {
   }
   cl_VariantParser parser;
   st_Error misc;
-  if (!xml_scan::skip_misc(p, misc) || !parser.element(p, out, 0)) {
+  if (!xml_scan::skip_misc(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
     const st_Error& e = misc.what ? misc : parser.error();
     sys::Output("ERROR: xml-file '%s': %s\n", name, xml_scan::error_text(text, e).c_str());
     return false;

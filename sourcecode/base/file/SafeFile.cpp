@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/system.h"
@@ -70,7 +71,16 @@ bool cl_SafeFile::flush() {
   return true;
 }
 
-const char* cl_SafeFile::write_error() const { return m_error ? std::strerror(m_error) : ""; }
+const char* cl_SafeFile::write_error() const {
+  // A write through a pipe ends with these two for causes the system's words do not tell.
+  if (m_error == EINTR) return "a signal ended the wait for the reader";
+  if (m_error == ETIMEDOUT) {
+    static const std::string stalled =
+        "the reader took nothing for " + std::to_string(platform::os::kWriteThroughStallSeconds) + " s";
+    return stalled.c_str();
+  }
+  return m_error ? std::strerror(m_error) : "";
+}
 
 bool cl_SafeFile::beginThrough() {
   // A reader that goes away mid-write fails the write (EPIPE) instead of ending the program.
@@ -116,15 +126,10 @@ bool cl_SafeFile::commit() {
   if (!m_stream) return fail("not open for writing", 0);
   if (m_through) {
     const int error = endThrough();
-    const int cause = m_error ? m_error : error;
-    if (cause == ETIMEDOUT) {
-      char what[96];
-      std::snprintf(what, sizeof what, "not written: the reader took nothing for %d s",
-                    platform::os::kWriteThroughStallSeconds);
-      return fail(what, 0);
-    }
-    if (cause == EINTR) return fail("not written: a signal ended the wait for the reader", 0);
-    if (m_failed || error) return fail("not written", cause);
+    if (!m_error) m_error = error;
+    if (m_error == ETIMEDOUT || m_error == EINTR)
+      return fail((std::string("not written: ") + write_error()).c_str(), 0);
+    if (m_failed || error) return fail("not written", m_error);
     return true;
   }
   std::FILE* stream = m_stream;

@@ -56,10 +56,13 @@ class cl_SafeFile {
   void set_failed() { m_failed = true; }
   bool failed() const { return m_failed; }
   // Why the first failed step failed, the creation of the temporary file included ("No space
-  // left on device", "Read-only file system", ...); "" when none did for a reason the system gave.
+  // left on device", "Read-only file system", ...; for a write through a pipe, "a signal ended the
+  // wait for the reader" or "the reader took nothing for 30 s"); "" when none did for a reason the
+  // system gave.
   const char* write_error() const;
   int error_number() const { return m_error; }  // the same as the system's errno; 0 for none
   bool is_open() const { return m_stream != nullptr; }
+  bool written_through() const { return m_through; }  // a pipe or a device, no temporary file
 
   // Flushes and fsyncs the temporary file, renames it onto the target and fsyncs the folder.
   // False (logged, the temporary file removed, the old target kept) when a write, the flush,

@@ -13,6 +13,7 @@
 #include "base/text/Vocable.h"
 #include "base/data/Xml.h"
 #include "base/system.h"
+#include "platform/os/StopSignals.h"
 
 namespace base {
 
@@ -136,7 +137,8 @@ bool cl_ResourceMgr::AddResources(const char* file) {
     sys::Output("Resource file %s not found.\n", file ? file : "");
     return false;
   }
-  for (int i = 0; i < list.get_element_cnt(); ++i) LoadEntry(list.get_element(i));
+  // A game asked to stop loads nothing more: it ends before the frame loop.
+  for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i) LoadEntry(list.get_element(i));
   return true;
 }
 

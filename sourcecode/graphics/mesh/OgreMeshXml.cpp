@@ -92,7 +92,8 @@ bool ReadVertices(const st_MeshNames& n, const char* file, int submesh, const St
 bool MeshLoadOgreXML(const char* fileName, cl_Mesh* mesh) {
   if (!mesh) return false;
   StaticVariant doc;
-  if (!xml::read_file(doc, fileName)) return false;
+  // A nav mesh holds its scene's cameras as a second root after the mesh.
+  if (!xml::read_first_root_file(doc, fileName)) return false;
   const st_MeshNames n;
   const StaticVariantIterator root(doc.get_words());
   const StaticVariantIterator submeshes = root.get_element(n.submeshes);

@@ -3,11 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,17 +21,79 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/os/StopSignals.h"
+
 namespace platform::os {
 
 namespace {
 
-std::string Fold(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+// The UTF-8 character at p (n bytes left) into c; its length, or 0 for a byte that starts none.
+size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& c) {
+  const size_t length = p[0] < 0xC2 ? 0 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : p[0] < 0xF5 ? 4 : 0;
+  if (length == 0 || length > n) return 0;
+  c = p[0] & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  // Overlong forms, surrogates and what lies past Unicode's end are no characters.
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return 0;
+  return length;
+}
+
+void EncodeUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// The C library's case mapping of every character, whatever locale the program runs in; null
+// where the system has none, and then only A to Z fold.
+locale_t UnicodeCase() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+  return locale;
+}
+
+}  // namespace
+
+std::string FoldCase(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out += p[i] >= 'A' && p[i] <= 'Z' ? char(p[i] + ('a' - 'A')) : char(p[i]);
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const size_t length = DecodeUtf8(p + i, n - i, c);
+    if (length == 0 || !UnicodeCase()) {
+      out += char(p[i]);
+      ++i;
+      continue;
+    }
+    EncodeUtf8(char32_t(towlower_l(wint_t(c), UnicodeCase())), out);
+    i += length;
   }
   return out;
 }
+
+namespace {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -47,7 +111,7 @@ class FolderCache {
     if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_folders.find(key);
-    const std::string folded = Fold(name);
+    const std::string folded = FoldCase(name);
     if (it != m_folders.end() && SameTime(it->second.mtime, st.st_mtim)) {
       auto hit = it->second.byFolded.find(folded);
       if (hit != it->second.byFolded.end()) return hit->second;
@@ -75,7 +139,7 @@ class FolderCache {
     closedir(dir);
     // Sorted so that names differing only in case resolve the same way every time.
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names) f.byFolded.emplace(Fold(n), n);
+    for (const std::string& n : names) f.byFolded.emplace(FoldCase(n), n);
   }
 
   std::mutex m_mutex;
@@ -247,6 +311,9 @@ en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what) 
 
 namespace {
 
+// How often a write that waits for its reader asks whether the program is to stop.
+constexpr double kStallSliceSeconds = 0.2;
+
 // The stream's own end of a write-through: the descriptor, left non-blocking, and whether a write
 // already failed (the stream's buffer is then dropped, not written into the stalled pipe again).
 struct st_Through {
@@ -264,22 +331,33 @@ ssize_t WriteThrough(void* cookie, const char* data, size_t size) {
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&held, fault);
   pthread_sigmask(SIG_BLOCK, &held, &own);
   size_t done = 0;
+  double stalled = 0;  // seconds the reader has taken nothing
   while (done < size && through.error == 0) {
     const ssize_t n = write(through.fd, data + done, size - done);
     if (n > 0) {
       done += size_t(n);
+      stalled = 0;
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) {
       through.error = errno;
       break;
     }
-    // Waits for room, not for ever: a signal or a reader that took nothing ends the write.
+    // Waits for room, not for ever: a signal or a reader that took nothing ends the write. The
+    // wait is cut into slices: a signal that another thread of the program took (one that came
+    // while this one held signals) leaves only its stop request, seen at the slice's end.
     pollfd room{through.fd, POLLOUT, 0};
-    const timespec stall{kWriteThroughStallSeconds, 0};
-    const int ready = ppoll(&room, 1, &stall, &own);
+    const double slice = std::min(kStallSliceSeconds, kWriteThroughStallSeconds - stalled);
+    const timespec wait{time_t(slice), long((slice - double(time_t(slice))) * 1e9)};
+    const int ready = ppoll(&room, 1, &wait, &own);
     if (ready < 0) through.error = errno;
-    if (ready == 0) through.error = ETIMEDOUT;
+    if (ready != 0) continue;
+    stalled += slice;
+    if (StopRequested()) {
+      through.error = EINTR;
+    } else if (stalled >= kWriteThroughStallSeconds) {
+      through.error = ETIMEDOUT;
+    }
   }
   pthread_sigmask(SIG_SETMASK, &own, nullptr);
   if (through.error == 0) return ssize_t(size);

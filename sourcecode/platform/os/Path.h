@@ -17,6 +17,12 @@ bool ResolvePath(const char* path, std::string& out);
 // Drops every cached folder scan (tests that rename folders under the resolver's feet).
 void ForgetFolderCache();
 
+// The key under which ResolvePath matches a name without regard to letter case: every letter as
+// its lower case, not only A to Z ("TÜR" and "tür" are one name; the C library's Unicode case
+// mapping). Bytes that form no UTF-8 character are kept as they stand. Whatever else compares
+// names as the lookup does (a name a user types) compares these keys.
+std::string FoldCase(const std::string& name);
+
 // Why OpenResolved gave null.
 enum en_OpenError { OPEN_OK, OPEN_MISSING, OPEN_NOT_REGULAR, OPEN_FAILED };
 
@@ -52,8 +58,8 @@ inline constexpr int kWriteThroughStallSeconds = 30;
 // opened turned out to be anything else. Its writes wait for a slow reader, but fail (and every
 // later one at once) with errno ETIMEDOUT when the reader took nothing for
 // kWriteThroughStallSeconds, and with EINTR when a signal with a handler came while they were
-// under way and had to wait: the signals that end the program end it also while it writes into a
-// stalled pipe.
+// under way and had to wait, or the program was asked to stop (StopSignals.h) while they waited:
+// the signals that end the program end it also while it writes into a stalled pipe.
 std::FILE* OpenWriteThrough(const std::string& target);
 // Renames temp onto target, replacing it. False (temp removed) when that fails.
 bool ReplaceFile(const std::string& temp, const std::string& target);

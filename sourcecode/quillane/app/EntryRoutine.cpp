@@ -2,7 +2,6 @@
 #include "quillane/app/EntryRoutine.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,8 @@
 #include "graphics/video/VideoPlayer.h"
 #include "KRX/ScriptSystem.h"
 #include "libkrx/AID/AIDNetwork.h"
+#include "platform/os/Path.h"
+#include "platform/os/StopSignals.h"
 #include "platform/os/UserFolders.h"
 #include "quillane/app/PlayDriver.h"
 #include "quillane/app/SplashScreen.h"
@@ -40,9 +41,17 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+bool g_stopTold = false;
 
-void OnStopSignal(int) { g_stopRequested = 1; }
+// Whether a signal asked the game to end; the first time it is seen, the log says which. Asked
+// at every frame and between the long steps of start-up, which then ends at once.
+bool StopAsked() {
+  const int signal = platform::os::StopRequested();
+  if (signal == 0) return false;
+  if (!g_stopTold) base::sys::Output("Quillane ends on %s\n", platform::os::StopSignalName(signal));
+  g_stopTold = true;
+  return true;
+}
 
 const char* Env(const char* name) {
   const char* value = std::getenv(name);
@@ -80,8 +89,9 @@ bool MakeUserFolders(const std::string& folder, std::string* problem) {
 }
 
 // The mix of a fixed-step run, appended frame by frame to the file of QUILLANE_MIX_FILE, written
-// as pictures are: a file is replaced only by a whole recording, and a pipe or a device is written
-// through, a reader that stalls let go of at a signal that ends the game or after 30 s.
+// as pictures are: a file is replaced only by the whole recording of a run that passed, and a pipe
+// or a device is written through, a reader that stalls let go of at a signal that ends the game or
+// after 30 s.
 struct st_MixRecord {
   std::string path;
   base::cl_SafeFile out;
@@ -92,9 +102,8 @@ struct st_MixRecord {
 // Ends the record unwritten, with the writer's line and one naming the mix file and the cause.
 void MixRecordFailed(st_MixRecord& record) {
   if (record.out.is_open()) record.out.commit();  // fails: its line says why, a temporary file goes
-  const int error = record.out.error_number();
-  if (error)
-    base::sys::Output("ERROR: mix file '%s' not written: %s\n", record.path.c_str(), std::strerror(error));
+  if (record.out.error_number())
+    base::sys::Output("ERROR: mix file '%s' not written: %s\n", record.path.c_str(), record.out.write_error());
   else
     base::sys::Output("ERROR: mix file '%s' not written\n", record.path.c_str());
   record.failed = true;
@@ -167,11 +176,11 @@ st_StartOptions StartOptionsFromEnvironment() {
 
 int RunGame(const st_StartOptions& options) {
   // Before any file is opened: a signal that ends the game, a hang-up among them, ends it at its
-  // next frame or a write into a stalled pipe at once, with its lines, never silently by the
-  // signal's default action.
-  g_stopRequested = 0;
-  if (options.handleSignals)
-    for (const int ending : {SIGINT, SIGTERM, SIGHUP}) std::signal(ending, OnStopSignal);
+  // next frame, between the long steps of its start, or a write into a stalled pipe at once, with
+  // its lines, never silently by the signal's default action.
+  g_stopTold = false;
+  platform::os::ClearStopRequest();
+  if (options.handleSignals) platform::os::InstallStopSignals();
   // One copy at a time: the lock lives in the user folder, which is made first for it.
   const std::string userFolder = UserFolderOf(options);
   std::string folderProblem;
@@ -206,6 +215,12 @@ int RunGame(const st_StartOptions& options) {
   st_MixRecord mixRecord;
   if (options.fixedStep && !options.mixFile.empty()) {
     mixRecord.path = options.mixFile;
+    // What a run killed while it recorded left beside the file goes, as the editors' leftovers do.
+    std::string what;
+    std::string target;
+    platform::os::ResolvePath(mixRecord.path.c_str(), target);
+    if (platform::os::InspectWriteTarget(target, what) == platform::os::TARGET_REPLACE)
+      base::RemoveStaleTempFiles(mixRecord.path.c_str());
     if (!mixRecord.out.begin(mixRecord.path.c_str())) {
       MixRecordFailed(mixRecord);
       return 1;
@@ -270,7 +285,7 @@ int RunGame(const st_StartOptions& options) {
     if (!pulled && mixRecord.out.is_open())
       base::sys::Output("ERROR: no sound system: no mix is written to %s\n", mixRecord.path.c_str());
     platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord](int) {
-      if (g_stopRequested) system.SetQuit(true);
+      if (StopAsked()) system.SetQuit(true);
       if (clockPtr) clockPtr->NextFrame();
       if (pulled && !PullFrameOfSound(*pulled, mixRecord)) system.SetQuit(true);
       if (driver) driver->OnFrame(*platform, system);
@@ -292,18 +307,23 @@ int RunGame(const st_StartOptions& options) {
     }
     splash.Refresh();
 
-    if (system.StartUp()) {
+    // A signal during start-up ends it between its long steps (the device, the resource table,
+    // the frame loop's own start), not after all of them.
+    const bool stopped = StopAsked();
+    if (!stopped && system.StartUp()) {
       splash.Close();
       base::sys::Output("Display %dx%d%s\n", base::sys::GetWindowWidth(), base::sys::GetWindowHeight(),
                         base::sys::IsFullscreen() ? " fullscreen" : "");
       win32dx9::ProvideDeviceInfo();  // memory figures and the driver's strings into the log
       base::sys::Output("Initializing resource table...\n");
-      base::sys::AddResources("resources.xml");
+      if (!StopAsked()) base::sys::AddResources("resources.xml");
       gfx::SetFont(gfx::FontExists("system"));
-      base::sys::Output("Running application...\n");
-      system.Run();
+      if (!StopAsked()) {
+        base::sys::Output("Running application...\n");
+        system.Run();
+      }
       base::sys::Output("Frame loop ended after %d frames\n", platform->GetFramesRendered());
-    } else {
+    } else if (!stopped) {
       base::sys::Output("ERROR: the platform failed to start\n");
       result = 1;
     }
@@ -323,7 +343,13 @@ int RunGame(const st_StartOptions& options) {
     }
   }
   if (clock) base::sys::SetClock(nullptr);
-  if (mixRecord.out.is_open()) {
+  if (mixRecord.out.is_open() && !mixRecord.out.written_through() && (result != 0 || StopAsked())) {
+    // A run that failed or was ended keeps the recording the file holds: its own is cut.
+    mixRecord.out.abandon();
+    base::sys::Output("Mix of %llu frames not written to %s: the run %s; the file keeps what it held\n",
+                      static_cast<unsigned long long>(mixRecord.frames), mixRecord.path.c_str(),
+                      result != 0 ? "failed" : "was ended");
+  } else if (mixRecord.out.is_open()) {
     if (mixRecord.out.commit())
       base::sys::Output("Mix of %llu frames written to %s\n", static_cast<unsigned long long>(mixRecord.frames),
                         mixRecord.path.c_str());

@@ -21,7 +21,7 @@ struct st_StartOptions {
   std::string mixFile;     // with fixedStep: each frame's 0.1 s of mix appended here (raw 16-bit stereo)
   cl_PlayDriver* driver = nullptr;  // a driver of the caller's, used instead of playFile
   uint16_t debuggerPort = 0;        // the script debugger link's own port; 0: its default
-  bool handleSignals = true;        // Ctrl-C, SIGTERM and SIGHUP end the loop at the next frame
+  bool handleSignals = true;        // the signals that end the game end it at once (StopSignals.h)
 };
 
 // The options from the environment: QUILLANE_USER_DIR, QUILLANE_HEADLESS, QUILLANE_FRAMES,

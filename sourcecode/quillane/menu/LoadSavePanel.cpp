@@ -41,16 +41,12 @@ bool AnsweredOk(const base::Variant& event) {
 }
 
 // A missing file is no error: it may never have been written.
-// False, with the cause (also told in the savegame failure), when the file is there and stays (a
-// read-only folder).
-bool DeleteIfPresent(const base::tString<base::BaseString>& path) {
-  if (!base::FileExists(path) || platform::os::DeleteFile(path.c_str())) return true;
+// Failed, with the cause, when the file is there and stays (a read-only folder).
+base::st_SavegameResult DeleteIfPresent(const base::tString<base::BaseString>& path) {
+  if (!base::FileExists(path) || platform::os::DeleteFile(path.c_str())) return base::st_SavegameResult::Done();
   const int error = errno;
   base::sys::Output("ERROR: savegame file '%s' could not be deleted (%s)\n", path.c_str(), std::strerror(error));
-  const quillane::en_SavegameFailure failure = quillane::SavegameFailureOf(error);
-  quillane::SetSavegameFailure(failure == quillane::en_SavegameFailure::None ? quillane::en_SavegameFailure::Other
-                                                                             : failure);
-  return false;
+  return base::st_SavegameResult::Failed(quillane::SavegameFailureOf(error));
 }
 
 // What the failure box says under what failed, for a write (a save, a removal) and for a read.
@@ -289,19 +285,20 @@ void cl_LoadSavePanel::Ask(const char* type, const char* textKey, const char* id
   m_pMessageBox = cl_Messagebox::Show(type, textKey, id, editDefault, m_pGUI, this);
 }
 
-void cl_LoadSavePanel::TellFailure(const char* textKey, bool reading) {
-  const size_t failure = static_cast<size_t>(quillane::GetSavegameFailure());
+void cl_LoadSavePanel::TellFailure(const char* textKey, base::st_SavegameResult result, bool reading) {
+  const size_t failure = static_cast<size_t>(result.failure);
   const st_Cause& cause = kCauses[failure < std::size(kCauses) ? failure : std::size(kCauses) - 1];
   m_pMessageBox =
       cl_Messagebox::ShowFailure(textKey, reading ? cause.read : cause.written, "MB_savefailed", m_pGUI, this);
 }
 
-bool cl_LoadSavePanel::DeleteSavegameFiles(const char* fileName) {
+base::st_SavegameResult cl_LoadSavePanel::DeleteSavegameFiles(const char* fileName) {
   const base::tString<base::BaseString> path = GetSavegamePath(fileName);
-  const bool save = DeleteIfPresent(path);
+  const base::st_SavegameResult save = DeleteIfPresent(path);
   base::tString<base::BaseString> side = path;
   base::ReplaceFileExtension(side, "xml");
-  return DeleteIfPresent(side) && save;
+  const base::st_SavegameResult sideFile = DeleteIfPresent(side);
+  return save ? sideFile : save;
 }
 
 void cl_LoadSavePanel::SaveTo(const base::tString<base::BaseString>& path, const cl_SavegameField* replaced) {
@@ -311,9 +308,10 @@ void cl_LoadSavePanel::SaveTo(const base::tString<base::BaseString>& path, const
   }
   const base::Variant header = BuildSaveHeader(m_pSession);
   // The writer has logged what happened; the player gets the box with the cause.
-  quillane::SetSavegameFailure(quillane::en_SavegameFailure::Other);
-  if (!m_pSession || !m_pSession->SaveGame(path.c_str(), m_EnteredName, &header)) {
-    TellFailure("#loads0_9002 The game could not be saved.", false);
+  const base::st_SavegameResult saved = m_pSession ? m_pSession->SaveGame(path.c_str(), m_EnteredName, &header)
+                                                   : base::st_SavegameResult::Failed(base::en_SavegameFailure::Other);
+  if (!saved) {
+    TellFailure("#loads0_9002 The game could not be saved.", saved, false);
     return;
   }
   // Only now is the replaced savegame expendable: a failed write keeps it.
@@ -328,9 +326,8 @@ void cl_LoadSavePanel::LoadGame() {
   if (m_pSession) {
     // A savegame the session cannot read leaves the running game as it was, its sounds too (the
     // session fades them only once the file has read whole): say so and stay.
-    quillane::SetSavegameFailure(quillane::en_SavegameFailure::Other);
-    if (!m_pSession->LoadGame(path.c_str())) {
-      TellFailure("#loads0_9003 The game could not be loaded.", true);
+    if (const base::st_SavegameResult loaded = m_pSession->LoadGame(path.c_str()); !loaded) {
+      TellFailure("#loads0_9003 The game could not be loaded.", loaded, true);
       return;
     }
     Close();
@@ -340,8 +337,8 @@ void cl_LoadSavePanel::LoadGame() {
   // read would leave the player before an empty game: it is read here first, and the menu and
   // its theme stay for one that does not.
   quillane::st_SavegameImage image;
-  if (!quillane::ReadSavegameFile(path.c_str(), image)) {
-    TellFailure("#loads0_9003 The game could not be loaded.", true);
+  if (const base::st_SavegameResult read = quillane::ReadSavegameFile(path.c_str(), image); !read) {
+    TellFailure("#loads0_9003 The game could not be loaded.", read, true);
     return;
   }
   FadeOutAllSoundGroups();
@@ -430,9 +427,9 @@ bool cl_LoadSavePanel::ProcessEvent(const base::Variant& event) {
   if (base::str::equals(name, "MB_delete")) {
     m_pMessageBox = nullptr;
     if (AnsweredOk(event) && SelectedRow()) {
-      const bool deleted = DeleteSavegameFiles(SelectedRow()->m_FileName.c_str());
+      const base::st_SavegameResult deleted = DeleteSavegameFiles(SelectedRow()->m_FileName.c_str());
       Rebuild();
-      if (!deleted) TellFailure("#loads0_9004 The savegame could not be deleted.", false);
+      if (!deleted) TellFailure("#loads0_9004 The savegame could not be deleted.", deleted, false);
     }
     return true;
   }

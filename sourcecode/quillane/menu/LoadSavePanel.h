@@ -72,9 +72,9 @@ class cl_LoadSavePanel : public base::cl_Panel {
 
  private:
   void Ask(const char* type, const char* textKey, const char* id, const char16_t* editDefault = nullptr);
-  // The "OK" box saying what failed and, under it, the last savegame failure's cause as a player
-  // understands it (of a read, or of a write or removal).
-  void TellFailure(const char* textKey, bool reading);
+  // The "OK" box saying what failed and, under it, the cause result gives as a player understands
+  // it (of a read, or of a write or removal).
+  void TellFailure(const char* textKey, base::st_SavegameResult result, bool reading);
   void RenderPanel(float px, float py);
   bool ProcessPanelInput(base::ICMD& cmd);
   void ScrollBy(float dy);
@@ -82,8 +82,8 @@ class cl_LoadSavePanel : public base::cl_Panel {
   // The session writes path with the entered name; on success removes the replaced files (may
   // be null) and closes, on failure a box and the panel stays.
   void SaveTo(const base::tString<base::BaseString>& path, const cl_SavegameField* replaced);
-  // Removes the save and its side file; false (logged) when one of them is still there.
-  bool DeleteSavegameFiles(const char* fileName);
+  // Removes the save and its side file; failed (logged, with the cause) when one of them is still there.
+  base::st_SavegameResult DeleteSavegameFiles(const char* fileName);
   cl_SavegameField* SelectedRow() const;
 
   int m_Mode = MODE_NONE;

@@ -41,7 +41,7 @@ cl_RootMenu* g_pRootMenu = nullptr;
 // in-game menu's "Main Menu" does, instead of leaving the player before a game with no scene.
 class cl_LoadGameTask : public base::i_Task {
  public:
-  cl_LoadGameTask(base::i_GameSession* session, bool (base::i_GameSession::*method)(const char*),
+  cl_LoadGameTask(base::i_GameSession* session, base::st_SavegameResult (base::i_GameSession::*method)(const char*),
                   base::tString<base::BaseString> file)
       : m_session(session), m_method(method), m_file(std::move(file)) {}
   void Run() override {
@@ -55,18 +55,19 @@ class cl_LoadGameTask : public base::i_Task {
 
  private:
   base::i_GameSession* m_session;
-  bool (base::i_GameSession::*m_method)(const char*);
+  base::st_SavegameResult (base::i_GameSession::*m_method)(const char*);
   base::tString<base::BaseString> m_file;
 };
 
 }  // namespace
 
 base::i_Task* MakeSessionMethodTask(base::i_GameSession* session, bool (base::i_GameSession::*method)()) {
-  return new (std::nothrow) base::tGenericTask_MethodCall<base::i_GameSession*, bool (base::i_GameSession::*)()>(
-      session, method);
+  return new (std::nothrow)
+      base::tGenericTask_MethodCall<base::i_GameSession*, bool (base::i_GameSession::*)()>(session, method);
 }
 
-base::i_Task* MakeLoadGameTask(base::i_GameSession* session, bool (base::i_GameSession::*method)(const char*),
+base::i_Task* MakeLoadGameTask(base::i_GameSession* session,
+                               base::st_SavegameResult (base::i_GameSession::*method)(const char*),
                                base::tString<base::BaseString> file) {
   return new (std::nothrow) cl_LoadGameTask(session, method, std::move(file));
 }

@@ -9,6 +9,7 @@
 #include "base/data/VariantTools.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
+#include "platform/os/StopSignals.h"
 #include "quillane/core/Event.h"
 #include "quillane/core/GameState.h"
 #include "quillane/minigames/Minigame.h"
@@ -47,6 +48,8 @@ void cl_MinigameManager::Register(const char* name, const char* dataFile, tFacto
 
 bool cl_MinigameManager::CompileMissing() {
   for (const std::unique_ptr<st_MinigameEntry>& entry : m_Registry) {
+    // A game asked to stop builds no more: what is missing is built at the next start.
+    if (platform::os::StopRequested()) break;
     if (entry->m_DataFile.empty() || base::FileExists(entry->m_DataFile)) continue;
     // The held game keeps its instance; the file is built when it is free again.
     if (m_Game && entry->m_Instance == m_Game) continue;

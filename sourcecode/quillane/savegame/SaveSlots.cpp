@@ -54,5 +54,5 @@ bool WriteAutoSave(base::i_GameSession* session) {
   const base::Variant header = BuildSaveHeader(session);
   base::tString<base::BaseUnicodeString> name;
   base::sys::Localize("#loads0_3492 Autosave", name);
-  return session->SaveGame(GetSavegameFilePath("auto").c_str(), name, &header);
+  return static_cast<bool>(session->SaveGame(GetSavegameFilePath("auto").c_str(), name, &header));
 }

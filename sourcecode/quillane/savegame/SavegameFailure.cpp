@@ -1,18 +1,9 @@
-// The last savegame failure and the system's error numbers in a player's terms.
+// The system's error numbers in a player's terms.
 #include "quillane/savegame/SavegameFailure.h"
 
 #include <cerrno>
 
 namespace quillane {
-namespace {
-
-thread_local en_SavegameFailure t_failure = en_SavegameFailure::None;
-
-}  // namespace
-
-en_SavegameFailure GetSavegameFailure() { return t_failure; }
-
-void SetSavegameFailure(en_SavegameFailure failure) { t_failure = failure; }
 
 en_SavegameFailure SavegameFailureOf(int errorNumber) {
   switch (errorNumber) {

@@ -50,15 +50,10 @@ void MakeSavegameThumbnails(const base::cl_Bitmap32& picture, base::cl_Bitmap32&
   grey = std::move(static_cast<base::cl_Bitmap32&>(work));
 }
 
-bool WriteSavegameFile(const char* path, const st_SavegameImage& image, const tStageWriter& stage) {
+st_SavegameResult WriteSavegameFile(const char* path, const st_SavegameImage& image, const tStageWriter& stage) {
   const char* name = path ? path : "";
-  SetSavegameFailure(en_SavegameFailure::None);
   // What the player is told: the cause the system gave, else that it failed.
-  auto fail = [](const base::File& file) {
-    const en_SavegameFailure failure = SavegameFailureOf(file.error_number());
-    SetSavegameFailure(failure == en_SavegameFailure::None ? en_SavegameFailure::Other : failure);
-    return false;
-  };
+  auto fail = [](const base::File& file) { return st_SavegameResult::Failed(SavegameFailureOf(file.error_number())); };
   // A save killed earlier left its temporary file; it will never be committed now.
   base::RemoveStaleTempFiles(name);
   base::File file;
@@ -72,7 +67,7 @@ bool WriteSavegameFile(const char* path, const st_SavegameImage& image, const tS
     file.discard();
     return fail(file);
   }
-  return file.close() || fail(file);
+  return file.close() ? st_SavegameResult::Done() : fail(file);
 }
 
 }  // namespace quillane

@@ -18,6 +18,7 @@
 #include "base/math/Vector.h"
 #include "quillane/gui/MenuSession.h"
 #include "quillane/screen/Fader.h"
+#include "quillane/session/ClickRules.h"
 #include "quillane/session/DialogCtrl.h"
 #include "quillane/session/GameActionHost.h"
 #include "quillane/session/GameActionQueue.h"
@@ -63,8 +64,9 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // The game state from "scripts/initialgamestate.xml", "Startup" of "campaign.lua", and a
   // fade in from black over one second. True.
   bool NewGame() override;
-  bool LoadGame(const char* path) override;
-  bool SaveGame(const char* path, base::tString<base::BaseUnicodeString> name, const base::Variant* header) override;
+  base::st_SavegameResult LoadGame(const char* path) override;
+  base::st_SavegameResult SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+                                   const base::Variant* header) override;
   // Every input command while the session is the frame's state, handed on in a fixed order
   // (pause, video, mini-game, diary, skipping, developer keys, GUI, bars, menu keys, walking).
   bool ProcessInput(base::ICMD& cmd) override;
@@ -148,28 +150,12 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   void SetCustomTextBubblePos(const base::tVector3<float>& pos) { m_customBubblePos = pos; }
   const base::tVector3<float>& GetCustomTextBubblePos() const { return m_customBubblePos; }
   // What the last left press found: an object's name, "walk" for the floor, "" for nothing.
-  const base::String& GetPickName() const { return m_pickName; }
+  const base::String& GetPickName() const { return m_clicks.GetPick(); }
   const base::String& GetHoveredName() const { return m_hoveredName; }
   const base::String& GetCursorName() const { return m_cursorName; }  // the label UpdateCursor chose last
   float GetScreenshotBanner() const { return m_screenshotBanner; }  // seconds the banner still shows
   // The configuration's "Debug" element copied into the game state's "Debug".
   void CopyDebugConfig();
-
-  // ---- what the action queue drives (i_GameActionHost)
-  void ClearScreen() override;  // the fader
-  void CoverScreen(float seconds, bool fade) override;
-  bool IsScreenCovered() const override;
-  void StopSpeaking(const base::String& character, const st_GameAction* line) override;  // the stage's characters
-  void EndTurn(const base::String& character) override;
-  void StopWalk(const base::String& character, const st_GameAction* walk) override;
-  void ForgetAction(const st_GameAction* action) override;
-  // The bubble of a "speak" action, drawn by the action queue's render pass.
-  void ShowSpeech(const st_GameAction& line) override;
-  void StopSpeechSound() override;
-  void RemovePicture() override;      // the overlay "image"
-  void StepWorld(float dt) override;  // the stage, when it shows a scene
-  bool IsShown() const override;      // the session is the game frame's state (or runs without one)
-  void OnQueueSettled() override;     // the transit is no longer pending
 
   // Null-safe queries for the script layer: false without a session.
   static bool IsSkippingSequence();
@@ -194,6 +180,22 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   static bool s_showFps;
 
  private:
+  // ---- what the action queue drives (i_GameActionHost): the queue's alone, through its host
+  void ClearScreen() override;  // the fader
+  void CoverScreen(float seconds, bool fade) override;
+  bool IsScreenCovered() const override;
+  void StopSpeaking(const base::String& character, const st_GameAction* line) override;  // the stage's characters
+  void EndTurn(const base::String& character) override;
+  void StopWalk(const base::String& character, const st_GameAction* walk) override;
+  void ForgetAction(const st_GameAction* action) override;
+  // The bubble of a "speak" action, drawn by the action queue's render pass.
+  void ShowSpeech(const st_GameAction& line) override;
+  void StopSpeechSound() override;
+  void RemovePicture() override;      // the overlay "image"
+  void StepWorld(float dt) override;  // the stage, when it shows a scene
+  bool IsShown() const override;      // the session is the game frame's state (or runs without one)
+  void OnQueueSettled() override;     // the transit is no longer pending
+
   // The game picture from the scene drawn so far this frame (CaptureScreenshot asked for it).
   void RetakeGamePicture();
   void UpdateWorld(float time, float dt);  // the unpaused part of Update
@@ -209,7 +211,6 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   bool ProcessScreenshotAndPauseKeys(const base::ICMD& cmd);
   void ProcessLodKeys(const base::ICMD& cmd);
   void PickUnderMouse(const base::ICMD& cmd);
-  bool ProcessBusyQueue(const base::ICMD& cmd, bool& aborted);
   bool ProcessMenuKeys(const base::ICMD& cmd);
   void ProcessWorldClick(const base::ICMD& cmd, bool aborted);
   // The mouse cursor by its label: the game state's "Cursor" file when it names one, else the
@@ -238,6 +239,7 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   std::unique_ptr<cl_OverlayMgr> m_overlays;
   cl_GameActionQueue m_actionQueue{*this};  // before the dialogue control, which it is handed to
   cl_DialogCtrl m_dialogCtrl{m_actionQueue};
+  cl_ClickRules m_clicks{m_actionQueue};  // what the player's clicks do to the queue and the world
   std::unique_ptr<cl_MinigameManager> m_minigames;
   std::unique_ptr<cl_Diary> m_diary;
   cl_Fader m_fader;
@@ -256,11 +258,6 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   base::tVector3<float> m_customBubblePos;
   base::String m_hoveredName;
   base::String m_cursorName;
-  base::String m_pickName;
-  base::String m_lastPickName;
-  // A left press that a running sequence held without effect: its single click decides what it
-  // does, also when the sequence has ended before that click arrives.
-  bool m_pressHeld = false;
   base::tVector3<float> m_floorPoint;
   std::map<std::string, std::unique_ptr<gfx::cl_Texture>> m_cursorImages;  // by file name
   base::Variant m_gameState;

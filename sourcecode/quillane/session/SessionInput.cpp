@@ -75,22 +75,14 @@ bool cl_Session::ProcessInput(base::ICMD& cmd) {
   if (m_gameGUI && m_gameGUI->ProcessInput(cmd)) return true;
   // After the game GUI, so that a key its panels use toggles nothing.
   if (HandleEditorToggleKeys(cmd)) return true;
-  bool aborted = false;
-  // A press is held for its click only while a sequence runs (below); each click ends the hold.
-  const bool held = m_pressHeld && cmd.type == base::ICMD::CLICK;
-  if (cmd.type == base::ICMD::LEFT_DOWN || cmd.type == base::ICMD::CLICK) m_pressHeld = false;
-  if (m_actionQueue.IsBusy()) {
-    if (ProcessBusyQueue(cmd, aborted)) return true;
-  } else if (held) {
-    // The sequence that held the press ended before its click came: the click is the player's
-    // first word to the world, as the press would have been.
-    aborted = true;
-  }
+  // A running sequence takes every command; a click that aborts it goes on, so the same click walks.
+  const cl_ClickRules::st_Taken taken = m_clicks.Take(cmd.type, m_paused);
+  if (taken.consumed) return true;
   if (cl_TokenBar* bar = GetTokenBar(); bar && bar->IsDragging()) return false;
   if (m_interfaceBar && m_interfaceBar->ProcessInput(cmd)) return true;
   if (m_dialogCtrl.IsActive()) return false;
   if (IsKey(cmd)) return ProcessMenuKeys(cmd);
-  ProcessWorldClick(cmd, aborted);
+  ProcessWorldClick(cmd, taken.aborted);
   return false;
 }
 
@@ -152,50 +144,13 @@ void cl_Session::PickUnderMouse(const base::ICMD& cmd) {
   if (cmd.type != base::ICMD::LEFT_DOWN || !m_stage) return;
   const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
   // What the picture on screen showed under the pointer, as the cursor and the caption said.
-  if (m_stage->PickAt(x, y, m_pickName, cmd.picturesAgo)) return;
-  m_pickName = "walk";
-  base::tVector3<float> ray;
-  if (cl_Scene* scene = m_stage->GetScene(); !scene || !scene->PickRay(x, y, ray)) m_pickName = "";
-}
-
-// A sequence runs: clicks skip or abort it where it allows that, and are swallowed otherwise.
-// A single click that aborts goes on to the world (aborted), so the same click walks.
-bool cl_Session::ProcessBusyQueue(const base::ICMD& cmd, bool& aborted) {
-  cl_GameActionQueue& queue = m_actionQueue;
-  switch (cmd.type) {
-    case base::ICMD::DOUBLE_CLICK:
-      m_pressHeld = false;  // the pair's click belongs to the skip, or to nothing
-      if (queue.CanSkip()) {
-        // Said in the log: a skipped sequence shows none of its lines.
-        base::sys::Output("Session: a double click skips the running sequence\n");
-        queue.StartSkip();
-      }
-      return true;
-    case base::ICMD::LEFT_DOWN:
-      if (queue.IsCurrentActionSkippable()) {
-        queue.SkipCurrentAction();
-      } else if (!queue.IsSkipping()) {
-        m_pressHeld = true;
-      }
-      return true;
-    case base::ICMD::CLICK:
-      // A second click on what started the sequence must not abort it again.
-      if (!m_pickName.empty() && (m_pickName == "walk" || m_pickName != m_lastPickName) && queue.CanCancel()) {
-        queue.Abort();
-        aborted = true;
-        return false;
-      }
-      return true;
-    case base::ICMD::RIGHT_DOWN:
-      if (m_paused) return true;
-      if (queue.IsCurrentActionSkippable())
-        queue.SkipCurrentAction();
-      else if (queue.CanCancel())
-        queue.Abort();
-      return true;
-    default:
-      return true;
+  base::String picked;
+  if (!m_stage->PickAt(x, y, picked, cmd.picturesAgo)) {
+    picked = "walk";
+    base::tVector3<float> ray;
+    if (cl_Scene* scene = m_stage->GetScene(); !scene || !scene->PickRay(x, y, ray)) picked = "";
   }
+  m_clicks.SetPick(picked);
 }
 
 bool cl_Session::ProcessMenuKeys(const base::ICMD& cmd) {
@@ -214,26 +169,20 @@ bool cl_Session::ProcessMenuKeys(const base::ICMD& cmd) {
 
 void cl_Session::ProcessWorldClick(const base::ICMD& cmd, bool aborted) {
   if (!m_stage) return;
-  if ((cmd.type == base::ICMD::LEFT_DOWN || aborted) && !m_actionQueue.IsInCutscene()) {
-    if (m_pickName != "walk") {
-      m_actionQueue.AllowSkipAndCancel();
-      m_lastPickName = m_pickName;
-      // Clicks while a scene change or queued calls wait are consumed without a trigger.
-      if (!m_pickName.empty() && !m_transitPending && m_actionQueue.IsIdle() && !m_actionQueue.HasPendingEvents())
-        RunTrigger(m_pickName);
-    } else if (!m_actionQueue.IsMovementLocked()) {
-      m_lastPickName = "walk";
+  switch (m_clicks.WorldAct(cmd.type == base::ICMD::LEFT_DOWN, aborted, m_transitPending)) {
+    case cl_ClickRules::en_WorldAct::TRIGGER: RunTrigger(m_clicks.GetPick()); break;
+    case cl_ClickRules::en_WorldAct::WALK: {
       cl_Scene* scene = m_stage->GetScene();
       const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
       if (scene && scene->PickFloorPoint(x, y, m_floorPoint)) {
-        cl_Character* player = m_stage->GetPlayerCharacter();
-        if (!player) {
-          base::sys::Output("ERROR: no player character set.\n");
-        } else if (!m_transitPending && !m_actionQueue.HasPendingEvents()) {
+        if (cl_Character* player = m_stage->GetPlayerCharacter())
           player->WalkTo(player->name.c_str(), m_floorPoint, nullptr, 0);
-        }
+        else
+          base::sys::Output("ERROR: no player character set.\n");
       }
+      break;
     }
+    case cl_ClickRules::en_WorldAct::NONE: break;
   }
   if (cmd.type == base::ICMD::RIGHT_DOWN)
     if (cl_Character* player = m_stage->GetPlayerCharacter()) player->Stop();

@@ -59,11 +59,9 @@ void WriteTokenBarList(base::Variant& gameState, cl_TokenBar* bar) {
 
 }  // namespace
 
-bool cl_Session::SaveGame(const char* path, base::tString<base::BaseUnicodeString> name, const base::Variant* header) {
-  if (!path || !*path) {
-    SetSavegameFailure(en_SavegameFailure::Other);
-    return false;
-  }
+st_SavegameResult cl_Session::SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+                                       const base::Variant* header) {
+  if (!path || !*path) return st_SavegameResult::Failed(en_SavegameFailure::Other);
   if (!m_gameState.is_element()) m_gameState.set_element("GameState");
   WriteTokenBarList(m_gameState, GetTokenBar());
   if (m_tokenBarState) m_tokenBarState->Write(m_gameState);
@@ -80,23 +78,21 @@ bool cl_Session::SaveGame(const char* path, base::tString<base::BaseUnicodeStrin
     if (base::Variant* time = missions->attribute("GameTime")) time->set_float(m_gameTime);
 
   cl_Stage* stage = m_stage;
-  const bool written = WriteSavegameFile(path, *image, [stage](base::File& file) {
-    return stage ? stage->WriteState(file) : WriteEmptyStage(file);
-  });
+  const st_SavegameResult written = WriteSavegameFile(
+      path, *image, [stage](base::File& file) { return stage ? stage->WriteState(file) : WriteEmptyStage(file); });
   // The side file is a convenience; the save stands without it.
   if (written && Savegame_WriteXML) WriteSavegameXml(path, image->gameState);
   return written;
 }
 
-bool cl_Session::LoadGame(const char* path) {
+st_SavegameResult cl_Session::LoadGame(const char* path) {
   auto image = std::make_unique<st_SavegameImage>();
-  if (!ReadSavegameFile(path, *image)) return false;
+  if (const st_SavegameResult read = ReadSavegameFile(path, *image); !read) return read;
   // A save of a scene this game does not have would strand the player in an empty one.
   if (!cl_Scene::Exists(image->sceneName.c_str())) {
-    SetSavegameFailure(en_SavegameFailure::Foreign);
     base::sys::Output("ERROR: savegame '%s': scene '%s' does not exist: %s; the game stays where it was\n", path,
                       image->sceneName.c_str(), cl_Scene::MissingReason(image->sceneName.c_str()).c_str());
-    return false;
+    return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
   }
 
   // The file is whole: only now does the running game give way.
@@ -118,7 +114,7 @@ bool cl_Session::LoadGame(const char* path) {
   using tRestoreTask = base::tGenericTask_MethodCall_1Arg<cl_Session*, void (cl_Session::*)(const char*), base::String>;
   AddLoadingTask(new tRestoreTask(this, &cl_Session::RestoreLoadedGame, base::String(path)));
   SetProgressRange(0.5f, 1.0f);
-  return true;
+  return st_SavegameResult::Done();
 }
 
 void cl_Session::RestoreLoadedGame(const char* path) {

@@ -1,8 +1,6 @@
 // The level editors' shared dialogs, file listing and name check.
 #include "quillane/editor/levels/LevelEditorTools.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/FileTools.h"
@@ -84,7 +82,9 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   st_TypedName out;
   std::string stem = typed ? typed : "";
   const size_t extensionLength = std::strlen(extension);
-  if (stem.size() >= extensionLength && strcasecmp(stem.c_str() + stem.size() - extensionLength, extension) == 0)
+  // Letter case as the lookup below takes it.
+  if (stem.size() >= extensionLength &&
+      platform::os::FoldCase(stem.substr(stem.size() - extensionLength)) == platform::os::FoldCase(extension))
     stem.resize(stem.size() - extensionLength);
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path += '/';

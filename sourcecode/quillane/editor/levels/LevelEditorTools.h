@@ -44,9 +44,10 @@ struct st_TypedName {
 // unless what is null, when the caller only asks): a name empty without its extension, one with
 // "/" or "\", only dots ("." and "..", which would leave the folder or name none), one too long
 // for the folder's file system, and one where a folder or another non-file stands. The game's
-// file layer matches names without regard to letter case, so a name that differs from a file of
-// the folder only in case stands for that file: file then spells it as on disk, and the question
-// before replacing it, the write and the editor's own name all name that one file.
+// file layer matches names without regard to letter case, of every letter (platform::os::FoldCase),
+// so a name that differs from a file of the folder only in case ("TÜR" and "Tür.xml") stands for
+// that file: file then spells it as on disk, and the question before replacing it, the write and
+// the editor's own name all name that one file.
 st_TypedName ResolveTypedName(const char* folder, const char* typed, const char* extension, const char* what);
 
 }  // namespace quillane

@@ -1,8 +1,6 @@
 // The train-travel editor's files: the level's graph file written and loaded, the scenario files
 // written as a numbered family and loaded, the background picture chosen, the file commands with
 // the dialogs they open and their answers, and what counts as unsaved work.
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "base/data/Xml.h"
 #include "base/text/Text.h"
 #include "graphics/font/Font.h"
+#include "platform/os/Path.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 
@@ -135,7 +134,7 @@ void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* ques
     return;
   }
   // The next play-test would write over a level of that name, in any letter case, without a word.
-  if (strcasecmp(target.file.c_str(), kPlayTestFile) == 0) {
+  if (platform::os::FoldCase(target.file.c_str()) == platform::os::FoldCase(kPlayTestFile)) {
     Report("file name refused: __tmp.xml is the play-test's own file");
     return;
   }

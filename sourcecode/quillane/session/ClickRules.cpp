@@ -1,0 +1,67 @@
+// The click rules against the action queue.
+#include "quillane/session/ClickRules.h"
+
+#include "base/app/ICMD.h"
+#include "base/system.h"
+#include "quillane/session/GameActionQueue.h"
+
+namespace quillane {
+
+cl_ClickRules::st_Taken cl_ClickRules::Take(uint8_t type, bool paused) {
+  // A press is held for its click only while a sequence runs (below); each click ends the hold.
+  const bool held = m_pressHeld && type == base::ICMD::CLICK;
+  if (type == base::ICMD::LEFT_DOWN || type == base::ICMD::CLICK) m_pressHeld = false;
+  if (!m_queue.IsBusy()) {
+    // The sequence that held the press ended before its click came: the click is the player's
+    // first word to the world, as the press would have been.
+    return {false, held};
+  }
+  switch (type) {
+    case base::ICMD::DOUBLE_CLICK:
+      m_pressHeld = false;  // the pair's click belongs to the skip, or to nothing
+      if (m_queue.CanSkip()) {
+        // Said in the log: a skipped sequence shows none of its lines.
+        base::sys::Output("Session: a double click skips the running sequence\n");
+        m_queue.StartSkip();
+      }
+      return {true, false};
+    case base::ICMD::LEFT_DOWN:
+      if (m_queue.IsCurrentActionSkippable()) {
+        m_queue.SkipCurrentAction();
+      } else if (!m_queue.IsSkipping()) {
+        m_pressHeld = true;
+      }
+      return {true, false};
+    case base::ICMD::CLICK:
+      // A second click on what started the sequence must not abort it again.
+      if (!m_pick.empty() && (m_pick == "walk" || m_pick != m_lastPick) && m_queue.CanCancel()) {
+        m_queue.Abort();
+        return {false, true};
+      }
+      return {true, false};
+    case base::ICMD::RIGHT_DOWN:
+      if (paused) return {true, false};
+      if (m_queue.IsCurrentActionSkippable())
+        m_queue.SkipCurrentAction();
+      else if (m_queue.CanCancel())
+        m_queue.Abort();
+      return {true, false};
+    default: return {true, false};
+  }
+}
+
+cl_ClickRules::en_WorldAct cl_ClickRules::WorldAct(bool press, bool aborted, bool transitPending) {
+  if (!(press || aborted) || m_queue.IsInCutscene()) return en_WorldAct::NONE;
+  if (m_pick != "walk") {
+    m_queue.AllowSkipAndCancel();
+    m_lastPick = m_pick;
+    // Clicks while a scene change or queued calls wait are consumed without a trigger.
+    const bool free = !transitPending && m_queue.IsIdle() && !m_queue.HasPendingEvents();
+    return !m_pick.empty() && free ? en_WorldAct::TRIGGER : en_WorldAct::NONE;
+  }
+  if (m_queue.IsMovementLocked()) return en_WorldAct::NONE;
+  m_lastPick = "walk";
+  return transitPending || m_queue.HasPendingEvents() ? en_WorldAct::NONE : en_WorldAct::WALK;
+}
+
+}  // namespace quillane
