@@ -67,7 +67,8 @@ class cl_SpeechScene {
     win32dx9::cl_DX9GraphicsDevice* device = win32dx9::cl_DX9GraphicsDevice::GetInstance();
     if (!device->BeginFrame()) return;
     gfx::Begin2D();
-    m_session->ShowSpeech(action);
+    // The bubble as the action queue draws it, through the session's host face.
+    static_cast<quillane::i_GameActionHost&>(*m_session).ShowSpeech(action);
     device->EndFrame();
   }
 
