@@ -51,10 +51,25 @@ void CopyRest(const TokenStream& s, size_t from, tTokens& out) {
   for (size_t i = from; i < s.GetCount(); ++i) out.push_back(s.GetToken(i));
 }
 
-// Pass 1: Lua words become the brace syntax's marks and keywords.
-void RewriteWords(TokenStream& s, tTokens& out) {
-  for (size_t i = 0; i < s.GetCount(); ++i) {
+// Pass 1: Lua words become the brace syntax's marks and keywords. lists: whether the name lists
+// of pass 2 may be there (a "local" name without its "=", or a name and a "," outside any
+// parentheses), which it then looks for; most scripts have none.
+void RewriteWords(TokenStream& s, tTokens& out, bool& lists) {
+  int depth = 0;
+  bool name = false;  // the token before was a name outside any parentheses
+  bool found = false;
+  const size_t n = s.GetCount();
+  for (size_t i = 0; i < n; ++i) {
     const int subType = SubType(s, i);
+    switch (subType) {
+      case OS_LPAREN:
+      case OS_LBRACKET: ++depth; break;
+      case OS_RPAREN:
+      case OS_RBRACKET: --depth; break;
+      case OS_COMMA: found = found || name; break;
+      default: break;
+    }
+    name = subType == OS_VAR && depth == 0;
     const std::string_view text = subType == OS_VAR || subType == OS_KEYWORD ? s.GetName(i) : std::string_view();
     if (text == "then" || text == "do") {
       out.push_back(Retyped(s, i, OT_SYS, OS_LBRACE));
@@ -77,6 +92,7 @@ void RewriteWords(TokenStream& s, tTokens& out) {
     } else if (text == "and") {
       out.push_back(Retyped(s, i, OT_BINARY, 177));
     } else if (text == "local") {
+      found = found || (i + 1 < n && SubType(s, i + 1) == OS_VAR && !(i + 2 < n && SubType(s, i + 2) == OS_ASSIGN));
       const t_Operation* type = FindOperation(0, 0, "auto");
       out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).row, "auto", s.GetLine(i)));
     } else if (text == "nil") {
@@ -85,6 +101,7 @@ void RewriteWords(TokenStream& s, tTokens& out) {
       out.push_back(s.GetToken(i));
     }
   }
+  lists = found;
 }
 
 // ---- pass 2: name lists
@@ -155,21 +172,42 @@ class cl_ListRewrite {
     m_assignRow = assignRow ? OperationRowIndex(assignRow) : -1;
   }
 
-  void Run() {
+  // False, with nothing written, when the stream holds no list to rewrite (most scripts): the
+  // other passes then read it as it is.
+  bool Run() {
     const size_t n = m_s.GetCount();
+    size_t copied = 0;  // the tokens before it are in the output
+    bool rewritten = false;
     int depth = 0;
     for (size_t i = 0; i < n;) {
-      const int sub = SubType(m_s, i);
+      // Each token is fetched once, and the next one only after an "auto" or a name: this pass
+      // reads the whole script, and rewrites hardly any of it.
+      const int row = m_s.GetToken(i).row;
+      const int sub = g_Operations[row].subType;
       if (sub == OS_LPAREN || sub == OS_LBRACKET) ++depth;
       if (sub == OS_RPAREN || sub == OS_RBRACKET) --depth;
-      const bool local = m_autoRow >= 0 && m_s.GetToken(i).row == m_autoRow && i + 1 < n && SubType(m_s, i + 1) == OS_VAR;
-      const bool list = !local && depth == 0 && sub == OS_VAR && i + 1 < n && SubType(m_s, i + 1) == OS_COMMA &&
-                        (i == 0 || std::strcmp(m_s.GetRow(i - 1).text, "return") != 0);
       size_t end = i + 1;
-      if (!(local || list) || m_assignRow < 0 || !Statement(i, local, end))
-        for (; i < end; ++i) m_out.push_back(m_s.GetToken(i));
+      if ((row == m_autoRow || (sub == OS_VAR && depth == 0)) && i + 1 < n && m_assignRow >= 0) {
+        const int next = g_Operations[m_s.GetToken(i + 1).row].subType;
+        // "local x = v", the common one, stays as it is: looked at no further.
+        const bool local = row == m_autoRow && next == OS_VAR && !IsPlainAssign(m_s, i + 2);
+        const bool list = !local && sub == OS_VAR && next == OS_COMMA &&
+                          (i == 0 || std::strcmp(m_s.GetRow(i - 1).text, "return") != 0);
+        if (local || list) {
+          m_made.clear();
+          if (Statement(i, local, end)) {
+            for (; copied < i; ++copied) m_out.push_back(m_s.GetToken(copied));
+            m_out.insert(m_out.end(), m_made.begin(), m_made.end());
+            copied = end;
+            rewritten = true;
+          }
+        }
+      }
       i = end;
     }
+    if (!rewritten) return false;
+    for (; copied < n; ++copied) m_out.push_back(m_s.GetToken(copied));
+    return true;
   }
 
  private:
@@ -178,7 +216,6 @@ class cl_ListRewrite {
   // without its "=" is none from any of its names on either, so each token is looked at once.
   bool Statement(size_t i, bool local, size_t& end) {
     const size_t n = m_s.GetCount();
-    const int line = m_s.GetLine(i);
     std::vector<size_t> names;
     size_t k = local ? i + 1 : i;
     for (;;) {
@@ -216,6 +253,7 @@ class cl_ListRewrite {
     if ((names.size() == 1 && values.size() == 1) || names.size() > kMaxListed || values.size() > kMaxListed)
       return false;
     end = k;
+    const int line = m_s.GetLine(i);
     const bool temporaries = NeedsTemporaries(names, values);
     // The values, each into its name or a temporary; the names without one get nil.
     for (size_t v = 0; v < values.size(); ++v) {
@@ -223,20 +261,20 @@ class cl_ListRewrite {
         Declare(Temporary(v), line);
       } else {
         if (local) Declare(nullptr, line);
-        m_out.push_back(m_s.GetToken(names[v]));
+        m_made.push_back(m_s.GetToken(names[v]));
       }
-      m_out.push_back(m_s.Make(m_assignRow, nullptr, line));
-      for (size_t t = values[v].first; t < values[v].second; ++t) m_out.push_back(m_s.GetToken(t));
+      m_made.push_back(m_s.Make(m_assignRow, nullptr, line));
+      for (size_t t = values[v].first; t < values[v].second; ++t) m_made.push_back(m_s.GetToken(t));
     }
     for (size_t v = 0; v < names.size(); ++v) {
       if (v < values.size() && !temporaries) continue;
       if (local) Declare(nullptr, line);
-      m_out.push_back(m_s.GetToken(names[v]));
-      m_out.push_back(m_s.Make(m_assignRow, nullptr, line));
+      m_made.push_back(m_s.GetToken(names[v]));
+      m_made.push_back(m_s.Make(m_assignRow, nullptr, line));
       if (v < values.size())
-        m_out.push_back(m_s.Make(kRowVar, Temporary(v), line));
+        m_made.push_back(m_s.Make(kRowVar, Temporary(v), line));
       else
-        m_out.push_back(m_s.Make(kRowLiteral, nullptr, line));
+        m_made.push_back(m_s.Make(kRowLiteral, nullptr, line));
     }
     return true;
   }
@@ -256,8 +294,8 @@ class cl_ListRewrite {
 
   // "auto", and the name when given (a temporary's).
   void Declare(const char* name, int line) {
-    m_out.push_back(m_s.Make(m_autoRow, "auto", line));
-    if (name) m_out.push_back(m_s.Make(kRowVar, name, line));
+    m_made.push_back(m_s.Make(m_autoRow, "auto", line));
+    if (name) m_made.push_back(m_s.Make(kRowVar, name, line));
   }
 
   // The name of temporary v: no script can spell it, since "@" begins a system variable.
@@ -268,6 +306,7 @@ class cl_ListRewrite {
 
   TokenStream& m_s;
   tTokens& m_out;
+  tTokens m_made;  // the statement being rewritten
   SyntaxUnit& m_unit;
   int m_autoRow = -1;
   int m_assignRow = -1;
@@ -381,11 +420,14 @@ void DeLua::ResetIgnoredPrefixes() { IgnoredPrefixes().clear(); }
 
 bool DeLua::Run(TokenStream& stream, SyntaxUnit& unit) {
   // Each pass reads the stream as the one before left it.
+  bool lists = false;
   for (int pass = 0; pass < 5; ++pass) {
     tTokens out;
     switch (pass) {
-      case 0: RewriteWords(stream, out); break;
-      case 1: cl_ListRewrite(stream, out, unit).Run(); break;
+      case 0: RewriteWords(stream, out, lists); break;
+      case 1:
+        if (!lists || !cl_ListRewrite(stream, out, unit).Run()) continue;
+        break;
       case 2: RewriteFunctionHeaders(stream, out); break;
       case 3: RewriteConditions(stream, out); break;
       case 4: RemoveFunctionPrefixes(stream, out, unit); break;
