@@ -553,7 +553,7 @@ l_return: {
       return REGRUN_PLAIN;
     }
     ip = rf->resume;
-    if (call.result == CR_INT) {
+    if (call.result == CR_INT) [[likely]] {  // laid out first: the nil of a call without a value is rare
       regs[call.resultReg] = value;
     } else if (call.result == CR_REAL || call.result == CR_DROP) {
       // On the stack, above what lies below the marker.
