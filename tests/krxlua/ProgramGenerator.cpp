@@ -669,7 +669,8 @@ class cl_Generator {
     Line("if " + d + " <= 0 then return " + StoredNum(2) + " end");
     const bool twice = m_c.Below(2);
     if (twice)
-      Line("return Wrap(" + f.name + "(" + d + " - 1, " + x + ") + " + f.name + "(" + d + " - 2, " + StoredNum(1) + "))");
+      Line("return Wrap(" + f.name + "(" + d + " - 1, " + x + ") + " + f.name + "(" + d + " - 2, " + StoredNum(1) +
+           "))");
     else
       Line("return Wrap(" + f.name + "(" + d + " - 1, " + StoredNum(2) + ") + " + StoredNum(1) + ")");
     m_body = nullptr;

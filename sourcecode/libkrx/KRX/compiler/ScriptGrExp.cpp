@@ -768,14 +768,19 @@ bool ScriptGrExp::BuildExpression(SyntaxNode* node) {
   // then in each part at the one it picks there, is the tree in which each operator's parts hold
   // the operators on its two sides up to the next one that binds less ("a Cartesian tree"), made
   // here in one pass, so that a chain of n operators is not searched n times.
-  std::vector<st_Split> splits;
+  // The lists are the parser's, kept from one expression to the next: no split reaches back
+  // into BuildExpression, whose groups were all reduced above.
+  std::vector<st_Split>& splits = m_splits;
+  splits.clear();
   for (SyntaxNode* child = node->GetFirstChild(); child; child = child->GetNext()) {
     const int type = child->GetType();
     if (type >= OT_SYS && type <= OT_POSTFIX && child->GetPriority() >= 0) splits.push_back({child, -1, -1});
   }
   // Of two operators, the later binds less when its priority is greater, or equal with it
   // grouping left to right: as _FindOperation walks them.
-  std::vector<int> open;  // operators whose right part is still growing, the loosest first
+  // The operators whose right part is still growing, the loosest first.
+  std::vector<int>& open = m_openSplits;
+  open.clear();
   for (int i = 0; i < int(splits.size()); ++i) {
     const SyntaxNode* op = splits[size_t(i)].op;
     int last = -1;

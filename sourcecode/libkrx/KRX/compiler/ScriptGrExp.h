@@ -209,6 +209,8 @@ class ScriptGrExp {
   bool m_error = false;
   int m_depth = 0;
   bool m_reducing = false;  // inside BuildExpression: see TakeToken
+  std::vector<st_Split> m_splits;  // BuildExpression's, kept for the next expression
+  std::vector<int> m_openSplits;
   TokenStream* m_stream = nullptr;  // set by BeginStream
   size_t m_nextToken = 0;           // the stream's next token to make
   std::vector<st_Open> m_open;  // the heads read in pieces, innermost last
