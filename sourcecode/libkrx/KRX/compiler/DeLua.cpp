@@ -216,14 +216,15 @@ class cl_ListRewrite {
   // without its "=" is none from any of its names on either, so each token is looked at once.
   bool Statement(size_t i, bool local, size_t& end) {
     const size_t n = m_s.GetCount();
-    std::vector<size_t> names;
+    std::vector<size_t> names;  // the first kMaxListed + 1: a longer list is refused all the same
     size_t k = local ? i + 1 : i;
     for (;;) {
       if (k >= n || SubType(m_s, k) != OS_VAR) {
         end = std::max(k, i + 1);
         return false;
       }
-      names.push_back(k++);
+      if (names.size() <= kMaxListed) names.push_back(k);
+      ++k;
       if (k < n && SubType(m_s, k) == OS_COMMA) {
         ++k;
         continue;
@@ -238,6 +239,7 @@ class cl_ListRewrite {
         const size_t last = ExpressionEnd(m_s, k);
         if (last == k) return false;
         values.emplace_back(k, last);
+        if (values.size() > kMaxListed) return false;
         k = last;
         if (k < n && SubType(m_s, k) == OS_COMMA) {
           ++k;
