@@ -14,8 +14,9 @@
 // function on one line, 3 a function whose statements sit in a loop body, 4 in an "if" body,
 // 5 a function of calls with long argument lists, 6 top-level code only. KRX compiles the script
 // and runs it (its top level, then the shape's function once), Lua only compiles it; the memory
-// must follow the statement, not the function or the block. The ratios at the end are the time
-// of each pair, Lua's over ours.
+// must follow the statement, not the function or the block. BM_KrxConcatChain and
+// BM_LuaLoadConcatChain compile long ".." chains. The ratios at the end are the time of each pair,
+// Lua's over ours.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -327,6 +328,33 @@ void BM_KrxNestedGroups(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 20 * depth);
 }
 
+// A Lua-syntax function of 20 statements, each a ".." chain of n strings: the time per operator
+// should stay flat as n grows (each split of the chain moves its short side). Lua's parser nests
+// a level per "..", and stops at about 195 (a C stack limit), so its rows stop short of 300.
+std::string ConcatChainSource(int n) {
+  std::string s = "function Chains()\n  local s = \"\"\n";
+  for (int line = 0; line < 20; ++line) {
+    s += "  s = \"a\"";
+    for (int i = 1; i < n; ++i) s += " .. \"a\"";
+    s += "\n";
+  }
+  return s + "  return s\nend\n";
+}
+
+void BM_KrxConcatChain(benchmark::State& state) {
+  const int n = int(state.range(0));
+  CompileEachIteration(state, ConcatChainSource(n), true, "chains.lua");
+  state.SetItemsProcessed(state.iterations() * 20 * (n - 1));
+}
+
+void BM_LuaLoadConcatChain(benchmark::State& state) {
+  const int n = int(state.range(0));
+  LoadEachIteration(state, ConcatChainSource(n));
+  state.SetItemsProcessed(state.iterations() * 20 * (n - 1));
+}
+
+BENCHMARK(BM_KrxConcatChain)->Arg(50)->Arg(150)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaLoadConcatChain)->Arg(50)->Arg(150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KrxNestedGroups)->Arg(40)->Arg(120)->Arg(360)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KrxCompile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KrxCompileTopLevel)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -353,5 +381,7 @@ int main(int argc, char** argv) {
           {"shape 4: if body", "BM_KrxCompileShape/4/iterations:1", "BM_LuaLoadShape/4/iterations:1"},
           {"shape 5: argument lists", "BM_KrxCompileShape/5/iterations:1", "BM_LuaLoadShape/5/iterations:1"},
           {"shape 6: top level only", "BM_KrxCompileShape/6/iterations:1", "BM_LuaLoadShape/6/iterations:1"},
+          {"\"..\" chains of 50", "BM_KrxConcatChain/50", "BM_LuaLoadConcatChain/50"},
+          {"\"..\" chains of 150", "BM_KrxConcatChain/150", "BM_LuaLoadConcatChain/150"},
       });
 }

@@ -71,6 +71,7 @@ const st_Script kCorpus[] = {
     {"builtins.krx", "Main", 0, "builtins.out", true},
     {"include_main.krx", "Main", 0, "include_main.out", false},
     {"luaentry.lua", "Main", 0, "luaentry.out", false},
+    {"novalue.lua", "Main", 0, "novalue.out", true},
     {"errors.krx", "DivZero", 2, "errors_divzero.out", true},
     {"errors.krx", "Undefined", 2, "errors_undefined.out", true},
     {"errors.krx", "BadIndex", 2, "errors_badindex.out", true},

@@ -106,6 +106,17 @@ TEST_F(SessionScene, SceneScriptFunctionsAreFoundAndRunWithArguments) {
   EXPECT_TRUE(m_session->RunSceneScript("Nowhere", "Answer", args).is_void());
 }
 
+// A scene-script function that gives no value, assigned as the scene loads, is nil, as in Lua:
+// the local set before it keeps its value.
+TEST_F(SessionScene, AFunctionWithoutAValueGivesNilAndLeavesTheOtherLocalsAlone) {
+  Write("Scripts/Scenes/Visits.lua",
+        "function NotReady(a)\n  if a > 0 then return end\n  return a\nend\n"
+        "function OnLoadScene()\n  local Visits = 0\n  local x = 0\n  Visits = 5\n  x = NotReady(1)\n"
+        "  Debugout(\"visits: \" .. Visits)\n  if x == nil then Debugout(\"visits: x is nil\") end\nend\n");
+  m_session->LoadScene("Visits");
+  EXPECT_EQ(LinesAfter("visits: "), (std::vector<std::string>{"5", "x is nil"}));
+}
+
 // With the developer keys on, a scene script that does not compile and a handler that stops with
 // a run-time error are named in the window with file, line and cause; with them off (the shipped
 // configuration) the window shows neither, though the log names both.

@@ -547,14 +547,15 @@ l_return: {
       // instructions from after its call, with the value pushed as a return pushes it.
       for (; flushed <= rf; ++flushed)
         if (!FlushCaller(thread, *flushed)) goto l_no_memory;
-      if (returnsInt) Push(rf->frame)->SetInt(value);
+      Var* result = Push(rf->frame);  // nil from a function without a value, as "return" leaves it
+      if (returnsInt) result->SetInt(value);
       thread.m_stepBudget = budget;
       return REGRUN_PLAIN;
     }
     ip = rf->resume;
-    if (call.result == CR_INT) {
+    if (call.result == CR_INT) [[likely]] {  // laid out first: the nil of a call without a value is rare
       regs[call.resultReg] = value;
-    } else if (call.result == CR_REAL || (call.result == CR_DROP && returnsInt)) {
+    } else if (call.result == CR_REAL || call.result == CR_DROP) {
       // On the stack, above what lies below the marker.
       for (; flushed < rf; ++flushed)
         if (!FlushCaller(thread, *flushed)) goto l_no_memory;
@@ -563,7 +564,8 @@ l_return: {
       slots = SlotsOf(f);
       const st_RegState& state = form->states[rf->resume[-1].state];
       Materialize(f, *form, form->entries.data() + state.first, call.marker, regs, slots, base);
-      Push(f)->SetInt(value);  // the room was reserved when the frame was made
+      Var* result = Push(f);  // the room was reserved when the frame was made
+      if (returnsInt) result->SetInt(value);  // nil from a function without a value
     }
     REG_NEXT();
   }
@@ -579,11 +581,11 @@ l_return: {
     thread.m_stepBudget = budget;
     return REGRUN_STOPPED;
   }
-  // Back to a caller the plain interpreter runs.
-  if (returnsInt) {
+  // Back to a caller the plain interpreter runs: the call's value, nil from a function without one.
+  {
     Var* slot = Push(thread.m_frames[index - 1]);
     if (!slot) goto l_RO_BAIL;  // the instruction reports it
-    slot->SetInt(value);
+    if (returnsInt) slot->SetInt(value);
   }
   thread.ReleaseFrame(index);
   thread.m_frameIndex = index - 1;

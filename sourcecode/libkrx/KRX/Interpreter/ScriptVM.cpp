@@ -1457,9 +1457,14 @@ load_code:
           const int declared = f->m_function->GetReturnType();
           const bool untyped = declared == VT_NIL || declared == TYPE_AUTO;
           const bool firstFrame = thread.m_frameIndex == 0 || thread.m_frames[thread.m_frameIndex - 1]->m_context;
+          // A call always leaves one value, nil when the function gave none: the caller's next
+          // instruction (an assignment, an operator) takes its operands from the top of the
+          // stack, where a missing value would leave the previous statement's instead.
           if (op == OP_STOP) {
             if (!untyped) VM_FAIL("return: missing return value (%s)", GetTypeName(declared));
             thread.m_returnValue = Var();
+            if (!firstFrame && !Push(thread.m_frames[thread.m_frameIndex - 1]))
+              VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(op));
           } else {
             const int marker = FindMarker(f, int(f->m_stackCount) - 1);
             if (marker < 0) VM_FAIL("asm code is corrupted - no beginning 'OP_INIT_FUNC' found before function call");
@@ -1472,6 +1477,9 @@ load_code:
                 thread.m_returnValue.SetType(declared);
                 VM_FAIL("return: missing return value (%s)", GetTypeName(declared));
               }
+              thread.m_returnValue = Var();
+              if (!firstFrame && !Push(thread.m_frames[thread.m_frameIndex - 1]))
+                VM_FAIL("Fatal: Accessing stack outside range at '%s'", GetCommandName(op));
             } else {
               const Var& r = *f->m_stack[marker + 1].Deref();
               if (firstFrame) {

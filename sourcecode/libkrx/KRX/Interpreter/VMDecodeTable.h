@@ -1,8 +1,7 @@
 // The interpreter's decode table: each instruction of a function's code decoded and checked
 // against the code length once, the first time the interpreter reaches its position, with the
 // statement shapes it runs as one step (local sequences, whole integer statements and loops, a
-// yield by the built-in Sleep). Internal to the interpreter (ScriptVM.cpp). The file's name sorts
-// after ScriptVM.cpp on purpose: see the library's CMakeLists.txt.
+// yield by the built-in Sleep). Internal to the interpreter (ScriptVM.cpp).
 #pragma once
 
 #include <array>

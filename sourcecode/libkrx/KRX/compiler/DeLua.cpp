@@ -1,9 +1,12 @@
 #include "KRX/compiler/DeLua.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "KRX/compiler/Lexer.h"
 
@@ -48,10 +51,25 @@ void CopyRest(const TokenStream& s, size_t from, tTokens& out) {
   for (size_t i = from; i < s.GetCount(); ++i) out.push_back(s.GetToken(i));
 }
 
-// Pass 1: Lua words become the brace syntax's marks and keywords.
-void RewriteWords(TokenStream& s, tTokens& out) {
-  for (size_t i = 0; i < s.GetCount(); ++i) {
+// Pass 1: Lua words become the brace syntax's marks and keywords. lists: whether the name lists
+// of pass 2 may be there (a "local" name without its "=", or a name and a "," outside any
+// parentheses), which it then looks for; most scripts have none.
+void RewriteWords(TokenStream& s, tTokens& out, bool& lists) {
+  int depth = 0;
+  bool name = false;  // the token before was a name outside any parentheses
+  bool found = false;
+  const size_t n = s.GetCount();
+  for (size_t i = 0; i < n; ++i) {
     const int subType = SubType(s, i);
+    switch (subType) {
+      case OS_LPAREN:
+      case OS_LBRACKET: ++depth; break;
+      case OS_RPAREN:
+      case OS_RBRACKET: --depth; break;
+      case OS_COMMA: found = found || name; break;
+      default: break;
+    }
+    name = subType == OS_VAR && depth == 0;
     const std::string_view text = subType == OS_VAR || subType == OS_KEYWORD ? s.GetName(i) : std::string_view();
     if (text == "then" || text == "do") {
       out.push_back(Retyped(s, i, OT_SYS, OS_LBRACE));
@@ -74,6 +92,7 @@ void RewriteWords(TokenStream& s, tTokens& out) {
     } else if (text == "and") {
       out.push_back(Retyped(s, i, OT_BINARY, 177));
     } else if (text == "local") {
+      found = found || (i + 1 < n && SubType(s, i + 1) == OS_VAR && !(i + 2 < n && SubType(s, i + 2) == OS_ASSIGN));
       const t_Operation* type = FindOperation(0, 0, "auto");
       out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).row, "auto", s.GetLine(i)));
     } else if (text == "nil") {
@@ -82,9 +101,220 @@ void RewriteWords(TokenStream& s, tTokens& out) {
       out.push_back(s.GetToken(i));
     }
   }
+  lists = found;
 }
 
-// Pass 2: "function Name(a, b)" gets the declared types and the body's opening brace. A header
+// ---- pass 2: name lists
+// Lua assigns lists: "a, b = b, a" takes every value before it stores any, a name left without a
+// value gets nil, and "local y" is nil however often its loop has set it before. The brace
+// syntax has none of that, so each list becomes single assignments and declarations, through
+// temporaries where a later value reads an earlier name or calls a function (which may read it).
+
+// One past the last token of the expression that starts at i (i itself when none starts there):
+// operands (literals, names, qualified names, groups) joined by binary operators, with prefix
+// operators before and calls, indexes and postfix operators after them, as the parser reads it.
+size_t ExpressionEnd(const TokenStream& s, size_t i) {
+  const size_t n = s.GetCount();
+  auto closing = [&](size_t open) {
+    int depth = 0;
+    for (size_t k = open; k < n; ++k) {
+      const int sub = SubType(s, k);
+      if (sub == OS_LPAREN || sub == OS_LBRACKET) ++depth;
+      if ((sub == OS_RPAREN || sub == OS_RBRACKET) && --depth == 0) return k + 1;
+    }
+    return size_t(0);
+  };
+  size_t k = i;
+  bool operand = true;  // an operand is wanted next
+  while (k < n) {
+    const t_Operation& row = s.GetRow(size_t(k));
+    if (operand) {
+      if (row.type == OT_PREFIX) {
+        ++k;
+      } else if (row.subType == OS_LPAREN) {
+        if (!(k = closing(k))) return i;
+        operand = false;
+      } else if (row.subType == OS_MODULE) {
+        ++k;
+      } else if (row.subType == OS_LITERAL || row.subType == OS_VAR) {
+        ++k;
+        operand = false;
+      } else {
+        return i;
+      }
+    } else if (row.subType == OS_LPAREN || row.subType == OS_LBRACKET) {
+      if (!(k = closing(k))) return i;
+    } else if (row.type == OT_POSTFIX) {
+      ++k;
+    } else if (row.type == OT_BINARY && row.subType != OS_ASSIGN) {
+      ++k;
+      operand = true;
+    } else {
+      break;
+    }
+  }
+  return operand ? i : k;
+}
+
+// The most names, and values, one list assigns (Lua refuses longer ones too).
+constexpr size_t kMaxListed = 200;
+
+bool IsPlainAssign(const TokenStream& s, size_t i) {
+  return i < s.GetCount() && SubType(s, i) == OS_ASSIGN && std::strcmp(s.GetRow(i).text, "=") == 0;
+}
+
+class cl_ListRewrite {
+ public:
+  cl_ListRewrite(TokenStream& s, tTokens& out, SyntaxUnit& unit) : m_s(s), m_out(out), m_unit(unit) {
+    const t_Operation* autoRow = FindOperation(0, 0, "auto");
+    const t_Operation* assignRow = FindOperation(OT_BINARY, OS_ASSIGN, "=");
+    m_autoRow = autoRow ? OperationRowIndex(autoRow) : -1;
+    m_assignRow = assignRow ? OperationRowIndex(assignRow) : -1;
+  }
+
+  // False, with nothing written, when the stream holds no list to rewrite (most scripts): the
+  // other passes then read it as it is.
+  bool Run() {
+    const size_t n = m_s.GetCount();
+    size_t copied = 0;  // the tokens before it are in the output
+    bool rewritten = false;
+    int depth = 0;
+    for (size_t i = 0; i < n;) {
+      // Each token is fetched once, and the next one only after an "auto" or a name: this pass
+      // reads the whole script, and rewrites hardly any of it.
+      const int row = m_s.GetToken(i).row;
+      const int sub = g_Operations[row].subType;
+      if (sub == OS_LPAREN || sub == OS_LBRACKET) ++depth;
+      if (sub == OS_RPAREN || sub == OS_RBRACKET) --depth;
+      size_t end = i + 1;
+      if ((row == m_autoRow || (sub == OS_VAR && depth == 0)) && i + 1 < n && m_assignRow >= 0) {
+        const int next = g_Operations[m_s.GetToken(i + 1).row].subType;
+        // "local x = v", the common one, stays as it is: looked at no further.
+        const bool local = row == m_autoRow && next == OS_VAR && !IsPlainAssign(m_s, i + 2);
+        const bool list = !local && sub == OS_VAR && next == OS_COMMA &&
+                          (i == 0 || std::strcmp(m_s.GetRow(i - 1).text, "return") != 0);
+        if (local || list) {
+          m_made.clear();
+          if (Statement(i, local, end)) {
+            for (; copied < i; ++copied) m_out.push_back(m_s.GetToken(copied));
+            m_out.insert(m_out.end(), m_made.begin(), m_made.end());
+            copied = end;
+            rewritten = true;
+          }
+        }
+      }
+      i = end;
+    }
+    if (!rewritten) return false;
+    for (; copied < n; ++copied) m_out.push_back(m_s.GetToken(copied));
+    return true;
+  }
+
+ private:
+  // Rewrites the list statement at i (after "auto" when local) and sets end past it; false when
+  // it is no list this rewrite takes, with end past the tokens to copy as they are: a name list
+  // without its "=" is none from any of its names on either, so each token is looked at once.
+  bool Statement(size_t i, bool local, size_t& end) {
+    const size_t n = m_s.GetCount();
+    std::vector<size_t> names;  // the first kMaxListed + 1: a longer list is refused all the same
+    size_t k = local ? i + 1 : i;
+    for (;;) {
+      if (k >= n || SubType(m_s, k) != OS_VAR) {
+        end = std::max(k, i + 1);
+        return false;
+      }
+      if (names.size() <= kMaxListed) names.push_back(k);
+      ++k;
+      if (k < n && SubType(m_s, k) == OS_COMMA) {
+        ++k;
+        continue;
+      }
+      break;
+    }
+    end = k;
+    std::vector<std::pair<size_t, size_t>> values;
+    if (IsPlainAssign(m_s, k)) {
+      ++k;
+      for (;;) {
+        const size_t last = ExpressionEnd(m_s, k);
+        if (last == k) return false;
+        values.emplace_back(k, last);
+        if (values.size() > kMaxListed) return false;
+        k = last;
+        if (k < n && SubType(m_s, k) == OS_COMMA) {
+          ++k;
+          continue;
+        }
+        break;
+      }
+    } else if (!local) {
+      return false;
+    }
+    // "local x = 1" and "x = 1" stay as they are; a list longer than Lua takes is left for the
+    // parser to refuse.
+    if ((names.size() == 1 && values.size() == 1) || names.size() > kMaxListed || values.size() > kMaxListed)
+      return false;
+    end = k;
+    const int line = m_s.GetLine(i);
+    const bool temporaries = NeedsTemporaries(names, values);
+    // The values, each into its name or a temporary; the names without one get nil.
+    for (size_t v = 0; v < values.size(); ++v) {
+      if (temporaries || v >= names.size()) {
+        Declare(Temporary(v), line);
+      } else {
+        if (local) Declare(nullptr, line);
+        m_made.push_back(m_s.GetToken(names[v]));
+      }
+      m_made.push_back(m_s.Make(m_assignRow, nullptr, line));
+      for (size_t t = values[v].first; t < values[v].second; ++t) m_made.push_back(m_s.GetToken(t));
+    }
+    for (size_t v = 0; v < names.size(); ++v) {
+      if (v < values.size() && !temporaries) continue;
+      if (local) Declare(nullptr, line);
+      m_made.push_back(m_s.GetToken(names[v]));
+      m_made.push_back(m_s.Make(m_assignRow, nullptr, line));
+      if (v < values.size())
+        m_made.push_back(m_s.Make(kRowVar, Temporary(v), line));
+      else
+        m_made.push_back(m_s.Make(kRowLiteral, nullptr, line));
+    }
+    return true;
+  }
+
+  // A later value that reads an earlier name, or calls anything, must be taken before any name
+  // is stored.
+  bool NeedsTemporaries(const std::vector<size_t>& names, const std::vector<std::pair<size_t, size_t>>& values) {
+    for (size_t v = 1; v < values.size(); ++v)
+      for (size_t t = values[v].first; t < values[v].second; ++t) {
+        if (SubType(m_s, t) == OS_LPAREN && t > values[v].first && SubType(m_s, t - 1) == OS_VAR) return true;
+        if (SubType(m_s, t) != OS_VAR) continue;
+        for (size_t k = 0; k < v && k < names.size(); ++k)
+          if (m_s.GetName(t) == m_s.GetName(names[k])) return true;
+      }
+    return false;
+  }
+
+  // "auto", and the name when given (a temporary's).
+  void Declare(const char* name, int line) {
+    m_made.push_back(m_s.Make(m_autoRow, "auto", line));
+    if (name) m_made.push_back(m_s.Make(kRowVar, name, line));
+  }
+
+  // The name of temporary v: no script can spell it, since "@" begins a system variable.
+  const char* Temporary(size_t v) {
+    const std::string name = "@" + std::to_string(v + 1);
+    return m_unit.PoolText(name.data(), name.size());
+  }
+
+  TokenStream& m_s;
+  tTokens& m_out;
+  tTokens m_made;  // the statement being rewritten
+  SyntaxUnit& m_unit;
+  int m_autoRow = -1;
+  int m_assignRow = -1;
+};
+
+// Pass 3: "function Name(a, b)" gets the declared types and the body's opening brace. A header
 // without its parenthesis ends the pass.
 void RewriteFunctionHeaders(TokenStream& s, tTokens& out) {
   const size_t n = s.GetCount();
@@ -115,7 +345,7 @@ void RewriteFunctionHeaders(TokenStream& s, tTokens& out) {
   }
 }
 
-// Pass 3: "if c then" and "while c do" get parentheses around the condition. A condition without
+// Pass 4: "if c then" and "while c do" get parentheses around the condition. A condition without
 // its brace ends the pass.
 void RewriteConditions(TokenStream& s, tTokens& out) {
   const size_t n = s.GetCount();
@@ -140,7 +370,7 @@ void RewriteConditions(TokenStream& s, tTokens& out) {
   }
 }
 
-// Pass 4: the prefixes of calls spelled "Module_Name(".
+// Pass 5: the prefixes of calls spelled "Module_Name(".
 void RemoveFunctionPrefixes(TokenStream& s, tTokens& out, SyntaxUnit& unit) {
   const std::string& module = unit.m_moduleName;
   const size_t n = s.GetCount();
@@ -192,13 +422,17 @@ void DeLua::ResetIgnoredPrefixes() { IgnoredPrefixes().clear(); }
 
 bool DeLua::Run(TokenStream& stream, SyntaxUnit& unit) {
   // Each pass reads the stream as the one before left it.
-  for (int pass = 0; pass < 4; ++pass) {
+  bool lists = false;
+  for (int pass = 0; pass < 5; ++pass) {
     tTokens out;
     switch (pass) {
-      case 0: RewriteWords(stream, out); break;
-      case 1: RewriteFunctionHeaders(stream, out); break;
-      case 2: RewriteConditions(stream, out); break;
-      case 3: RemoveFunctionPrefixes(stream, out, unit); break;
+      case 0: RewriteWords(stream, out, lists); break;
+      case 1:
+        if (!lists || !cl_ListRewrite(stream, out, unit).Run()) continue;
+        break;
+      case 2: RewriteFunctionHeaders(stream, out); break;
+      case 3: RewriteConditions(stream, out); break;
+      case 4: RemoveFunctionPrefixes(stream, out, unit); break;
     }
     stream.Replace(std::move(out));
   }

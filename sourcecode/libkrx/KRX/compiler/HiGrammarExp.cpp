@@ -22,6 +22,37 @@ SyntaxNode* FindOperand(const SyntaxNode* node, int index) {
     if (c->GetType() == OT_VAL && c->GetValue().GetType() == VT_INT && c->GetValue().GetRawInt() == index) return c;
   return nullptr;
 }
+
+// True when the value of call is taken: an operand (an assignment's value too), an argument, a
+// group, a returned value, an index or the condition of an "if" or "while". A call written as a
+// statement of its own, or as a part of a "for" header, leaves its value unread.
+bool CallValueTaken(const SyntaxNode* call) {
+  const SyntaxNode* parent = call->GetParent();
+  if (!parent) return false;
+  if (parent->GetType() == OT_VAL) return true;
+  if (parent->GetType() != OT_EXP || parent->GetFirstChild() != call || call->GetNext()) return false;
+  const SyntaxNode* holder = parent->GetParent();
+  if (!holder) return false;
+  if (holder->GetType() == OT_PARAMS) return SyntaxNode::HasText(holder, "parambracket");
+  if (holder->GetSubType() == OS_RETURN || holder->GetType() == OT_ID) return true;
+  const SyntaxNode* statement = holder->GetParent();
+  return holder->GetType() == OT_CHUNK && statement && statement->GetFirstChild() == holder &&
+         (SyntaxNode::HasText(statement, "if") || SyntaxNode::HasText(statement, "while"));
+}
+
+// The script function an unqualified call of name reaches as the module stands while compiling
+// (one defined earlier in the file, or in a loaded module), or null: a local of that name, a
+// native, or a name bound only later.
+const BinCode* KnownCallee(const BinCode* module, const char* name) {
+  if (!name || FindSlot(module, name) >= 0) return nullptr;
+  for (int depth = 0; module && depth < 256; ++depth, module = GetParent(module))
+    if (const Var* v = module->Find(name)) {
+      v = v->Deref();
+      return v->GetTypeByte() == VT_MODULE ? v->GetModule() : nullptr;
+    }
+  return nullptr;
+}
+
 }  // namespace
 
 bool HiGrammar::AssembleExpression(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
@@ -116,6 +147,15 @@ bool HiGrammar::Handle_FuncCall(SyntaxNode* node, SyntaxNode* list, CodeUnit& un
     }
   if (!params) return false;
   const char* name = node->GetText();
+  // A void function gives no value; the brace syntax says so where its value is taken (the Lua
+  // syntax takes nil, as Lua does).
+  if (!unit.m_lua && !SyntaxNode::FindModuleChild(node) && CallValueTaken(node)) {
+    const BinCode* callee = KnownCallee(unit.m_module.get(), name);
+    if (callee && callee->GetReturnType() == VT_NIL) {
+      ReportFileError(unit.m_fileName.c_str(), node->GetLine(), "the void function '%s' gives no value", name);
+      return false;
+    }
+  }
   SyntaxNode* group = EmitGroup(list, std::string("funccall ") + (name ? name : ""));
   Emit(group, OP_INIT_FUNC);
   for (SyntaxNode* arg = params->GetFirstChild(); arg; arg = arg->GetNext())

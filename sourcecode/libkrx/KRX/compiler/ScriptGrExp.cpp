@@ -764,39 +764,145 @@ bool ScriptGrExp::BuildExpression(SyntaxNode* node) {
       SyntaxNode::AppendChild(target, MakeLiteralExp("(...)", Var(0), open->GetLine()).get());
     DetachRange(open, close);
   }
-  SyntaxNode* root = _FindOperation(node);
-  if (!root) return true;
+  // The operators and the order of the splits: the split at the operator _FindOperation picks,
+  // then in each part at the one it picks there, is the tree in which each operator's parts hold
+  // the operators on its two sides up to the next one that binds less ("a Cartesian tree"), made
+  // here in one pass, so that a chain of n operators is not searched n times.
+  // The lists are the parser's, kept from one expression to the next: no split reaches back
+  // into BuildExpression, whose groups were all reduced above.
+  std::vector<st_Split>& splits = m_splits;
+  splits.clear();
+  for (SyntaxNode* child = node->GetFirstChild(); child; child = child->GetNext()) {
+    const int type = child->GetType();
+    if (type >= OT_SYS && type <= OT_POSTFIX && child->GetPriority() >= 0) splits.push_back({child, -1, -1});
+  }
+  // Of two operators, the later binds less when its priority is greater, or equal with it
+  // grouping left to right: as _FindOperation walks them.
+  // The operators whose right part is still growing, the loosest first.
+  std::vector<int>& open = m_openSplits;
+  open.clear();
+  for (int i = 0; i < int(splits.size()); ++i) {
+    const SyntaxNode* op = splits[size_t(i)].op;
+    int last = -1;
+    while (!open.empty()) {
+      const SyntaxNode* top = splits[size_t(open.back())].op;
+      if (op->GetPriority() < top->GetPriority() || (op->GetPriority() == top->GetPriority() && !op->IsLeftToRight()))
+        break;
+      last = open.back();
+      open.pop_back();
+    }
+    splits[size_t(i)].left = last;
+    if (!open.empty()) splits[size_t(open.back())].right = i;
+    open.push_back(i);
+  }
+  return open.empty() || Split(node, open.front(), splits, false);
+}
+
+bool ScriptGrExp::Split(SyntaxNode* node, int at, const std::vector<st_Split>& splits, bool inPlace) {
+  if (at < 0) return true;
+  SyntaxNode* root = splits[size_t(at)].op;
   const int line = root->GetLine();
   auto makeVal = [line](int which) {
     SyntaxNodePtr val = SyntaxNode::MakeLasting(OT_VAL, 0, nullptr, line);
     val->SetValue(Var(which));
     return val;
   };
-  switch (root->GetType()) {
+  // Splits the part val holds at the operator split (none: it is complete).
+  auto part = [&](SyntaxNode* val, int split) {
+    cl_Level level(*this, val);
+    return level && Split(val, split, splits, true);
+  };
+  const int type = root->GetType();
+  if (type != OT_BINARY && type != OT_PREFIX && type != OT_POSTFIX) {
+    Error(line, "unexpected operation found: %s", NodeText(root));
+    return false;
+  }
+  // A part made here (inPlace) may hand its children on whole: a node of its row, value and line
+  // takes its place and the children around the root, and the part itself becomes the operand
+  // that holds the longer side, so a split moves only the shorter one.
+  SyntaxNode* holder = node;
+  SyntaxNodePtr kept(node);
+  bool keepLeft = false;
+  if (inPlace && node->GetParent()) {
+    keepLeft = type == OT_POSTFIX;
+    if (type == OT_BINARY) {
+      const SyntaxNode* l = root->GetPrev();
+      const SyntaxNode* r = root->GetNext();
+      while (l && r) {
+        l = l->GetPrev();
+        r = r->GetNext();
+      }
+      keepLeft = l != nullptr || !r;
+    }
+    SyntaxNodePtr replacement = node->Clone(false);
+    holder = replacement.get();
+    SyntaxNode::InsertBefore(node->GetParent(), node, holder);
+    SyntaxNode::Detach(node);
+  }
+  switch (type) {
     case OT_BINARY: {
-      SyntaxNodePtr left = makeVal(0);
-      SyntaxNodePtr right = makeVal(1);
-      while (node->GetFirstChild() != root) SyntaxNode::AppendChild(left.get(), node->GetFirstChild());
-      while (Next(root)) SyntaxNode::AppendChild(right.get(), Next(root));
-      SyntaxNode::AppendChild(node, left.get());
-      SyntaxNode::AppendChild(node, right.get());
-      return BuildExpression(left.get()) && BuildExpression(right.get());
+      SyntaxNodePtr left, right;
+      if (holder != node && keepLeft) {
+        left = node;
+        right = makeVal(1);
+        while (SyntaxNode* after = root->GetNext()) SyntaxNode::AppendChild(right.get(), after);
+        SyntaxNode::AppendChild(holder, root);
+      } else if (holder != node) {
+        left = makeVal(0);
+        right = node;
+        while (node->GetFirstChild() != root) SyntaxNode::AppendChild(left.get(), node->GetFirstChild());
+        SyntaxNode::AppendChild(holder, root);
+      } else {
+        left = makeVal(0);
+        right = makeVal(1);
+        while (node->GetFirstChild() != root) SyntaxNode::AppendChild(left.get(), node->GetFirstChild());
+        while (root->GetNext()) SyntaxNode::AppendChild(right.get(), root->GetNext());
+      }
+      if (left.get() == node || right.get() == node) {
+        node->SetValue(Var(left.get() == node ? 0 : 1));
+        node->SetLine(line);
+      }
+      SyntaxNode::AppendChild(holder, left.get());
+      SyntaxNode::AppendChild(holder, right.get());
+      return part(left.get(), splits[size_t(at)].left) && part(right.get(), splits[size_t(at)].right);
     }
     case OT_PREFIX: {
-      SyntaxNodePtr operand = makeVal(0);
-      while (Next(root)) SyntaxNode::AppendChild(operand.get(), Next(root));
-      SyntaxNode::AppendChild(node, operand.get());
-      return BuildExpression(operand.get());
+      // What stands before the operator stays before it.
+      SyntaxNodePtr operand;
+      if (holder != node) {
+        while (node->GetFirstChild() != root) SyntaxNode::AppendChild(holder, node->GetFirstChild());
+        SyntaxNode::AppendChild(holder, root);
+        operand = node;
+        node->SetValue(Var(0));
+        node->SetLine(line);
+      } else {
+        operand = makeVal(0);
+        while (root->GetNext()) SyntaxNode::AppendChild(operand.get(), root->GetNext());
+      }
+      SyntaxNode::AppendChild(holder, operand.get());
+      return part(operand.get(), splits[size_t(at)].right);
     }
-    case OT_POSTFIX: {
-      SyntaxNodePtr operand = makeVal(0);
-      while (node->GetFirstChild() != root) SyntaxNode::AppendChild(operand.get(), node->GetFirstChild());
-      SyntaxNode::AppendChild(node, operand.get());
-      return BuildExpression(operand.get());
+    default: {
+      // Postfix: what stands after the operator stays after it.
+      SyntaxNodePtr operand;
+      if (holder != node) {
+        SyntaxNode* after = root->GetNext();
+        SyntaxNode::AppendChild(holder, root);
+        while (after) {
+          SyntaxNode* next = after->GetNext();
+          SyntaxNode::AppendChild(holder, after);
+          after = next;
+        }
+        operand = node;
+        node->SetValue(Var(0));
+        node->SetLine(line);
+      } else {
+        operand = makeVal(0);
+        while (node->GetFirstChild() != root) SyntaxNode::AppendChild(operand.get(), node->GetFirstChild());
+      }
+      SyntaxNode::AppendChild(holder, operand.get());
+      return part(operand.get(), splits[size_t(at)].left);
     }
-    default:
-      Error(line, "unexpected operation found: %s", NodeText(root));
-      return false;
   }
 }
 

@@ -105,6 +105,16 @@ class ScriptGrExp {
   SyntaxNode* ParseCall(SyntaxNode* target, SyntaxNode* function, SyntaxNode* stop);
   SyntaxNode* ParseParenList(SyntaxNode* target, SyntaxNode* open, SyntaxNode* stop, const char* name);
   bool BuildExpression(SyntaxNode* node);
+  // An operator of an expression being split, and the operators its two parts split at next
+  // (indexes into the expression's list, -1 for none).
+  struct st_Split {
+    SyntaxNode* op;
+    int left;
+    int right;
+  };
+  // Splits node at the operator splits[at] and its parts on down the list; inPlace: node is a
+  // part made by a split, which may hand its children on whole.
+  bool Split(SyntaxNode* node, int at, const std::vector<st_Split>& splits, bool inPlace);
   SyntaxNode* ParseIf(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseWhile(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
   SyntaxNode* ParseFor(SyntaxNode* token, SyntaxNode* stop, SyntaxNode* parent);
@@ -199,6 +209,8 @@ class ScriptGrExp {
   bool m_error = false;
   int m_depth = 0;
   bool m_reducing = false;  // inside BuildExpression: see TakeToken
+  std::vector<st_Split> m_splits;  // BuildExpression's, kept for the next expression
+  std::vector<int> m_openSplits;
   TokenStream* m_stream = nullptr;  // set by BeginStream
   size_t m_nextToken = 0;           // the stream's next token to make
   std::vector<st_Open> m_open;  // the heads read in pieces, innermost last

@@ -1,0 +1,64 @@
+// Lua-syntax scripts against Lua 5.4, the language they follow: the generated programs of the seeds
+// in seeds.txt and the programs under programs/ (each once printed otherwise) are run by both, and
+// must print the same. What the two do differently by design is listed in the README.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LuaDiff.h"
+#include "ProgramGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kHere = QUILLANE_TEST_DIR;
+
+// The seeds seeds.txt names, in its order.
+std::vector<uint64_t> Seeds() {
+  std::vector<uint64_t> seeds;
+  std::ifstream in(kHere / "seeds.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    char* end = nullptr;
+    const uint64_t first = std::strtoull(line.c_str(), &end, 10);
+    const uint64_t last = *end == '-' ? std::strtoull(end + 1, nullptr, 10) : first;
+    for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+TEST(LuaDiff, GeneratedProgramsPrintWhatLuaPrints) {
+  const std::vector<uint64_t> seeds = Seeds();
+  ASSERT_GE(seeds.size(), 2000u);
+  int differed = 0;
+  for (const uint64_t seed : seeds) {
+    krxlua::cl_Choices choices(seed);
+    const std::string difference = krxlua::Difference(krxlua::GenerateProgram(choices));
+    if (difference.empty()) continue;
+    // The first few in full: each is a program of some fifty lines.
+    if (++differed <= 3) ADD_FAILURE() << "seed " << seed << "\n" << difference;
+  }
+  EXPECT_EQ(differed, 0) << "of " << seeds.size() << " programs";
+}
+
+TEST(LuaDiff, ProgramsThatOnceDifferedPrintWhatLuaPrints) {
+  int programs = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kHere / "programs")) {
+    if (entry.path().extension() != ".lua") continue;
+    ++programs;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(krxlua::Difference(text.str()), "") << entry.path().filename();
+  }
+  EXPECT_GE(programs, 3);
+}
+
+}  // namespace
