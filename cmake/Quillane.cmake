@@ -145,9 +145,9 @@ set(QUILLANE_TEST_WATCH ${CMAKE_BINARY_DIR}/bin/quillane-test-watch)
 function(quillane_test_compile_options target)
   target_link_libraries(${target} PRIVATE GTest::gtest quillane_warnings)
   target_compile_options(${target} PRIVATE -g1)
-  # The product the tests call keeps its own optimisation; the test code itself runs as fast at
-  # -O1 and compiles in two thirds of the time.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # The product the tests call keeps its own optimisation; the test code itself, thin calls into it,
+  # runs about as fast unoptimised and compiles in two thirds of the time it takes at -O1.
+  target_compile_options(${target} PRIVATE -Og)
   if(QUILLANE_FUZZ)
     # The fuzzers learn from the coverage of the product they call; in test code it would only cost
     # compile time and run time.
