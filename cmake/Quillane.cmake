@@ -145,9 +145,9 @@ set(QUILLANE_TEST_WATCH ${CMAKE_BINARY_DIR}/bin/quillane-test-watch)
 function(quillane_test_compile_options target)
   target_link_libraries(${target} PRIVATE GTest::gtest quillane_warnings)
   target_compile_options(${target} PRIVATE -g1)
-  # The product the tests call keeps its own optimisation; the test code itself runs as fast at
-  # -O1 and compiles in two thirds of the time.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # The product the tests call keeps its own optimisation; the test code itself, thin calls into it,
+  # runs about as fast unoptimised and compiles in two thirds of the time it takes at -O1.
+  target_compile_options(${target} PRIVATE -Og)
   if(QUILLANE_FUZZ)
     # The fuzzers learn from the coverage of the product they call; in test code it would only cost
     # compile time and run time.
@@ -178,6 +178,10 @@ function(quillane_test name)
     set(T_KIND unit)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  get_property(fixture_files DIRECTORY PROPERTY QUILLANE_FIXTURE_FILES)
+  if(fixture_files)
+    list(REMOVE_ITEM sources ${fixture_files})
+  endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${T_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main
     quillane_warnings quillane_test_support)
@@ -271,6 +275,22 @@ function(quillane_test name)
   endforeach()
 endfunction()
 
+# quillane_test_fixture(NAME FILES files... LIBS libs...): code several test programs share (a
+# fixture, a maker of test files), compiled once as the static library test_fixture_NAME with the
+# test programs' options, where each program used to compile it again. Declared before the
+# folder's quillane_test, whose program then links it rather than compiling its files. The library
+# is built only for the programs that link it.
+function(quillane_test_fixture name)
+  cmake_parse_arguments(F "" "" "FILES;LIBS" ${ARGN})
+  list(TRANSFORM F_FILES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(test_fixture_${name} STATIC EXCLUDE_FROM_ALL ${F_FILES})
+  target_link_libraries(test_fixture_${name} PUBLIC ${F_LIBS} quillane_test_support)
+  target_compile_definitions(test_fixture_${name} PRIVATE QUILLANE_DATA_DIR="${QUILLANE_DATA_DIR}")
+  quillane_test_compile_options(test_fixture_${name})
+  target_precompile_headers(test_fixture_${name} REUSE_FROM quillane_test_pch)
+  set_property(DIRECTORY APPEND PROPERTY QUILLANE_FIXTURE_FILES ${F_FILES})
+endfunction()
+
 # quillane_test_time_limit(LIST): once CTest has read the tests the CTest variable LIST names
 # (gtest_discover_tests' TEST_LIST), they get CTest's limit behind the watchdog's
 # (cmake/TestTimeLimit.cmake).
@@ -283,11 +303,17 @@ function(quillane_test_time_limit list)
 endfunction()
 
 # quillane_bench(NAME SOURCES... LIBS ...): a Google Benchmark program; it may include the tests'
-# "support/<header>" helpers (the headless engine's set-up).
+# "support/<header>" helpers (the headless engine's set-up). Benchmarks are built where they are
+# run, by the target `benchmarks` (or their own name), not by `all`: CI runs none of them, and
+# building them would cost its release build about a seventh.
 function(quillane_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
-  add_executable(bench_${name} ${B_SOURCES})
+  add_executable(bench_${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks bench_${name})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark quillane_warnings quillane_test_support)
   target_compile_options(bench_${name} PRIVATE -g1)  # line tables are what a profile needs
 endfunction()

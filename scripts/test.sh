@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-#   build/           release with warnings as errors: every test (unit, road, window), benchmarks
-#                    (built, not run), tools
+#   build/           release with warnings as errors: every test (unit, road, window), tools
+#                    (benchmarks are built where they are run: the target `benchmarks`)
 #   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests and
 #                    the roads marked for it again, and the libFuzzer targets, each run over its
 #                    seed corpus for a few seconds

@@ -188,7 +188,10 @@ TEST_F(MemoryPool, UnservableRequestsReturnNullWithAnError) {
   // A request malloc refuses (64 TiB).
   const std::size_t huge = std::size_t{1} << 46;
   EXPECT_EQ(CMemoryMgr::Allocate(huge, "big.cpp", 9), nullptr);
-  EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
+  // Called through a pointer the compiler cannot see through: an allocation whose result goes
+  // unused may otherwise be left out.
+  void* (*volatile allocate)(std::size_t) = static_cast<void* (*)(std::size_t)>(&::operator new);
+  EXPECT_THROW((void)allocate(huge), std::bad_alloc);
   EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
 #endif
   const std::vector<std::string> lines = log.get();

@@ -41,10 +41,10 @@ uint32_t GraphicsTest::Pixel(int x, int y) { return BackBufferPixel(x, y); }
 
 uint32_t BackBufferPixel(int x, int y) { return testsupport::BackBufferPixel(x, y); }
 
-::testing::AssertionResult GraphicsTest::MatchesGolden(const std::string& name) {
+::testing::AssertionResult GraphicsTest::MatchesGolden(const std::string& goldenFolder, const std::string& name) {
   std::vector<uint32_t> frame = testsupport::ReadBackBuffer(0, 0, kWidth, kHeight);
   if (frame.empty()) frame.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEFu);
-  return testsupport::MatchesGoldenPng(std::string(QUILLANE_TEST_DIR) + "/golden/" + name + ".png", std::move(frame),
+  return testsupport::MatchesGoldenPng(goldenFolder + "/" + name + ".png", std::move(frame),
                                        kWidth, kHeight);
 }
 

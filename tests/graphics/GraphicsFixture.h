@@ -42,10 +42,11 @@ class GraphicsTest : public ::testing::Test {
   // The picture as an uncompressed DDS file in the scratch folder; its path, empty when it could
   // not be written.
   std::string WriteDdsFile(const std::string& name, const base::cl_Bitmap32& picture) const;
-  // The back buffer (inside a frame) against golden/<name>.png: mean difference at most 3 per
+  // The back buffer (inside a frame) against <goldenFolder>/<name>.png, the calling test program's
+  // own folder (the fixture is built once for several programs): mean difference at most 3 per
   // channel and at most 1 % of pixels off by more than 24. A missing golden, or
   // QUILLANE_UPDATE_GOLDEN=1, writes it instead (review it in git diff).
-  ::testing::AssertionResult MatchesGolden(const std::string& name);
+  ::testing::AssertionResult MatchesGolden(const std::string& goldenFolder, const std::string& name);
 
   testsupport::cl_HeadlessEngine m_engine;
   std::filesystem::path m_dir;          // the engine's scratch folder

@@ -93,7 +93,7 @@ TEST_F(DXFontDraw, BoxesAlignLeftRightAndCentre) {
   EXPECT_GE(right.second, 60);
   EXPECT_NEAR((centre.first + centre.second) / 2.0, 32.0, 2.0);
   EXPECT_NEAR(right.second - right.first, left.second - left.first, 1);
-  EXPECT_TRUE(MatchesGolden("dxfont_alignments"));
+  EXPECT_TRUE(MatchesGolden(QUILLANE_TEST_DIR "/golden", "dxfont_alignments"));
   EndFrame();
 }
 
@@ -114,7 +114,7 @@ TEST_F(DXFontDraw, WordBreakAndTheOwnBreakerWrapTheSameWords) {
   // Both halves show two lines of the same height.
   EXPECT_EQ(LitRows(0, 32), LitRows(32, 64));
   EXPECT_GT(LitRows(0, 32), oneLine);
-  EXPECT_TRUE(MatchesGolden("dxfont_wrapped"));
+  EXPECT_TRUE(MatchesGolden(QUILLANE_TEST_DIR "/golden", "dxfont_wrapped"));
   EndFrame();
 }
 
