@@ -1,8 +1,14 @@
 // The load/save panel opened over 100 savegames in the user folder: every head read, the rows and
 // their thumbnails built, and the first frame drawn on the headless device (waiting for the GPU).
-// The anchor reads the same 100 files' bytes and nothing else; the goal is an opening under 0.2 s.
+// BM_OpenPanel100Savegames_FirstInProcess times the first opening of a process on purpose: each
+// iteration runs this program afresh (--first-opening), which starts the engine, opens the panel
+// once and tells the processor time of that opening (all threads); the shader cache on disk (a
+// folder of the bench's own) holds what an earlier run put there. The warm row opens the panel
+// once before it times the openings that follow. The anchor reads the same 100 files' bytes and
+// nothing else; the goal is an opening under 0.2 s, the first no more than 3 times a warm one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +17,7 @@
 #include <vector>
 
 #include "../BenchRatios.h"
+#include "../FreshProcess.h"
 #include "../ProcessCpu.h"
 #include "SavegameWriter.h"
 #include "base/app/SystemRoot.h"
@@ -111,16 +118,58 @@ cl_Bench& Bench() {
   return bench;
 }
 
-void BM_OpenPanel100Savegames(benchmark::State& state) {
+// In a process of its own (--first-opening): the processor time of the first opening and of the
+// second, printed "first second"; exit code 1 when the panel could not be set up.
+int FirstOpening() {
+  cl_Bench& bench = Bench();
+  if (!bench.m_ok) return 1;
+  const double t0 = benchcpu::ProcessSeconds();
+  bench.OpenAndDraw();
+  const double t1 = benchcpu::ProcessSeconds();
+  bench.OpenAndDraw();
+  const double t2 = benchcpu::ProcessSeconds();
+  std::printf("%.6f %.6f\n", t1 - t0, t2 - t1);
+  return 0;
+}
+
+void BM_OpenPanel100Savegames_FirstInProcess(benchmark::State& state) {
+  const fs::path shaders = testsupport::MakeScratchFolder("quillane_bench_loadsave_shaders");
+  struct st_Remove {
+    const fs::path& folder;
+    ~st_Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } remove{shaders};
+  testsupport::st_Command command;
+  command.args = {"/proc/self/exe", "--first-opening"};
+  command.env = {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" + shaders.string()};
+  int status = 0;
+  auto run = [&](double& first, double& second) {
+    const std::string out = testsupport::Capture(command, testsupport::en_Capture::Out, &status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(out.c_str(), "%lf %lf", &first, &second) == 2;
+  };
+  double first = 0.0, second = 0.0, worst = 0.0;
+  if (!run(first, second)) return state.SkipWithError("no headless graphics device or demo pictures");  // fills the cache
+  for (auto _ : state) {
+    if (!run(first, second)) return state.SkipWithError("the first opening failed");
+    state.SetIterationTime(first);
+    worst = std::max(worst, first / second);
+  }
+  state.counters["first_over_second_max"] = worst;
+}
+
+void BM_OpenPanel100Savegames_Warm(benchmark::State& state) {
   cl_Bench& bench = Bench();
   if (!bench.m_ok) {
     state.SkipWithError("no headless graphics device or demo pictures");
     return;
   }
+  bench.OpenAndDraw();  // the first opening is the other row's
   for (auto _ : state) bench.OpenAndDraw();
   state.counters["rows"] = bench.m_panel->GetRowCount();
 }
-BENCHMARK(BM_OpenPanel100Savegames)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPanel100Savegames_Warm)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadSavegameBytes100(benchmark::State& state) {
   cl_Bench& bench = Bench();
@@ -143,6 +192,13 @@ BENCHMARK(BM_ReadSavegameBytes100)->MeasureProcessCPUTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   benchcpu::OneRasteriserThread();
+  if (argc == 2 && std::string(argv[1]) == "--first-opening") return FirstOpening();
+  benchcpu::SelfTimedRow("BM_OpenPanel100Savegames_FirstInProcess", BM_OpenPanel100Savegames_FirstInProcess)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
   return benchratios::RunWithRatios(
-      argc, argv, {{"panel opening / reading the bytes", "BM_OpenPanel100Savegames", "BM_ReadSavegameBytes100"}});
+      argc, argv,
+      {{"warm panel opening / reading the bytes", "BM_OpenPanel100Savegames_Warm", "BM_ReadSavegameBytes100"},
+       {"first panel opening (anchor: a warm one; goal >= 0.33)",
+        "BM_OpenPanel100Savegames_FirstInProcess/process_cpu/iterations:5", "BM_OpenPanel100Savegames_Warm"}});
 }

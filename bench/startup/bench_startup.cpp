@@ -1,18 +1,27 @@
-// Start-up costs. StartUpToRootMenu: the program's entry routine on a copy of the demo data,
-// headless with the real clock and the intro movie off, from the call to the first frame drawn
-// in the root menu (the caches the engine builds on first use are made by a warm-up run first). LoadingSlices: 500
-// loading tasks of 1 to 5 ms each through the loading screen's time slices; reports the longest
-// slice (it may pass 20 ms by its last task only) and the overhead over the tasks' own time.
+// Start-up costs. Start-up to the root menu, three ways: StartUpToRootMenu_FreshProcess runs the
+// program itself per iteration, headless on a copy of the demo data with the intro movie off and
+// the play clock, from its exec to its end after the first frame drawn in the root menu: what a
+// player waits for. Its shader cache on disk (a folder of the bench's own) holds what one earlier
+// start put there, as on any start after the first; StartUpToRootMenu_FreshProcessNoShaderCache
+// compiles every shader as the very first start on a machine does. Both count the instructions
+// beside the time (see FreshProcess.h; the callgrind run adds a minute). StartUpToRootMenu_
+// WarmInProcess is the program's entry routine again in this process after a warm-up run (the
+// caches the engine keeps in memory made). LoadingSlices: 500 loading tasks of 1 to 5 ms each
+// through the loading screen's time slices; reports the longest slice (it may pass 20 ms by its
+// last task only) and the overhead over the tasks' own time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <vector>
 
 #include "../BenchRatios.h"
 #include "../DemoRun.h"
+#include "../FreshProcess.h"
+#include "../ProcessCpu.h"
 #include "base/system.h"
 #include "graphics/mesh/Mesh.h"
 #include "quillane/frame/LoadingScreen.h"
@@ -30,10 +39,58 @@ const std::filesystem::path& UserFolder() {
   return folder;
 }
 
-// One run to the first root-menu frame; false when it was not reached.
+constexpr const char* kToRootMenu = "wait state RootMenu 1000\n";
+
+// The program to the root menu, with its log and the shader cache on disk as the row wants.
+testsupport::st_Command StartCommand(const std::string& shaderCache) {
+  const std::filesystem::path road = benchdemo::DemoCopy() / "to_root_menu.play";
+  if (!std::filesystem::exists(road)) std::ofstream(road) << kToRootMenu;
+  testsupport::st_Command command;
+  command.args = {QUILLANE_PROGRAM};
+  command.folder = (benchdemo::DemoCopy() / "data").string();
+  command.env = {"QUILLANE_HEADLESS=1", "QUILLANE_USER_DIR=" + UserFolder().string(), "QUILLANE_INPUT=" + road.string()};
+  if (shaderCache.empty())
+    command.env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+  else
+    command.env.insert(command.env.end(), {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" + shaderCache});
+  command.out = command.err = (benchdemo::DemoCopy() / "start.log").string();
+  return command;
+}
+
+// Fresh starts of the program; shaderCache names its shader cache folder, empty for none.
+void FreshStarts(benchmark::State& state, const std::string& shaderCache) {
+  const testsupport::st_Command command = StartCommand(shaderCache);
+  std::string callgrindCache;
+  if (!shaderCache.empty()) {
+    callgrindCache = shaderCache + "_callgrind";  // the simulated processor's shaders are others
+    if (!benchfresh::RunProgram(command).ended) return state.SkipWithError("the root menu was not reached (see start.log)");
+  }
+  double instructions = 0.0;
+  for (auto _ : state) {
+    const benchfresh::st_Run run = benchfresh::RunProgram(command);
+    if (!run.ended) return state.SkipWithError("the root menu was not reached (see start.log)");
+    state.SetIterationTime(run.cpuSeconds);
+    instructions = run.instructions;
+  }
+  if (instructions < 0.0) {
+    const testsupport::st_Command counted = StartCommand(callgrindCache);
+    const std::string out = (benchdemo::DemoCopy() / "callgrind.out").string();
+    if (!callgrindCache.empty()) benchfresh::CallgrindInstructions(counted, out);
+    instructions = benchfresh::CallgrindInstructions(counted, out);
+  }
+  if (instructions >= 0.0) state.counters["instructions"] = instructions;
+}
+
+void StartUpToRootMenu_FreshProcess(benchmark::State& state) {
+  FreshStarts(state, (benchdemo::DemoCopy() / "shader_cache").string());
+}
+
+void StartUpToRootMenu_FreshProcessNoShaderCache(benchmark::State& state) { FreshStarts(state, ""); }
+
+// One run to the first root-menu frame in this process; false when it was not reached.
 bool RunToRootMenu() { return benchdemo::RunRoad(UserFolder(), "wait state RootMenu 1000\ncheck stop\n", {}, false); }
 
-void StartUpToRootMenu(benchmark::State& state) {
+void StartUpToRootMenu_WarmInProcess(benchmark::State& state) {
   base::sys::SetDebuggerOutput(Quiet);
   base::RegisterMeshResourceType();
   if (!RunToRootMenu()) state.SkipWithError("the root menu was not reached");
@@ -44,7 +101,6 @@ void StartUpToRootMenu(benchmark::State& state) {
     }
   base::sys::SetDebuggerOutput(nullptr);
 }
-BENCHMARK(StartUpToRootMenu)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // What the tasks took by the wall clock: on a loaded machine a task may be held up past its
 // length, and that is not the scheduler's overhead.
@@ -117,4 +173,20 @@ BENCHMARK(LoadingSlices)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealT
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchratios::RunReportingFailures(argc, argv); }
+int main(int argc, char** argv) {
+  benchcpu::OneRasteriserThread();
+  const std::string& why = benchfresh::WhyNoInstructionCounter();
+  benchmark::AddCustomContext("instructions counted by",
+                              why.empty() ? "the kernel (perf_event_open)" : "callgrind, one run (" + why + ")");
+  benchcpu::SelfTimedRow("StartUpToRootMenu_FreshProcess", StartUpToRootMenu_FreshProcess)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
+  benchcpu::SelfTimedRow("StartUpToRootMenu_FreshProcessNoShaderCache", StartUpToRootMenu_FreshProcessNoShaderCache)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("StartUpToRootMenu_WarmInProcess", StartUpToRootMenu_WarmInProcess)
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
+  return benchratios::RunReportingFailures(argc, argv);
+}

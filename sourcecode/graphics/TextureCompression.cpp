@@ -3,6 +3,7 @@
 #include "base/data/Binary.h"
 #include "base/system.h"
 #include "dds/CompressImage.h"
+#include "dds/PixelOrder.h"
 #include "dds/TextureCompressOptions.h"
 
 namespace gfx {
@@ -33,13 +34,9 @@ bool CompressToDDS(base::Binary& out, const base::cl_Bitmap32* bitmap, float wid
   image.width = bitmap->Width();
   image.height = bitmap->Height();
   image.pixels.resize(static_cast<dds::u32>(bitmap->NumPixels()));
-  const base::Color32* source = bitmap->GetPixels();
-  for (int i = 0; i < bitmap->NumPixels(); ++i) {
-    // The library takes red, green, blue, alpha in memory; the bitmap holds blue first.
-    const base::Color32& c = source[i];
-    image.pixels[static_cast<dds::u32>(i)] = static_cast<dds::u32>(c.r) | static_cast<dds::u32>(c.g) << 8 |
-                                             static_cast<dds::u32>(c.b) << 16 | static_cast<dds::u32>(c.a) << 24;
-  }
+  // The library takes red, green, blue, alpha in memory; the bitmap holds blue first.
+  static_assert(sizeof(base::Color32) == sizeof(dds::u32));
+  dds::SwapRedAndBlue(bitmap->GetPixels(), image.pixels.data(), image.pixels.size());
   const dds::i32 result = dds::CompressImage(image, options, DDSWriteCallback, nullptr);
   if (result != 0) base::sys::Output("ERROR: %s\n", dds::GetErrorString(result));
   if (compress) base::sys::Output("\n%d bytes.", out.size());

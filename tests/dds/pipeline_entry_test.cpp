@@ -183,3 +183,112 @@ TEST(DdsEntry, OptionsConstructorSetsEveryField) {
   oa->~TextureCompressOptions();
   ob->~TextureCompressOptions();
 }
+
+// ---- Bytes kept as they are
+
+namespace {
+
+// The image's pixels through the float pipeline, as the entry ran every image before it learnt
+// to copy: 8-bit level, float level, preparation, the driver.
+dds::i32 ThroughFloats(const dds::Image& image, dds::TextureCompressOptions& o, Capture& c, const dds::i32* rect) {
+  dds::tVector<dds::MipLevel> levels(1);
+  levels[0].width = static_cast<dds::u32>(image.width);
+  levels[0].height = static_cast<dds::u32>(image.height);
+  levels[0].pixels = image.pixels;
+  levels[0].rgbe = image.rgbe;
+  o.user_data = &c;
+  return dds::CompressFloat(levels, o, CaptureCallback, rect);
+}
+
+// Every value of every channel: pixel i holds i in one channel and other values in the others,
+// the channels taking turns row by row (alpha 0 under colour, too).
+dds::Image EveryByte() {
+  dds::Image image;
+  image.width = 256;
+  image.height = 4;
+  image.pixels.resize(256 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int i = 0; i < 256; ++i) {
+      int v[4] = {(i * 7 + y) & 255, (i * 13 + 5) & 255, (255 - i) & 255, (i * 29 + 3 * y) & 255};
+      v[y] = i;
+      image.pixels[static_cast<dds::u32>(y * 256 + i)] = Pack(v[0], v[1], v[2], v[3]);
+    }
+  return image;
+}
+
+}  // namespace
+
+// The copy of 8-bit levels gives the file the float pipeline writes, byte for byte, callback by
+// callback, with the same result and the same option writes: for the engine's uncompressed
+// tiles, and for every option of a stage that changes values, where the copy must not be taken.
+TEST(DdsEntry, LevelsCopiedAsTheyAreGiveTheFloatPipelinesFile) {
+  using Change = void (*)(dds::Image&, dds::TextureCompressOptions&);
+  struct Case {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"engine tile", [](dds::Image&, dds::TextureCompressOptions&) {}},
+      {"engine tile without alpha", [](dds::Image&, dds::TextureCompressOptions& o) { dds::SetEnginePathOptions(o, 256, 4, false, false, false, nullptr); }},
+      {"library defaults, one level", [](dds::Image&, dds::TextureCompressOptions& o) { o = dds::TextureCompressOptions(); o.texture_format = 7; o.mip_map_type = 32; }},
+      {"a box it fits exactly", [](dds::Image&, dds::TextureCompressOptions& o) { o.clamp_size = 1; o.clamp_width = 256; o.clamp_height = 4; }},
+      {"weights by type", [](dds::Image&, dds::TextureCompressOptions& o) { o.weighttype = 2; }},
+      {"shrunk to the box", [](dds::Image&, dds::TextureCompressOptions& o) { o.target_width = 128; }},
+      {"clamped", [](dds::Image&, dds::TextureCompressOptions& o) { o.clamp_size = 1; o.clamp_width = 200; }},
+      {"size rule", [](dds::Image&, dds::TextureCompressOptions& o) { o.rescale_type = 4; }},
+      {"cut", [](dds::Image&, dds::TextureCompressOptions&) {}},
+      {"shared exponent in", [](dds::Image& i, dds::TextureCompressOptions&) { i.rgbe = 1; }},
+      {"shared exponent out", [](dds::Image&, dds::TextureCompressOptions& o) { o.rgbe_output = 1; }},
+      {"mip chain", [](dds::Image&, dds::TextureCompressOptions& o) { o.mip_map_type = 30; }},
+      {"no alpha format", [](dds::Image&, dds::TextureCompressOptions& o) { o.texture_format = 8; }},
+      {"DXT5", [](dds::Image&, dds::TextureCompressOptions& o) { o.texture_format = 3; }},
+      {"red and blue swapped", [](dds::Image&, dds::TextureCompressOptions& o) { o.swap_rb = 1; }},
+      {"red and green swapped", [](dds::Image&, dds::TextureCompressOptions& o) { o.swap_rg = 1; }},
+      {"input scale", [](dds::Image&, dds::TextureCompressOptions& o) { o.inscale_g = 0.5f; }},
+      {"input bias", [](dds::Image&, dds::TextureCompressOptions& o) { o.inbias_a = 0.25f; }},
+      {"contrast", [](dds::Image&, dds::TextureCompressOptions& o) { o.contrast_scale[2] = 1.5f; }},
+      {"luminance", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_luminance = 1; }},
+      {"normal map", [](dds::Image&, dds::TextureCompressOptions& o) { o.normal_map_conversion = 1; }},
+      {"sharpened", [](dds::Image&, dds::TextureCompressOptions& o) { o.sharpen_method = 1; o.sharpening_passes[0] = 1; }},
+      {"alpha border", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_alpha_border = 1; }},
+      {"alpha border left", [](dds::Image&, dds::TextureCompressOptions& o) { o.alpha_border_left = 1; }},
+      {"colour border", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_border = 1; o.border_color_g = 1.0f; }},
+      {"faded colour", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_fade_color = 1; }},
+      {"faded alpha", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_fade_alpha = 1; }},
+      {"binary alpha", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_binary_alpha = 1; }},
+      {"renormalised", [](dds::Image&, dds::TextureCompressOptions& o) { o.renormalize = 1; }},
+      {"premodulated", [](dds::Image&, dds::TextureCompressOptions& o) { o.b_premodulate = 1; }},
+      {"output scale", [](dds::Image&, dds::TextureCompressOptions& o) { o.outscale_r = 0.5f; }},
+      {"output bias", [](dds::Image&, dds::TextureCompressOptions& o) { o.outbias_b = -0.25f; }},
+      {"bad option", [](dds::Image&, dds::TextureCompressOptions& o) { o.rescale_filter = 99; }},
+  };
+  const dds::i32 cut[4] = {3, 1, 200, 2};
+  for (const dds::Image& source : {EveryByte(), MakeImage(1, 1, true), MakeImage(7, 5, true), MakeImage(64, 64, false)})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + std::to_string(source.width) + "x" + std::to_string(source.height));
+      dds::Image image = source;
+      dds::TextureCompressOptions o;
+      dds::SetEnginePathOptions(o, float(image.width), float(image.height), false, false, true, nullptr);
+      k.change(image, o);
+      const dds::i32* rect = std::string(k.what) == "cut" ? cut : nullptr;
+      dds::TextureCompressOptions viaFloats = o;
+      Capture copied, floated;
+      const dds::i32 result = Compress(image, o, copied, rect);
+      EXPECT_EQ(result, ThroughFloats(image, viaFloats, floated, rect));
+      ASSERT_EQ(copied.calls.size(), floated.calls.size());
+      for (size_t i = 0; i < copied.calls.size(); ++i) {
+        EXPECT_EQ(copied.calls[i].bytes, floated.calls[i].bytes) << "call " << i;
+        EXPECT_EQ(copied.calls[i].has_info, floated.calls[i].has_info) << "call " << i;
+        EXPECT_EQ(std::memcmp(&copied.calls[i].info, &floated.calls[i].info, sizeof(dds::LevelInfo)), 0) << "call " << i;
+      }
+      o.user_data = viaFloats.user_data;
+      EXPECT_EQ(std::memcmp(&o, &viaFloats, sizeof o), 0) << "the options as the run left them";
+    }
+  // A profile replaces the options: one that cannot be read stops the run before the header.
+  dds::SetProfilePath("/nonexistent/quillane.profile");
+  dds::TextureCompressOptions o;
+  dds::SetEnginePathOptions(o, 256, 4, false, false, true, nullptr);
+  Capture c;
+  EXPECT_EQ(Compress(EveryByte(), o, c), dds::kErrCantOpenProfile);
+  EXPECT_TRUE(c.calls.empty());
+  dds::SetProfilePath(nullptr);
+}

@@ -140,6 +140,59 @@ TEST_F(GpuTest, DynamicTexturesPadTheirRowsAndDrawWhatIsInside) {
   target->Release();
 }
 
+// A texture written in parts after GL took it (a font atlas taking glyphs) sends GL only what
+// changed: every texel drawn is the last one written, the parts at their places and the rest as
+// before, with rows padded (dynamic) or not.
+TEST_F(GpuTest, TexturesWrittenInPartsDrawEveryTexelAsLastWritten) {
+  constexpr uint32_t kW = 8, kH = 6;
+  Texture* target = nullptr;
+  Surface* surface = nullptr;
+  ASSERT_TRUE(DrawStageZeroInto(device_, kW, kH, &target, &surface));
+  for (const uint32_t usage : {0u, uint32_t(usage::Dynamic)}) {
+    SCOPED_TRACE(usage ? "dynamic" : "static");
+    std::vector<uint32_t> expected(kW * kH);
+    for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = 0xFF000000u | (i * 0x030507u);
+    Texture* t = nullptr;
+    ASSERT_EQ(device_->CreateTexture(kW, kH, 1, usage, fmt::A8R8G8B8, pool::Managed, &t), kOk);
+    auto write = [&](const Rect* area, uint32_t seed) {
+      LockedRect locked;
+      ASSERT_EQ(t->LockRect(0, &locked, area, 0), kOk);
+      const Rect r = area ? *area : Rect{0, 0, int32_t(kW), int32_t(kH)};
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+          const uint32_t value = 0xFF000000u | (seed * 0x1F3Du + uint32_t(y * int32_t(kW) + x) * 0x0B0D11u);
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + (y - r.top) * locked.pitch)[x - r.left] = value;
+          expected[size_t(y) * kW + size_t(x)] = value;
+        }
+      ASSERT_EQ(t->UnlockRect(0), kOk);
+    };
+    auto drawn = [&](const char* when) {
+      device_->SetTexture(0, t);
+      device_->Clear(0, nullptr, clear::Target, 0x12345678, 1.0f, 0);
+      DrawQuad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f);
+      const std::vector<uint32_t> p = ReadTarget();
+      for (uint32_t i = 0; i < kW * kH; ++i)
+        EXPECT_TRUE(ColorNear(p[i], expected[i], 0)) << when << ": texel " << i % kW << "," << i / kW;
+    };
+    write(nullptr, 1);
+    drawn("whole");
+    const Rect glyph{2, 1, 5, 4}, corner{7, 5, 8, 6};
+    write(&glyph, 2);
+    LockedRect peek;  // read only: changes nothing
+    ASSERT_EQ(t->LockRect(0, &peek, nullptr, lock::ReadOnly), kOk);
+    t->UnlockRect(0);
+    write(&corner, 3);
+    drawn("two parts");
+    const Rect row{0, 2, 8, 3};
+    write(&row, 4);
+    drawn("a row");
+    device_->SetTexture(0, nullptr);
+    t->Release();
+  }
+  surface->Release();
+  target->Release();
+}
+
 // A static texture lets its memory copy go once GL holds its levels (filled up to its last level,
 // or drawn): a lock still hands out every level as it was written, in every format that lets the
 // copy go (DXT decoded here keeps it), and a write through it is what is drawn next. Its upload

@@ -66,6 +66,12 @@ TEST(TileCells, EmptyOpaqueAndMixedCellsJoinIntoRectangles) {
   cells = CellsOf(clear, 64, 20, 10);
   ASSERT_EQ(cells.GetRects().size(), 1u);
   EXPECT_EQ(Key(cells.GetRects()[0]), tRect(0, 0, 20, 10, Cells::MIXED));
+  // A tile whose width is no multiple of four: its last texels count too.
+  std::vector<uint32_t> narrow(6 * 6, 0x00000000u);
+  narrow[5 * 6 + 5] = 0xFF000000u;
+  cells = CellsOf(narrow, 6, 6, 6);
+  ASSERT_EQ(cells.GetRects().size(), 1u);
+  EXPECT_EQ(Key(cells.GetRects()[0]), tRect(0, 0, 6, 6, Cells::MIXED));
   // Not a DDS image: unknown, so drawn whole.
   cells.ClassifyDds("DDS junk", 8, 64, 64);
   EXPECT_FALSE(cells.IsKnown());

@@ -1,14 +1,19 @@
 // Tiled images: the tiling rule, drawing against pixels computed here (tiles half off every
 // screen edge, the last column's texture fraction, a window-size change), the bitmap loader's
-// power-of-two padding, and the record: round trips with uncompressed and DXT5 tiles and
-// damaged records.
+// power-of-two padding, the record: round trips with uncompressed and DXT5 tiles and damaged
+// records, and tiles of every kind of picture holding the bytes the float pipeline writes.
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "GraphicsFixture.h"
 #include "../base/test_support.h"
 #include "base/File.h"
+#include "dds/CompressImage.h"
+#include "dds/TextureCompressOptions.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/gfx.h"
@@ -263,6 +268,97 @@ TEST_F(ImageDraw, ImagesFromPaddedPicturesKeepThePicturesOwnSize) {
   EXPECT_EQ(copy.GetHeight(), 40);
   EXPECT_EQ(Mismatches(copy, 0, 0, 100, 40, 1), 0);
   EXPECT_EQ(gfx::ImageExists("no image of this name"), nullptr);
+}
+
+// ---- Uncompressed tiles against the float pipeline
+
+// An uncompressed TGA of the picture, top row first: 32 bits with its alpha, or 24 without.
+void WriteTga(const std::string& path, const base::cl_Bitmap32& picture, bool alpha) {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;
+  bytes[12] = uint8_t(picture.Width()), bytes[13] = uint8_t(picture.Width() >> 8);
+  bytes[14] = uint8_t(picture.Height()), bytes[15] = uint8_t(picture.Height() >> 8);
+  bytes[16] = alpha ? 32 : 24;
+  bytes[17] = uint8_t(0x20 | (alpha ? 8 : 0));
+  for (int i = 0; i < picture.NumPixels(); ++i) {
+    const base::Color32 c = picture.GetPixels()[i];
+    bytes.insert(bytes.end(), {c.b, c.g, c.r});
+    if (alpha) bytes.push_back(c.a);
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+dds::i32 AppendTo(const void* data, dds::u32 size, const dds::LevelInfo*, void* user) {
+  auto* out = static_cast<std::vector<uint8_t>*>(user);
+  out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  return 0;
+}
+
+// The file the float pipeline writes for a tile of the engine's uncompressed road (one level,
+// A8R8G8B8, with alpha): the texels as bytes, as floats, through preparation and the driver.
+std::vector<uint8_t> FloatPipelineTile(const base::cl_Bitmap32& texels) {
+  dds::tVector<dds::MipLevel> levels(1);
+  levels[0].width = dds::u32(texels.Width());
+  levels[0].height = dds::u32(texels.Height());
+  levels[0].pixels.resize(dds::u32(texels.NumPixels()));
+  for (int i = 0; i < texels.NumPixels(); ++i) {
+    const base::Color32 c = texels.GetPixels()[i];
+    levels[0].pixels[dds::u32(i)] = dds::u32(c.r) | dds::u32(c.g) << 8 | dds::u32(c.b) << 16 | dds::u32(c.a) << 24;
+  }
+  std::vector<uint8_t> file;
+  dds::TextureCompressOptions options;
+  dds::SetEnginePathOptions(options, float(texels.Width()), float(texels.Height()), false, false, true, &file);
+  EXPECT_EQ(dds::CompressFloat(levels, options, AppendTo, nullptr), 0);
+  return file;
+}
+
+// Every tile of the image holds the file the float pipeline writes for its texels: the
+// picture's pixels from the tile's place on, its edge pixels repeated past the picture.
+void ExpectFloatPipelineTiles(const gfx::cl_Image& image, const base::cl_Bitmap32& picture) {
+  const gfx::st_TileAxis& columns = image.GetColumns();
+  const gfx::st_TileAxis& rows = image.GetRows();
+  ASSERT_EQ(image.GetTileCount(), columns.count * rows.count);
+  for (int r = 0; r < rows.count; ++r)
+    for (int c = 0; c < columns.count; ++c) {
+      base::cl_Bitmap32 texels;
+      texels.Create(int(std::bit_ceil(unsigned(columns.sizes[c]))), int(std::bit_ceil(unsigned(rows.sizes[r]))));
+      for (int y = 0; y < texels.Height(); ++y)
+        for (int x = 0; x < texels.Width(); ++x)
+          *texels.Pixel(x, y) = picture.Point(std::min(columns.offsets[c] + x, picture.Width() - 1),
+                                              std::min(rows.offsets[r] + y, picture.Height() - 1));
+      const base::Binary& tile = image.GetTileData(r * columns.count + c);
+      const std::vector<uint8_t> made(tile.get_buffer(), tile.get_buffer() + tile.size());
+      EXPECT_TRUE(made == FloatPipelineTile(texels)) << "tile " << c << "," << r;
+    }
+}
+
+// Every kind of picture the uncompressed road meets: every byte in every channel, under full,
+// partial and no alpha; cut from a bitmap, and read from 32-bit and 24-bit TGA and from DDS files.
+TEST_F(ImageDraw, UncompressedTilesHoldTheBytesOfTheFloatPipeline) {
+  base::cl_Bitmap32 picture;
+  picture.Create(300, 70);
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const int i = y * 300 + x, alpha[4] = {255, 0, i & 255, (i * 37) & 255};
+      *picture.Pixel(x, y) = base::Color32(uint8_t(i), uint8_t(i >> 8 ^ x), uint8_t(255 - (i & 255)), uint8_t(alpha[y % 4]));
+    }
+  gfx::cl_Image cut;
+  ASSERT_TRUE(cut.CreateFromBitmap(&picture, 0, 0, 300, 70, false, true));
+  ASSERT_EQ(cut.GetTileCount(), 6);  // 255 + 31 + 32 by 63 + 32: tiles past both edges
+  ExpectFloatPipelineTiles(cut, picture);
+
+  WriteTga(Path("alpha.tga"), picture, true);
+  WriteTga(Path("opaque.tga"), picture, false);
+  const std::string dds = WriteDdsFile("picture.dds", picture);
+  for (const std::string& file : {Path("alpha.tga"), Path("opaque.tga"), dds}) {
+    SCOPED_TRACE(file);
+    base::cl_Bitmap32 read;
+    int w = 0, h = 0;
+    ASSERT_TRUE(gfx::ReadPictureFile(file.c_str(), read, w, h));
+    gfx::cl_Image loaded;
+    ASSERT_TRUE(loaded.Load(file.c_str()));
+    ExpectFloatPipelineTiles(loaded, read);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,33 @@
 #include "dds/CompressImage.h"
 
+#include "dds/block/ColorPacking.h"
 #include "dds/LevelPipeline.h"
 #include "dds/Log.h"
+#include "dds/PixelOrder.h"
 #include "dds/TextureCompressOptions.h"
 
+#include <memory>
 #include <new>
 
 namespace dds {
+
+namespace {
+
+// The run of an image that every stage would leave as it is: the header and the bytes
+// reordered to B, G, R, A, with the option writes of a full run.
+i32 CopyAsItIs(const Image& image, TextureCompressOptions& options, WriteCallback callback) {
+  const u32 w = static_cast<u32>(image.width), h = static_cast<u32>(image.height);
+  options.texturemap_type = 0;
+  SetColorWeightsByType(options);
+  WriteDDSHeader(options, w, h, 0, static_cast<u32>(GetLevelSize(7, image.width, image.height, 1)), 1, callback);
+  const u32 size = static_cast<u32>(GetLevelSize(7, image.width, image.height, 0));
+  std::unique_ptr<u32[]> level(new u32[image.pixels.size()]);
+  SwapRedAndBlue(image.pixels.data(), level.get(), image.pixels.size());
+  const LevelInfo info{0, w, h, 0, 1};
+  return callback(level.get(), size, &info, options.user_data);
+}
+
+}  // namespace
 
 i32 CompressImage(const Image& image, TextureCompressOptions& options, WriteCallback callback,
                   const i32* rect) {
@@ -24,6 +45,8 @@ i32 CompressImage(const Image& image, TextureCompressOptions& options, WriteCall
     return kErrBadArg;
   }
   try {
+    if (!rect && !image.rgbe && KeepsBytesAsTheyAre(options, static_cast<u32>(w), static_cast<u32>(h)))
+      return CopyAsItIs(image, options, callback);
     tVector<MipLevel> levels(1);
     levels[0].width = static_cast<u32>(w);
     levels[0].height = static_cast<u32>(h);

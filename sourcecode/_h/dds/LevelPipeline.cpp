@@ -132,7 +132,27 @@ void Renormalize(i32 format, f32* px) {
   }
 }
 
+// Four factors and four offsets that leave every value as it is.
+bool IsIdentity(const f32* scale, const f32* bias) {
+  for (int c = 0; c < 4; ++c)
+    if (scale[c] != 1.0f || bias[c] != 0.0f) return false;
+  return true;
+}
+
+bool AdjustsInput(const TextureCompressOptions& o) {
+  const f32 scale[4] = {o.inscale_r, o.inscale_g, o.inscale_b, o.inscale_a};
+  const f32 bias[4] = {o.inbias_r, o.inbias_g, o.inbias_b, o.inbias_a};
+  return !IsIdentity(scale, bias) || !IsIdentity(o.contrast_scale, o.contrast_bias) || o.b_luminance;
+}
+
+bool AdjustsOutput(const TextureCompressOptions& o) {
+  const f32 scale[4] = {o.outscale_r, o.outscale_g, o.outscale_b, o.outscale_a};
+  const f32 bias[4] = {o.outbias_r, o.outbias_g, o.outbias_b, o.outbias_a};
+  return !IsIdentity(scale, bias);
+}
+
 void AdjustInput(const TextureCompressOptions& o, FloatImage& level) {
+  if (!AdjustsInput(o)) return;
   const f32 scale[4] = {o.inscale_r, o.inscale_g, o.inscale_b, o.inscale_a};
   const f32 bias[4] = {o.inbias_r, o.inbias_g, o.inbias_b, o.inbias_a};
   const bool do_scale = !(scale[0] == 1.0f && scale[1] == 1.0f && scale[2] == 1.0f && scale[3] == 1.0f);
@@ -140,7 +160,6 @@ void AdjustInput(const TextureCompressOptions& o, FloatImage& level) {
   bool do_contrast = false;
   for (int c = 0; c < 4; ++c)
     do_contrast |= o.contrast_bias[c] != 0.0f || o.contrast_scale[c] != 1.0f;
-  if (!do_scale && !do_bias && !do_contrast && !o.b_luminance) return;
   const f32* w = o.luminance_weights;
   for (u32 y = 0; y < level.height; ++y) {
     f32* px = level.Row(y);
@@ -366,6 +385,34 @@ i32 PrepareImage(const tVector<FloatImage>& src, tVector<FloatImage>& dst,
     }
   }
   return kOk;
+}
+
+// ---- The identity run
+
+bool KeepsBytesAsTheyAre(const TextureCompressOptions& o, u32 width, u32 height) {
+  // The output: one A8R8G8B8 level, of bytes (a byte b becomes b / 255 and back b exactly).
+  if (o.texture_format != 7 || o.rgbe_output || o.mip_map_type != 32) return false;
+  // A profile replaces the options; unsound options are reported by the pipeline.
+  if (GetProfilePath() || CheckOptions(o) != kOk) return false;
+  // PrepareImage: the size rules, the clamp or the fit into the target box, the swaps.
+  u32 nw, nh;
+  if (RuleSize(o, width, height, nw, nh)) return false;
+  const f32 box_w = o.clamp_size ? o.clamp_width : o.target_width;
+  const f32 box_h = o.clamp_size ? o.clamp_height : o.target_height;
+  if ((o.clamp_size || o.resample_to_target) &&
+      (static_cast<f32>(width) > box_w || static_cast<f32>(height) > box_h))
+    return false;
+  if (o.swap_rb || o.swap_rg) return false;
+  // GenerateMipMaps and the normal-map step.
+  if (AdjustsInput(o) || o.normal_map_conversion) return false;
+  // ProcessLevel on level 0.
+  if (o.sharpen_method != 0 || o.b_alpha_border || o.alpha_border_all || o.alpha_border_left ||
+      o.alpha_border_top || o.alpha_border_bottom || o.b_border)
+    return false;
+  if ((o.b_fade_color && o.fade_to_delay <= 0) || o.b_fade_alpha || o.b_binary_alpha || o.renormalize ||
+      o.b_premodulate || AdjustsOutput(o))
+    return false;
+  return true;
 }
 
 // ---- GenerateMipMaps

@@ -41,6 +41,11 @@ int RescaleToLowerPowerOfTwo(u32 w, u32 h, u32& out_w, u32& out_h);    // rule 3
 // Rule 4: always halves a power of two and rounds others down; a side of 1 stays 1.
 int RescaleToSmallerPowerOfTwo(u32 w, u32 h, u32& out_w, u32& out_h);
 
+// True when, for a level 0 of width × height, every stage below would leave its bytes as they
+// are and write them as one A8R8G8B8 level: the entry then copies the bytes, which gives the same
+// file for a fraction of the work. A stage that can change a value must be named there.
+bool KeepsBytesAsTheyAre(const TextureCompressOptions& options, u32 width, u32 height);
+
 // ---- stages
 
 // Checks the options a run depends on before anything is written: the format can be written,

@@ -69,8 +69,16 @@ void ArgbBlocks(const uint8_t* texels, uint32_t width, uint32_t height, std::vec
     std::fill(any.begin(), any.end(), uint8_t(0));
     std::fill(all.begin(), all.end(), uint8_t(255));
     for (uint32_t y = by * 4; y < std::min(by * 4 + 4, height); ++y) {
-      const uint8_t* row = texels + size_t(y) * width * 4 + 3;
-      for (uint32_t x = 0; x < width; ++x) any[x / 4] |= row[x * 4], all[x / 4] &= row[x * 4];
+      const uint8_t* row = texels + size_t(y) * width * 4;
+      // A block's row of four texels at once: their alphas are the high bytes.
+      uint32_t x = 0;
+      for (; x + 4 <= width; x += 4) {
+        uint32_t p[4];
+        std::memcpy(p, row + size_t(x) * 4, sizeof p);
+        any[x / 4] |= uint8_t((p[0] | p[1] | p[2] | p[3]) >> 24);
+        all[x / 4] &= uint8_t((p[0] & p[1] & p[2] & p[3]) >> 24);
+      }
+      for (; x < width; ++x) any[x / 4] |= row[x * 4 + 3], all[x / 4] &= row[x * 4 + 3];
     }
     for (uint32_t bx = 0; bx < blocksWide; ++bx)
       blocks[size_t(by) * blocksWide + bx] = uint8_t((any[bx] ? kShows : 0) | (all[bx] != 255 ? kSeeThrough : 0));

@@ -112,6 +112,10 @@ class Texture final : public Object {
     bool locked = false, readOnly = false;
     uint32_t pitch = 0;  // bytes from one row to the next in data
     size_t start = 0;    // where the first row begins in data
+    // The rectangle locked last, and the union of those written since GL took the level (none:
+    // right 0). An upload that replaces contents sends only that part (a glyph added to a font's
+    // atlas, not the whole atlas).
+    Rect lockedArea{0, 0, 0, 0}, changed{0, 0, 0, 0};
   };
   DeviceImpl* device_;
   uint32_t format_, usage_, pool_;

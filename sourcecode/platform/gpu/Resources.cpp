@@ -153,9 +153,20 @@ void DeviceImpl::UploadTexture(Texture& t) {
       glTexImage2D(GL_TEXTURE_2D, level, internal, w, h, 0, format, GL_UNSIGNED_BYTE, data);
     if (rowLength != w) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   };
+  // Where only part of a level changed since GL took it, that part alone replaces GL's.
+  auto uploadChanged = [replace](GLint level, const Texture::Level& l, GLenum format, uint32_t pixelBytes) {
+    const Rect& c = l.changed;
+    if (!replace || c.right <= 0 || (uint32_t(c.right - c.left) == l.width && uint32_t(c.bottom - c.top) == l.height))
+      return false;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.pitch / pixelBytes));
+    glTexSubImage2D(GL_TEXTURE_2D, level, c.left, c.top, c.right - c.left, c.bottom - c.top, format, GL_UNSIGNED_BYTE,
+                    l.data.data() + l.start + size_t(c.top) * l.pitch + size_t(c.left) * pixelBytes);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return true;
+  };
   std::vector<uint32_t> decoded;
   for (size_t i = 0; i < t.levels_.size(); ++i) {
-    const Texture::Level& l = t.levels_[i];
+    Texture::Level& l = t.levels_[i];
     const GLint level = GLint(i);
     const GLsizei w = GLsizei(l.width), h = GLsizei(l.height);
     if (IsCompressed(t.format_)) {
@@ -172,10 +183,12 @@ void DeviceImpl::UploadTexture(Texture& t) {
         upload(level, w, h, GL_RGBA8, GL_BGRA, decoded.data(), w);
       }
     } else if (t.format_ == fmt::A8) {
-      upload(level, w, h, GL_R8, GL_RED, l.data.data() + l.start, GLint(l.pitch));
-    } else {
+        if (!uploadChanged(level, l, GL_RED, 1))
+        upload(level, w, h, GL_R8, GL_RED, l.data.data() + l.start, GLint(l.pitch));
+    } else if (!uploadChanged(level, l, GL_BGRA, 4)) {
       upload(level, w, h, GL_RGBA8, GL_BGRA, l.data.data() + l.start, GLint(l.pitch / 4));
     }
+    l.changed = Rect{0, 0, 0, 0};
   }
   ReleaseTextureCopy(t);
 }
@@ -249,6 +262,7 @@ Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
     // Compressed levels lock whole blocks.
     if (IsCompressed(format_) && ((x | y) & 3)) return kErrInvalidCall;
   }
+  l.lockedArea = rect ? *rect : Rect{0, 0, int32_t(l.width), int32_t(l.height)};
   if (usage_ & usage::RenderTarget) {
     if (!DeviceAlive(device_)) return kErrDeviceLost;
     if (this == device_->backBuffer) device_->RestoreBackBuffer();
@@ -283,6 +297,11 @@ Result Texture::UnlockRect(uint32_t level) {
     if (!DeviceAlive(device_) || this != device_->backBuffer) std::vector<uint8_t>().swap(l.data);
   } else if (!l.readOnly) {
     dirty_ = true;
+    const Rect& a = l.lockedArea;
+    Rect& c = l.changed;
+    c = c.right <= 0 ? a
+                     : Rect{std::min(c.left, a.left), std::min(c.top, a.top), std::max(c.right, a.right),
+                            std::max(c.bottom, a.bottom)};
     // A static texture is filled level by level, the last one last: then GL takes it at once and
     // the memory copy goes, rather than every picture loaded waiting in both until first drawn.
     if (CopyMayGo() && level + 1 == levels_.size() && DeviceAlive(device_)) {
