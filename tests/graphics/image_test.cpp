@@ -273,7 +273,7 @@ TEST_F(ImageDraw, ImagesFromPaddedPicturesKeepThePicturesOwnSize) {
 // ---- Uncompressed tiles against the float pipeline
 
 // An uncompressed TGA of the picture, top row first: 32 bits with its alpha, or 24 without.
-void WriteTga(const std::string& path, const base::cl_Bitmap32& picture, bool alpha) {
+void WriteBitmapTga(const std::string& path, const base::cl_Bitmap32& picture, bool alpha) {
   std::vector<uint8_t> bytes(18, 0);
   bytes[2] = 2;
   bytes[12] = uint8_t(picture.Width()), bytes[13] = uint8_t(picture.Width() >> 8);
@@ -347,8 +347,8 @@ TEST_F(ImageDraw, UncompressedTilesHoldTheBytesOfTheFloatPipeline) {
   ASSERT_EQ(cut.GetTileCount(), 6);  // 255 + 31 + 32 by 63 + 32: tiles past both edges
   ExpectFloatPipelineTiles(cut, picture);
 
-  WriteTga(Path("alpha.tga"), picture, true);
-  WriteTga(Path("opaque.tga"), picture, false);
+  WriteBitmapTga(Path("alpha.tga"), picture, true);
+  WriteBitmapTga(Path("opaque.tga"), picture, false);
   const std::string dds = WriteDdsFile("picture.dds", picture);
   for (const std::string& file : {Path("alpha.tga"), Path("opaque.tga"), dds}) {
     SCOPED_TRACE(file);
