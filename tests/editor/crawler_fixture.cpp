@@ -170,10 +170,7 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   for (const char* label : {"Label", "label", "dance_name"})
     if (!field) field = Below(dialog, label);
   // A name the dialog refused leaves it open: the modder leaves it then.
-  if (field && dialog == m_typedInto) {
-    m_nameLeftOpen = true;
-    return escape();
-  }
+  if (field && dialog == m_typedInto) return escape();
   const bool typing = step.typed && field && !m_typedInto;
   if (!ok && !typing) return escape();
   if (typing) {
@@ -214,7 +211,6 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_families.clear();
   m_typedInto = nullptr;
   m_asked = false;
-  m_nameLeftOpen = false;
   const std::string own = OwnFile();
   const bool unsavedBefore = Unsaved();
   const int stationsBefore = m_train ? CountedStations(*m_train) : 0;

@@ -66,8 +66,6 @@ class EditorCrawl : public EditorTest {
   // the rules above checked.
   void Walk(const std::string& name, bool ok, const std::function<void()>& act, const st_Step& step = {});
   int Steps() const { return m_steps; }
-  // The last step's name dialog stayed open after its Ok: it took the name for none.
-  bool NameLeftOpen() const { return m_nameLeftOpen; }
   // The last step ended the program (its quit flag, cleared again for the next step).
   bool Ended() const { return m_ended; }
   // The files below the data folder's part (a folder of it) that the last step made, changed or
@@ -126,7 +124,6 @@ class EditorCrawl : public EditorTest {
   std::vector<std::string> m_changed;           // the files it made, changed or removed
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
   bool m_asked = false;
-  bool m_nameLeftOpen = false;
   bool m_ended = false;
   int m_steps = 0;
 };
