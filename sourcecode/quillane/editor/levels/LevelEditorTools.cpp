@@ -93,8 +93,10 @@ bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const cha
 
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
                      const char* previewPath, const char* name) {
-  base::cl_Window* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
+  cl_LoadImageDialog* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
   if (!dialog) return false;
+  // Without a preview path the files are no pictures: the box shows none, not the placeholder.
+  if (!previewPath) dialog->ShowNoPicture();
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
     ListLevelFiles(files->m_Value, folder, pattern);
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
