@@ -184,5 +184,20 @@ TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
   EXPECT_TRUE(refusal) << "the cause is drawn";
 }
 
+// A refusal on the status line speaks of the action refused: the next command done goes on
+// without it, also one that leaves the board as it was; a command refused says its own.
+TEST_F(TrainEditorTest, ARefusalGoesWithTheNextCommandDone) {
+  Command("AddNode", 300.0f, 300.0f);
+  Popup(800, 600, "SaveAs");
+  Answer("a/b");
+  ASSERT_NE(S(m_train->GetEditorInfo()).find("file name refused"), std::string::npos) << S(m_train->GetEditorInfo());
+  Popup(800, 600, "ShowText");
+  EXPECT_EQ(S(m_train->GetEditorInfo()).find("refused"), std::string::npos) << S(m_train->GetEditorInfo());
+  Popup(800, 600, "SaveAs");
+  Answer("   ");
+  EXPECT_NE(S(m_train->GetEditorInfo()).find("file name refused: the name is only blanks"), std::string::npos)
+      << S(m_train->GetEditorInfo());
+}
+
 }  // namespace
 }  // namespace editortest

@@ -118,13 +118,14 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
     m_PendingKey = key;
     if (OpenQuestion(this, kDiscardQuestion, kDiscardText)) return true;
   }
+  // The line tells the outcome of the last action: this key's, once it has one.
+  m_Message.clear();
   if (key == base::key::Enter) {
     StartDance();
     m_MovesLeft = m_TotalMoves = 0;
     m_State = Recording;
     m_MoveList.set_element("Dance");
     m_Recorded = true;
-    m_Message.clear();  // the last save's outcome is not this recording's
     return true;
   }
   if (key == 'R') {
@@ -137,7 +138,6 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
       m_State = Recording;
       m_MoveList.set_element("Dance");
       m_Recorded = true;
-      m_Message.clear();
     }
   }
   // A speed of 0 would freeze the notes and divide the recorded times by zero.
@@ -260,6 +260,7 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
     HandleInput(again);
     return true;
   }
+  if (std::strcmp(label, "SelectXML") == 0 || std::strcmp(label, "SelectImage") == 0) m_Message.clear();
   if (std::strcmp(label, "SelectXML") == 0) {
     base::String category;
     event.get_attribute_string("category", category);

@@ -92,7 +92,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool m_Recorded = false;
   float m_RecordedLength = 0.0f;  // from Enter to the F that ended the recording
   uint8_t m_PendingKey = 0;  // the key that asked before dropping the recording (0: closing)
-  base::String m_Message;    // the outcome of the last save or refused tap, until the next recording
+  base::String m_Message;    // the outcome of the last action (a save, a load, a refused tap), until the next
   gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
 };
 
