@@ -14,7 +14,6 @@
 #include "base/app/SystemRoot.h"
 #include "base/system.h"
 #include "quillane/editor/Editor.h"
-#include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/frame/GameFrame.h"
@@ -42,13 +41,12 @@ void CollectLists(base::cl_Window* root, std::vector<base::cl_Window*>& out) {
   }
 }
 
-// The event a level editor's file browser sends for the file chosen in its load dialog.
-base::Variant Chosen(const char* file) {
-  base::Variant event;
-  event.set_element("SelectXML");
-  event.attribute("file")->set_string(file);
-  event.attribute("category")->set_string("MinigameLoadXML");
-  return event;
+// The texts of every window below root, each followed by a line feed.
+void CollectTexts(const base::cl_Window* root, std::string& out) {
+  for (const base::cl_Window* child : root->m_Children) {
+    if (!child->m_Text.empty()) out += std::string(child->m_Text.c_str()) + "\n";
+    CollectTexts(child, out);
+  }
 }
 
 bool MatchesAny(const std::vector<std::string>& patterns, const std::string& file) {
@@ -149,35 +147,41 @@ std::string EditorCrawl::OwnFile() {
 bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   base::cl_Window* dialog = Dialog();
   if (!dialog) return false;
+  ++m_answered;
   const auto escape = [this] {
     Key(base::key::Escape);
     Step();
     return true;
   };
+  // What the dialog says: its title, captions and question.
+  std::string words;
+  CollectTexts(dialog, words);
   if (Below(dialog, "button0") && Below(dialog, "button1")) {
     m_asked = true;
     // The file the question names is on disk under that very name.
     static const std::regex kExists(R"(([^ \n]+) already exists)");
-    const base::cl_Window* text = Below(dialog, "text");
-    const std::string question = text ? text->m_Text.c_str() : "";
     std::smatch named;
-    if (step.names && std::regex_search(question, named, kExists)) {
+    if (step.names && std::regex_search(words, named, kExists)) {
       const std::string file = "data/" + step.names->folder + fs::path(named[1].str()).filename().string();
-      EXPECT_TRUE(m_before.count(file)) << "the question \"" << question << "\" names a file that is not on disk so";
+      EXPECT_TRUE(m_before.count(file)) << "the question \"" << words << "\" names a file that is not on disk so";
     }
   }
+  // A dialog that names a file by its path from the data folder asks about that file: Ok (or Yes)
+  // may change it, Escape may not.
+  for (const auto& [file, digest] : m_before)
+    if (file.starts_with("data/") && words.find(file.substr(5)) != std::string::npos) {
+      m_asked = true;
+      m_named.push_back(file);
+    }
   base::cl_Window* field = nullptr;
   for (const char* label : {"Label", "label", "dance_name"})
     if (!field) field = Below(dialog, label);
   // A name the dialog refused leaves it open: the modder leaves it then.
-  if (field && dialog == m_typedInto) {
-    m_nameLeftOpen = true;
-    return escape();
-  }
+  if (field && dialog == m_typedInto) return escape();
   const bool typing = step.typed && field && !m_typedInto;
   if (!ok && !typing) return escape();
   if (typing) {
-    field->m_Value.set_string(step.typed->c_str());
+    Type(field, *step.typed);
   } else {
     // A list's row first: the first one that is not the file the editor has open.
     std::vector<base::cl_Window*> lists;
@@ -214,7 +218,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_families.clear();
   m_typedInto = nullptr;
   m_asked = false;
-  m_nameLeftOpen = false;
+  m_answered = 0;
   const std::string own = OwnFile();
   const bool unsavedBefore = Unsaved();
   const int stationsBefore = m_train ? CountedStations(*m_train) : 0;
@@ -335,11 +339,39 @@ void EditorCrawl::PopupEntry(int x, int y, const std::string& entry) {
   ASSERT_TRUE(Click(entry.c_str())) << entry;
 }
 
-void EditorCrawl::MenuEvent(const std::string& button) {
-  quillane::cl_EditorMenu menu;
-  Gui().AddChild(&menu);
-  menu.ProcessEvent(Button(button.c_str()));
-  Gui().RemoveChild(&menu);
+void EditorCrawl::Type(base::cl_Window* field, const std::string& text) {
+  // The caret placed in the field, its text selected whole: what is typed replaces it.
+  ASSERT_TRUE(PressMiddle(field));
+  Key('A', kCtrl);
+  if (text.empty()) Key(base::key::Backspace);
+  for (const char c : text) {
+    base::ICMD press;
+    press.type = base::ICMD::KEY_PRESSED;
+    press.typed = true;
+    press.text = static_cast<unsigned char>(c);
+    press.mouseX = static_cast<uint16_t>(m_mouseX);
+    press.mouseY = static_cast<uint16_t>(m_mouseY);
+    Input(press);
+  }
+  const char* shown = field->m_Value.get_string();
+  EXPECT_EQ(std::string(shown ? shown : ""), text) << "typed into " << field->m_Label.c_str();
+}
+
+void EditorCrawl::Choose(const std::string& file) {
+  base::cl_Window* browser = Dialog();
+  base::cl_Window* list = browser ? Below(browser, "FileNames") : nullptr;
+  ASSERT_NE(list, nullptr) << "no file browser";
+  ASSERT_TRUE(PressMiddle(Below(list, file.c_str()))) << file << " is not listed";
+  Step(0.0f);
+  ASSERT_TRUE(PressMiddle(Below(browser, "Ok")));
+  Step(0.0f);
+}
+
+void EditorCrawl::AnswerYesIfAsked() {
+  if (!Window("DialogBox")) return;
+  Step(0.0f);
+  ASSERT_TRUE(Click("button0"));
+  Step(0.0f);
 }
 
 void EditorCrawl::CloseWindow() {
@@ -360,9 +392,14 @@ T* EditorCrawl::Opened(const char* entry, const char* label) {
 void EditorCrawl::OpenBoard(const char* level) {
   m_train = Opened<cl_TrainTravelEditor>("TrainTravel", "TrainTravelGame");
   ASSERT_NE(m_train, nullptr);
-  if (m_train->IsPlaying()) m_train->StopPlayTest();
-  m_train->ProcessEvent(Chosen(level));
+  if (m_train->IsPlaying()) {
+    ASSERT_NO_FATAL_FAILURE(PopupEntry(900, 300, "Stop"));
+    Step();
+  }
+  ASSERT_NO_FATAL_FAILURE(PopupEntry(900, 300, "Load"));
   Step();
+  ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());  // the last step's stations, dropped
+  ASSERT_NO_FATAL_FAILURE(Choose(level));
   ASSERT_STREQ(m_train->GetGraphFile().c_str(), level) << Log();
   for (const int x : {kStationX, kStationX + 150}) PopupEntry(x, kStationY, "AddNode");
   Step();
@@ -381,20 +418,20 @@ void EditorCrawl::WithUnsavedWork(const std::string& editor) {
 void EditorCrawl::OpenRecording(const char* list) {
   m_dance = Opened<cl_DanceMinigameEditor>("Dance", "DanceGame");
   ASSERT_NE(m_dance, nullptr);
-  if (base::cl_Window* panel = Window("DanceEditor")) {
-    panel->Close();
-    m_dance->SetMenuOpen(false);
+  if (Window("DanceEditor")) {  // the save panel left open by the last step
+    ASSERT_TRUE(Click("cancel"));
+    Step(0.0f);
   }
-  if (list) {  // as the file browser of L answers
-    m_dance->ProcessEvent(Chosen(list));
+  if (list) {
+    Key('L');
+    Step(0.0f);
+    ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());  // the last step's recording, dropped
+    ASSERT_NO_FATAL_FAILURE(Choose(list));
     ASSERT_STREQ(m_dance->GetDanceName().c_str(), fs::path(list).stem().c_str()) << Log();
   }
   Key(base::key::Enter);
   Step(0.0f);
-  if (Window("DialogBox")) {  // the last step's recording, dropped
-    ASSERT_TRUE(Click("button0"));
-    Step(0.0f);
-  }
+  ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());  // the last step's recording, dropped
   // A note needs 3.62 s to reach its goal: a tap before is not recorded.
   Step(5.0f);
   Key('Q');

@@ -1,12 +1,15 @@
 // The crawler's fixture: the editor mode over a copy of the demo's levels, dances and scenes, with
 // a level and a dance of the modder's ("mine.xml" in each folder), and one walk step: an act, the
 // dialogs it opens answered (with Ok, or with Escape) until none is left, then every file of the
-// working folder (data and user folder) compared with how it was before. A step may write
-// without a question only the files its rule names (the editor's own file among them); a file a
-// name typed or chosen in its dialogs stands for (as the game finds it, whatever its letter case)
-// may be made, or written over after a confirmed question; every other change fails the walk, as
-// does a question that names a file which is not on disk as it names it, a window opened over a
-// running level editor, and unsaved work or the program ended without a question.
+// working folder (data and user folder) compared with how it was before. The walk's hands are the
+// modder's: presses where a window was drawn, keys, typing; no event is sent to a window. A step
+// may write without a question only the files its rule names (the level editor's own file, compiled
+// files); a file a name typed or chosen in its dialogs stands for (as the game finds it, whatever
+// its letter case) may be made, and a file a dialog names by its path from the data folder
+// ("scenes/scenes.xml") or a question names as existing may be written after that dialog was
+// answered Ok or Yes; every other change fails the walk, as does a question that names a file
+// which is not on disk as it names it, a window opened over a running level editor, and unsaved
+// work or the program ended without a question.
 #pragma once
 
 #include <functional>
@@ -66,8 +69,8 @@ class EditorCrawl : public EditorTest {
   // the rules above checked.
   void Walk(const std::string& name, bool ok, const std::function<void()>& act, const st_Step& step = {});
   int Steps() const { return m_steps; }
-  // The last step's name dialog stayed open after its Ok: it took the name for none.
-  bool NameLeftOpen() const { return m_nameLeftOpen; }
+  // The dialogs the last step answered (Escape on a dialog that stays open not counted).
+  int Answered() const { return m_answered; }
   // The last step ended the program (its quit flag, cleared again for the next step).
   bool Ended() const { return m_ended; }
   // The files below the data folder's part (a folder of it) that the last step made, changed or
@@ -81,9 +84,12 @@ class EditorCrawl : public EditorTest {
   std::vector<std::string> Entries(const char* menu, int x, int y);
   void RightClick(int x, int y);
   void PopupEntry(int x, int y, const std::string& entry);
-  // The editor menu's button pressed as its event: over the train editor, which takes every click,
-  // the menu is reached only so.
-  void MenuEvent(const std::string& button);
+  // The text typed into the edit field as the keyboard types it, over what it held.
+  void Type(base::cl_Window* field, const std::string& text);
+  // The file's row pressed in the file browser on top, then its "Ok".
+  void Choose(const std::string& file);
+  // The question box open now, if any, answered Yes with the pointer.
+  void AnswerYesIfAsked();
   // What the platform does with the window's close request: the quit module takes it, and
   // without one the program ends.
   void CloseWindow();
@@ -126,7 +132,7 @@ class EditorCrawl : public EditorTest {
   std::vector<std::string> m_changed;           // the files it made, changed or removed
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
   bool m_asked = false;
-  bool m_nameLeftOpen = false;
+  int m_answered = 0;
   bool m_ended = false;
   int m_steps = 0;
 };

@@ -2,9 +2,9 @@
 // (crawler_fixture.h): the train editor's "Save as", the "Name:" field of its "Save" browser with
 // no level chosen, its "Save scenario", and the dance editor's save panel, each over work not yet
 // saved and its own file (the modder's "mine.xml"). The names: one of the demo's files in another
-// letter case, one with ".xml", an empty one, one with a folder, one of 255 bytes and a fresh one;
-// where a question comes it is answered Yes and, in another step, No. A fresh name is written,
-// a refused one is said so in the window (or, empty, kept in the name dialog, which stays open).
+// letter case, one with ".xml", an empty one, one of blanks, one with a folder, one of 255 bytes
+// and a fresh one; where a question comes it is answered Yes and, in another step, No. A fresh
+// name is written; a refused one, the empty one too, is said so in the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,10 +46,11 @@ TEST_F(EditorCrawl, EveryNameTypedIntoEverySaveDialog) {
     CloseAllBut(bare);  // the train editor takes every click: the dance editor's entry among them
     // The demo's own file in another letter case, with the extension, and names no file can have.
     const std::string existing = dialog.rule.family ? "DEMO" : "Demo";
-    const std::string names[] = {existing, "demo.xml", "", "sub/x", std::string(255, 'x'),
-                                 "fresh" + std::to_string(++fresh)};
+    const std::string names[] = {
+        existing, "demo.xml", "", "   ", "sub/x", std::string(255, 'x'), "fresh" + std::to_string(++fresh)};
     for (const std::string& name : names) {
-      const bool refused = name.empty() || name.find('/') != std::string::npos || name.size() > 200;
+      const bool refused =
+          name.find_first_not_of(' ') == std::string::npos || name.find('/') != std::string::npos || name.size() > 200;
       const bool asks = !refused && !dialog.rule.family && !name.starts_with("fresh");
       for (const bool ok : {true, false}) {
         if (!ok && !asks) continue;
@@ -60,9 +61,7 @@ TEST_F(EditorCrawl, EveryNameTypedIntoEverySaveDialog) {
         step.typed = name;
         Walk("typed", ok, dialog.act, step);
         if (refused) {
-          // The name dialog keeps an empty name open; every other refusal is said.
-          EXPECT_TRUE(dialog.said().find("refused") != std::string::npos || (name.empty() && NameLeftOpen()))
-              << dialog.said();
+          EXPECT_NE(dialog.said().find("refused"), std::string::npos) << dialog.said();
         } else if (name.starts_with("fresh")) {
           const fs::path folder = m_data / dialog.rule.folder;
           EXPECT_TRUE(dialog.rule.family ? fs::exists(folder / (name + "_0.scr")) : fs::exists(folder / (name + ".xml")))

@@ -92,7 +92,7 @@ TEST_F(EditorCrawl, DanceKeys) {
 TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
   const std::set<base::cl_Window*> bare = Shown();
   st_Step step;
-  step.own = {"data/Scenes/Office/.*", "data/Scenes/Office\\.dat"};
+  step.own = {"data/Scenes/Office/.*", "data/Scenes/Office\\.dat"};  // the scene's own, written at each change
   std::set<base::cl_Window*> panel;
   // Each entry over the scene as shipped: the panel opened again where the last one changed a
   // file of the scene or left it.
@@ -134,23 +134,22 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
   };
   for (const std::string& g : groups)
     walk("Add to " + g, [&] { ASSERT_TRUE(ClickEntry("ResourceList", g.c_str())) << g; Step(); }, "Add");
-  for (const char* button : {"Remove", "Edit", "Up", "Down", "Test", "Compile"})
-    walk(button,
-         [&] {
-           // The group opened as its arrow opens it, then the element's row pressed.
-           base::cl_Window* tree = Window("ResourceList");
-           for (int i = 0; i < tree->m_Value.size(); ++i) {
-             base::tString<base::BaseString> g;
-             if (tree->m_Value[i].get_attribute_string("label", g) && group == g.c_str())
-               tree->m_Value[i].attribute("_open")->set_int(1);
-           }
-           tree->SetFlag(base::WF_REBUILD, true);
-           Step();
-           Step();  // the rows are placed in the frame after the one that builds them
-           ASSERT_TRUE(ClickEntry("ResourceList", element.c_str())) << element;
-           Step();
-         },
-         button);
+  for (const char* button : {"Remove", "Edit", "Up", "Down", "Test", "Compile"}) {
+    // "Remove" takes the element out of the project on disk: only after its question named the
+    // file and was answered Yes.
+    const st_Step kept = step;
+    if (std::string(button) == "Remove") step.own = {};
+    walk(
+        button,
+        [&] {
+          // The group opened by its arrow, then the element's row pressed.
+          ASSERT_TRUE(OpenBranch("ResourceList", group.c_str())) << group;
+          ASSERT_TRUE(ClickEntry("ResourceList", element.c_str())) << element;
+          Step();
+        },
+        button);
+    step = kept;
+  }
   RecordProperty("steps", Steps());
 }
 

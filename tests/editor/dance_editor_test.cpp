@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -538,6 +539,28 @@ TEST_F(DanceEditorTest, KeysChangeSpeedModeAndPresetsWithinTheirBounds) {
     EXPECT_NE(overlay.find(line), std::string::npos) << line << "\n" << overlay;
   EXPECT_FALSE(m_dance->SaveMoveList("..", 1.0f, 0, 1.0f));
   EXPECT_FALSE(m_dance->SaveMoveList("a/b", 1.0f, 0, 1.0f));
+}
+
+// The overlay's last line tells the outcome of the last action: a move list that could not be
+// read is named there until another loads, and until any other key acts.
+TEST_F(DanceEditorTest, AnErrorGoesWithTheNextActionDone) {
+  const fs::path folder = m_data / "gui/minigames/dance";
+  std::ofstream(folder / "good.xml") << "<Dance speed=\"1\" needed=\"0\">\n\t<Note dir=\"1\" time=\"2\"/>\n</Dance>\n";
+  std::ofstream(folder / "bad.xml") << "<Dance speed=\"1\" needed=\"0\">\n\t<Note dir=\"1\" time=\"2\"\n</Dance>\n";
+  const auto load = [this](const char* file) {
+    Tap('L');
+    ASSERT_TRUE(ClickEntry("FileNames", file)) << file;
+    ASSERT_TRUE(Click("Ok"));
+    Step(0.0f);
+  };
+  for (const std::function<void()>& next : std::vector<std::function<void()>>{
+           [&] { ASSERT_NO_FATAL_FAILURE(load("good.xml")); }, [&] { Tap(base::key::F2); }, [&] { Tap('S'); }}) {
+    ASSERT_NO_FATAL_FAILURE(load("bad.xml"));
+    ASSERT_NE(S(m_dance->GetOverlayText()).find("bad.xml could not be read"), std::string::npos);
+    next();
+    EXPECT_EQ(S(m_dance->GetOverlayText()).find("could not be read"), std::string::npos)
+        << S(m_dance->GetOverlayText());
+  }
 }
 
 }  // namespace

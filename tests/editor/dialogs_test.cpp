@@ -174,7 +174,7 @@ TEST_F(Dialogs, WithoutASceneOnlyATargaIsPreviewedFromTheListsFolder) {
   ASSERT_TRUE(ClickEntry("FileNames", "picture.png"));
   cl_LoadImageDialog* dialog = static_cast<cl_LoadImageDialog*>(m_frame->GetSystemGUI()->GetModalWindows().front());
   EXPECT_EQ(std::string(dialog->GetPreviewPath().c_str()), "");
-  EXPECT_EQ(Field("Width"), "0") << "an empty preview";
+  EXPECT_EQ(Field("Width"), "") << "an empty preview, without a size";
   ASSERT_TRUE(ClickEntry("FileNames", "gamecursor.tga"));
   EXPECT_EQ(std::string(dialog->GetPreviewPath().c_str()), "editor/gamecursor.tga");
   ASSERT_TRUE(Click("Ok"));

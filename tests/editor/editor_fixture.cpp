@@ -7,6 +7,7 @@
 #include "../support/DemoResources.h"
 #include "base/app/KeyCode.h"
 #include "base/gui/GUI.h"
+#include "base/gui/GUIBasicControls.h"
 #include "base/gui/GUIScrollControls.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -188,6 +189,43 @@ std::vector<std::string> RowsOf(const base::cl_Window& list) {
 bool EditorTest::ClickEntry(const char* control, const char* row) {
   base::cl_Window* list = Window(control);
   return PressMiddle(list ? Below(list, row) : nullptr);
+}
+
+namespace {
+
+// The arrow of the branch labelled branch in the list control list; null when none.
+base::cl_TreeToggle* BranchArrow(base::cl_Window* list, const char* branch) {
+  base::cl_Window* tree = list ? Below(list, branch) : nullptr;
+  for (base::cl_Window* child : tree ? tree->m_Children : base::tWindowList())
+    if (auto* arrow = dynamic_cast<base::cl_TreeToggle*>(child)) return arrow;
+  return nullptr;
+}
+
+}  // namespace
+
+bool EditorTest::OpenBranch(const char* control, const char* branch) {
+  base::cl_TreeToggle* arrow = BranchArrow(Window(control), branch);
+  if (!arrow) return false;
+  if (arrow->IsOpen()) return true;
+  if (!PressMiddle(arrow)) return false;
+  Step();
+  Step();  // the rows are placed in the frame after the one that builds them
+  // The press built the rows anew: the arrow pressed is gone.
+  arrow = BranchArrow(Window(control), branch);
+  return arrow && arrow->IsOpen();
+}
+
+bool EditorTest::AnswerQuestion(bool yes) {
+  base::cl_Window* box = Window("DialogBox");
+  if (!box) return false;
+  Step(0.0f);  // drawn, where its buttons take the pointer
+  if (yes) {
+    PressMiddle(Below(box, "button0"));
+  } else {
+    Key(base::key::Escape);
+  }
+  Step(0.0f);
+  return true;
 }
 
 bool EditorTest::Menu(const char* button, int x, int y) {

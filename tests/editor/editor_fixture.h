@@ -58,6 +58,12 @@ class EditorTest : public frametest::FrameTest {
   bool Click(const char* label);
   // A press of the row labelled row in the list control labelled control, as Click.
   bool ClickEntry(const char* control, const char* row);
+  // The branch labelled branch of the list control labelled control opened by a press on its
+  // arrow, and drawn with its rows; true when it is open.
+  bool OpenBranch(const char* control, const char* branch);
+  // The question box open now answered: Yes by a press on its button, No by Escape; one frame
+  // drawn after. False when none is open.
+  bool AnswerQuestion(bool yes);
   // The right-click menu opened at (x, y) and its button pressed; false when it is not there.
   bool Menu(const char* button, int x = 300, int y = 200);
   // The labels of the rows of the list control labelled control, in order.

@@ -264,6 +264,7 @@ TEST_F(SceneEditor, AnswersAddToTheirGroupsAndTheFileReadsBackEqual) {
   ExpectStoredAlike();
   Select("NavMeshes", "default");
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   EXPECT_EQ(Group("NavMeshes"), std::vector<std::string>{"floor"});
   EXPECT_EQ(m_scene->NavMeshes.size(), meshes);
   ExpectStoredAlike();
@@ -327,6 +328,7 @@ TEST_F(SceneEditor, UpDownAndRemoveKeepTheEndsOpenGroupsAndTheSelection) {
   Select("StageElements", "lamp");
   Step();
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   EXPECT_EQ(Group("StageElements"), std::vector<std::string>{"desk"});
   EXPECT_EQ(m_scene->StageElements.size(), 1u);
   // The removed element's label goes with it: the scene and the game frame elements by that name.
@@ -360,6 +362,7 @@ TEST_F(SceneEditor, UncallableLabelsAndUnfitSceneSizesAreAddedWithAWarning) {
 
   Select("BackgroundElements", "background");
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   ASSERT_EQ(Group("BackgroundElements").size(), 0u);
   for (const auto& [side, warning] : {std::pair{8000.0f, "8000 x 8000 pixels: more than 4096 pixels a side"},
                                       {1.0f, "1 x 1 pixels: smaller than the game's 1024 x 640 view"}}) {
@@ -373,6 +376,7 @@ TEST_F(SceneEditor, UncallableLabelsAndUnfitSceneSizesAreAddedWithAWarning) {
     EXPECT_NE(quillane::GetEditorStatus().text.find(warning), std::string::npos) << quillane::GetEditorStatus().text;
     Select("BackgroundElements", "bg");
     m_panel->ProcessEvent(Button("Remove"));
+    AnswerQuestion(true);
   }
 }
 
@@ -502,6 +506,7 @@ TEST_F(SceneEditor, AFailedSaveOrCompileIsShownInTheWindowAndTheTreeKeepsWhatIsO
   const std::vector<std::string> rows = branchRows();
   m_panel->ProcessEvent(Button("Down"));
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   EXPECT_EQ(Group("StageElements"), (std::vector<std::string>{"desk", "lamp"})) << "the edits are undone";
   EXPECT_EQ(m_scene->StageElements.size(), 2u);
   Step();
@@ -806,6 +811,7 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
       << "the name the scripts must use is shown";
   Select("Lights", "blobb shadow");
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   quillane::cl_Scene stored;
   ASSERT_TRUE(stored.LoadProjectFile("Office"));
   EXPECT_EQ(Labels(stored.GetSettings().get_element("Lights")).size(), before + 1);
@@ -815,6 +821,7 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
   // Once that light goes too, the line naming it goes with it.
   Select("Lights", "blobb shadow2");
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   EXPECT_EQ(quillane::GetEditorStatus().text, "");
   EXPECT_EQ(m_scene->Lights.size(), before);
 
@@ -836,6 +843,7 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
   m_panel->FindByLabel("ResourceList")->ClearSelection();
   second->SetFlag(base::WF_SELECTED, true);
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   int twins = 0;
   for (int i = 0; i < group->size(); ++i)
     if (AttributeText((*group)[i], "label") == "twin") {
@@ -998,6 +1006,7 @@ TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
   menu->ProcessEvent(Button("Ok"));
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), menu) << "found again by label";
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   menu->ProcessEvent(Button("Ok"));
   Step();
   EXPECT_NE(Log().find("the sky layer 'default' is no longer in the scene"), std::string::npos);
@@ -1199,6 +1208,7 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
 
   // Remove the strip under the open menu: "Ok" finds it gone, says so and closes.
   m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
   menu->ProcessEvent(Button("Ok"));
   Step();
   EXPECT_NE(Log().find("the texture strip 'lamp' is no longer in the scene"), std::string::npos);

@@ -121,7 +121,10 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
 }
 
-TEST_F(SceneManager, RemoveDropsEveryEntryOfTheLabelAndRewritesTheFileAtOnce) {
+// "Remove" asks first, naming the scene and the list file: No (Escape) keeps the file byte for
+// byte; Yes drops every entry of the label, rewrites the file at once and says so in place of the
+// line's earlier failure.
+TEST_F(SceneManager, RemoveAsksFirstThenDropsEveryEntryOfTheLabel) {
   quillane::AddScene(cl_Editor::GetSceneList(), "Quay");
   quillane::cl_SceneManagerPanel* manager = OpenManager();
   ASSERT_NE(manager, nullptr);
@@ -130,10 +133,22 @@ TEST_F(SceneManager, RemoveDropsEveryEntryOfTheLabelAndRewritesTheFileAtOnce) {
   ASSERT_TRUE(Click("Remove"));  // no row selected: said so, nothing written
   EXPECT_EQ(quillane::GetEditorStatus().text, "No scene is selected: select one in the list, then \"Remove\"");
   EXPECT_EQ(ReadText("scenes/scenes.xml"), before);
+  EXPECT_EQ(Window("DialogBox"), nullptr);
   ASSERT_TRUE(ClickEntry("SceneList", "Quay"));
-  ASSERT_TRUE(Click("Remove"));
+  for (const bool yes : {false, true}) {
+    ASSERT_TRUE(Click("Remove"));
+    Step();
+    EXPECT_EQ(Question(), "Remove the scene \"Quay\" from scenes/scenes.xml?\nIts folder Scenes/Quay/ stays on disk.");
+    ASSERT_TRUE(AnswerQuestion(yes));
+    if (!yes) {
+      EXPECT_EQ(ReadText("scenes/scenes.xml"), before);
+      EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Quay", "Stage"}));
+    }
+  }
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Office", "Stage"}));
   EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Stage"}));
+  EXPECT_EQ(quillane::GetEditorStatus().text, "Removed \"Quay\" from scenes/scenes.xml");
+  EXPECT_FALSE(quillane::GetEditorStatus().failure);
 }
 
 TEST_F(SceneManager, EditTakesTheLazyCompileBoxOpensTheSceneAndClosesTheManager) {

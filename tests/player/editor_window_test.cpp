@@ -2,7 +2,8 @@
 // and read back from the X server's screen.
 //   - Escape closes the editor menu as a click beside it does;
 //   - a click on the train editor opened over the scene manager reaches the train editor, not the
-//     manager's button under it, and its popup is left with Escape or a right click;
+//     manager's button under it, and its popup is left with Escape or a right click; clicks on the
+//     dance editor where the manager's scene, "Remove" and "Edit" were reach none of them;
 //   - a mini-game opened from the menu, the pointer resting on the entry clicked, reads the pointer
 //     there: Sabotage keeps its first view instead of scrolling to the corner it would take for it;
 //   - a train board built from nothing, no scene open, shows each station and the first track.
@@ -185,7 +186,37 @@ TEST_F(EditorWindow, EscapeClosesTheMenuAndTheWindowOnTopTakesTheClick) {
     }
     EXPECT_EQ(popup(gone), 0) << "the popup stays";
   }
+
+  // The train editor closed from its popup ("Close editor", its last entry), the dance editor
+  // opened over the manager: it does not take every click, yet clicks where the manager's first
+  // scene, its "Remove" and its "Edit" were drawn reach none of them. The scene list stays byte
+  // for byte, and no box refuses the hidden "Edit".
+  const std::string list = (fs::path(QUILLANE_DATA_DIR) / "scenes/scenes.xml").string();
+  const std::string scenes = testprogram::ReadFile(list);
+  constexpr int kCloseEditorEntry = 12, kDanceEntry = 8;
+  m_x.RightClick(kPopupX, kPopupY);
+  m_x.MoveTo(kRestX, kRestY);
+  ASSERT_GT(AwaitChanged(train, kPopupX, kPopupY, kPopupX + kPopupW, kPopupY + kPopupH, shown(100)), 100) << "no popup";
+  m_x.Click(kPopupX + kEntryDX, kPopupY + kCloseEditorEntry * kEntryH + kEntryH / 2);
+  m_x.MoveTo(kRestX, kRestY);
+  const st_Screen managerShown = Still(20, 40, 260, 360);
+  ASSERT_LT(Changed(empty, managerShown, 400, 0, kWindowWidth, 300), 1000) << "the train editor stays";
+  m_x.RightClick(kMenuX, kMenuY);
+  ASSERT_GT(menu(shown(100)), 100) << "no menu";
+  m_x.Click(kMenuX + kEntryDX, kMenuY + kDanceEntry * kEntryH + kEntryH / 2);
+  m_x.MoveTo(kRestX, kRestY);
+  ASSERT_GT(AwaitChanged(managerShown, 0, 0, kWindowWidth, kWindowHeight, shown(50000)), 50000) << "no dance editor";
+  constexpr int kSceneRowX = 60, kSceneRowY = 88, kRemoveX = 111, kEditX = 193, kButtonY = 352;
+  for (const auto& [x, y] : {std::pair{kSceneRowX, kSceneRowY}, {kRemoveX, kButtonY}, {kEditX, kButtonY}}) {
+    m_x.Click(x, y);
+    Frames(kSettleMs);
+  }
+  m_x.MoveTo(kRestX, kRestY);
+  Frames(kSettleMs);
   m_x.Stop();
+  EXPECT_TRUE(testprogram::ReadFile(list) == scenes) << "a click under the dance editor changed the scene list";
+  EXPECT_EQ(testprogram::ReadFile(m_log).find("not opened over the Dance editor"), std::string::npos)
+      << testprogram::ReadFile(m_log);
 }
 
 // Sabotage opened from the menu, the pointer left on its entry in the middle of the window: the

@@ -6,7 +6,8 @@
 //     lit in its test walk, the scene is compiled, and a new game started from the root menu
 //     enters it through the campaign script, where the scene's script places her, lit, and the
 //     hotspot calls its trigger;
-//   - of two lights of one type, the one removed leaves the other in the project file;
+//   - of two lights of one type, the one removed (after its question) leaves the other in the
+//     project file;
 //   - a scene whose picture is missing is named so when it opens, and Compile refuses it with the
 //     cause on the screen, writing nothing.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
@@ -65,6 +66,8 @@ constexpr int kStatusTextPixels = 50;                // a few letters of it
 constexpr int kPanelTreeX = 130, kPanelTreeY = 340;  // (nearly) white inside the panel's tree
 // Where each dialog's title bar is bare.
 constexpr int kListDialogTitleX = 640, kListDialogTitleY = 150;  // "New scene" and "Select"
+constexpr int kQuestionTitleX = 700, kQuestionTitleY = 250;      // a question naming a file: a wide box
+constexpr int kQuestionYesX = 343, kQuestionYesY = 326;
 constexpr int kImageTitleX = 760, kImageTitleY = 100;
 constexpr int kLightTypeTitleX = 640, kLightTypeTitleY = 210;
 constexpr int kNameTitleX = 640, kNameTitleY = 270;  // ambient, directional light, directional shadow, blobb shadow
@@ -427,10 +430,12 @@ TEST_F(ModderWindow, OfTwoLightsOfOneTypeTheOneRemovedLeavesTheOther) {
   ASSERT_TRUE(WaitFor([&] { return ProjectHas("type=\"blobbshadow\"", 2); }, kWriteMs)) << Read(m_project);
   ASSERT_TRUE(AwaitPanel(true));
 
-  // The group opened, its first light selected and removed.
+  // The group opened, its first light selected and removed, once asked.
   Row(kLightsRow, kTreeToggleX);
   Row(kLightsRow + 1);
   ClickAndSettle(kPanelRemoveX, kPanelRemoveY);
+  ASSERT_TRUE(AwaitDialog(kQuestionTitleX, kQuestionTitleY)) << "no question before the light is removed";
+  ClickAndSettle(kQuestionYesX, kQuestionYesY);
   ASSERT_TRUE(WaitFor([&] { return ProjectHas("type=\"blobbshadow\"", 1); }, kWriteMs)) << Read(m_project);
   m_x.Stop();
   const std::string project = Read(m_project);

@@ -61,7 +61,7 @@ void cl_GUI::CloseWindow(cl_Window* w) {
   if (!w) return;
   // One entry per window: a window closed by its button and again by its panel's handler is
   // deleted once.
-  if (std::find(m_CloseQueue.begin(), m_CloseQueue.end(), w) == m_CloseQueue.end()) m_CloseQueue.push_back(w);
+  if (!IsClosing(w)) m_CloseQueue.push_back(w);
   Erase<cl_Window>(m_ModalWindows, w);
 }
 
@@ -98,16 +98,29 @@ bool cl_GUI::ProcessInput(ICMD& cmd) {
   return ProcessInputTopFirst(cmd);
 }
 
+bool cl_GUI::IsClosing(const cl_Window* w) const {
+  return std::find(m_CloseQueue.begin(), m_CloseQueue.end(), w) != m_CloseQueue.end();
+}
+
+cl_Window* cl_GUI::GetCover() const {
+  for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
+    if ((*it)->HasFlag(WF_COVER) && !(*it)->HasFlag(WF_HIDDEN) && !IsClosing(*it)) return *it;
+  return nullptr;
+}
+
 bool cl_GUI::ProcessInputTopFirst(ICMD& cmd) {
   // Top-level windows overlap: the one drawn last lies on top, so it is asked first. Walked by
   // index, as a handler may append windows (those wait for the next command). A closed window
-  // still waiting for its deletion takes nothing more.
+  // still waiting for its deletion takes nothing more. The walk ends at the cover, which the
+  // pointer and the keys reach only as the modder sees it: a button hidden under it, still live,
+  // would take a click meant for the cover, unseen.
+  const cl_Window* cover = GetCover();
   for (size_t n = m_Children.size(); n > 0; --n) {
     if (n > m_Children.size()) continue;
     cl_Window* child = m_Children[n - 1];
-    if (child->HasFlag(WF_DISABLED | WF_HIDDEN)) continue;
-    if (std::find(m_CloseQueue.begin(), m_CloseQueue.end(), child) != m_CloseQueue.end()) continue;
-    if (child->ProcessInput(cmd)) return true;
+    const bool asked = !child->HasFlag(WF_DISABLED | WF_HIDDEN) && !IsClosing(child);
+    if (asked && child->ProcessInput(cmd)) return true;
+    if (child == cover) return false;
   }
   return false;
 }

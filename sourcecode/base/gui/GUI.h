@@ -38,6 +38,7 @@ enum en_WindowFlag : uint32_t {
   WF_EDITABLE = 0x0800,     // a string control whose text can be edited
   WF_DISABLED = 0x1000,     // takes no input from its parent's distribution
   WF_HIDDEN = 0x2000,       // not rendered, takes no input, ignored by bounding rectangles
+  WF_COVER = 0x4000,        // a top-level window drawn over the whole root: those under it take no input
 };
 
 // The modifier bit of an input command that toggles a row's selection (Ctrl on the input device).
@@ -193,8 +194,11 @@ class cl_GUI : public cl_Window {
   void Update(float dt) override;  // the tree, then g_CaretBlink advances by dt modulo 1
   // All input to the newest modal window when there is one (answered true); else a right press
   // first deletes the popups among the direct children, then the children get the command, the
-  // newest (drawn on top) first.
+  // newest (drawn on top) first, down to the cover: what a cover hides takes nothing.
   bool ProcessInput(ICMD& cmd) override;
+  // The cover: the newest direct child flagged WF_COVER that is shown and not closed; null when
+  // none.
+  cl_Window* GetCover() const;
 
   template <class T>
   void Register(const tString<BaseString>& name) {
@@ -221,8 +225,10 @@ class cl_GUI : public cl_Window {
   static void ForgetWindow(cl_Window* w);
 
  protected:
-  // ProcessInputChildren in reverse list order: the top-level window drawn on top answers first.
+  // ProcessInputChildren in reverse list order: the top-level window drawn on top answers first;
+  // the cover is the last asked.
   bool ProcessInputTopFirst(ICMD& cmd);
+  bool IsClosing(const cl_Window* w) const;  // in the close queue
 
   tWindowFactory m_Factory;
   tWindowList m_CloseQueue;    // not owned: the windows are still in the tree

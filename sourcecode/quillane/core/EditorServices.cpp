@@ -11,3 +11,7 @@ base::cl_Module* CreateEditorModule() { return EditorServices().CreateEditor ? E
 bool HandleEditorToggleKeys(base::ICMD& cmd) {
   return EditorServices().HandleToggleKeys && EditorServices().HandleToggleKeys(cmd);
 }
+
+std::string EditorQuitQuestion() {
+  return EditorServices().QuitQuestion ? EditorServices().QuitQuestion() : std::string();
+}

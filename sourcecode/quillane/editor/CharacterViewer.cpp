@@ -70,6 +70,7 @@ base::Variant MakeRowEvent(const char* tag, const char* label, float value) {
 cl_CharacterViewer* cl_CharacterViewer::Open() { return new (std::nothrow) cl_CharacterViewer(); }
 
 cl_CharacterViewer::cl_CharacterViewer() {
+  SetFlag(base::WF_COVER, true);  // drawn over the whole window: what lies under it takes no input
   ClearEditorStatus();  // the scene editor's last outcome is not the viewer's
   base::cl_Bitmap32 bitmap;
   bitmap.Create(kSilhouetteSize, kSilhouetteSize);

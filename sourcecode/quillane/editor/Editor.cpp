@@ -102,6 +102,8 @@ base::Variant& cl_Editor::GetSceneList() {
 void InstallEditorServices() {
   EditorServices().CreateEditor = []() -> base::cl_Module* { return new cl_Editor(); };
   EditorServices().HandleToggleKeys = &cl_Editor::HandleToggleKeys;
+  // Without an editor made yet there are no level editors, and so no work to lose.
+  EditorServices().QuitQuestion = [] { return cl_Editor::GetEditor() ? QuitQuestion(GetEditorGUI()) : std::string(); };
 }
 
 base::tRectf GetEditorViewportRect() {

@@ -145,7 +145,8 @@ base::tRectf GetEditorViewportRect();
 // null when there is neither.
 base::cl_GUI* GetEditorGUI();
 
-// Fills the editor services: the frame's editor module and the session's toggle keys.
+// Fills the editor services: the frame's editor module, the session's toggle keys and the quit
+// confirmation's question over a level editor's unsaved work.
 void InstallEditorServices();
 
 }  // namespace quillane

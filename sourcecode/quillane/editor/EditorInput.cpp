@@ -1,6 +1,7 @@
 // The editor's input, offered in this order (ORDER EDITORINPUT): the module's children, the system
-// GUI (panels, dialogs, tools), the display toggle keys, Shift and F1, the menu on a right press,
-// and the mouse drags on the open scene: a left press picks a stage sort line (the boundaries
+// GUI (panels, dialogs, tools; down to a view over the whole window, which hides what lies under
+// it, the scene too), the display toggle keys, Shift and F1, the menu on a right press, and the
+// mouse drags on the open scene: a left press picks a stage sort line (the boundaries
 // shown, or an element selected) or else a locator (locators shown, or an element selected);
 // moves drag it (Shift turns a locator instead); the release writes the result into the scene's
 // project file.
@@ -55,8 +56,12 @@ bool cl_Editor::HandleToggleKeys(base::ICMD& cmd) {
 
 bool cl_Editor::ProcessInput(base::ICMD& cmd) {
   if (cl_Module::ProcessInput(cmd)) return true;
-  if (base::cl_GUI* gui = GetEditorGUI(); gui && gui->ProcessInput(cmd)) return true;
-  if (HandleToggleKeys(cmd)) return true;
+  base::cl_GUI* gui = GetEditorGUI();
+  if (gui && gui->ProcessInput(cmd)) return true;
+  // A view over the whole window (a level editor, a game, the viewer) hides the scene as it hides
+  // the panels: no pick, drag or display key reaches it. The menu and F1 stay, the ways out.
+  const bool covered = gui && gui->GetCover();
+  if (!covered && HandleToggleKeys(cmd)) return true;
   if (cmd.type == base::ICMD::KEY_PRESSED) {
     if (IsShift(cmd.key)) {
       m_shiftHeld = true;
@@ -76,7 +81,7 @@ bool cl_Editor::ProcessInput(base::ICMD& cmd) {
       OpenMenu(cmd);
       return true;
     case base::ICMD::LEFT_DOWN:
-      if (!m_scene) return false;
+      if (!m_scene || covered) return false;
       PressLeft(cmd);
       return m_pickedSortLayer || m_pickedLocator;
     case base::ICMD::MOUSE_MOVE:

@@ -24,8 +24,8 @@ void QuitProgram() {
 // asked is gone by then, and a close request has no window to answer.
 class cl_QuitQuestion : public cl_DialogBox {
  public:
-  explicit cl_QuitQuestion(const std::string& editor) : cl_DialogBox(nullptr) {
-    SetTexts("Quit", (editor + " has unsaved work. Quit and discard it?").c_str(), "Yes", "No");
+  explicit cl_QuitQuestion(const std::string& question) : cl_DialogBox(nullptr) {
+    SetTexts("Quit", question.c_str(), "Yes", "No");
   }
   bool ProcessEvent(const base::Variant& event) override {
     base::tString<base::BaseString> button;
@@ -37,16 +37,21 @@ class cl_QuitQuestion : public cl_DialogBox {
 
 }  // namespace
 
-void QuitOrAsk(base::cl_GUI* gui) {
+std::string QuitQuestion(base::cl_GUI* gui) {
   const st_GameLauncher* unsaved = gui ? FindUnsavedWork(*gui) : nullptr;
-  if (!unsaved) {
+  return unsaved ? std::string(unsaved->title) + " has unsaved work. Quit and discard it?" : std::string();
+}
+
+void QuitOrAsk(base::cl_GUI* gui) {
+  const std::string question = QuitQuestion(gui);
+  if (question.empty()) {
     QuitProgram();
     return;
   }
   // The window manager repeats a close request a modder repeats: one question answers them all.
   for (base::cl_Window* open : gui->GetModalWindows())
     if (dynamic_cast<cl_QuitQuestion*>(open)) return;
-  gui->AddModalWindow(new cl_QuitQuestion(unsaved->title));
+  gui->AddModalWindow(new cl_QuitQuestion(question));
 }
 
 cl_EditorCloseRequest::cl_EditorCloseRequest() {

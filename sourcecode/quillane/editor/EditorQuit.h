@@ -1,8 +1,11 @@
 // Ending the program from the editor mode: the editor menu's "Quit", and the window's close
 // request where the game's quit confirmation does not take it (the editor started by QuickLaunch
-// installs none). Over a level editor's unsaved work both ask first, as closing that editor does;
-// otherwise the program ends at once. Main thread only.
+// installs none; where it does, its box asks QuitQuestion). Over a level editor's unsaved work
+// each asks first, as closing that editor does; otherwise the program ends at once. Main thread
+// only.
 #pragma once
+
+#include <string>
 
 #include "base/app/Module.h"
 
@@ -11,6 +14,10 @@ class cl_GUI;
 }
 
 namespace quillane {
+
+// The question before the program ends over a level editor's unsaved work in gui, naming that
+// editor; empty when there is none. The game's quit confirmation asks it too, in its own box.
+std::string QuitQuestion(base::cl_GUI* gui);
 
 // Ends the program, or over a level editor's unsaved work in gui asks first: Yes ends it, No
 // (Escape) keeps the editor and its work. While that question is open, nothing more is asked.

@@ -7,6 +7,7 @@
 #include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/scene/Scene.h"
 
@@ -36,12 +37,15 @@ st_State& State() {
   return state;
 }
 
-// The GUI's windows other than popup menus and those closing (they go at its next render), hidden
-// ones too (a tool hides the panel it replaces).
+// The GUI's windows other than popup menus, question boxes (the work that asks goes on) and those
+// closing (they go at its next render), hidden ones too (a tool hides the panel it replaces).
 int CountWindows(const base::cl_GUI& gui) {
   int n = 0;
   for (const base::cl_Window* w : gui.m_Children)
-    n += w->IsAutoClose() || std::ranges::find(gui.GetCloseQueue(), w) != gui.GetCloseQueue().end() ? 0 : 1;
+    n += w->IsAutoClose() || dynamic_cast<const cl_DialogBox*>(w) ||
+                 std::ranges::find(gui.GetCloseQueue(), w) != gui.GetCloseQueue().end()
+             ? 0
+             : 1;
   return n;
 }
 

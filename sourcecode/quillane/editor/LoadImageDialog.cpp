@@ -272,7 +272,26 @@ void cl_LoadImageDialog::ChooseSelected() {
     path = folder;
     path += m_selected;
   }
+  // A level, a move list or a song has no picture to read: a read of no path is only an error.
+  if (path.empty()) {
+    ShowNoPicture();
+    return;
+  }
   SetPreview(path, 1);
+}
+
+void cl_LoadImageDialog::ShowNoPicture() {
+  m_previewPath.clear();
+  m_pendingRead.clear();
+  m_picture.Release();
+  m_picturePath.clear();
+  m_pictureW = m_pictureH = 0;
+  m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
+  ShowPictureFields();
+  for (const char* control : {"Width", "Height"})
+    if (base::cl_Window* field = FindByLabel(control)) field->m_Value.set_string("");
+  if (base::cl_Window* label = FindByLabel("label"))
+    label->m_Value.set_string(base::StripExtension(m_selected).c_str());
 }
 
 base::tString<base::BaseString> cl_LoadImageDialog::FieldText(const char* control) {

@@ -51,6 +51,9 @@ class cl_LoadImageDialog : public base::cl_Panel {
   void SetPreview(const base::tString<base::BaseString>& path, int flag);
   // The picture and its preview from the file; an empty preview when it cannot be read.
   void LoadPreviewImage(const base::tString<base::BaseString>& path, int flag);
+  // The preview box and the size fields empty, nothing read: for a browser of files that are no
+  // pictures (levels, move lists, songs), and for such a file chosen.
+  void ShowNoPicture();
   // "Ok" and "Cancel", and a new selection in "FileNames"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
   // A picture waiting to be read is read once a frame has said so.

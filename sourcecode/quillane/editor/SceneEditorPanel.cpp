@@ -13,6 +13,7 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/CropTool.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/LayerMenus.h"
@@ -35,6 +36,9 @@ using base::kOutline;
 constexpr int kLargestTextureSide = 4096;                // the largest texture side the README allows
 constexpr int kViewWidth = 1024, kViewHeight = 640;  // the game's view of a scene
 constexpr float kTitleMargin = 16.0f;                // the title bar's room beside its text
+// The question before "Remove" drops an element, and the press its Yes stands for.
+constexpr const char* kRemoveElementQuestion = "Remove element";
+constexpr const char* kRemoveAnswer = "Remove, asked";
 
 base::tString<base::BaseString> LabelOf(const base::Variant& element) {
   base::tString<base::BaseString> label;
@@ -338,6 +342,9 @@ bool cl_SceneEditorPanel::ProcessEvent(const base::Variant& event) {
     base::tString<base::BaseString> button;
     event.get_attribute_string("ctrl_label", button);
     PressButton(button);
+  } else if (base::str::equals(name, kRemoveElementQuestion)) {
+    base::tString<base::BaseString> button;
+    if (event.get_attribute_string("ctrl_label", button) && button == "button0") PressButton(kRemoveAnswer);
   }
   return true;
 }
@@ -477,7 +484,16 @@ void cl_SceneEditorPanel::PressButton(const base::tString<base::BaseString>& but
     Compile();
   } else if (button == "Test") {
     OpenTestRun();
-  } else if (button == "Remove") {
+  } else if (button == "Remove" || button == kRemoveAnswer) {
+    // The file loses the element at once: asked first, naming both. The box is modal, so the
+    // selection it names is still the one selected when Yes comes.
+    if (element && button == "Remove") {
+      const std::string text = std::string("Remove the ") + group.c_str() + " element \"" + label.c_str() + "\" from " +
+                               scene->GetScenePath().c_str() + "ProjectFile.xml?";
+      if (base::cl_GUI* gui = GetGUI())
+        gui->AddModalWindow(cl_DialogBox::Open(this, kRemoveElementQuestion, text.c_str(), "Yes", "No"));
+      return;
+    }
     if (element) {
       scene->RemoveElement(group.c_str(), label.c_str(), ordinal);
       // The label would go on framing elements of that name, in this room and the game's.

@@ -6,6 +6,7 @@
 #include "base/data/Variant.h"
 #include "base/file/FileFinder.h"
 #include "base/system.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorStatus.h"
@@ -19,6 +20,7 @@ namespace quillane {
 namespace {
 
 constexpr const char* kScenesFolder = "Scenes";
+constexpr const char* kRemoveSceneQuestion = "Remove scene";  // the question's title, under which Yes comes back
 
 // The event's "ctrl_label" when it is a "ButtonPressed"; empty otherwise.
 base::tString<base::BaseString> PressedButton(const base::Variant& event) {
@@ -36,6 +38,12 @@ base::tString<base::BaseString> SelectedScene(base::cl_Window& panel, const char
   if (name.empty())
     ShowEditorStatus(std::string("No scene is selected: select one in the list, then \"") + button + "\"", true);
   return name;
+}
+
+// Writes the scene list. A failed write says so itself; a done one says done on the status line,
+// where an earlier failure of the manager would otherwise stay as if it still held.
+void SaveList(cl_Editor& editor, const std::string& done) {
+  if (editor.SaveSceneList()) ShowEditorStatus(done, false);
 }
 
 // Shows list in the edit control labelled control, as selectable rows built at the next render.
@@ -70,18 +78,37 @@ bool cl_SceneManagerPanel::ProcessEvent(const base::Variant& event) {
   if (button == "Add") {
     OfferNewScenes();
   } else if (button == "Remove") {
-    const base::tString<base::BaseString> scene = SelectedScene(*this, "Remove");
-    if (cl_Editor* editor = cl_Editor::GetEditor(); editor && !scene.empty()) {
-      RemoveScene(editor->GetSceneList(), scene.c_str());
-      editor->SaveSceneList();
-    }
-    FillSceneList();
+    AskRemove();
   } else if (button == "Edit") {
     EditSelected();
   } else if (name && base::str::compare(name, "NewScene") == 0) {
     AddNewScene(event);
+  } else if (name && base::str::compare(name, kRemoveSceneQuestion) == 0) {
+    base::tString<base::BaseString> answer;
+    if (event.get_attribute_string("ctrl_label", answer) && answer == "button0") RemovePending();
+    m_pendingRemoval.clear();
   }
   return false;
+}
+
+void cl_SceneManagerPanel::AskRemove() {
+  // The list file loses the entry at once, and with it the scene's place in the export and the
+  // manager: asked first, naming both. The scene's folder is not touched.
+  const base::tString<base::BaseString> scene = SelectedScene(*this, "Remove");
+  base::cl_GUI* gui = GetGUI();
+  if (scene.empty() || !gui) return;
+  m_pendingRemoval = scene;
+  const std::string text = std::string("Remove the scene \"") + scene.c_str() + "\" from " + cl_Editor::kSceneListFile +
+                           "?\nIts folder " + cl_Scene::GetScenePath(scene.c_str()).c_str() + " stays on disk.";
+  gui->AddModalWindow(cl_DialogBox::Open(this, kRemoveSceneQuestion, text.c_str(), "Yes", "No"));
+}
+
+void cl_SceneManagerPanel::RemovePending() {
+  cl_Editor* editor = cl_Editor::GetEditor();
+  if (!editor || m_pendingRemoval.empty()) return;
+  RemoveScene(editor->GetSceneList(), m_pendingRemoval.c_str());
+  SaveList(*editor, std::string("Removed \"") + m_pendingRemoval.c_str() + "\" from " + cl_Editor::kSceneListFile);
+  FillSceneList();
 }
 
 void cl_SceneManagerPanel::OfferNewScenes() {
@@ -127,7 +154,7 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
   }
   if (!editor) return;
   AddScene(editor->GetSceneList(), name.c_str());
-  editor->SaveSceneList();
+  SaveList(*editor, std::string("Added \"") + name.c_str() + "\" to " + cl_Editor::kSceneListFile);
   FillSceneList();
 }
 

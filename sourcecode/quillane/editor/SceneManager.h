@@ -3,6 +3,7 @@
 // opens the selected scene for the scene editor. Every change rewrites "scenes/scenes.xml".
 #pragma once
 
+#include "base/String.h"
 #include "base/gui/GUI.h"
 
 namespace quillane {
@@ -15,8 +16,9 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   bool Init(base::StaticVariantIterator desc) override;
   // "SceneList" shows the list; "LazyCompile" the tweakable "Editor_LazyCompile".
   void FillSceneList();
-  // "Add", "Remove", "Edit" and the dialog's "NewScene" answer; false for every event. "Remove"
-  // and "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
+  // "Add", "Remove", "Edit" and the answers of the dialogs they open; false for every event.
+  // "Remove" asks first, naming the scene and the list file, and removes it on Yes. "Remove" and
+  // "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
   // opens nothing and says so in a box.
   bool ProcessEvent(const base::Variant& event) override;
 
@@ -24,6 +26,10 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   void OfferNewScenes();
   void EditSelected();
   void AddNewScene(const base::Variant& answer);
+  void AskRemove();      // the question about the selected scene
+  void RemovePending();  // its Yes
+
+  base::tString<base::BaseString> m_pendingRemoval;  // the scene the open question names
 };
 
 class cl_NewScene : public base::cl_Panel {

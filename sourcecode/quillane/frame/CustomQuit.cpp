@@ -6,6 +6,7 @@
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
+#include "quillane/core/EditorServices.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/gui/Messagebox.h"
 
@@ -35,7 +36,11 @@ bool cl_CustomQuitModule::Enable(bool on) {
   const bool result = cl_Module::Enable(on);
   if (m_ready && IsActive() && !m_pMessageBox) {
     m_pMessageBox = new cl_Messagebox();
-    m_pMessageBox->Layout("MB_YESNO", kQuestion, kAnswerLabel, nullptr, kQuitBoxWidth, &m_Receiver);
+    // The editor entered from the game may hold a level editor's work not yet saved: "quit the
+    // game?" alone would end the program over it unsaid, so the box names it instead.
+    const std::string unsaved = EditorQuitQuestion();
+    m_pMessageBox->Layout("MB_YESNO", unsaved.empty() ? kQuestion : unsaved.c_str(), kAnswerLabel, nullptr,
+                          kQuitBoxWidth, &m_Receiver);
     base::sys::Output("Quit confirmation opened\n");
   }
   return result;

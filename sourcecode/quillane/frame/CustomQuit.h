@@ -27,7 +27,8 @@ class cl_CustomQuitModule : public base::cl_Module {
   cl_CustomQuitModule();  // may be enabled; inactive
   ~cl_CustomQuitModule() override;
 
-  // The base's Enable; then, active without a box, opens one. Returns the base's result.
+  // The base's Enable; then, active without a box, opens one: the editor's question when a level
+  // editor holds unsaved work, else the game's. Returns the base's result.
   bool Enable(bool on) override;
   // The open box, which answers here once its closing fade has run; answered boxes are deleted
   // afterwards (as after Render and ProcessInput).

@@ -77,7 +77,9 @@ st_Tutorial::st_Tutorial(const char* text, float x, float y, int width, int anch
     : m_Text(text ? text : ""), m_X(x), m_Y(y), m_Anchor(anchor), m_Remaining(displayTime), m_Width(width),
       m_Trigger(trigger ? trigger : "") {}
 
-i_Minigame::i_Minigame() = default;
+// A game is drawn over the whole window: in a window tree (the editor's), what lies under it takes
+// no input.
+i_Minigame::i_Minigame() { SetFlag(base::WF_COVER, true); }
 i_Minigame::~i_Minigame() = default;
 
 bool i_Minigame::IsFinished() { return m_Finished; }

@@ -118,13 +118,14 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
     m_PendingKey = key;
     if (OpenQuestion(this, kDiscardQuestion, kDiscardText)) return true;
   }
+  // The line tells the outcome of the last action: this key's, once it has one.
+  m_Message.clear();
   if (key == base::key::Enter) {
     StartDance();
     m_MovesLeft = m_TotalMoves = 0;
     m_State = Recording;
     m_MoveList.set_element("Dance");
     m_Recorded = true;
-    m_Message.clear();  // the last save's outcome is not this recording's
     return true;
   }
   if (key == 'R') {
@@ -137,7 +138,6 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
       m_State = Recording;
       m_MoveList.set_element("Dance");
       m_Recorded = true;
-      m_Message.clear();
     }
   }
   // A speed of 0 would freeze the notes and divide the recorded times by zero.
@@ -260,6 +260,7 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
     HandleInput(again);
     return true;
   }
+  if (std::strcmp(label, "SelectXML") == 0 || std::strcmp(label, "SelectImage") == 0) m_Message.clear();
   if (std::strcmp(label, "SelectXML") == 0) {
     base::String category;
     event.get_attribute_string("category", category);
@@ -298,10 +299,14 @@ st_TypedName cl_DanceMinigameEditor::ResolveName(const char* name) {
 }
 
 bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int needed, float length) {
+  return SaveMoveList(ResolveName(name), speed, needed, length);
+}
+
+bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float speed, int needed, float length) {
   m_Message.clear();
-  const st_TypedName target = ResolveTypedName(kLevelFolder, name, ".xml", "dance editor");
   if (!target.problem.empty()) {
     m_Message.print("Error: file name refused: %s", target.problem.c_str());
+    base::sys::Output("ERROR: dance editor: file name refused: %s; nothing written\n", target.problem.c_str());
   } else if (!(speed > 0.0f)) {
     m_Message = "Error: the speed must be above 0";
     base::sys::Output("ERROR: dance editor: speed %f refused; nothing written\n", static_cast<double>(speed));
@@ -338,8 +343,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int nee
   return true;
 }
 
-bool cl_DanceMinigameEditor::WouldWriteOver(const char* name) const {
-  const st_TypedName target = ResolveName(name);
+bool cl_DanceMinigameEditor::WouldWriteOver(const st_TypedName& target) const {
   return target.problem.empty() && target.exists && (m_DanceName.empty() || target.file != m_DanceName + ".xml");
 }
 
@@ -444,13 +448,11 @@ void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float ti
   set("time", timeText);
 }
 
-void cl_DanceMinigameEditor::cl_DanceMenu::Save() {
+void cl_DanceMinigameEditor::cl_DanceMenu::Save(const st_TypedName& target) {
   const base::cl_Window* needed = FindByLabel("needed");
   const char* neededText = needed ? needed->m_Value.get_string() : nullptr;
   const int neededValue = neededText ? std::atoi(neededText) : (needed ? needed->m_Value.get_int() : 0);
-  if (m_Editor->SaveMoveList(FieldText(this, "dance_name"), FieldFloat(this, "speed"), neededValue,
-                             FieldFloat(this, "time")))
-    Close();
+  if (m_Editor->SaveMoveList(target, FieldFloat(this, "speed"), neededValue, FieldFloat(this, "time"))) Close();
 }
 
 bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessInput(base::ICMD& cmd) {
@@ -464,16 +466,18 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
   base::String button;
   event.get_attribute_string("ctrl_label", button);
   if (std::strcmp(label, kOverwriteQuestion) == 0) {
-    if (button == "button0") Save();
+    if (button == "button0") Save(m_Asked);
     return true;
   }
   if (std::strcmp(label, "ButtonPressed") != 0) return true;
   if (button == "ok") {
-    const char* name = FieldText(this, "dance_name");
-    // The file as it is on disk: "Demo" stands for demo.xml where the lookup finds that one.
+    // Resolved once: the question, and the write its Yes makes, name the one file the name stood
+    // for when "ok" was pressed. The file as it is on disk: "Demo" stands for demo.xml where the
+    // lookup finds that one.
+    m_Asked = ResolveName(FieldText(this, "dance_name"));
     base::String question;
-    question.print("%s%s already exists. Write over it?", kLevelFolder, ResolveName(name).file.c_str());
-    if (!m_Editor->WouldWriteOver(name) || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save();
+    question.print("%s%s already exists. Write over it?", kLevelFolder, m_Asked.file.c_str());
+    if (!m_Editor->WouldWriteOver(m_Asked) || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
   } else if (button == "cancel") {
     m_Editor->SetMenuOpen(false);
     Close();

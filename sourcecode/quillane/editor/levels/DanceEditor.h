@@ -29,9 +29,11 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
     bool ProcessEvent(const base::Variant& event) override;
 
    private:
-    void Save();  // the fields' values to SaveMoveList; closes on success
+    // The fields' values to SaveMoveList under target; closes on success.
+    void Save(const st_TypedName& target);
 
     cl_DanceMinigameEditor* m_Editor;  // not owned
+    st_TypedName m_Asked;              // the move list the open question names: Yes writes that one
   };
 
   static i_Minigame* Create();
@@ -56,10 +58,12 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   // says why, the panel stays open) for a refused name, a speed that is not positive, or a failed
   // write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
+  // The same for a name resolved already (ResolveName), whose refusal is said here.
+  bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length);
   // The move list a typed name stands for, asked without a log line.
   static st_TypedName ResolveName(const char* name);
-  // A move list of that name exists and is not the one loaded or last saved here.
-  bool WouldWriteOver(const char* name) const;
+  // The move list target stands for exists and is not the one loaded or last saved here.
+  bool WouldWriteOver(const st_TypedName& target) const;
   // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
   // file that cannot be read is not: the overlay says why, the list and name stay as they were.
   bool LoadOwnMoveList(const base::String& file);
@@ -88,7 +92,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool m_Recorded = false;
   float m_RecordedLength = 0.0f;  // from Enter to the F that ended the recording
   uint8_t m_PendingKey = 0;  // the key that asked before dropping the recording (0: closing)
-  base::String m_Message;    // the outcome of the last save or refused tap, until the next recording
+  base::String m_Message;    // the outcome of the last action (a save, a load, a refused tap), until the next
   gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
 };
 

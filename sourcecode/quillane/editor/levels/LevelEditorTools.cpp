@@ -35,6 +35,31 @@ bool Show(base::cl_Window* listener, base::cl_Window* dialog, float x, float y, 
   return true;
 }
 
+// The name dialog of a file name: "Ok" with the field empty answers too, with the empty name,
+// so that the editor says why it refuses that name as it says it for every other; the dialog
+// alone would stay open without a word.
+class cl_FileNameDialog : public cl_EnterLabelDialog {
+ public:
+  cl_FileNameDialog(base::cl_Window* listener, const base::Variant& answer, const char* text)
+      : cl_EnterLabelDialog(listener, answer, text), m_listener(listener), m_answer(answer) {}
+
+  bool ProcessEvent(const base::Variant& event) override {
+    base::tString<base::BaseString> button;
+    const base::cl_Window* field = FindByLabel("Label");
+    const char* typed = field ? field->m_Value.get_string() : nullptr;
+    if (!IsButtonPressed(event, button) || button != "Ok" || (typed && *typed))
+      return cl_EnterLabelDialog::ProcessEvent(event);
+    m_answer.attribute("label")->set_string("");
+    Close();  // before the answer, as the dialog closes: the listener may open the next one
+    if (m_listener) m_listener->ProcessEvent(m_answer);
+    return true;
+  }
+
+ private:
+  base::cl_Window* m_listener;  // not owned
+  base::Variant m_answer;
+};
+
 }  // namespace
 
 void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern) {
@@ -58,10 +83,18 @@ bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* t
   return Show(listener, cl_EnterLabelDialog::Open(listener, element, text ? text : ""), x, y, x >= 0.0f);
 }
 
+bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text) {
+  base::Variant element;
+  element.set_element(answer);
+  return Show(listener, new cl_FileNameDialog(listener, element, text ? text : ""), 0.0f, 0.0f, false);
+}
+
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
                      const char* previewPath, const char* name) {
-  base::cl_Window* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
+  cl_LoadImageDialog* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
   if (!dialog) return false;
+  // Without a preview path the files are no pictures: the box shows none, not the placeholder.
+  if (!previewPath) dialog->ShowNoPicture();
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
     ListLevelFiles(files->m_Value, folder, pattern);
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
@@ -91,6 +124,9 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   path += stem + extension;
   if (const char* problem = base::PlainNameProblem(stem.c_str())) {
     out.problem = stem.empty() ? "the name is empty" : "\"" + stem + "\" " + problem;
+  } else if (stem.find_first_not_of(" \t") == std::string::npos) {
+    // A name of blanks reads as none in a listing, and no modder means it.
+    out.problem = "the name is only blanks";
   } else if (stem.size() + extensionLength > platform::os::LongestNameBeside(path)) {
     // Refused before the question: a question about a file that cannot be written asks for nothing.
     out.problem = "the name is too long (at most " + std::to_string(platform::os::LongestNameBeside(path)) +

@@ -155,6 +155,9 @@ bool cl_TrainTravelEditor::HandleMenuEvent(const base::Variant* event, base::cl_
   ReadPictures();
   const char* own = event ? event->get_label() : nullptr;
   if (!own) return false;
+  // A refusal speaks of the action refused: the next command or answer goes on without it, and
+  // says its own when it is refused too.
+  m_Message.clear();
   const std::string_view label = own;
   if (label == "ButtonPressed") return HandleCommand(EventAttribute(*event, "ctrl_label"), sender);
   if (label == kCloseQuestion) {

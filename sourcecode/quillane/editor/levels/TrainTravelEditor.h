@@ -73,7 +73,8 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   static base::String GetLevelPath(const base::String& name);  // "gui/minigames/traintravel/" + name
   void DrawEditorInfo();
   // The status line's text: file, background, count and the last save's outcome, then the
-  // errors and the last refused action. The outcome and the refusal go with the next change.
+  // errors and the last refused action. The outcome and the refusal go with the next change; the
+  // refusal also with the next command or dialog answer.
   base::String GetEditorInfo();
 
   // ---- read by the menus and tests

@@ -72,11 +72,11 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
-    if (any) OpenNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str(), -1.0f, -1.0f);
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str());
     return true;
   }
   if (command == "SaveScenario") {
-    if (any) OpenNameDialog(this, "FilenameEnteredSaveScenario", "", -1.0f, -1.0f);
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "");
     return true;
   }
   if (command == "SetBackground") {

@@ -1,0 +1,65 @@
+// The level editors' file browsers list levels, scenarios, move lists and songs: files that are no
+// pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
+// (neither the picture browser's placeholder nor a size) and reads none: the log has no error
+// without a file name.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/app/KeyCode.h"
+#include "crawler_fixture.h"
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
+  const std::set<base::cl_Window*> bare = Shown();
+  struct st_Browser {
+    const char* name;
+    std::function<void()> open;
+    const char* file;  // the row chosen
+  };
+  const st_Browser browsers[] = {
+      {"train: Load level", [this] { PopupEntry(900, 300, "Load"); }, "demo.xml"},
+      {"train: Load scenario", [this] { PopupEntry(900, 300, "LoadScenario"); }, "demo_0.scr"},
+      {"train: Save", [this] { PopupEntry(900, 300, "Save"); }, "demo.xml"},
+      {"dance: L", [this] { Key('L'); }, "mine.xml"},
+      {"dance: P", [this] { Key('P'); }, nullptr},
+  };
+  for (const st_Browser& browser : browsers) {
+    SCOPED_TRACE(browser.name);
+    if (std::string(browser.name).starts_with("train")) {
+      ASSERT_NO_FATAL_FAILURE(OpenBoard("mine.xml"));
+    } else {
+      CloseAllBut(bare);
+      ASSERT_NO_FATAL_FAILURE(OpenRecording());
+    }
+    const size_t logged = Log().size();
+    browser.open();
+    Step();
+    ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());
+    ASSERT_NE(Window("FileNames"), nullptr) << "no browser";
+    for (const bool chosen : {false, true}) {
+      if (chosen) {
+        const std::vector<std::string> rows = Rows("FileNames");
+        if (rows.empty()) continue;  // no song shipped
+        ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
+        Step();
+      }
+      for (const char* field : {"Width", "Height"}) {
+        const char* shown = Window(field)->m_Value.get_string();
+        EXPECT_STREQ(shown ? shown : "", "") << field << (chosen ? ", a file chosen" : ", opened");
+      }
+    }
+    EXPECT_EQ(Log().find("ERROR: : ", logged), std::string::npos) << Log().substr(logged);
+    Key(base::key::Escape);
+    Step();
+  }
+  CloseAllBut(bare);
+}
+
+}  // namespace
+}  // namespace editortest

@@ -1,0 +1,252 @@
+// The train-travel editor's board built by the pointer: stations by right-click menus and tracks by
+// Ctrl-drags, saved and compared with a stored file and read back unchanged, its limits, the
+// references that follow a removed station, and a click told late.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/app/KeyCode.h"
+#include "base/math/Random.h"
+#include "train_editor_fixture.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using quillane::cl_TrainTravelEditor;
+using quillane::st_TrainNode;
+
+// Four stations by right-click menus, tracks by Ctrl-drags, origin and destination, saved as t1
+// and compared with the stored file; the link rules; a refused name; a write-protected target.
+TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
+  Popup(200, 300, "AddNode");
+  ASSERT_GT(Size(), 0);
+  Popup(200 + Half(), 300 + Half(), "SetName");
+  Answer("A");
+  Station(400, 300, "B");
+  Station(600, 300, "C");
+  Station(400, 480, "D");
+  ASSERT_EQ(m_train->GetNodeCount(), 4);
+  const int h = Half();
+  CtrlDrag(200 + h, 300 + h, 400 + h, 300 + h);  // A-B
+  CtrlDrag(400 + h, 300 + h, 600 + h, 300 + h);  // B-C
+  CtrlDrag(400 + h, 480 + h, 400 + h, 300 + h);  // D-B
+  CtrlDrag(200 + h, 300 + h, 600 + h, 300 + h);  // A-C, then again: gone both ways
+  EXPECT_TRUE(Node(0).HasLink(2) && Node(2).HasLink(0));
+  CtrlDrag(600 + h, 300 + h, 200 + h, 300 + h);
+  EXPECT_FALSE(Node(0).HasLink(2) || Node(2).HasLink(0));
+  CtrlDrag(200 + h, 300 + h, 200 + h + 2, 300 + h + 2);  // onto itself: nothing
+  EXPECT_EQ(Node(0).m_LinkCount, 1);
+
+  Popup(200 + h, 300 + h, "SetOrigin");
+  const int exit = m_train->FindNodeByName("Exit");
+  ASSERT_EQ(exit, 4);
+  EXPECT_TRUE(Node(exit).HasFlags(st_TrainNode::ExitNode));
+  EXPECT_EQ(Node(exit).m_X, 200.0f - Size() - 40.0f);
+  EXPECT_TRUE(Node(exit).HasLink(0) && Node(0).HasLink(exit));
+  CtrlDrag(400 + h, 300 + h, static_cast<int>(Node(exit).m_X) + h, static_cast<int>(Node(exit).m_Y) + h);
+  EXPECT_FALSE(Node(1).HasLink(exit));  // the exit is joined to the origin only
+  Popup(600 + h, 300 + h, "SetDestination");
+  EXPECT_EQ(m_train->GetDestinationNode(), 2);
+  Key(base::key::PageUp);
+  Key(base::key::PageUp);
+  Step();
+
+  Popup(800, 600, "SaveAs");
+  Answer("t1");
+  EXPECT_EQ(Slurp(m_data / kLevels / "t1.xml"), Slurp(fs::path(QUILLANE_TEST_DIR) / "golden/t1.xml"));
+  // No error, and the save is seen done until the next change.
+  const std::string saved = std::string("Nodes: 5; saved ") + kLevels + "t1.xml ---------------------------";
+  EXPECT_NE(S(m_train->GetEditorInfo()).find(saved), std::string::npos) << m_train->GetEditorInfo().c_str();
+  EXPECT_TRUE(S(m_train->GetEditorInfo()).ends_with("Errors: ")) << m_train->GetEditorInfo().c_str();
+  Key(base::key::PageUp);
+  EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
+
+  // Names that leave the folder or name none are refused, as is the play-test's own file, which
+  // every play-test writes over; the name level.XML is level.xml, as the game finds it.
+  for (const char* name : {"../t2", ".", "..", "__tmp"}) {
+    Popup(800, 600, "SaveAs");
+    Answer(name);
+    EXPECT_NE(S(m_train->GetMessage()).find("refused"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(fs::exists(m_data / "gui/minigames/t2.xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "..xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "...xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "__tmp.xml"));
+  Popup(800, 600, "SaveAs");
+  Answer("level.XML");
+  EXPECT_TRUE(fs::exists(m_data / kLevels / "level.xml"));
+  EXPECT_FALSE(fs::exists(m_data / kLevels / "level.XML.xml"));
+
+  // A write-protected target is reported and left as it was.
+  const fs::path t1 = m_data / kLevels / "t1.xml";
+  const std::string before = Slurp(t1);
+  fs::permissions(t1, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Key(base::key::PageUp);
+  ASSERT_TRUE(SelectFile("t1.xml", "MinigameSaveXML"));
+  ASSERT_NO_FATAL_FAILURE(Yes()) << "another level than the board's";
+  EXPECT_FALSE(m_train->GetMessage().empty());
+  EXPECT_NE(S(m_train->GetMessage()).find("t1.xml"), std::string::npos);
+  EXPECT_EQ(Slurp(t1), before);
+  fs::permissions(t1, fs::perms::owner_write, fs::perm_options::add);
+
+  // A failed save under a new name (a folder stands in its place; root writes through read-only
+  // folders): "Filename:" keeps the name on disk, the message names the file and the cause.
+  fs::create_directories(m_data / kLevels / "t3.xml");
+  Popup(800, 600, "SaveAs");
+  Answer("t3");
+  const std::string info = S(m_train->GetEditorInfo());
+  EXPECT_EQ(info.find("Filename: gui/minigames/traintravel/t3.xml"), std::string::npos) << info;
+  EXPECT_NE(info.find("t3.xml"), std::string::npos) << "the message names the file: " << info;
+  EXPECT_TRUE(fs::is_directory(m_data / kLevels / "t3.xml"));
+}
+
+// Removing a station renumbers the rest and every reference follows; a removed one becomes -1
+// and every link to it goes, one-way ones too. "Clear" drops all references.
+TEST_F(TrainEditorTest, RemovingAStationRemapsEveryReferenceAndClearDropsThem) {
+  for (int i = 0; i < 5; ++i) Command("AddNode", 100.0f + 150.0f * i, 200.0f);
+  const float h = static_cast<float>(Half());
+  ASSERT_GT(h, 0.0f);
+  auto at = [&](int i) { return 100.0f + 150.0f * i + h; };
+  EXPECT_TRUE(Command("SetOrigin", at(4), 200.0f + h));  // adds "Exit" as 5
+  EXPECT_TRUE(Command("SetDestination", at(3), 200.0f + h));
+  Command("SetAgentNode", at(2), 200.0f + h);
+  Command("SetAgentNode", at(1), 200.0f + h);
+  Command("SetAgentNode", at(3), 200.0f + h);
+  m_train->GetNode(0).AddLink(2);  // one way, into the station to be removed
+  m_train->GetNode(3).AddLink(4);
+  m_train->GetNode(4).AddLink(3);
+  ASSERT_EQ(m_train->GetNodeCount(), 6);
+  Command("RemoveNode", at(2), 200.0f + h);
+  EXPECT_EQ(m_train->GetNodeCount(), 5);
+  EXPECT_EQ(m_train->GetOriginNode(), 3);
+  EXPECT_EQ(m_train->GetDestinationNode(), 2);
+  EXPECT_EQ(m_train->GetPlayerNode(), 3);
+  ASSERT_EQ(m_train->GetAgentCount(), 2);
+  EXPECT_EQ(m_train->GetAgentNode(0), 1);
+  EXPECT_EQ(m_train->GetAgentNode(1), 2);
+  EXPECT_EQ(m_train->GetEditorAgentCount(), 2);
+  EXPECT_EQ(m_train->GetEditorAgentNode(1), 2);
+  EXPECT_EQ(m_train->GetSelectedNode(), -1);
+  EXPECT_EQ(m_train->FindNodeByName("Exit"), 4);
+  for (int i = 0; i < m_train->GetNodeCount(); ++i) {
+    EXPECT_EQ(Node(i).m_Id, i);
+    for (int l = 0; l < Node(i).m_LinkCount; ++l) {
+      const int other = Node(i).m_Links[l];
+      ASSERT_TRUE(other >= 0 && other < 5) << i;
+      EXPECT_TRUE(Node(other).HasLink(i)) << i << "->" << other;
+    }
+  }
+  EXPECT_TRUE(Node(2).HasLink(3) && Node(3).HasLink(2));
+  EXPECT_EQ(Node(0).m_LinkCount, 0);
+  // "SetOrigin" on the origin removes it and its exit.
+  Command("SetOrigin", Node(3).m_X + h, Node(3).m_Y + h);
+  EXPECT_EQ(m_train->GetOriginNode(), -1);
+  EXPECT_EQ(m_train->FindNodeByName("Exit"), -1);
+  EXPECT_EQ(m_train->GetNodeCount(), 4);
+
+  Command("Clear", 900.0f, 600.0f);
+  ASSERT_NO_FATAL_FAILURE(Yes());
+  EXPECT_EQ(m_train->GetNodeCount(), 0);
+  EXPECT_EQ(m_train->GetDestinationNode(), -1);
+  EXPECT_EQ(m_train->GetPlayerNode(), -1);
+  EXPECT_EQ(m_train->GetAgentCount(), 0);
+  EXPECT_EQ(m_train->GetEditorAgentCount(), 0);
+  const int next = cl_TrainTravelEditor::GetNewNodeCounter();
+  Command("AddNode", 300.0f, 300.0f);
+  EXPECT_EQ(std::string(Node(0).m_Name.c_str()), "New_" + std::to_string(next));
+}
+
+// The 51st station, the 11th track of a station and the 6th agent are refused with a line.
+TEST_F(TrainEditorTest, TheBoardsLimitsAreRefusedWithAMessage) {
+  for (int i = 0; i < 50; ++i) Command("AddNode", 20.0f + 19.0f * (i % 10) * 5, 20.0f + 110.0f * (i / 10));
+  ASSERT_EQ(m_train->GetNodeCount(), 50);
+  Command("AddNode", 900.0f, 600.0f);
+  EXPECT_EQ(m_train->GetNodeCount(), 50);
+  EXPECT_NE(S(m_train->GetMessage()).find("50 stations"), std::string::npos);
+  const float h = static_cast<float>(Half());
+  auto centre = [&](int i) { return std::pair(Node(i).m_X + h, Node(i).m_Y + h); };
+  auto drag = [&](int a, int b) {
+    base::ICMD cmd;
+    auto send = [&](int type, std::pair<float, float> p) {
+      cmd.type = static_cast<uint8_t>(type);
+      cmd.mouseX = static_cast<uint16_t>(p.first);
+      cmd.mouseY = static_cast<uint16_t>(p.second);
+      m_train->HandleInput(cmd);
+    };
+    cmd.key = base::key::LeftCtrl;
+    send(base::ICMD::KEY_PRESSED, centre(a));
+    send(base::ICMD::LEFT_DOWN, centre(a));
+    send(base::ICMD::LEFT_UP, centre(b));
+    send(base::ICMD::KEY_RELEASED, centre(b));
+  };
+  for (int i = 1; i <= 11; ++i) drag(0, i);
+  EXPECT_EQ(Node(0).m_LinkCount, 10);
+  EXPECT_FALSE(Node(11).HasLink(0));
+  EXPECT_NE(S(m_train->GetMessage()).find("10 tracks"), std::string::npos);
+  for (int i = 20; i < 26; ++i) Command("SetAgentNode", centre(i).first, centre(i).second);
+  EXPECT_EQ(m_train->GetAgentCount(), 5);
+  EXPECT_NE(S(m_train->GetMessage()).find("5 agents"), std::string::npos);
+  int agents = 0;
+  m_train->GetMissionElement().get_attribute_int("NumOfAgents", agents);
+  EXPECT_EQ(agents, 5);
+}
+
+// Random boards written by the editor read back and write again byte for byte.
+TEST_F(TrainEditorTest, LoadThenSaveIsByteIdenticalOnRandomBoards) {
+  base::RandSeed(68);
+  for (int board = 0; board < 500; ++board) {
+    Command("Clear");
+    const int count = 2 + base::Random(20);
+    for (int i = 0; i < count; ++i)
+      Command("AddNode", static_cast<float>(base::Random(1000)), static_cast<float>(base::Random(600)));
+    const int n = m_train->GetNodeCount();
+    for (int k = 0; k < n; ++k) {
+      const int a = base::Random(n), b = base::Random(n);
+      if (a != b && !Node(a).HasLink(b) && Node(a).m_LinkCount < 10 && Node(b).m_LinkCount < 10) {
+        m_train->GetNode(a).AddLink(b);
+        m_train->GetNode(b).AddLink(a);
+      }
+      // One origin and one destination at most, as the editor keeps them.
+      if (base::Random(4) == 0) m_train->GetNode(k).SetFlags(4u << base::Random(6));
+    }
+    m_train->SetDestinationNode(base::Random(n));
+    // New files each time: another board's level would be asked about, not written.
+    fs::remove(m_data / kLevels / "r1.xml");
+    fs::remove(m_data / kLevels / "r2.xml");
+    ASSERT_TRUE(SelectFile("r1.xml", "MinigameSaveXML"));
+    ASSERT_TRUE(SelectFile("r1.xml", "MinigameLoadXML"));
+    ASSERT_TRUE(SelectFile("r2.xml", "MinigameSaveXML"));
+    const std::string first = Slurp(m_data / kLevels / "r1.xml");
+    ASSERT_FALSE(first.empty()) << board;
+    ASSERT_EQ(first, Slurp(m_data / kLevels / "r2.xml")) << board;
+  }
+}
+
+// The click that added a station is told again once its double-click time has passed, at the
+// place it was made: the pointer that left meanwhile leaves no station highlighted under it.
+TEST_F(TrainEditorTest, AClickToldLateLeavesNoStationHighlighted) {
+  Mouse(base::ICMD::MOUSE_MOVE, 200, 300);
+  Mouse(base::ICMD::RIGHT_DOWN, 200, 300);
+  Mouse(base::ICMD::RIGHT_UP, 200, 300);
+  Step();
+  // "Add station", pressed where the station will stand.
+  Mouse(base::ICMD::MOUSE_MOVE, 220, 310);
+  Mouse(base::ICMD::LEFT_DOWN, 220, 310);
+  Mouse(base::ICMD::LEFT_UP, 220, 310);
+  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
+  Step(1.0f);
+  Step();
+  const int s = Size();
+  ASSERT_EQ(m_train->GetNodeCount(), 1);
+  const std::vector<uint32_t> late = m_pixels;
+  Mouse(base::ICMD::MOUSE_MOVE, 1001, 700);
+  Step();
+  EXPECT_EQ(Differ(late, m_pixels, 200, 300, 200 + s, 300 + s), 0) << "highlighted until the pointer moved again";
+}
+
+}  // namespace
+}  // namespace editortest
