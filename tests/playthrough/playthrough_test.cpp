@@ -474,8 +474,7 @@ TEST(Scenec, RefusesAProjectWithoutItsPictureItsCamerasOrAProjectFile) {
   fs::resize_file(folder / "background.tga", 2000);
   EXPECT_EQ(scenec("Cove"), 1);
   EXPECT_NE(testprogram::ReadFile(err).find("scenec: Scenes/Cove: not compiled: Scenes/Cove/background.tga cannot be "
-                                            "read (cut short: its 2000 bytes do not hold the picture its header "
-                                            "describes)"),
+                                            "read (cut short: the file ends before the picture its head describes)"),
             std::string::npos)
       << testprogram::ReadFile(err);
   fs::copy_file(fs::path(QUILLANE_DATA_DIR) / "Scenes/Office/background.tga", folder / "background.tga",
