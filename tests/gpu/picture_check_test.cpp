@@ -1,10 +1,13 @@
 // Hostile pictures: what is damaged is refused by name, never drawn. The image fuzzer's seed pictures
 // decode, to the size their heads tell, and the inputs it found are refused, through each way a
 // picture is loaded; hand-made JPEGs, PNGs and BMPs stand for each cause.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,90 @@ TEST(BmpDecode, FilesCutShortAreRefusedWithTheirName) {
   gpux::Image image;
   EXPECT_TRUE(gpux::DecodeImage(os2.data(), os2.size(), "os2.bmp", &image));
   EXPECT_EQ(image.width * image.height, 1u);
+}
+
+// While it lives, the process may take only `mib` more memory for data: a larger allocation fails.
+class cl_MemoryHeadroom {
+ public:
+  explicit cl_MemoryHeadroom(rlim_t mib) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    rlim_t dataKib = 0;
+    while (status >> key)
+      if (key == "VmData:" && status >> dataKib) break;
+    getrlimit(RLIMIT_DATA, &m_old);
+    rlimit limit = m_old;
+    limit.rlim_cur = std::min(m_old.rlim_max, (dataKib + mib * 1024) * 1024);
+    m_set = dataKib > 0 && setrlimit(RLIMIT_DATA, &limit) == 0;
+  }
+  ~cl_MemoryHeadroom() {
+    if (m_set) setrlimit(RLIMIT_DATA, &m_old);
+  }
+  bool set() const { return m_set; }
+
+ private:
+  rlimit m_old{};
+  bool m_set = false;
+};
+
+// A head that claims 16384 x 4096 pixels (a quarter of a gigabyte once decoded) in a file that holds
+// none of them, or too few runs to code them, is refused as cut short before the pixels take memory:
+// every BMP head and TGA kind whose length follows from its head.
+TEST(PictureHeads, PixelsTheFileLacksTakeNoMemory) {
+  auto le = [](Bytes& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto bmp = [&](uint32_t head, uint32_t bits, uint32_t compression, size_t extra) {
+    Bytes f = {'B', 'M'};
+    le(f, uint32_t(14 + head + extra), 4), le(f, 0, 4), le(f, uint32_t(14 + head + extra), 4), le(f, head, 4);
+    if (head == 12) {
+      le(f, 16384, 2), le(f, 4096, 2), le(f, 1, 2), le(f, bits, 2);
+    } else {
+      le(f, 16384, 4), le(f, 4096, 4), le(f, 1, 2), le(f, bits, 2), le(f, compression, 4);
+      f.resize(14 + head, 0);
+    }
+    f.resize(f.size() + extra, 0);  // a palette, or colour masks of absent channels
+    return f;
+  };
+  auto tga = [&](uint8_t type, uint8_t bits, uint16_t mapLength, const Bytes& data) {
+    Bytes f = {0, uint8_t(mapLength ? 1 : 0), type};
+    le(f, 0, 2), le(f, mapLength, 2), f.push_back(mapLength ? 24 : 0), le(f, 0, 4);
+    le(f, 16384, 2), le(f, 4096, 2), f.push_back(bits), f.push_back(0x20);
+    f.resize(f.size() + 3 * size_t(mapLength), 0x40);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"rgb24.bmp", bmp(40, 24, 0, 0)},
+      {"palette8.bmp", bmp(40, 8, 0, 1024)},
+      {"masks32.bmp", bmp(40, 32, 3, 12)},
+      {"v5_rgb16.bmp", bmp(124, 16, 0, 0)},
+      {"os2_palette8.bmp", bmp(12, 8, 0, 768)},
+      {"true32.tga", tga(2, 32, 0, {1, 2, 3, 4})},
+      {"mapped8.tga", tga(1, 8, 2, {0, 1, 0, 1})},
+      {"runs32.tga", tga(10, 32, 0, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureLog capture;
+    gpux::Image image;
+    bool decoded = true, outOfMemory = false;
+    {
+      const cl_MemoryHeadroom headroom(64);
+      ASSERT_TRUE(headroom.set());
+      try {
+        decoded = gpux::DecodeImage(c.file.data(), c.file.size(), c.name, &image);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    }
+    EXPECT_FALSE(outOfMemory) << "the pixels took memory before the file was measured";
+    EXPECT_FALSE(decoded);
+    EXPECT_TRUE(capture.contains(std::string("ERROR: image '") + c.name + "': cut short")) << capture.text();
+  }
 }
 
 TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {

@@ -63,12 +63,15 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
   if (at > size) return kCutShort;
 
   const uint32_t pixelBytes = (bits + 7) / 8;
+  const size_t count = size_t(width) * height;
+  const bool rle = type >= 9;
+  // Checked before the pixels take memory (a head of 18 bytes may claim a quarter of a gigabyte of
+  // them): the bytes they need, or for runs the least they can be coded in, a packet of 128.
+  if (rle ? (size - at) / (1 + pixelBytes) < (count + 127) / 128 : (size - at) / pixelBytes < count) return kCutShort;
   Image image;
   image.width = width, image.height = height, image.fileFormat = kTga;
-  image.pixels.resize(size_t(width) * height);
+  image.pixels.resize(count);
   // Pixels in file order; a run repeats one pixel's bytes.
-  const size_t count = image.pixels.size();
-  const bool rle = type >= 9;
   size_t done = 0;
   while (done < count) {
     size_t run = count - done;
