@@ -116,7 +116,9 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
-  image.hasAlpha = alphaBits > 0 && (bits == 32 || bits == 16 || (kind == 1 && (mapBits == 32 || mapBits == 16)));
+  // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
+  const uint32_t colourBits = kind == 1 ? mapBits : bits;
+  image.hasAlpha = alphaBits > 0 && (colourBits == 32 || colourBits == 16);
   *out = std::move(image);
   return {};
 }
