@@ -191,7 +191,7 @@ bool load_text(const char* file, Text& text) {
     sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
     return false;
   }
-  return true;
+  return xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file);
 }
 
 }  // namespace
