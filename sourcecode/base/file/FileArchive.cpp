@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/data/Binary.h"
@@ -13,6 +14,7 @@
 #include "base/data/Variant.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
 
 namespace base {
 
@@ -26,11 +28,10 @@ bool ReadWord(File* f, int& v) { return f->read(&v, 4); }
 }  // namespace
 
 tString<BaseString> cl_FileArchive::MemberName(const char* path) {
-  tString<BaseString> s = tString<BaseString>(path).lower();
-  for (int i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\') s[i] = '/';
-  }
-  return s;
+  // Folded as the file lookup folds names: a member answers to every name that finds its file.
+  std::string name = platform::os::FoldCase(path ? path : "");
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return tString<BaseString>(name.c_str());
 }
 
 tString<BaseString> cl_FileArchive::LocalizePath(const tString<BaseString>& path, const tString<BaseString>& language) {
