@@ -15,6 +15,7 @@
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
+#include "platform/os/StopSignals.h"
 
 namespace base {
 
@@ -275,6 +276,11 @@ bool cl_FileArchive::WriteArchive(File* file) {
   }
   for (auto& [name, m, from] : members) {
     if (!ok) break;
+    // A game asked to stop packs no more: the archive is built whole at the next start.
+    if (platform::os::StopRequested()) {
+      sys::Output("Archive %s not written: the game ends\n", file->get_name().c_str());
+      return false;
+    }
     Binary data;
     const char* source = m->source.empty() ? name->c_str() : m->source.c_str();
     const bool read = from >= 0 ? LoadFile(m_filePath.c_str(), from, static_cast<int>(m->size), data)
