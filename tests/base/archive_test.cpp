@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileTools.h"
 #include "base/data/Binary.h"
 #include "base/file/FileArchive.h"
 #include "base/data/StaticVariant.h"
@@ -36,6 +37,31 @@ void SetLanguage(const char* language) {
   config.set_element("Localization");
   config.attribute("Language")->set_string(language);
   base::sys::InitTextsystem(config);
+}
+
+// A member is found by every name that finds its loose file, whatever the case of any of its
+// letters (not only A to Z): built from the files, and read back from the archive or from them.
+TEST(ArchiveBuild, AMemberIsFoundByEveryNameThatFindsItsFile) {
+  WorkTree tree;
+  tree.write("Sfx/Tür.ogg", "door");
+  tree.write("Sfx/ÉCLAIR.ogg", "flash");
+  LogCapture log;
+  const base::StaticVariant definition = Element(R"(<Archive label="Sfx" file="sfx.pak"><Dir path="Sfx"/></Archive>)");
+  base::cl_FileArchive built, loose;
+  ASSERT_TRUE(built.Build(definition));
+  ASSERT_TRUE(loose.Gather(definition));
+  loose.ReadLooseFiles();
+  base::cl_FileArchive archive;
+  ASSERT_TRUE(archive.Init(Element(R"(<Archive label="Sfx" file="sfx.pak"/>)")));
+  const std::pair<const char*, const char*> names[] = {
+      {"Sfx/Tür.ogg", "door"}, {"SFX/TÜR.OGG", "door"}, {"sfx/éclair.ogg", "flash"}, {"Sfx/Éclair.OGG", "flash"}};
+  for (const auto& [name, bytes] : names) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(base::FileExists(name));  // the game's file lookup finds the loose file by this name
+    EXPECT_TRUE(archive.HasMember(name));
+    EXPECT_EQ(Member(archive, name), bytes);
+    EXPECT_EQ(Member(loose, name), bytes);
+  }
 }
 
 TEST(ArchiveBuild, PacksFilesAndFoldersKeepingCapitalsAndReadsByAnyCase) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "base/TaskScheduler.h"
 #include "base/text/Textsystem.h"
 #include "base/data/Variant.h"
+#include "base/data/Xml.h"
+#include "platform/os/StopSignals.h"
 #include "resource_support.h"
 
 namespace {
@@ -146,6 +149,55 @@ TEST(ResourceGroup, ArchivesInAGroupAreCachedAndReadBack) {
     // From the second start on the archive comes from the cache, even without its own file.
     if (start == 1) std::filesystem::remove(tree.path("sfx.pak"));
   }
+}
+
+// A game asked to stop (a signal during its first start) packs no more: an archive's build and a
+// resource group's cache end between their members and leave nothing half-written, no temporary
+// file either; the next start builds them whole.
+TEST(ResourceGroup, AStopRequestEndsPackingAndLeavesNothingHalfWritten) {
+  WorkTree tree;
+  tree.write("gui/one.txt", "one");
+  tree.write("sfx/boom.ogg", "boom");
+  tree.write("sfx/hall.ogg", "hall");
+  tree.write("resources.xml", R"(<Resources>
+  <Archive label="Loose" file="loose.pak"><Dir path="sfx"/></Archive>
+  <ResourceGroup file="group.bin">
+    <Blob label="g1" file="gui/one.txt"/>
+    <Archive label="Sfx" file="sfx.pak"><Dir path="sfx"/></Archive>
+  </ResourceGroup>
+</Resources>)");
+  base::StaticVariant list;
+  ASSERT_TRUE(base::xml::read_file(list, "resources.xml"));
+  auto files = [&] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tree.path(""))) ++n;
+    return n;
+  };
+  const int sources = files();
+  {
+    Manager m;
+    LogCapture log;
+    struct st_Stop {
+      st_Stop() { platform::os::RequestStop(SIGTERM); }
+      ~st_Stop() { platform::os::ClearStopRequest(); }
+    } stop;
+    EXPECT_FALSE(m.mgr.BuildArchive(list.get_element(0)));
+    EXPECT_FALSE(m.mgr.WriteResourceGroup(list.get_element(1)));
+    // The archive in the group is told to stop too, and its cache record with it.
+    EXPECT_FALSE(m.mgr.BuildArchive(list.get_element(1).get_element(1)));
+    EXPECT_EQ(Count(log, "not written: the game ends"), 2) << log.text();
+  }
+  EXPECT_EQ(files(), sources);
+  {
+    Manager m;
+    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    EXPECT_EQ(Blob("g1"), "one");
+    base::Binary out;
+    EXPECT_TRUE(base::sys::GetFileFromArchive("Loose", "sfx/hall.ogg", out, false));
+    EXPECT_TRUE(base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", out, false));
+  }
+  EXPECT_TRUE(base::FileExists("loose.pak"));
+  EXPECT_TRUE(base::FileExists("group.bin"));
 }
 
 TEST(ResourceGroup, DamagedRecordFilesNoneOfTheGroup) {

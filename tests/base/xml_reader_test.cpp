@@ -254,6 +254,38 @@ TEST(XmlFiles, PrologRootsAndMissingFiles) {
             "ERROR: xml-file '" + dir.path("stray.xml") + "': text after the root element at line 2, column 1\n");
 }
 
+// A NUL byte ends the text a reader scans: anywhere in a file or an archive member it fails the
+// read with its place, on every road, instead of the reader taking what stands before it as the
+// whole file.
+TEST(XmlFiles, ANulByteFailsTheFileOnEveryRoad) {
+  testsupport::TempDir dir;
+  using namespace std::string_literals;
+  const std::string after = "<a><c/></a>\n\0<b/>"s, inside = "<a>\n<b/>\0</a>"s;
+  base::Binary member;
+  member.set(static_cast<int>(after.size()), after.data());
+  testsupport::LogCapture log;
+  for (const std::string& text : {after, inside}) {
+    dir.write("nul.xml", text);
+    const std::string path = dir.path("nul.xml");
+    Variant v;
+    StaticVariant sv;
+    log.clear();
+    EXPECT_FALSE(base::xml::read_file(v, path.c_str()));
+    EXPECT_FALSE(base::xml::read_file(sv, path.c_str()));
+    EXPECT_FALSE(base::xml::read_first_root_file(sv, path.c_str()));
+    EXPECT_FALSE(base::xml::read_multi_root_file(sv, path.c_str(), "a"));
+    EXPECT_EQ(base::xml::read_optional_file(v, path.c_str()), base::xml::READ_FAILED);
+    const std::string where = text == after ? "line 2, column 1" : "line 2, column 5";
+    EXPECT_EQ(log.get().size(), 5u) << log.text();
+    for (const std::string& line : log.get())
+      EXPECT_EQ(line, "ERROR: xml-file '" + path + "': a NUL byte in the text at " + where + "\n");
+  }
+  log.clear();
+  Variant v;
+  EXPECT_FALSE(base::xml::read_binary(v, member, "member"));
+  EXPECT_EQ(log.text(), "ERROR: xml-file 'member': a NUL byte in the text at line 2, column 1\n");
+}
+
 // Every XML file the game ships (demogen's output among them, the train's ".scr" levels too) reads
 // whole in both readers; a mesh file through the reader of a file's first root, as the mesh loader
 // reads it (a nav mesh carries its scene's cameras after the mesh).

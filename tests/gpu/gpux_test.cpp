@@ -218,6 +218,38 @@ TEST(TgaDecode, FilesCutShortAreRefusedWithTheirName) {
   }
 }
 
+// A TGA carries alpha when its head counts alpha bits and its colours have room for them: a mapped
+// picture's entries (not its indices), 32 or 16 bits; true colour of 32 or 16 bits; grey with alpha.
+// One pixel each, its alpha byte or bit 0: drawn transparent exactly where the picture carries alpha.
+TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheBitsTheHeadCounts) {
+  const struct {
+    uint8_t type, bits, mapBits;
+    bool alpha;
+  } cases[] = {
+      {1, 8, 24, false},  {1, 16, 24, false}, {1, 8, 32, true},   {1, 16, 32, true},  {1, 8, 16, true},
+      {1, 16, 15, false}, {2, 24, 0, false},  {2, 32, 0, true},   {2, 16, 0, true},   {2, 15, 0, false},
+      {3, 8, 0, false},   {3, 16, 0, true},
+  };
+  for (const auto& c : cases)
+    for (const uint8_t alphaBits : {0, 8}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", " << int(c.bits) << " bits, map of "
+                                      << int(c.mapBits) << ", alpha bits " << int(alphaBits));
+      const uint8_t mapped = c.type == 1;
+      std::vector<uint8_t> file = {0, mapped, c.type, 0, 0, mapped, 0, c.mapBits, 0, 0, 0, 0, 1, 0, 1, 0,
+                                   c.bits, uint8_t(0x20 | alphaBits)};
+      file.resize(file.size() + (c.mapBits + 7) / 8, 0x80);  // the one entry: its alpha byte or bit...
+      if (mapped && (c.mapBits == 32 || c.mapBits == 16)) file.back() = 0x00;  // ...0
+      file.resize(file.size() + (c.bits + 7) / 8, mapped ? 0x00 : 0x80);     // index 0, or the colour
+      if (!mapped && c.bits != 24 && c.bits != 8) file.back() = 0x00;
+      gpux::Image image;
+      LogCapture capture;
+      ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "a.tga", &image)) << capture.text();
+      const bool alpha = c.alpha && alphaBits > 0;
+      EXPECT_EQ(image.hasAlpha, alpha);
+      EXPECT_EQ(image.pixels[0] >> 24, alpha ? 0u : 0xFFu);
+    }
+}
+
 // The size read from a file's head alone is the size the decoder finds, for each format the
 // loaders take; every shorter head tells that size or nothing, never another.
 TEST(ImageHead, TellsTheSizeTheDecoderFindsOrNothing) {

@@ -1,10 +1,13 @@
 // Hostile pictures: what is damaged is refused by name, never drawn. The image fuzzer's seed pictures
 // decode, to the size their heads tell, and the inputs it found are refused, through each way a
 // picture is loaded; hand-made JPEGs, PNGs and BMPs stand for each cause.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,119 @@ TEST(BmpDecode, FilesCutShortAreRefusedWithTheirName) {
   EXPECT_TRUE(gpux::DecodeImage(os2.data(), os2.size(), "os2.bmp", &image));
   EXPECT_EQ(image.width * image.height, 1u);
 }
+
+// What the loader makes of file while the process may take only 64 MiB more memory for data (a
+// larger allocation fails): "decoded", "refused", or "threw" when an allocation's failure escaped.
+std::string DecodeWithin64MiB(const Bytes& file, const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  rlim_t dataKib = 0;
+  while (status >> key)
+    if (key == "VmData:" && status >> dataKib) break;
+  rlimit old{};
+  getrlimit(RLIMIT_DATA, &old);
+  rlimit limit = old;
+  limit.rlim_cur = std::min(old.rlim_max, (dataKib + 64 * 1024) * 1024);
+  if (dataKib == 0 || setrlimit(RLIMIT_DATA, &limit) != 0) return "no limit set";
+  std::string result = "threw";
+  try {
+    gpux::Image image;
+    result = gpux::DecodeImage(file.data(), file.size(), name, &image) ? "decoded" : "refused";
+  } catch (const std::bad_alloc&) {
+  }
+  setrlimit(RLIMIT_DATA, &old);
+  return result;
+}
+
+// A head that claims 16384 x 4096 pixels (a quarter of a gigabyte once decoded) in a file that holds
+// none of them, or too few runs to code them, is refused as cut short before the pixels take memory:
+// every BMP head and TGA kind whose length follows from its head.
+TEST(PictureHeads, PixelsTheFileLacksTakeNoMemory) {
+  auto le = [](Bytes& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto bmp = [&](uint32_t head, uint32_t bits, uint32_t compression, size_t extra) {
+    Bytes f = {'B', 'M'};
+    le(f, uint32_t(14 + head + extra), 4), le(f, 0, 4), le(f, uint32_t(14 + head + extra), 4), le(f, head, 4);
+    if (head == 12) {
+      le(f, 16384, 2), le(f, 4096, 2), le(f, 1, 2), le(f, bits, 2);
+    } else {
+      le(f, 16384, 4), le(f, 4096, 4), le(f, 1, 2), le(f, bits, 2), le(f, compression, 4);
+      f.resize(14 + head, 0);
+    }
+    f.resize(f.size() + extra, 0);  // a palette, or colour masks of absent channels
+    return f;
+  };
+  auto tga = [&](uint8_t type, uint8_t bits, uint16_t mapLength, const Bytes& data) {
+    Bytes f = {0, uint8_t(mapLength ? 1 : 0), type};
+    le(f, 0, 2), le(f, mapLength, 2), f.push_back(mapLength ? 24 : 0), le(f, 0, 4);
+    le(f, 16384, 2), le(f, 4096, 2), f.push_back(bits), f.push_back(0x20);
+    f.resize(f.size() + 3 * size_t(mapLength), 0x40);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"rgb24.bmp", bmp(40, 24, 0, 0)},
+      {"palette8.bmp", bmp(40, 8, 0, 1024)},
+      {"masks32.bmp", bmp(40, 32, 3, 12)},
+      {"v5_rgb16.bmp", bmp(124, 16, 0, 0)},
+      {"os2_palette8.bmp", bmp(12, 8, 0, 768)},
+      {"true32.tga", tga(2, 32, 0, {1, 2, 3, 4})},
+      {"mapped8.tga", tga(1, 8, 2, {0, 1, 0, 1})},
+      {"runs32.tga", tga(10, 32, 0, {0xFF, 1, 2, 3, 4, 0xFF, 1, 2, 3, 4})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureLog capture;
+    EXPECT_EQ(DecodeWithin64MiB(c.file, c.name), "refused");
+    EXPECT_TRUE(capture.contains(std::string("ERROR: image '") + c.name + "': cut short"))
+        << "the pixels took memory before the file was measured: " << capture.text();
+  }
+}
+
+#ifndef QUILLANE_SANITIZE  // the sanitizer's allocator ends the program where memory runs out
+// A valid picture of 16384 x 4096 pixels in a few bytes (its data cut short, or runs that cover it)
+// whose pixels the memory left cannot hold is refused with that cause, through each reader, never
+// left to end the game by an exception.
+TEST(PictureHeads, PixelsTheMemoryCannotHoldRefuseThePicture) {
+  auto be32 = [](Bytes& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+  };
+  // The PNG's head chunk, with its checksum.
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes head = {'I', 'H', 'D', 'R'};
+  be32(head, 16384), be32(head, 4096), head.insert(head.end(), {8, 2, 0, 0, 0});
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t b : head) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  be32(png, 13), png.insert(png.end(), head.begin(), head.end()), be32(png, ~crc);
+  png.insert(png.end(), {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9C});
+  const Bytes jpeg = Join({kStart, kQuant, {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
+                           Tables(), Scan(0, 63), {0x00}, kEnd});
+  // Eight bits through a palette of one colour, run-length coded: the end of the picture at once.
+  Bytes runs = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x10, 0, 0, 1, 0, 8, 0, 1};
+  runs.resize(58, 0);
+  runs.insert(runs.end(), {0, 1});
+  runs[46] = 1;  // one colour used
+  // Grey of eight bits, in runs of 128 pixels each.
+  Bytes tga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x10, 8, 0x20};
+  for (size_t i = 0; i < size_t(16384) * 4096 / 128; ++i) tga.insert(tga.end(), {0xFF, 0x80});
+  const std::pair<const char*, const Bytes*> cases[] = {
+      {"claims.png", &png}, {"claims.jpg", &jpeg}, {"runs.bmp", &runs}, {"runs.tga", &tga}};
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    PictureLog capture;
+    EXPECT_EQ(DecodeWithin64MiB(*file, name), "refused");
+    EXPECT_TRUE(capture.contains(std::string("ERROR: image '") + name + "': out of memory for its pixels"))
+        << capture.text();
+  }
+}
+#endif
 
 TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {
   Bytes bmp = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};

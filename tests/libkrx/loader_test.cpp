@@ -64,6 +64,16 @@ TEST_F(Loader, RequireLoadsEachModuleNameOnce) {
   EXPECT_EQ(AllMessages(), "loaded\nloaded\n");
 }
 
+// A module's name folds the case of every letter, as the file lookup does: each spelling that finds
+// the one file names the one module, loaded once.
+TEST_F(Loader, RequireLoadsAModuleOnceWhateverTheCaseOfItsLetters) {
+  Write("Tür.lua", "Debugout(\"loaded\")\n");
+  EXPECT_TRUE(KRX::Require("Tür.lua", true));
+  EXPECT_TRUE(KRX::Require("TÜR.lua", true));
+  EXPECT_TRUE(KRX::Require("Scripts/TÜR.lua", true));
+  EXPECT_EQ(AllMessages(), "loaded\n");
+}
+
 TEST_F(Loader, SearchOrderSourceThenScriptsThenModuleFile) {
   Write("Scripts/inner.krx", "function int F() { return 7; }");
   EXPECT_TRUE(KRX::LoadScript("inner.krx", true));

@@ -480,4 +480,16 @@ inline std::string error_text(const char* text, const st_Error& e) {
   return out;
 }
 
+// Whether the size bytes of a file or an archive member are text to their end: a NUL byte ends the
+// text the readers scan, and what follows it would go unread, the file read in part. False, with
+// the readers' error line naming name and the NUL's place, for one.
+inline bool whole_text(const char* text, size_t size, const char* name) {
+  const char* nul = static_cast<const char*>(std::memchr(text, 0, size));
+  if (!nul) return true;
+  st_Error e;
+  fail(e, nul, "a NUL byte in the text");
+  sys::Output("ERROR: xml-file '%s': %s\n", name ? name : "", error_text(text, e).c_str());
+  return false;
+}
+
 }  // namespace base::xml_scan

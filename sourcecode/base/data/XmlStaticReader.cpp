@@ -191,7 +191,7 @@ bool load_text(const char* file, Text& text) {
     sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
     return false;
   }
-  return true;
+  return xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file);
 }
 
 }  // namespace
@@ -209,19 +209,20 @@ bool xml_parse_static_variant(int*& cursor, int* end, const char*& text) {
 namespace xml {
 
 namespace {
-// The readers proper; the public functions run them under guard_memory.
-bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name);
+// The readers proper; the public functions run them under guard_memory. after: what may follow the
+// root element.
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after);
 bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const char* root);
 }  // namespace
 
 bool read_text(StaticVariant& out, const char* text, const char* name) {
-  const bool ok = xml_scan::guard_memory(name, [&] { return read_static_text_unguarded(out, text, name); });
+  const bool ok = xml_scan::guard_memory(name, [&] { return read_static_text_unguarded(out, text, name, ONE_ROOT); });
   if (!ok) out.clear();
   return ok;
 }
 
 namespace {
-bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name) {
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after) {
   out.clear();
   if (!text) return false;
   const char* start = xml_scan::after_prolog(text);
@@ -234,7 +235,7 @@ bool read_static_text_unguarded(StaticVariant& out, const char* text, const char
     report(name, text, e);
     return false;
   }
-  return parse_into(out, text, start, name, ONE_ROOT);
+  return parse_into(out, text, start, name, after);
 }
 }  // namespace
 
@@ -253,18 +254,7 @@ bool read_first_root_file(StaticVariant& out, const char* file) {
   out.clear();
   const bool ok = xml_scan::guard_memory(file, [&] {
     Text text;
-    if (!load_text(file, text)) return false;
-    const char* start = xml_scan::after_prolog(text.c_str());
-    if (!start) {
-      sys::Output("ERROR: xml-file '%s': prolog '<?xml' without '?>'\n", file);
-      return false;
-    }
-    st_Error e;
-    if (!xml_scan::skip_misc(start, e)) {
-      report(file, text.c_str(), e);
-      return false;
-    }
-    return parse_into(out, text.c_str(), start, file, FIRST_OF_ROOTS);
+    return load_text(file, text) && read_static_text_unguarded(out, text.c_str(), file, FIRST_OF_ROOTS);
   });
   if (!ok) out.clear();
   return ok;

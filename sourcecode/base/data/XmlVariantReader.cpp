@@ -130,7 +130,8 @@ bool read_file_unguarded(Variant& out, const char* file) {
     sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
     return false;
   }
-  return read_text(out, text.c_str(), file);
+  return xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file) &&
+         read_text(out, text.c_str(), file);
 }
 }  // namespace
 
@@ -160,7 +161,7 @@ bool read_binary(Variant& out, const Binary& data, const char* name) {
   }
   return xml_scan::guard_memory(name, [&] {
     std::string text(reinterpret_cast<const char*>(data.get_buffer()), static_cast<size_t>(data.size()));
-    return read_text(out, text.c_str(), name ? name : "");
+    return xml_scan::whole_text(text.c_str(), text.size(), name) && read_text(out, text.c_str(), name ? name : "");
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/data/Binary.h"
@@ -13,6 +14,8 @@
 #include "base/data/Variant.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
+#include "platform/os/StopSignals.h"
 
 namespace base {
 
@@ -26,11 +29,10 @@ bool ReadWord(File* f, int& v) { return f->read(&v, 4); }
 }  // namespace
 
 tString<BaseString> cl_FileArchive::MemberName(const char* path) {
-  tString<BaseString> s = tString<BaseString>(path).lower();
-  for (int i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\') s[i] = '/';
-  }
-  return s;
+  // Folded as the file lookup folds names: a member answers to every name that finds its file.
+  std::string name = platform::os::FoldCase(path ? path : "");
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return tString<BaseString>(name.c_str());
 }
 
 tString<BaseString> cl_FileArchive::LocalizePath(const tString<BaseString>& path, const tString<BaseString>& language) {
@@ -274,6 +276,11 @@ bool cl_FileArchive::WriteArchive(File* file) {
   }
   for (auto& [name, m, from] : members) {
     if (!ok) break;
+    // A game asked to stop packs no more: the archive is built whole at the next start.
+    if (platform::os::StopRequested()) {
+      sys::Output("Archive %s not written: the game ends\n", file->get_name().c_str());
+      return false;
+    }
     Binary data;
     const char* source = m->source.empty() ? name->c_str() : m->source.c_str();
     const bool read = from >= 0 ? LoadFile(m_filePath.c_str(), from, static_cast<int>(m->size), data)

@@ -5,7 +5,8 @@
 //
 // File layout (little-endian, no magic): i32 count; count entries of {i32 name length n, n name
 // bytes, i32 offset of the member's bytes, i32 size}; then per member in directory order an i32
-// size followed by the bytes. Names are lower-case paths with "/" separators, in byte order.
+// size followed by the bytes. Names are paths with "/" separators, their letters folded as the
+// file lookup folds them (every letter to lower case: platform::os::FoldCase), in byte order.
 #pragma once
 
 #include <map>
@@ -62,10 +63,10 @@ class cl_FileArchive : public i_Resource {
   const tString<BaseString>& GetLabel() const { return m_label; }
   const tString<BaseString>& GetFilePath() const { return m_filePath; }
 
-  // Enters a file to pack under the member name derived from path (lower case, "/").
+  // Enters a file to pack under the member name derived from path (MemberName).
   void AddMember(const tString<BaseString>& path, const tString<BaseString>& source);
 
-  // The member name of a path: lower case with "/" separators.
+  // The member name of a path: its letters folded as the file lookup folds them, "/" separators.
   static tString<BaseString> MemberName(const char* path);
   // path with the language folder inserted behind the first "loca/"; unchanged without one.
   static tString<BaseString> LocalizePath(const tString<BaseString>& path, const tString<BaseString>& language);

@@ -248,7 +248,7 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element) {
   int records = 0;
   bool ok = file.write(kCacheMagic, 4);
   ok = ok && file.write_int(static_cast<int>(GroupHash(*this, element))) && file.write_int(0) && file.write_int(0);
-  for (int i = 0; ok && i < children; ++i) {
+  for (int i = 0; ok && i < children && !platform::os::StopRequested(); ++i) {
     const StaticVariantIterator child = element.get_element(i);
     i_ResourceType* type = GetResourceType(Tag(child));
     if (!type) continue;
@@ -270,6 +270,9 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element) {
     }
     delete r;
   }
+  // A game asked to stop (while an archive in the group was packed, too) keeps no cache of part of
+  // the group: it is built whole at the next start.
+  ok = ok && !platform::os::StopRequested();
   const int payload = file.get_size() - kCacheHeader;
   ok = ok && file.set_current_position(8) && file.write_int(records) && file.write_int(payload);
   if (!ok) {

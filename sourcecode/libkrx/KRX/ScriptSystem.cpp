@@ -11,6 +11,7 @@
 #include "KRX/ScriptLoader.h"
 #include "KRX/runtime/Thread.h"
 #include "base/String.h"
+#include "platform/os/Path.h"
 
 namespace KRX {
 
@@ -253,9 +254,9 @@ void SplitPath(const char* path, base::String& name) {
     name = "(memory)";
     return;
   }
-  name.set(start, int(end - start));
-  for (int i = 0; i < name.size(); ++i)
-    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = char(name[i] - 'A' + 'a');
+  // Folded as the file lookup folds names: every spelling that finds the file names one module.
+  const std::string folded = platform::os::FoldCase(std::string(start, size_t(end - start)));
+  name.set(folded.c_str(), int(folded.size()));
 }
 
 }  // namespace KRX

@@ -133,7 +133,8 @@ void ReportFileError(const char* file, int line, const char* format, ...) __attr
 void VReportFileError(const char* file, int line, const char* format, va_list args);
 
 // The module name of a script path: the text after the last '/' or '\', cut at its first '.',
-// "(memory)" when that is empty, lower-cased. A null path gives an empty name.
+// "(memory)" when that is empty, its letters folded as the file lookup folds them (every letter to
+// lower case: platform::os::FoldCase). A null path gives an empty name.
 void SplitPath(const char* path, base::tString<base::BaseString>& name);
 
 }  // namespace KRX

@@ -164,12 +164,21 @@ std::string ReadBmp(const uint8_t* p, size_t size, Image* out) {
     palette[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
   }
 
+  // The data is read, or its length checked, before the pixels take memory: a head of a few bytes
+  // may claim a quarter of a gigabyte of them. Rows are padded to four bytes; the last row's
+  // padding need not be there.
+  const bool runs = h.compression == kRle8 || h.compression == kRle4;
+  const size_t rowBytes = (size_t(h.width) * h.bits + 7) / 8, stride = (rowBytes + 3) & ~size_t(3);
+  std::vector<uint8_t> indices;  // of a run-length coded picture
+  if (runs) {
+    if (std::string fault = ReadRuns(p, size, h, &indices); !fault.empty()) return fault;
+  } else if (size - h.pixelsAt < rowBytes || (size - h.pixelsAt - rowBytes) / stride < h.height - 1) {
+    return kCutShort;
+  }
   Image image;
   image.width = h.width, image.height = h.height, image.fileFormat = kBmp;
   image.pixels.resize(size_t(h.width) * h.height);
-  if (h.compression == kRle8 || h.compression == kRle4) {
-    std::vector<uint8_t> indices;
-    if (std::string fault = ReadRuns(p, size, h, &indices); !fault.empty()) return fault;
+  if (runs) {
     for (size_t i = 0; i < indices.size(); ++i) {
       if (indices[i] >= palette.size()) return IndexFault(indices[i], palette.size());
       image.pixels[i] = palette[indices[i]];
@@ -178,9 +187,6 @@ std::string ReadBmp(const uint8_t* p, size_t size, Image* out) {
     return {};
   }
 
-  // Rows are padded to four bytes; the last row's padding need not be there.
-  const size_t rowBytes = (size_t(h.width) * h.bits + 7) / 8, stride = (rowBytes + 3) & ~size_t(3);
-  if (size - h.pixelsAt < rowBytes || (size - h.pixelsAt - rowBytes) / stride < h.height - 1) return kCutShort;
   const bool alphaMask = masks[3].bits > 0;
   bool anyAlpha = false;  // a 32-bit picture whose fourth bytes are all 0 is opaque
   for (uint32_t row = 0; row < h.height; ++row) {

@@ -8,6 +8,7 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <new>
 #include <vector>
 
 #include "platform/gpux/PictureRead.h"
@@ -120,7 +121,11 @@ std::string ReadJpeg(const uint8_t* data, size_t size, Image* out) {
   if (!setjmp(errors.jump)) {
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    ok = DecodeJpeg(&cinfo, &errors, data, size, &image, &row);
+    try {
+      ok = DecodeJpeg(&cinfo, &errors, data, size, &image, &row);
+    } catch (const std::bad_alloc&) {  // thrown by our own allocations, never through libjpeg
+      std::snprintf(errors.fault, sizeof errors.fault, "%s", kNoMemory);
+    }
   }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return errors.fault;

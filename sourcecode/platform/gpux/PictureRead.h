@@ -30,6 +30,8 @@ std::string ReadTga(const uint8_t* data, size_t size, Image* out);
 
 // The refusal of a file that ends before the pixels its head describes.
 inline constexpr const char* kCutShort = "cut short: the file ends before the picture its head describes";
+// The refusal of a picture whose pixels the memory left cannot hold (a readers' allocation threw).
+inline constexpr const char* kNoMemory = "out of memory for its pixels";
 
 inline uint32_t ReadLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 inline uint32_t ReadLe32(const uint8_t* p) { return ReadLe16(p) | ReadLe16(p + 2) << 16; }

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/gpux/PictureRead.h"
@@ -82,7 +83,12 @@ std::string ReadPng(const uint8_t* data, size_t size, Image* out) {
   }
   Image image;
   std::vector<png_bytep> rows;
-  const bool ok = DecodePng(png, info, &source, &image, &rows);
+  bool ok = false;
+  try {
+    ok = DecodePng(png, info, &source, &image, &rows);
+  } catch (const std::bad_alloc&) {  // thrown by our own allocations, never through libpng
+    std::snprintf(source.fault, sizeof source.fault, "%s", kNoMemory);
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return source.fault;  // libpng's words name the chunk they concern ("IDAT: CRC error")
   *out = std::move(image);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/gpu/Dxt.h"
@@ -236,10 +237,15 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   const uint32_t format = FileFormatOf(bytes, size);
   Image image;
-  const std::string fault = format == kPng   ? ReadPng(bytes, size, &image)
-                            : format == kJpg ? ReadJpeg(bytes, size, &image)
-                            : format == kBmp ? ReadBmp(bytes, size, &image)
-                                             : ReadTga(bytes, size, &image);
+  std::string fault;
+  try {
+    fault = format == kPng   ? ReadPng(bytes, size, &image)
+            : format == kJpg ? ReadJpeg(bytes, size, &image)
+            : format == kBmp ? ReadBmp(bytes, size, &image)
+                             : ReadTga(bytes, size, &image);
+  } catch (const std::bad_alloc&) {  // a picture too large for the memory left is refused like a bad one
+    fault = kNoMemory;
+  }
   if (!fault.empty()) {
     gpu::Log("ERROR: image '%s': %s\n", name, fault.c_str());
     return false;

@@ -63,12 +63,15 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
   if (at > size) return kCutShort;
 
   const uint32_t pixelBytes = (bits + 7) / 8;
+  const size_t count = size_t(width) * height;
+  const bool rle = type >= 9;
+  // Checked before the pixels take memory (a head of 18 bytes may claim a quarter of a gigabyte of
+  // them): the bytes they need, or for runs the least they can be coded in, a packet of 128.
+  if (rle ? (size - at) / (1 + pixelBytes) < (count + 127) / 128 : (size - at) / pixelBytes < count) return kCutShort;
   Image image;
   image.width = width, image.height = height, image.fileFormat = kTga;
-  image.pixels.resize(size_t(width) * height);
+  image.pixels.resize(count);
   // Pixels in file order; a run repeats one pixel's bytes.
-  const size_t count = image.pixels.size();
-  const bool rle = type >= 9;
   size_t done = 0;
   while (done < count) {
     size_t run = count - done;
@@ -113,7 +116,9 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
-  image.hasAlpha = alphaBits > 0 && (bits == 32 || bits == 16 || (kind == 1 && (mapBits == 32 || mapBits == 16)));
+  // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
+  const uint32_t colourBits = kind == 1 ? mapBits : bits;
+  image.hasAlpha = alphaBits > 0 && (colourBits == 32 || colourBits == 16);
   *out = std::move(image);
   return {};
 }
