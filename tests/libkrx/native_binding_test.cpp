@@ -134,14 +134,14 @@ TEST_F(NativeBinding, BadParametersNameTheHighestIndexAndKillTheThread) {
 }
 
 std::string g_where;
-bool Describe(std::string& out) {
+bool DescribeWhere(std::string& out) {
   out = g_where;
   return true;
 }
 
 TEST_F(NativeBinding, AnAttachedDebuggerDescribesTheCall) {
   static st_DebugHooks hooks;
-  hooks.describePosition = &Describe;
+  hooks.describePosition = &DescribeWhere;
   SetDebugHooks(&hooks);
   int fake = 0;
   ScriptSystem::AttachDebugger(reinterpret_cast<Debugger*>(&fake), [](Debugger*, const char* text) {
