@@ -118,9 +118,11 @@ class SabotageGameTest : public minigametest::MinigameTest {
     }
     return false;
   }
-  // Both opening boxes clicked away: the three tasks, then what starts a pump.
+  // Both opening boxes clicked away: the three tasks, then what starts a pump. Each goes once it
+  // has been read: the two long texts take more than half a minute.
   bool CloseHelp() {
-    return Click("tutorial") && WaitFor("help all three of its rows show green") && Click("tutorial");
+    return Click("tutorial") && WaitFor("help all three of its rows show green", 400) && Click("tutorial", 400) &&
+           WaitFor("idle", 400);
   }
   bool WaitFor(const char* condition, int limit = 200) {
     for (int i = 0; i < limit; ++i) {

@@ -83,7 +83,8 @@ class TrainTravelTest : public minigametest::MinigameTest {
     }
     if (!StepUntilRunning()) return nullptr;
     cl_TrainTravelPanel* game = Train();
-    for (int i = 0; game && i < 100 && game->GetActiveTutorial(); ++i) {
+    // Each box goes once it has been read.
+    for (int i = 0; game && i < 300 && game->GetActiveTutorial(); ++i) {
       Mouse(base::ICMD::LEFT_UP, 512.0f, 20.0f);
       Step();
     }
