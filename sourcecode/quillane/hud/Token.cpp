@@ -278,6 +278,7 @@ void cl_Token::Drop(float mx, float my) {
     PlayTokenSound("sfx/ui/UI_failtoken.ogg", "failtoken");
     ReturnHome();
     m_state = STATE_IDLE;
+    if (!m_dropTarget.empty()) hud::AnswerRefusedDrop(m_dropTarget.c_str(), m_Label.c_str());
   }
 }
 
