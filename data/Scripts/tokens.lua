@@ -5,7 +5,7 @@ end
 
 -- The code book breaks the telegram's code: the "Decoder" game turns it into a message.
 function Play_T1_Codebook_On_T1_Telegram()
-  Says("Quillane", "#token0_1 With the code book, the telegram reads plainly.")
+  Says("Quillane", "#token0_1 With the code book I can break the telegram's code.")
   StartMinigame("Decoder")
   if GetValue("Minigames/Decoder/Win") == 1 then
     LooseToken("T1_Telegram")

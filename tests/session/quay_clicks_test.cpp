@@ -11,13 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 
-#include "../support/DemoDataCopy.h"
+#include "demo_game_fixture.h"
 #include "quillane/hud/Token.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/scene/Scene.h"
@@ -25,7 +23,6 @@
 #include "quillane/session/InventoryTokens.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
-#include "session_fixture.h"
 
 namespace quillane {
 namespace {
@@ -35,37 +32,13 @@ constexpr int kGreetingFrames = int(20.0f / kFrame);  // the walk up to him and 
 constexpr int kIdleFrames = int(60.0f / kFrame);
 constexpr float kSlowFrame = 0.1f;  // a frame of a busy machine, as long as the game lets one be
 
-// The demo's own configuration after its display and language, starting a game at once, with
-// the mini-games counting as won.
-std::string DemoConfig() {
-  std::ifstream in(std::string(QUILLANE_DATA_DIR) + "/config.xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string config = text.str();
-  const size_t from = config.find("<Options>"), to = config.find("</Config>");
-  if (from == std::string::npos || to == std::string::npos) return {};
-  config = config.substr(from, to - from);
-  for (const auto& [was, is] : {std::pair<std::string, std::string>{"<DevTools ShowIntroMovies=\"1\"/>",
-                                                                    "<DevTools QuickLaunch=\"game\"/>"},
-                                {"<Debug NoMinigames=\"0\"/>", "<Debug NoMinigames=\"1\"/>"}})
-    if (const size_t at = config.find(was); at != std::string::npos) config.replace(at, was.size(), is);
-  return config;
-}
-
-class QuayClicks : public sessiontest::SessionTest {
+class QuayClicks : public sessiontest::DemoGameTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    DemoGameTest::SetUp();
     if (IsSkipped()) return;
-    if (!std::filesystem::exists(std::filesystem::path(QUILLANE_DATA_DIR) / "characters" / "female"))
-      GTEST_SKIP() << "demo data not generated";
-    testsupport::CopyDemoData(QUILLANE_DATA_DIR, m_dir);
-    std::filesystem::remove(m_dir / "config.xml");
-    Write("Scripts/campaign.lua", "function Startup()\n  Transit(\"Quay\")\nend\n");
-    StartFrame(DemoConfig());
-    for (int i = 0; i < 400 && !(GetSession() && GetSession()->GetScene() && StateName() == "Session"); ++i) Step();
-    m_session = GetSession();
-    ASSERT_NE(m_session, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartDemo("function Startup()\n  Transit(\"Quay\")\nend\n"));
+    if (IsSkipped()) return;
     ASSERT_NE(m_session->GetStage()->GetCharacter("Pell"), nullptr) << Log();
     UntilIdle();
   }
@@ -191,7 +164,6 @@ class QuayClicks : public sessiontest::SessionTest {
     EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
   }
 
-  cl_Session* m_session = nullptr;
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
 };
