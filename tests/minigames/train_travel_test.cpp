@@ -310,6 +310,14 @@ TEST_F(TrainTravelTest, WithoutAScenarioRestartsDrawFreshClosuresAwayFromTheEnds
     Settle(*game);
   }
   EXPECT_NE(std::count(closed.begin(), closed.end(), closed.front()), static_cast<long>(closed.size()));
+  // A frame draws every track from a seed of its own and leaves the play's stream as it was:
+  // resumed from a draw of its own, the stream ran through a cycle of 135 states in step with
+  // the frames, and restarts a like number of frames apart drew the same closures.
+  base::RandSeed(12345);
+  const int next = base::Rand();
+  base::RandSeed(12345);
+  Step();
+  EXPECT_EQ(base::Rand(), next) << "a drawn frame took from the play's stream";
 }
 
 TEST_F(TrainTravelTest, AFamilyScenarioStaysChosenThroughRestartsAndSetsTheDifficulty) {
