@@ -173,6 +173,7 @@ TEST_F(GridGameTest, LeavingThroughTheLeftEdgeLosesAndSkippingWins) {
   m_games->CompileMissing();
   // A release at the left edge: lost, no bonus.
   SetState("Missions/Minigames/Wiretap/Filename", "grid1.xml");
+  SetState("Missions/Minigames/Wiretap/TutorialTriggerStart", 1);  // its help read before
   ASSERT_TRUE(StartGame("Wiretap", m_counts[0]));
   ASSERT_TRUE(DismissTutorials(*Board("Wiretap")));
   Mouse(base::ICMD::LEFT_DOWN, 10.0f, 400.0f);

@@ -319,9 +319,9 @@ TEST_F(SabotageGameTest, TheViewScrollsAtTheEdgesAndComesToRestAtTheMixer) {
 // is drawn alike at each place.
 TEST_F(SabotageGameTest, ALiftedTileIsDrawnAtThePointerInAnEightHundredWindow) {
   base::sys::SetWindowSize(800, 600);
+  SetState("Missions/Minigames/Sabotage/TutorialTriggerStart", 1);  // its help read before
   cl_Sabotage* game = Start(m_counts[0]);
   ASSERT_NE(game, nullptr) << Log();
-  ASSERT_TRUE(CloseHelp());
   game->ScrollTo(cl_Sabotage::VIEW_GRID);
   ASSERT_TRUE(WaitFor("view grid"));
   ASSERT_TRUE(WaitFor("idle"));

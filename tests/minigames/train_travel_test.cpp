@@ -48,6 +48,8 @@ class TrainTravelTest : public minigametest::MinigameTest {
     SetState("Missions/MaxSkill", 1000);
     SetState("Missions/Minigames/TrainTravel/Filename", "demo.xml");
     SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
+    // The opening box was read in an earlier play; the first start's test shows it again.
+    SetState("Missions/Minigames/TrainTravel/TutorialTriggerStart", 1);
     m_logged = Log().size();
   }
   std::string NewLog() { return Log().substr(m_logged); }
@@ -164,6 +166,7 @@ TEST_F(TrainTravelTest, RoutesOnTheDemoBoardFollowLinksAndFlags) {
 
 TEST_F(TrainTravelTest, ReachingTheCityWinsWithTheEasyBonus) {
   DropMission("Skill");  // the bonus counts from 0
+  SetState("Missions/Minigames/TrainTravel/TutorialTriggerStart", 0);  // the first start
   cl_TrainTravelPanel* game = Start();
   ASSERT_NE(game, nullptr) << Log();
   EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);  // no item granted
