@@ -56,7 +56,10 @@ TEST(RootModule, LeftPressesBecomeClicksAndDoubleClicks) {
     run.journal.clear();
   });
   auto* input = run.platform->GetHeadlessInput();
-  // Two presses 0.1 s apart, then a lone press a second later.
+  // A press in the program's first frames, no earlier press before it; two presses 0.1 s apart,
+  // then a lone press a second later.
+  input->PushAt(0.02f, Cmd(3, 5, 5));
+  input->PushAt(0.02f, Cmd(4, 5, 5));
   input->PushAt(0.5f, Cmd(3, 10, 20));
   input->PushAt(0.5f, Cmd(4, 10, 20));
   input->PushAt(0.59f, Cmd(3, 11, 21));
@@ -64,11 +67,13 @@ TEST(RootModule, LeftPressesBecomeClicksAndDoubleClicks) {
   input->PushAt(1.6f, Cmd(3, 30, 40));
   run.Run(200);
 
-  // Frame f runs at f * 15 ms and what it did is seen in the hook of frame f + 1: the presses
-  // arrive in frames 34 and 40 and the lone one in 107. The first press's click stays pending
-  // over the double click and comes once 0.2 s passed after the second press (frame 53); the
-  // lone press's click 0.2 s after it (frame 120).
-  EXPECT_EQ(inputs, (Journal{"3@35", "4@35", "9@41", "3@41", "4@41", "10@54", "3@108", "10@121"}));
+  // Frame f runs at f * 15 ms and what it did is seen in the hook of frame f + 1: the first
+  // press arrives in frame 2, a single click 0.2 s later (frame 15), never a double click with a
+  // press before the start; the pair's presses arrive in frames 34 and 40 and the lone one in
+  // 107. The pair's first click stays pending over the double click and comes once 0.2 s passed
+  // after the second press (frame 53); the lone press's click 0.2 s after it (frame 120).
+  EXPECT_EQ(inputs,
+            (Journal{"3@3", "4@3", "10@16", "3@35", "4@35", "9@41", "3@41", "4@41", "10@54", "3@108", "10@121"}));
   EXPECT_EQ(base::sys::MouseX(), 30);
   EXPECT_EQ(base::sys::MouseY(), 40);
   EXPECT_TRUE(base::sys::MouseButton(0));  // the last press had no release

@@ -160,6 +160,38 @@ TEST_F(TokenBarTest, APressedTokenDraggedOntoATargetIsDroppedWhereTheButtonIsRel
   EXPECT_EQ(Rules().played, (std::vector<std::string>{"Odo/T1_Ledger"}));
 }
 
+// A drag onto the token beside is taken from the first pixel of the pointer's move onto it, within
+// the few pixels a click may wander: pressed at the code book's edge and released just over the
+// telegram, after a move or with the release the first news of the move (a quick hand, or a
+// frame that read both at once). A press and release that wander as far without leaving the
+// token stay a click.
+TEST_F(TokenBarTest, AShortDragOntoTheNeighbourIsTakenFromItsFirstPixel) {
+  Rules().accepted = {{"T1_Telegram", "T1_Codebook"}};
+  m_bar.SyncMode(true);
+  cl_Token* book = m_bar.FindToken("T1_Codebook");
+  const cl_Token* telegram = m_bar.FindToken("T1_Telegram");
+  ASSERT_FLOAT_EQ(telegram->m_Rect.x, book->m_Rect.x + 64.0f) << "the two stand side by side";
+  const int border = int(telegram->m_Rect.x), y = int(book->m_Rect.y) + 32;
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "moved, then released" : "released where it moved");
+    Rules().played.clear();
+    Send(m_bar, Cmd(base::ICMD::MOUSE_MOVE, border - 2, y));
+    Send(m_bar, Cmd(base::ICMD::LEFT_DOWN, border - 2, y));
+    ASSERT_EQ(m_bar.GetCarried(), book);
+    if (moved) Send(m_bar, Cmd(base::ICMD::MOUSE_MOVE, border + 1, y));
+    Send(m_bar, Cmd(base::ICMD::LEFT_UP, border + 1, y));
+    EXPECT_EQ(m_bar.GetCarried(), nullptr) << "the drop was not taken";
+    Run(2.0f);
+    EXPECT_EQ(Rules().played, (std::vector<std::string>{"T1_Telegram/T1_Codebook"}));
+  }
+  // Within the token, the same wander is a click: it stays carried for the second click.
+  Send(m_bar, Cmd(base::ICMD::MOUSE_MOVE, border - 6, y));
+  Send(m_bar, Cmd(base::ICMD::LEFT_DOWN, border - 6, y));
+  Send(m_bar, Cmd(base::ICMD::MOUSE_MOVE, border - 3, y));
+  Send(m_bar, Cmd(base::ICMD::LEFT_UP, border - 3, y));
+  EXPECT_EQ(m_bar.GetCarried(), book);
+}
+
 TEST_F(TokenBarTest, RefusedDropAndRightClickReturnTheTokenHome) {
   m_bar.SyncMode(true);
   cl_Token* telegram = m_bar.FindToken("T1_Telegram");

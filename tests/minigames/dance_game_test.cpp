@@ -164,8 +164,9 @@ class DanceGame : public minigametest::MinigameTest {
     for (int i = 0; i < limit && !done(); ++i) Frame();
     return done();
   }
-  // Clicks tutorials away while the game ends; true once the manager holds no game.
-  bool FinishGame(int limit = 120) {
+  // Clicks tutorials away while the game ends (each goes once it has been read); true once the
+  // manager holds no game.
+  bool FinishGame(int limit = 240) {
     for (int i = 0; i < limit && m_games->IsRunning(); ++i) {
       Mouse(base::ICMD::LEFT_UP, 10.0f, 10.0f);
       Frame();

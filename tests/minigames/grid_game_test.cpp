@@ -8,6 +8,7 @@
 
 #include "../support/GoldenImage.h"
 #include "grid_game_fixture.h"
+#include "quillane/minigames/GamePanelTools.h"
 #include "quillane/minigames/MinigameDataFile.h"
 #include "quillane/minigames/floorlights/FloorLights.h"
 
@@ -64,8 +65,8 @@ TEST_F(GridGameTest, AClickOnAHelpBoxNeverReachesTheBoard) {
   ASSERT_TRUE(StartGame("FloorLights", m_counts[0]));
   cl_WiretapPanel* board = Board("FloorLights");
   ASSERT_NE(board, nullptr);
-  auto holding = [&] {
-    for (int i = 0; i < 100; ++i) {
+  auto holding = [&] {  // the box before goes once it has been read
+    for (int i = 0; i < 200; ++i) {
       float x = 0.0f, y = 0.0f;
       if (board->GetPlayTarget("tutorial", x, y)) return true;
       Step();
@@ -102,6 +103,55 @@ TEST_F(GridGameTest, AClickOnAHelpBoxNeverReachesTheBoard) {
   EXPECT_NE(board->GetPicked(), nullptr);
 }
 
+// A press lifts a tile without moving it: the tile and the cell it left are framed, so the player
+// sees it held, until the next press. A stray press on empty ground beside the board lets it go:
+// nothing is swapped, the frame goes, and the next press on another tile lifts that one rather
+// than swapping the two. On both tile boards that pick by a click.
+TEST_F(GridGameTest, APickedTileIsMarkedUntilAStrayClickLetsItGo) {
+  SetState("Missions/Minigames/Wiretap/Filename", "grid1.xml");
+  m_games->CompileMissing();
+  for (const char* game : {"Wiretap", "FloorLights"}) {
+    SCOPED_TRACE(game);
+    SetState((std::string("Missions/Minigames/") + game + "/TutorialTriggerStart").c_str(), 1);
+    ASSERT_TRUE(StartGame(game, m_counts[game[0] == 'W' ? 0 : 1])) << Log();
+    cl_WiretapPanel* board = Board(game);
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(DismissTutorials(*board));
+    auto cells = [board] {
+      std::vector<const cl_WiretapPanel::st_Tile*> tiles;
+      for (int r = 0; r < board->GetRows(); ++r)
+        for (int c = 0; c < board->GetColumns(); ++c) tiles.push_back(board->TileAtCell(c, r));
+      return tiles;
+    };
+    const auto laid = cells();
+    Step();
+    // The frame's light line runs two pixels outside the cell, along its middle.
+    const float cell = board->GetCellSize();
+    const int left = int(board->GetOriginX() + cell) - 2, middle = int(board->GetOriginY() + 1.5f * cell);
+    auto light = [](uint32_t p) { return (p & 0xFFFFFFu) == (quillane::kPickFrameLight & 0xFFFFFFu); };
+    ASSERT_FALSE(light(Pixel(left, middle)));
+
+    PressCell(*board, 1, 1);
+    ASSERT_EQ(board->GetPicked(), board->TileAtCell(1, 1));
+    Step();
+    EXPECT_TRUE(light(Pixel(left, middle))) << std::hex << Pixel(left, middle) << ": the held tile is not marked";
+
+    // Above the board, clear of its cells and the screen's edges.
+    const float strayX = board->GetOriginX() + 1.5f * cell, strayY = board->GetOriginY() - 0.6f * cell;
+    Mouse(base::ICMD::LEFT_DOWN, strayX, strayY);
+    Mouse(base::ICMD::LEFT_UP, strayX, strayY);
+    Step();
+    EXPECT_EQ(board->GetPicked(), nullptr) << "the stray click left the tile held";
+    EXPECT_EQ(cells(), laid) << "the stray click moved tiles";
+    EXPECT_FALSE(light(Pixel(left, middle))) << "the mark stayed";
+    PressCell(*board, 2, 1);
+    EXPECT_EQ(board->GetPicked(), board->TileAtCell(2, 1)) << "the next press lifted no tile of its own";
+    EXPECT_EQ(cells(), laid) << "the next press swapped tiles";
+    Mouse(base::ICMD::LEFT_UP, 10.0f, 400.0f);  // leaves at the left edge
+    ASSERT_TRUE(StepUntilIdle());
+  }
+}
+
 TEST_F(GridGameTest, ALevelSolvedWhenReadGivesTheFullBonusAtTheFirstRunningClock) {
   SetState("Missions/Minigames/Wiretap/Filename", "grid_solved.xml");
   SetState("Missions/Minigames/Wiretap/TutorialTriggerStart", 1);  // seen before: no start boxes
@@ -123,6 +173,7 @@ TEST_F(GridGameTest, LeavingThroughTheLeftEdgeLosesAndSkippingWins) {
   m_games->CompileMissing();
   // A release at the left edge: lost, no bonus.
   SetState("Missions/Minigames/Wiretap/Filename", "grid1.xml");
+  SetState("Missions/Minigames/Wiretap/TutorialTriggerStart", 1);  // its help read before
   ASSERT_TRUE(StartGame("Wiretap", m_counts[0]));
   ASSERT_TRUE(DismissTutorials(*Board("Wiretap")));
   Mouse(base::ICMD::LEFT_DOWN, 10.0f, 400.0f);

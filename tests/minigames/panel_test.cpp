@@ -1,15 +1,21 @@
 // The base panel's services through the probe game: the skip button and its delay, the result
 // it writes, the tutorial boxes and their once key, and level XML.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../support/DemoResources.h"
 #include "../support/GoldenImage.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/system.h"
 #include "graphics/image/TextureStrip.h"
 #include "minigame_fixture.h"
 #include "probe_game.h"
 #include "quillane/minigames/MinigameManager.h"
+#include "quillane/minigames/MinigameRegistry.h"
 
 namespace minigametest {
 namespace {
@@ -217,6 +223,69 @@ TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictu
     }
     EXPECT_LT(pictures, 200) << "no click ever closed it";
   }
+}
+
+// Every help box of every game, in English and in German, stands until its text can be read at
+// fifteen characters a second (the half of its fade-in in which it shows counting as read),
+// however hurried the player: clicked at every frame from its first picture in full view on,
+// among them a second click 0.6 s after it appeared (which closed Sabotage's six-line rule box),
+// it is still in full view until then. Clicked, it goes as soon as it is read rather than
+// standing its whole display time.
+TEST_F(MinigameTest, EveryHelpBoxOfEveryGameStandsUntilItIsRead) {
+  namespace fs = std::filesystem;
+  fs::create_directories(m_dir / "loca");
+  for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename());
+  const base::Variant* localization = base::sys::GetConfig().get_element("Localization");
+  ASSERT_NE(localization, nullptr);
+  constexpr float kFrame = 0.1f;
+  base::ICMD press, release;
+  press.type = base::ICMD::LEFT_DOWN;
+  release.type = base::ICMD::LEFT_UP;
+  int boxes = 0;
+  for (const char* language : {"English", "German"}) {
+    base::Variant texts;
+    texts.copy(*localization);
+    texts.attribute("Language")->set_string(language);
+    ASSERT_TRUE(base::sys::InitTextsystem(texts)) << language;
+    for (int g = 0; const char* name = quillane::RegisteredGameName(g); ++g) {
+      std::unique_ptr<quillane::i_Minigame> game(quillane::MakeGame(name));
+      ASSERT_NE(game, nullptr) << name;
+      std::vector<std::string> triggers;
+      for (const quillane::st_Tutorial& t : game->GetTutorials())
+        if (std::find(triggers.begin(), triggers.end(), t.m_Trigger.c_str()) == triggers.end())
+          triggers.emplace_back(t.m_Trigger.c_str());
+      for (const std::string& trigger : triggers) {
+        ASSERT_TRUE(game->TriggerTutorial("", trigger.c_str(), false));
+        while (const quillane::st_Tutorial* box = game->GetActiveTutorial()) {
+          base::tString<base::BaseUnicodeString> shown;
+          base::sys::Localize(box->m_Text.c_str(), shown);
+          const std::string text = base::str::convert_unicode_to_string(shown).c_str();
+          SCOPED_TRACE(std::string(language) + ", " + name + ": " + text);
+          ASSERT_NE(text.front(), '#') << "no text for the box";
+          const float reading = static_cast<float>(shown.size()) / 15.0f - 0.5f;
+          // Up to its first picture in full view, then clicked at every frame.
+          int frames = 0;
+          for (; frames < 100 && !(box->m_FadeTimer == 0.0f && box->m_Remaining > 1.0f); ++frames)
+            game->UpdateTutorial(kFrame);
+          float seen = 0.0f;
+          for (; box->m_Remaining > 1.0f && seen < 60.0f; seen += kFrame) {
+            EXPECT_TRUE(game->HandleTutorialInput(press));
+            EXPECT_TRUE(game->HandleTutorialInput(release));
+            if (box->m_Remaining <= 1.0f) break;
+            game->UpdateTutorial(kFrame);
+          }
+          EXPECT_GE(seen + 0.01f, reading) << "went before it was read";
+          EXPECT_GE(seen + 0.01f, 0.5f) << "went before its first half second";
+          EXPECT_LE(seen, std::max(reading, 0.5f) + 2.0f * kFrame) << "clicked, it stood past its reading";
+          for (int i = 0; i < 40 && game->GetActiveTutorial() == box; ++i) game->UpdateTutorial(kFrame);
+          ASSERT_NE(game->GetActiveTutorial(), box) << "it never went";
+          ++boxes;
+        }
+      }
+    }
+  }
+  EXPECT_GE(boxes, 2 * 20) << "every game's boxes in both languages";
 }
 
 // With once the trigger's key in the game state arms a box only the first time; a box armed

@@ -118,9 +118,11 @@ class SabotageGameTest : public minigametest::MinigameTest {
     }
     return false;
   }
-  // Both opening boxes clicked away: the three tasks, then what starts a pump.
+  // Both opening boxes clicked away: the three tasks, then what starts a pump. Each goes once it
+  // has been read: the two long texts take more than half a minute.
   bool CloseHelp() {
-    return Click("tutorial") && WaitFor("help all three of its rows show green") && Click("tutorial");
+    return Click("tutorial") && WaitFor("help all three of its rows show green", 400) && Click("tutorial", 400) &&
+           WaitFor("idle", 400);
   }
   bool WaitFor(const char* condition, int limit = 200) {
     for (int i = 0; i < limit; ++i) {
@@ -317,9 +319,9 @@ TEST_F(SabotageGameTest, TheViewScrollsAtTheEdgesAndComesToRestAtTheMixer) {
 // is drawn alike at each place.
 TEST_F(SabotageGameTest, ALiftedTileIsDrawnAtThePointerInAnEightHundredWindow) {
   base::sys::SetWindowSize(800, 600);
+  SetState("Missions/Minigames/Sabotage/TutorialTriggerStart", 1);  // its help read before
   cl_Sabotage* game = Start(m_counts[0]);
   ASSERT_NE(game, nullptr) << Log();
-  ASSERT_TRUE(CloseHelp());
   game->ScrollTo(cl_Sabotage::VIEW_GRID);
   ASSERT_TRUE(WaitFor("view grid"));
   ASSERT_TRUE(WaitFor("idle"));
@@ -341,12 +343,25 @@ TEST_F(SabotageGameTest, ALiftedTileIsDrawnAtThePointerInAnEightHundredWindow) {
   Step();
   ASSERT_NE(game->GetGrid()->GetPicked(), nullptr) << "no tile lifted at " << x << "," << y;
   const std::vector<uint32_t> lifted = m_pixels;
-  int moved = 0;
-  for (int py = 0; py < 600; ++py)
-    for (int px = 0; px < 800; ++px) moved += !near(at(lying, px, py), at(lifted, px, py));
-  EXPECT_LE(moved, 20) << "the lifted tile left its place";
-
+  // Lifted, the tile stays where it lay, framed by the mark of a held piece along its cell's edge.
   const int half = static_cast<int>(game->GetGrid()->GetCellSize() * game->GetView().GetScale() * 0.5f);
+  auto onEdge = [&](int px, int py) {
+    constexpr int kBand = 4;
+    const bool acrossX = px >= x - half - kBand && px <= x + half + kBand;
+    const bool acrossY = py >= y - half - kBand && py <= y + half + kBand;
+    return (acrossY && (std::abs(px - (x - half)) <= kBand || std::abs(px - (x + half)) <= kBand)) ||
+           (acrossX && (std::abs(py - (y - half)) <= kBand || std::abs(py - (y + half)) <= kBand));
+  };
+  int moved = 0, marked = 0;
+  for (int py = 0; py < 600; ++py)
+    for (int px = 0; px < 800; ++px) {
+      const bool changed = !near(at(lying, px, py), at(lifted, px, py));
+      marked += changed && onEdge(px, py);
+      moved += changed && !onEdge(px, py);
+    }
+  EXPECT_LE(moved, 20) << "the lifted tile left its place";
+  EXPECT_GT(marked, 8 * half) << "the lifted tile is not marked all round";
+
   for (const auto& [dx, dy] : {std::pair{100, 75}, std::pair{-150, 50}}) {
     SCOPED_TRACE("moved by " + std::to_string(dx) + "," + std::to_string(dy));
     Mouse(base::ICMD::MOUSE_MOVE, fx + dx, fy + dy);

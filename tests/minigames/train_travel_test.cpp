@@ -48,6 +48,8 @@ class TrainTravelTest : public minigametest::MinigameTest {
     SetState("Missions/MaxSkill", 1000);
     SetState("Missions/Minigames/TrainTravel/Filename", "demo.xml");
     SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
+    // The opening box was read in an earlier play; the first start's test shows it again.
+    SetState("Missions/Minigames/TrainTravel/TutorialTriggerStart", 1);
     m_logged = Log().size();
   }
   std::string NewLog() { return Log().substr(m_logged); }
@@ -83,7 +85,8 @@ class TrainTravelTest : public minigametest::MinigameTest {
     }
     if (!StepUntilRunning()) return nullptr;
     cl_TrainTravelPanel* game = Train();
-    for (int i = 0; game && i < 100 && game->GetActiveTutorial(); ++i) {
+    // Each box goes once it has been read.
+    for (int i = 0; game && i < 300 && game->GetActiveTutorial(); ++i) {
       Mouse(base::ICMD::LEFT_UP, 512.0f, 20.0f);
       Step();
     }
@@ -163,6 +166,7 @@ TEST_F(TrainTravelTest, RoutesOnTheDemoBoardFollowLinksAndFlags) {
 
 TEST_F(TrainTravelTest, ReachingTheCityWinsWithTheEasyBonus) {
   DropMission("Skill");  // the bonus counts from 0
+  SetState("Missions/Minigames/TrainTravel/TutorialTriggerStart", 0);  // the first start
   cl_TrainTravelPanel* game = Start();
   ASSERT_NE(game, nullptr) << Log();
   EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);  // no item granted
@@ -309,6 +313,14 @@ TEST_F(TrainTravelTest, WithoutAScenarioRestartsDrawFreshClosuresAwayFromTheEnds
     Settle(*game);
   }
   EXPECT_NE(std::count(closed.begin(), closed.end(), closed.front()), static_cast<long>(closed.size()));
+  // A frame draws every track from a seed of its own and leaves the play's stream as it was:
+  // resumed from a draw of its own, the stream ran through a cycle of 135 states in step with
+  // the frames, and restarts a like number of frames apart drew the same closures.
+  base::RandSeed(12345);
+  const int next = base::Rand();
+  base::RandSeed(12345);
+  Step();
+  EXPECT_EQ(base::Rand(), next) << "a drawn frame took from the play's stream";
 }
 
 TEST_F(TrainTravelTest, AFamilyScenarioStaysChosenThroughRestartsAndSetsTheDifficulty) {

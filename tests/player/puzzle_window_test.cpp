@@ -8,7 +8,8 @@
 //   - the lamp board, turned as its help says, lights its line once the circuit closes, and the
 //     lamp is mended;
 //   - in an 800 x 600 window the pump house's panel is drawn smaller: the tanks the pipes must
-//     reach, the mixer's valves and its exit show where the game places them;
+//     reach, the mixer's valves and its exit show where the game places them; a token dragged a
+//     few pixels onto the one beside it in the bar is taken;
 //   - right after Mina's first talk, Pell, clicked where he shows on his round, is greeted every
 //     time, ten times in a row.
 #include <gtest/gtest.h>
@@ -96,17 +97,18 @@ constexpr const char* kQuayRoad =
     "check note token T6_EndChat\n"
     "check note character Mina as talking Mina\n";
 
-// In an 800 x 600 window, from a new game given the pass: the reset button of the view the game
-// opens on noted, the pumps set by their knobs, the grid
-// noted where the view comes to rest on it (the tanks above it, the cell whose turn joins the
-// third pipe), the mixer where the joined pipes take the view (its valves and exit), and the
-// valve for all fluids at the left scroll limit; the game is left and saved by the pumps, which
-// stay set.
+// In an 800 x 600 window, from a new game given the pass and the code book: the reset button of
+// the view the game opens on noted, the pumps set by their knobs, the grid noted where the view
+// comes to rest on it (the tanks above it, the cell whose turn joins the third pipe), the mixer
+// where the joined pipes take the view (its valves and exit), and the valve for all fluids at the
+// left scroll limit; the game is left and saved by the pumps, which stay set, with the two tokens
+// side by side in the bar.
 constexpr const char* kSmallQuayRoad =
     "wait state LoadingScreen 5\n"
     "wait scene Office 200\n"
     "wait idle 400\n"
     "check session give T1_Pass\n"
+    "check session give T1_Codebook\n"
     "check session trigger door\n"
     "wait scene Quay 200\n"
     "wait idle 400\n"
@@ -145,6 +147,8 @@ constexpr const char* kSmallQuayRoad =
     "key Escape\n"
     "wait idle 300\n"
     "check note hotspot pumps\n"
+    "check note token T1_Pass\n"
+    "check note token T1_Codebook\n"
     "save 1\n";
 
 using tConfig = std::vector<std::pair<std::string, std::string>>;
@@ -418,8 +422,9 @@ TEST_F(PuzzleWindow, TheMixersWheelStandsOnItsPanelAndTheLampBoardBuiltAsItsHelp
 // opened on the pumps (set on the headless road), the pointer at the window's right edge scrolls
 // the view onto the grid, where the tanks the pipes must reach show above the board; a turn of the
 // cell that joins the third pipe takes the view to the mixer, whose six valves and exit sign show;
-// the pointer at the left edge brings the valve for all fluids into view.
-TEST_F(SmallPuzzleWindow, ThePumpHousesTanksValvesAndExitShowInAnEightHundredWindow) {
+// the pointer at the left edge brings the valve for all fluids into view. Back on the Quay, a drag
+// of a few pixels from one token onto the one beside it in the bar is taken.
+TEST_F(SmallPuzzleWindow, ThePumpHousesTanksValvesAndExitShowAndAShortDragIsTakenInAnEightHundredWindow) {
   const std::string user = s_suite.dir->path("window"), log = s_suite.dir->path("window.log");
   cl_XSession x;
   ASSERT_TRUE(StartOnTheQuay(s_suite, x, user, log, {kNarrowDisplay}, kNarrowWidth, kNarrowHeight))
@@ -481,6 +486,17 @@ TEST_F(SmallPuzzleWindow, ThePumpHousesTanksValvesAndExitShowInAnEightHundredWin
   Frames(300);
   x.Key("Escape");
   ASSERT_TRUE(testprogram::WaitForLog(log, "Says(Quillane,#quay0_8 ", kWaitMs)) << testprogram::ReadFile(log);
+
+  // In the bar, the code book pressed by its edge beside the pass and dragged four pixels onto
+  // the pass: the drop is taken (and answered, as the two do not go together), not left carried
+  // as a click that wandered.
+  const auto [bookX, bookY] = Point("token T1_Codebook");
+  const auto [passX, passY] = Point("token T1_Pass");
+  ASSERT_EQ(std::abs(bookX - passX), 64) << "the two tokens are not neighbours";
+  const int toPass = passX < bookX ? -1 : 1, border = bookX + toPass * 32;
+  EXPECT_TRUE(x.DragTopicUntil({border - toPass, bookY}, {border + 3 * toPass, bookY}, log,
+                               "Says(Quillane,#token0_2"))
+      << testprogram::ReadFile(log);
   x.Stop();
   const std::string ended = testprogram::ReadFile(log);
   EXPECT_EQ(ended.find("ERROR:"), std::string::npos) << ended;

@@ -26,6 +26,7 @@
 #include "quillane/session/GameActionHost.h"
 #include "quillane/session/GameActionQueue.h"
 #include "quillane/settings/TweakSettings.h"
+#include "support/EngineLogCapture.h"
 #include "support/ScratchFolder.h"
 
 namespace standintest {
@@ -111,6 +112,7 @@ constexpr const char* kAda =
     "end\n";
 
 const char* const kCharacters[] = {"Pell", "Odo", "Mina", "Ada", "Bo", "Cy"};
+constexpr const char* kAbsent = "Nobody";  // no character of this name stands on the stage
 
 // The session's part in the queue's work, seen: the fader as a cover that completes after the time
 // asked, the walks as the completion events a walking character holds, the loading screen as frames
@@ -129,8 +131,9 @@ class cl_StandInHost final : public quillane::i_GameActionHost {
     calls.push_back(fade ? "fade" : "count down");
   }
   bool IsScreenCovered() const override { return cover == COVERED; }
-  void StopSpeaking(const base::String& character, const st_GameAction*) override {
+  bool StopSpeaking(const base::String& character, const st_GameAction*) override {
     calls.push_back(std::string("stop speaking ") + character.c_str());
+    return character != kAbsent;
   }
   void EndTurn(const base::String& character) override {
     calls.push_back(std::string("end turn ") + character.c_str());
@@ -376,6 +379,7 @@ class QueueStandIn : public ::testing::Test {
     for (const auto& [thread, serial] : m_sequences)
       if (GameThread::IsLive(thread, serial) && thread != scene) return "a sequence runs unregistered";
     if (m_queue->GetDialogScript() && !m_dialog->IsActive()) return "a dialogue script is held after the dialogue";
+    if (m_queue->IsInCutscene() && NothingRuns()) return "a cutscene is marked with no sequence running";
     return "";
   }
 
@@ -434,6 +438,30 @@ TEST_F(QueueStandIn, EachEndReachesTheWorldOnlyThroughTheHost) {
   m_queue->Abort();
   EXPECT_EQ(m_host.Take(), Calls{"clear"}) << "the screen stayed covered";
   EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
+}
+
+// A cutscene cut short (a zone stepped into, a scene change) ends as a cutscene: its own end never
+// comes, and marked on it would bar the player's every click. Its line ends with its speaker, and
+// only a speaker on the stage says so in the log.
+TEST_F(QueueStandIn, AnAbortedCutsceneLetsThePlayerGoAndOnlyASpeakerOnTheStageEndsALine) {
+  std::ofstream("Scripts/Scenes/Waits.lua") << "function Scene(who)\n  BeginCutscene()\n  Says(who, 5)\n"
+                                               "  EndCutscene()\nend\n";
+  for (const char* speaker : {"Odo", kAbsent}) {
+    SCOPED_TRACE(speaker);
+    base::Variant args;
+    args.set_element("Args");
+    args[0].set_string(speaker);
+    testsupport::LogCapture log;
+    ASSERT_NE(m_queue->StartSequence("Scenes/Waits.lua", "Scene", args), nullptr) << ScriptLog();
+    ASSERT_TRUE(m_queue->IsInCutscene());
+    m_host.Take();
+    m_queue->Abort();
+    EXPECT_FALSE(m_queue->IsInCutscene());
+    EXPECT_EQ(m_host.Take(), Calls{std::string("stop speaking ") + speaker});
+    EXPECT_EQ(log.count("end speak"), speaker == kAbsent ? 0 : 1) << log.text();
+    Frame(0.1f);
+    EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE);
+  }
 }
 
 // A sequence that ends while the game quits loses its stop event with its thread, which the thread
@@ -556,8 +584,8 @@ TEST_F(QueueStandIn, RandomPlaysKeepTheRulesAndAnswerEveryClearClick) {
     EXPECT_EQ(m_queue->GetState(), cl_GameActionQueue::STATE_IDLE) << "play " << seed;
     EXPECT_FALSE(m_dialog->IsActive()) << "play " << seed;
     EXPECT_EQ(m_host.cover, cl_StandInHost::CLEAR) << "play " << seed;
+    EXPECT_FALSE(m_queue->IsInCutscene()) << "play " << seed;
     if (HasFailure()) break;
-    m_queue->SetCutscene(false);
     m_sequences.clear();
   }
   EXPECT_EQ(ScriptLog().find("ERROR"), std::string::npos) << ScriptLog();

@@ -11,18 +11,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <utility>
 
-#include "../support/DemoDataCopy.h"
+#include "demo_game_fixture.h"
+#include "quillane/hud/Token.h"
+#include "quillane/hud/TokenBar.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneElements.h"
 #include "quillane/session/InventoryTokens.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
-#include "session_fixture.h"
 
 namespace quillane {
 namespace {
@@ -32,37 +32,13 @@ constexpr int kGreetingFrames = int(20.0f / kFrame);  // the walk up to him and 
 constexpr int kIdleFrames = int(60.0f / kFrame);
 constexpr float kSlowFrame = 0.1f;  // a frame of a busy machine, as long as the game lets one be
 
-// The demo's own configuration after its display and language, starting a game at once, with
-// the mini-games counting as won.
-std::string DemoConfig() {
-  std::ifstream in(std::string(QUILLANE_DATA_DIR) + "/config.xml");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string config = text.str();
-  const size_t from = config.find("<Options>"), to = config.find("</Config>");
-  if (from == std::string::npos || to == std::string::npos) return {};
-  config = config.substr(from, to - from);
-  for (const auto& [was, is] : {std::pair<std::string, std::string>{"<DevTools ShowIntroMovies=\"1\"/>",
-                                                                    "<DevTools QuickLaunch=\"game\"/>"},
-                                {"<Debug NoMinigames=\"0\"/>", "<Debug NoMinigames=\"1\"/>"}})
-    if (const size_t at = config.find(was); at != std::string::npos) config.replace(at, was.size(), is);
-  return config;
-}
-
-class QuayClicks : public sessiontest::SessionTest {
+class QuayClicks : public sessiontest::DemoGameTest {
  protected:
   void SetUp() override {
-    SessionTest::SetUp();
+    DemoGameTest::SetUp();
     if (IsSkipped()) return;
-    if (!std::filesystem::exists(std::filesystem::path(QUILLANE_DATA_DIR) / "characters" / "female"))
-      GTEST_SKIP() << "demo data not generated";
-    testsupport::CopyDemoData(QUILLANE_DATA_DIR, m_dir);
-    std::filesystem::remove(m_dir / "config.xml");
-    Write("Scripts/campaign.lua", "function Startup()\n  Transit(\"Quay\")\nend\n");
-    StartFrame(DemoConfig());
-    for (int i = 0; i < 400 && !(GetSession() && GetSession()->GetScene() && StateName() == "Session"); ++i) Step();
-    m_session = GetSession();
-    ASSERT_NE(m_session, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartDemo("function Startup()\n  Transit(\"Quay\")\nend\n"));
+    if (IsSkipped()) return;
     ASSERT_NE(m_session->GetStage()->GetCharacter("Pell"), nullptr) << Log();
     UntilIdle();
   }
@@ -188,7 +164,6 @@ class QuayClicks : public sessiontest::SessionTest {
     EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
   }
 
-  cl_Session* m_session = nullptr;
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
 };
@@ -232,6 +207,57 @@ TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameAfterHisGreeting) {
     for (int i = 0; i < frame; ++i) Frame();
     EXPECT_TRUE(ClickPell()) << "no greeting for the click " << frame << " frames after the last line";
   }
+}
+
+// A token used where it has no use is answered, not only by the failure's sound, which a drop on
+// nothing makes too: the code book and the pass on Pell, standing and walking his round, on Mina,
+// on the harbour lamp and on each other. Each is picked up from the bar and dropped with a second
+// click where the target shows, as the player does it; the token goes back to the bar.
+TEST_F(QuayClicks, ATokenUsedWhereItHasNoUseIsAnswered) {
+  AcquireTokenDirect("T1_Codebook");
+  AcquireTokenDirect("T1_Pass");
+  cl_TokenBar* bar = m_session->GetTokenBar();
+  ASSERT_NE(bar, nullptr);
+  auto middle = [](const base::tRectf& r) {
+    return base::tVector2<float>((r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f);
+  };
+  // The answer's first line, from the drop of token on what shows at the point of where.
+  auto answer = [&](const char* token, const std::function<base::tVector2<float>()>& where) {
+    UntilIdle();
+    const cl_Token* picked = bar->FindToken(token);
+    if (!picked) return std::string("no token ") + token;
+    const int tx = int(picked->m_Rect.x + 32.0f), ty = int(picked->m_Rect.y + 32.0f);
+    Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, tx, ty));
+    for (int i = 0; i < kIdleFrames && !(bar->GetAlpha() == 1.0f && bar->IsIdle()); ++i) Frame();
+    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, tx, ty));
+    Input(frametest::Mouse(base::ICMD::LEFT_UP, tx, ty));
+    if (bar->GetCarried() != picked) return std::string("not picked up: ") + token;
+    const base::tVector2<float> at = where();
+    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP})
+      Input(frametest::Mouse(type, int(at.x), int(at.y)));
+    if (bar->GetCarried()) return std::string("still carried");
+    for (int i = 0; i < int(3.0f / kFrame) && m_line.empty(); ++i) Frame();
+    return m_line.substr(0, m_line.find(' '));
+  };
+  auto character = [&](const char* name) { return [&, name] { return middle(ScreenRect(name)); }; };
+  auto hotspot = [](const char* name) { return [name] { return GetTokenScreenPos(name); }; };
+  auto token = [&](const char* label) {
+    return [&, label] {
+      const cl_Token* t = bar->FindToken(label);
+      return base::tVector2<float>(t->m_Rect.x + 32.0f, t->m_Rect.y + 32.0f);
+    };
+  };
+  EXPECT_EQ(answer("T1_Codebook", character("Pell")), "#token0_5");
+  ASSERT_TRUE(UntilPellSetsOff());
+  EXPECT_EQ(answer("T1_Pass", character("Pell")), "#token0_5") << "Pell on his round";
+  EXPECT_EQ(answer("T1_Codebook", character("Mina")), "#token0_7");
+  base::String picked;
+  const base::tVector2<float> pumps = GetTokenScreenPos("pumps");
+  ASSERT_TRUE(m_session->GetStage()->PickAt(pumps.x, pumps.y, picked) && picked == "pumps") << picked.c_str();
+  EXPECT_EQ(answer("T1_Codebook", hotspot("pumps")), "#token0_4");
+  EXPECT_EQ(answer("T1_Codebook", token("T1_Pass")), "#token0_2");
+  EXPECT_EQ(GetTokenCount("T1_Codebook"), 1);
+  EXPECT_EQ(GetTokenCount("T1_Pass"), 1);
 }
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneStands) {

@@ -18,7 +18,12 @@ function Play_T6_Ferry()
   LooseToken("T6_Ferry")
   SetValue("Odo/FerryAsked", 1)
   Says("Quillane", "#odo0_1 When does the night ferry leave?")
-  Says("Odo", "#odo0_2 At one, if Mina sells you a ticket. And she wants my pass.")
+  -- Asked late, with Mina's ticket already bought, he says so.
+  if GotToken("T1_Ticket") > 0 then
+    Says("Odo", "#odo0_15 At one. And you have your ticket already, I see.")
+  else
+    Says("Odo", "#odo0_2 At one, if Mina sells you a ticket. And she wants my pass.")
+  end
   DiaryAppendText("Mission", "#story0_17 Mina, the ferry clerk, sells the tickets on the quay, and only to those with a stamped pass.")
 end
 

@@ -161,13 +161,29 @@ function OnTrigger_junction()
     StartMinigame("Wiretap")
     if GetValue("Minigames/Wiretap/Win") == 1 then
       SetBlur(true)
-      Says("Mina", "#offic0_22")  -- Ferry office... No tickets while the harbour lamp is dark and the pumps stand still.
+      MinaOnTheLine()
       SetBlur(false)
       DiarySolveQuest("QuestWiretap", true)
       maininclude_EarnCunning(10)
     else
       Says("Quillane", "#offic0_21")  -- The line crackles and goes dead. I will try again.
     end
+  end
+end
+
+-- What Mina tells her caller about the tickets follows the quay: the lamp and the pumps may have
+-- been mended before Quillane listens in.
+function MinaOnTheLine()
+  local lamp = GetValue("Minigames/FloorLights/Win") == 1
+  local pumps = GetValue("Minigames/Sabotage/Win") == 1
+  if lamp and pumps then
+    Says("Mina", "#offic0_25 Ferry office, Mina speaking. The one o'clock sails. The lamp burns and the pumps run, so my kiosk sells tickets again.")
+  elseif lamp then
+    Says("Mina", "#offic0_23 Ferry office, Mina speaking. The one o'clock sails, but I sell no tickets while the pumps stand still.")
+  elseif pumps then
+    Says("Mina", "#offic0_24 Ferry office, Mina speaking. The one o'clock sails, but I sell no tickets while the harbour lamp is dark.")
+  else
+    Says("Mina", "#offic0_22")  -- Ferry office... No tickets while the harbour lamp is dark and the pumps stand still.
   end
 end
 

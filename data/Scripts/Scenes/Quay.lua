@@ -74,11 +74,15 @@ function OnEnter_PierEnd(name)
   Says("Quillane", "#quay0_11 Black water, and the ferry's lights beyond it.")
 end
 
--- The harbour lamp's wiring: Quillane goes up to it and says what she sees; mended, the lamp
--- lights up the quay.
+-- The harbour lamp's wiring: Quillane goes up to it and says what she sees, the pump house
+-- silent or running; mended, the lamp lights up the quay.
 function OnTrigger_lamp()
   maininclude_UseSpot("lamp")
-  Says("Quillane", "#quay0_1")  -- The lamp is dark, and the pumps are silent.
+  if GetValue("Minigames/Sabotage/Win") == 1 then
+    Says("Quillane", "#quay0_12 The lamp is dark, though the pumps are running again.")
+  else
+    Says("Quillane", "#quay0_1")  -- The lamp is dark, and the pumps are silent.
+  end
   StartMinigame("FloorLights")
   if GetValue("Minigames/FloorLights/Win") == 1 then
     SetLayerState("lamp_glow", 1, 1.0)

@@ -5,6 +5,7 @@
 // It also turns left presses into late single clicks and double clicks. Exactly one instance.
 #pragma once
 
+#include <limits>
 #include <utility>
 
 #include "base/app/ICMD.h"
@@ -100,7 +101,9 @@ class cl_System : public cl_Module {
   Variant m_config;
   bool m_quit = false;
   bool m_holdFrame = false;
-  float m_doubleClickTimer = 0.0f;
+  // Seconds since the last left press; none yet at the start, so the program's first press is
+  // never the second half of a double click.
+  float m_doubleClickTimer = std::numeric_limits<float>::infinity();
   float m_doubleClickWindow = kDoubleClickWindow;
   float m_pollSpan = 0.0f;     // real time the commands of the current poll were gathered over
   bool m_pressInPoll = false;  // a left press came since the last Update: in the current poll

@@ -19,6 +19,8 @@ int WrapMulAdd(int v, int mul, int add) {
 
 void RandSeed(int seed) { t_randState = static_cast<std::uint32_t>(seed); }
 
+int RandState() { return static_cast<int>(t_randState); }
+
 int Rand() {
   t_randState = t_randState * 214013u + 2531011u;
   return static_cast<int>((t_randState >> 16) & 0x7FFF);

@@ -7,6 +7,11 @@ namespace base {
 
 // Sets the calling thread's generator state (it starts at 1).
 void RandSeed(int seed);
+// The calling thread's generator state, for RandSeed to put back: content drawn from a seed of its
+// own (a shape that must look the same every time) then leaves the stream where it was. Reseeding
+// with a draw instead would fold the state into the 32768 values a draw takes, where the stream
+// falls into short cycles and a fixed point.
+int RandState();
 // The next value 0..32767 of the calling thread's generator: the old runtime's rand().
 int Rand();
 

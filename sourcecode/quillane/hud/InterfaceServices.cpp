@@ -37,6 +37,9 @@ bool CheckTokenOnTarget(const char* target, const char* token) {
 void PlayTokenHandler(const char* target, const char* token) {
   if (InterfaceServices().PlayTokenHandler) InterfaceServices().PlayTokenHandler(target, token);
 }
+void AnswerRefusedDrop(const char* target, const char* token) {
+  if (InterfaceServices().AnswerRefusedDrop) InterfaceServices().AnswerRefusedDrop(target, token);
+}
 bool GetTooltipText(const char* label, base::tString<base::BaseUnicodeString>& text, float hover, bool& special) {
   special = false;
   auto entry = InterfaceServices().GetTooltipText;

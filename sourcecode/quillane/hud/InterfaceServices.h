@@ -23,6 +23,9 @@ struct st_InterfaceServices {
   bool (*CallTokenHandler)(const char* target, const char* token) = nullptr;  // false when empty
   bool (*CheckTokenOnTarget)(const char* target, const char* token) = nullptr;  // false when empty
   void (*PlayTokenHandler)(const char* target, const char* token) = nullptr;    // nothing when empty
+  // A drop on something that refused the token is answered, so a miss is told from a drop lost
+  // on nothing; nothing when empty.
+  void (*AnswerRefusedDrop)(const char* target, const char* token) = nullptr;
   // What lies under a screen point (the bar's tokens first, then the scene); false for nothing.
   // When empty only the token bar's own hit test is asked.
   bool (*GetDropTargetName)(float x, float y, base::tString<base::BaseString>& name) = nullptr;
@@ -65,6 +68,7 @@ bool CanUseToken(const char* token);
 bool CallTokenHandler(const char* target, const char* token);
 bool CheckTokenOnTarget(const char* target, const char* token);
 void PlayTokenHandler(const char* target, const char* token);
+void AnswerRefusedDrop(const char* target, const char* token);
 bool GetTooltipText(const char* label, base::tString<base::BaseUnicodeString>& text, float hover, bool& special);
 bool IsDialogActive();
 int GetDialogPendingCount();

@@ -210,6 +210,7 @@ bool cl_Token::ProcessInput(base::ICMD& cmd) {
   }
   if (!AcceptsUse()) return false;
   const float mx = cmd.mouseX, my = cmd.mouseY;
+  if (carriedHere && cmd.type == base::ICMD::LEFT_UP) return Release(mx, my);
   const bool on = m_Rect.x <= mx && mx < m_Rect.x + m_Rect.w && m_Rect.y <= my && my < m_Rect.y + m_Rect.h;
   if (on && cmd.type == base::ICMD::LEFT_DOWN) {
     m_pressed = true;
@@ -230,13 +231,6 @@ bool cl_Token::ProcessInput(base::ICMD& cmd) {
       PickUp(mx, my);
       return true;
     }
-    if (carried == this) {
-      const bool click =
-          m_grabbedByPress && std::fabs(mx - m_pressX) <= kDragSlack && std::fabs(my - m_pressY) <= kDragSlack;
-      m_grabbedByPress = false;
-      if (!click) Drop(mx, my);
-      return true;
-    }
     if (m_bar->IsDialogMode()) {
       Activate();  // the dialogue takes this token as its topic
       return true;
@@ -251,6 +245,21 @@ bool cl_Token::ProcessInput(base::ICMD& cmd) {
   return false;
 }
 
+bool cl_Token::Release(float mx, float my) {
+  m_pressed = false;
+  // The token follows the pointer to the release, which may be the first news of a quick move.
+  m_Rect.x = m_homeX + (mx - m_bar->GetGrabX());
+  m_Rect.y = m_homeY + (my - m_bar->GetGrabY());
+  // A press released where it was is a click, and the token stays carried for the second one;
+  // released over the token beside, however near, it is a drag onto it.
+  base::tString<base::BaseString> under;
+  const bool click = m_grabbedByPress && std::fabs(mx - m_pressX) <= kDragSlack &&
+                     std::fabs(my - m_pressY) <= kDragSlack && !m_bar->HitTest(mx, my, under);
+  m_grabbedByPress = false;
+  if (!click) Drop(mx, my);
+  return true;
+}
+
 void cl_Token::PickUp(float mx, float my) {
   m_bar->SetGrabPoint(mx, my);
   m_homeX = m_Rect.x, m_homeY = m_Rect.y;
@@ -261,7 +270,8 @@ void cl_Token::PickUp(float mx, float my) {
 
 void cl_Token::Drop(float mx, float my) {
   m_dropTarget.clear();
-  if (cl_Token* target = m_bar->GetDropTargetToken()) {
+  // Where the token is now: the last picture drawn may have shown it elsewhere.
+  if (cl_Token* target = m_bar->GetCarried() == this ? m_bar->FindOverlapTarget() : m_bar->GetDropTargetToken()) {
     m_dropTarget = target->m_Label;
   } else {
     m_dropX = mx, m_dropY = my;
@@ -278,6 +288,7 @@ void cl_Token::Drop(float mx, float my) {
     PlayTokenSound("sfx/ui/UI_failtoken.ogg", "failtoken");
     ReturnHome();
     m_state = STATE_IDLE;
+    if (!m_dropTarget.empty()) hud::AnswerRefusedDrop(m_dropTarget.c_str(), m_Label.c_str());
   }
 }
 

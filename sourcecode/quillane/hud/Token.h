@@ -114,6 +114,9 @@ class cl_Token : public base::cl_Window {
   float EffectiveAlpha() const;
   bool AcceptsUse() const;  // interactive, enabled, and the bar takes input
   void PickUp(float mx, float my);  // carried from the mouse at (mx, my), with its sound
+  // The left release of the carried token at (mx, my), wherever it comes: a click keeps it
+  // carried, anything else drops it. Always used.
+  bool Release(float mx, float my);
   // Dropped at (mx, my) on the bar's target token or what lies there: used when the rules accept
   // it, else home with the fail sound.
   void Drop(float mx, float my);

@@ -471,5 +471,8 @@ bool cl_TokenBar::ProcessInput(base::ICMD& cmd) {
     const float x = cmd.mouseX, y = cmd.mouseY;
     m_mouseOver = m_AbsRect.left <= x && x < m_AbsRect.right && m_AbsRect.top <= y && y < m_AbsRect.bottom;
   }
+  // The carried token takes its release first: over the token beside, that one would take it for
+  // a topic, or let it go by, before the carried one heard of it.
+  if (m_carried && cmd.type == base::ICMD::LEFT_UP && m_carried->ProcessInput(cmd)) return true;
   return ProcessInputChildren(cmd);
 }

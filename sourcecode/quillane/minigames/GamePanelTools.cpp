@@ -67,6 +67,14 @@ void DrawExitHint(int edge) {
   DrawTextCentered(x, y, text.c_str(), 0xFFFFFFFFu, 0xFF191919u, false);
 }
 
+void DrawPickFrame(float left, float top, float right, float bottom) {
+  for (int i = 0; i < 3; ++i)
+    gfx::DrawRect(static_cast<int>(left) - i, static_cast<int>(top) - i, static_cast<int>(right) + i,
+                  static_cast<int>(bottom) + i, i == 0 ? kPickFrameDark : kPickFrameLight);
+  gfx::SetBlendNone();  // the textures' own colours again after the flat lines
+  gfx::SetBlendAlpha(true);
+}
+
 void RaiseMissionValue(const char* name, int amount) {
   // Without a session the value reads as -1; the amount then counts from 0.
   const int value = GetMissionState(name);

@@ -3,6 +3,8 @@
 // window's edges with their hint, and the time-graded "Skill" bonus. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 namespace gfx {
 class cl_Image;
 }
@@ -28,6 +30,11 @@ float PlayGameSound(const char* file, const char* name, float volume, const char
 int EdgeZoneAt(int mouseX);
 // "#gui_x0_324 Exit" in the font "tooltip" beside the edge of the zone; nothing for EDGE_NONE.
 void DrawExitHint(int edge);
+// The mark of a picked piece and of the place it left, until it is put down or let go: three
+// pixels outward of the rectangle, a dark line inside a light one, so that it shows on a pale
+// piece as on a dark gap. Leaves plain alpha blending behind for the pictures drawn after it.
+void DrawPickFrame(float left, float top, float right, float bottom);
+inline constexpr uint32_t kPickFrameLight = 0xFFFFF0C0u, kPickFrameDark = 0xFF201810u;
 
 // The mission state name raised by amount (capped by "Max" + name); a missing value counts as 0.
 void RaiseMissionValue(const char* name, int amount);

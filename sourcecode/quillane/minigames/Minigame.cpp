@@ -46,6 +46,10 @@ constexpr float kAfterBoxTime = 0.3f;
 // this many pictures as well.
 constexpr float kNewBoxGuard = 0.5f;
 constexpr int kNewBoxPictures = 3;
+// The reading pace of a help box, that of the spoken lines' captions: fifteen characters a second.
+// Its text can be read from the middle of its fade-in on, so that half second counts as read.
+constexpr float kReadingSecondsPerCharacter = 1.0f / 15.0f;
+constexpr float kReadableFadeIn = 0.5f;
 constexpr float kBoxBackground = 200.0f;
 const char* const kSpeechSound = "tutorialspeech";
 const char* const kTutorialSpeaker = "Quillane";
@@ -76,6 +80,14 @@ st_Tutorial::st_Tutorial(const char* text, float x, float y, int width, int anch
                          float displayTime)
     : m_Text(text ? text : ""), m_X(x), m_Y(y), m_Anchor(anchor), m_Remaining(displayTime), m_Width(width),
       m_Trigger(trigger ? trigger : "") {}
+
+float GetTutorialReadingTime(const char16_t* text) {
+  std::u16string_view shown(text ? text : u"");
+  // A key the text system could not resolve is shown before its default text, but not read.
+  if (shown.starts_with(u'#')) shown.remove_prefix(std::min(shown.size(), shown.find(u' ') + 1));
+  const size_t characters = shown.size();
+  return std::max(0.0f, static_cast<float>(characters) * kReadingSecondsPerCharacter - kReadableFadeIn);
+}
 
 // A game is drawn over the whole window: in a window tree (the editor's), what lies under it takes
 // no input.
@@ -249,17 +261,26 @@ bool i_Minigame::UpdateTutorial(float dt) {
   active->m_FadeTimer = 0.0f;
   if (!active->m_SpeechStarted) {
     const float length = PlayTutorialSpeech(active->m_Text);
-    active->m_Remaining = std::max(length + 1.0f, active->m_Remaining);
+    base::tString<base::BaseUnicodeString> text;
+    base::sys::Localize(active->m_Text.c_str(), text);
+    // A long text stands past the games' display time: the box goes when it has been read.
+    active->m_ReadingTime = GetTutorialReadingTime(text.c_str());
+    active->m_Remaining = std::max({length + 1.0f, active->m_Remaining, active->m_ReadingTime + 1.0f});
     active->m_SpeechStarted = true;
   }
   // Hold, then fade out over the last second. The display time runs down while the box holds,
-  // so a box goes away by itself as well as by a click.
+  // so a box goes away by itself as well as by a click, or, hurried by one, once it is read.
   active->m_Alpha = 255.0f;
   if (active->m_Remaining > 1.0f) {
-    active->m_Remaining -= dt;
-    // The step of the frame that first shows it in full went by before it was drawn.
-    if (active->m_ShownFrames > 0) active->m_Shown += dt;
+    // The step of the frame that first shows it in full went by before it was drawn: its time
+    // in view, and the time it has left, run from that picture on.
+    if (active->m_ShownFrames > 0) {
+      active->m_Shown += dt;
+      active->m_Remaining -= dt;
+    }
     ++active->m_ShownFrames;
+    if (active->m_Hurried && active->m_Shown >= active->m_ReadingTime)
+      active->m_Remaining = std::min(active->m_Remaining, 1.0f);
     return true;
   }
   active->m_Remaining -= dt;
@@ -299,7 +320,12 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
     m_EarlyPress = !active || !TakesClick(*active, cmd.picturesAgo);
   }
   if (release) {
-    if (active && TakesClick(*active, cmd.picturesAgo) && !m_EarlyPress) active->m_Remaining = 1.0f;
+    if (active && TakesClick(*active, cmd.picturesAgo) && !m_EarlyPress) {
+      if (active->m_Shown >= active->m_ReadingTime)
+        active->m_Remaining = 1.0f;
+      else
+        active->m_Hurried = true;  // it goes once it has been read
+    }
     m_BoxTookPress = false;
     m_EarlyPress = false;
   }
@@ -310,7 +336,9 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
 
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
-  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active)) return false;
+  // A box already hurried takes no further click: it goes by itself.
+  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active) || active->m_Hurried)
+    return false;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));
@@ -337,10 +365,10 @@ bool i_Minigame::IsPlayCondition(const char* name) {
     return std::string_view(base::str::convert_unicode_to_string(text).c_str()).find(name + 5) != std::string_view::npos;
   }
   if (std::string_view(name) != "idle") return false;
-  // A box that waits for its click is still; one coming or going is not, nor the short while after
-  // the last one went, in which a press is still its own.
+  // A box that waits for its click is still; one coming or going (or hurried, to go once read) is
+  // not, nor the short while after the last one went, in which a press is still its own.
   const st_Tutorial* active = GetActiveTutorial();
-  return active ? IsHolding(*active) : m_AfterBox <= 0.0f;
+  return active ? IsHolding(*active) && !active->m_Hurried : m_AfterBox <= 0.0f;
 }
 
 void i_Minigame::TutorialBox(const st_Tutorial& tutorial, const char16_t* text, float& x, float& y, float& w,

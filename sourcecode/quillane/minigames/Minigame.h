@@ -23,8 +23,9 @@ class cl_TextureStrip;
 
 namespace quillane {
 
-// One tutorial box: shown once its trigger armed it, faded in, held while its speech plays (at
-// least its display time), faded out, then dropped from the game's list.
+// One tutorial box: shown once its trigger armed it, faded in, held while its speech plays and
+// until its text can be read (at least its display time), faded out, then dropped from the
+// game's list.
 struct st_Tutorial {
   // text: key and default text ("#decod0_03 Success! ..."), also the speech key. anchor: which
   // point of the box lies on (x, y): 0 top-left, 1 bottom-left, 2 top-right, 3 bottom-right,
@@ -46,7 +47,15 @@ struct st_Tutorial {
   // a click closes the box only after a while of it, in more than one or two long frames.
   float m_Shown = 0.0f;
   int m_ShownFrames = 0;
+  // Seconds in full view its text takes to read (set when it first shows in full), and whether a
+  // click came before that: the box then goes as soon as it has been read.
+  float m_ReadingTime = 0.0f;
+  bool m_Hurried = false;
 };
+
+// How long a help box's text takes to read: fifteen characters a second, less the half of the
+// fade-in in which it can already be read. The README names the pace.
+float GetTutorialReadingTime(const char16_t* text);
 
 class i_Minigame : public base::cl_Panel {
  public:
@@ -132,15 +141,17 @@ class i_Minigame : public base::cl_Panel {
   // Update. UpdateTutorial is true while a tutorial shows; the game then stops its play clock.
   // HandleTutorialInput takes every command while a box shows, and a click on a box whole: the
   // release of a press a box took, and the presses of a short while after the last box went (a
-  // click aimed at a box that a slow frame took away), never reach the game. A release closes the
-  // box only after its first half second in full view, shown in at least three pictures by the
-  // time of the click, and not when its press came sooner: that click was meant for the box
-  // before.
+  // click aimed at a box that a slow frame took away), never reach the game. A release counts for
+  // the box only after its first half second in full view, shown in at least three pictures by
+  // the time of the click, and not when its press came sooner: that click was meant for the box
+  // before. It closes a box that has stood its reading time, and hurries one that has not: that
+  // one goes as soon as it has.
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);
   const st_Tutorial* GetActiveTutorial() const;  // the first armed record; null when none
   int GetTutorialCount() const { return static_cast<int>(m_Tutorials.size()); }
+  const std::list<st_Tutorial>& GetTutorials() const { return m_Tutorials; }  // in list order
 
   float m_Scale = 0.0f;  // window width / 1024, set by the manager before Init
 

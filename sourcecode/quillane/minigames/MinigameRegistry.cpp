@@ -1,6 +1,7 @@
 #include "quillane/minigames/MinigameRegistry.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/minigames/bookshelf/BookShelf.h"
@@ -32,6 +33,12 @@ constexpr st_Game kGames[] = {
     {"FloorLights", "gui/minigames/FloorLights.dat", cl_FloorLightsPanel::Create},
 };
 
+const st_Game* FindGame(const char* name) {
+  for (const st_Game& game : kGames)
+    if (name && std::strcmp(game.m_name, name) == 0) return &game;
+  return nullptr;
+}
+
 }  // namespace
 
 void RegisterGames(cl_MinigameManager& manager) {
@@ -39,9 +46,17 @@ void RegisterGames(cl_MinigameManager& manager) {
 }
 
 const char* GameDataFile(const char* name) {
-  for (const st_Game& game : kGames)
-    if (name && std::strcmp(game.m_name, name) == 0) return game.m_dataFile;
-  return nullptr;
+  const st_Game* game = FindGame(name);
+  return game ? game->m_dataFile : nullptr;
+}
+
+const char* RegisteredGameName(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kGames)) ? kGames[index].m_name : nullptr;
+}
+
+i_Minigame* MakeGame(const char* name) {
+  const st_Game* game = FindGame(name);
+  return game ? game->m_factory() : nullptr;
 }
 
 }  // namespace quillane

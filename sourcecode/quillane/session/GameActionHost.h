@@ -21,8 +21,9 @@ class i_GameActionHost {
   virtual bool IsScreenCovered() const = 0;  // the cover a skip waits for is complete
 
   // ---- the characters, by name; a name no character on the stage has is passed over
-  // The character stops speaking line, and lets go of it when it is the action it performs.
-  virtual void StopSpeaking(const base::String& character, const st_GameAction* line) = 0;
+  // The character stops speaking line, and lets go of it when it is the action it performs;
+  // false when no character of that name stands on the stage.
+  virtual bool StopSpeaking(const base::String& character, const st_GameAction* line) = 0;
   virtual void EndTurn(const base::String& character) = 0;  // faces its target at once
   // It stops walking; the completion event of walk it holds goes without being executed.
   virtual void StopWalk(const base::String& character, const st_GameAction* walk) = 0;

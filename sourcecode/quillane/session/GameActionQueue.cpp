@@ -182,8 +182,8 @@ void cl_GameActionQueue::Finish(st_GameAction* action) {
 void cl_GameActionQueue::Cancel(st_GameAction* action) {
   if (!action->m_done) {
     if (action->m_kind == ACTION_SPEAK) {
-      m_host.StopSpeaking(action->m_object, action);
-      base::sys::Output("end speak\n");
+      // The line of a speaker gone from the stage (a scene left) ended with him: nobody stops.
+      if (m_host.StopSpeaking(action->m_object, action)) base::sys::Output("end speak\n");
     } else if (action->m_kind == ACTION_WALK) {
       m_host.StopWalk(action->m_object, action);
     }
@@ -363,6 +363,9 @@ void cl_GameActionQueue::Abort() {
   GameThread* dialog = m_dialogScript;
   m_sceneScript = m_dialogScript = nullptr;
   m_state = STATE_IDLE;
+  // A cutscene's own end never comes once its script is let go: left marked, it would bar every
+  // click of the player for good.
+  if (m_inCutscene) SetCutscene(false);
   if (IsThreadAlive(scene)) GameThread::Release(scene, nullptr);
   if (dialog != scene && IsThreadAlive(dialog)) GameThread::Release(dialog, nullptr);
 }

@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* kDialogTokens = "DialogTokens";
 constexpr const char* kItems = "Items";
+constexpr const char* kRefusedAnswer = "OnTokenRefused";  // of "tokens.lua"
 
 bool Same(const char* a, const char* b) { return base::str::compare(a, b) == 0; }
 
@@ -314,6 +315,24 @@ void PlayTokenHandler(const char* target, const char* token) {
   PlayTokenScript(*session, function);
 }
 
+void AnswerRefusedDrop(const char* target, const char* token) {
+  cl_Session* session = GetSession();
+  if (!session || !target || !token || IsInDialogue()) return;
+  // What runs keeps its turn (the refusal's sound still answers); so does a scene about to change.
+  cl_GameActionQueue& queue = session->GetActionQueue();
+  if (!queue.IsIdle() || queue.HasPendingEvents() || !KRX::HasFunction(kTokenScript, kRefusedAnswer)) return;
+  const cl_Stage* stage = session->GetStage();
+  const char* kind = FindTokenDefinition(target)                       ? "token"
+                     : stage && stage->GetCharacter(target) != nullptr ? "character"
+                                                                       : "hotspot";
+  base::Variant args;
+  args.set_element("Args");
+  args[0].set_string(target);
+  args[1].set_string(token);
+  args[2].set_string(kind);
+  queue.StartSequence(kTokenScript, kRefusedAnswer, args);
+}
+
 bool GetDropTargetName(float x, float y, tTokenLabel& name) {
   name.clear();
   cl_Session* session = GetSession();
@@ -343,6 +362,7 @@ void FillTokenServices(st_InterfaceServices& services) {
   services.CallTokenHandler = &CallTokenHandler;
   services.CheckTokenOnTarget = &CheckTokenOnTarget;
   services.PlayTokenHandler = &PlayTokenHandler;
+  services.AnswerRefusedDrop = &AnswerRefusedDrop;
   services.GetDropTargetName = &GetDropTargetName;
 }
 

@@ -57,6 +57,10 @@ bool CanUseToken(const char* token);
 bool CheckTokenOnTarget(const char* target, const char* token);
 // Runs what the drop does (after the automatic save when AutoSave_OnUserAction is on).
 void PlayTokenHandler(const char* target, const char* token);
+// A drop target refused the token: outside a dialogue, and while no sequence runs, "tokens.lua"
+// answers it with its "OnTokenRefused" (target, token, and what the target is: "token",
+// "character" or "hotspot"), started as the running sequence; nothing when it has none.
+void AnswerRefusedDrop(const char* target, const char* token);
 // The token-bar token under the screen point, else the stage's character or hotspot; false
 // (name emptied) for nothing.
 bool GetDropTargetName(float x, float y, tTokenLabel& name);

@@ -184,7 +184,7 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   void ClearScreen() override;  // the fader
   void CoverScreen(float seconds, bool fade) override;
   bool IsScreenCovered() const override;
-  void StopSpeaking(const base::String& character, const st_GameAction* line) override;  // the stage's characters
+  bool StopSpeaking(const base::String& character, const st_GameAction* line) override;  // the stage's characters
   void EndTurn(const base::String& character) override;
   void StopWalk(const base::String& character, const st_GameAction* walk) override;
   void ForgetAction(const st_GameAction* action) override;

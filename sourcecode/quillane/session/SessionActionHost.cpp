@@ -20,8 +20,10 @@ void cl_Session::CoverScreen(float seconds, bool fade) {
 
 bool cl_Session::IsScreenCovered() const { return m_fader.m_state == cl_Fader::STATE_COVERED; }
 
-void cl_Session::StopSpeaking(const base::String& character, const st_GameAction* line) {
-  if (cl_Character* speaker = m_stage ? m_stage->GetCharacter(character.c_str()) : nullptr) speaker->StopSpeaking(line);
+bool cl_Session::StopSpeaking(const base::String& character, const st_GameAction* line) {
+  cl_Character* speaker = m_stage ? m_stage->GetCharacter(character.c_str()) : nullptr;
+  if (speaker) speaker->StopSpeaking(line);
+  return speaker != nullptr;
 }
 
 void cl_Session::EndTurn(const base::String& character) {

@@ -282,22 +282,13 @@ void cl_BookshelfPanel::Render(float, float) {
     // The picked book is framed, and so is the gap it left, until it is put down.
     const float x = base::sys::MouseX() - m_grabOffset[0], y = base::sys::MouseY() - m_grabOffset[1];
     const base::tRectf from = PlaceRect(m_sourcePlace);
-    DrawFrame(from.min.x, from.min.y, from.max.x, from.max.y);
+    DrawPickFrame(from.min.x, from.min.y, from.max.x, from.max.y);
     if (m_books[m_carried].GetTileCount() > 0) m_books[m_carried].Draw(x, y, s);
-    DrawFrame(x, y, x + from.max.x - from.min.x, y + from.max.y - from.min.y);
+    DrawPickFrame(x, y, x + from.max.x - from.min.x, y + from.max.y - from.min.y);
   }
   DrawInstruction(viewport);
   if (!m_bookMissing) DrawSkipButton(viewport.min.x, viewport.min.y, m_Scale);
   DrawExitHint(m_edge);
-}
-
-void cl_BookshelfPanel::DrawFrame(float left, float top, float right, float bottom) {
-  // A dark line inside a light one, so that the mark shows on a pale book as on a dark gap.
-  for (int i = 0; i < 3; ++i)
-    gfx::DrawRect(static_cast<int>(left) - i, static_cast<int>(top) - i, static_cast<int>(right) + i,
-                  static_cast<int>(bottom) + i, i == 0 ? 0xFF201810u : 0xFFFFF0C0u);
-  gfx::SetBlendNone();  // the textures' own colours again after the flat lines
-  gfx::SetBlendAlpha(true);
 }
 
 // What the shelf asks of the player, above the shelf: no box to click away, it stays in view.

@@ -60,7 +60,6 @@ class cl_BookshelfPanel : public i_Minigame {
   bool ReleaseAt(int place, float x, float y);
   void PickUp(int place, float x, float y);  // the book of place into the hand (not the missing one)
   void PutDown(int place);                   // the book in hand swapped with place's, or back home
-  static void DrawFrame(float left, float top, float right, float bottom);  // three pixels, outward
   static void DrawInstruction(const base::tRectf& viewport);
 
   gfx::cl_Image m_background;

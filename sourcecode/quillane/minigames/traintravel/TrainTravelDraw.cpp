@@ -119,9 +119,10 @@ void cl_TrainTravelPanel::BuildTrack(base::Polygon2& out, int a, int b) {
   out.points.clear();
   if (a < 0 || b < 0 || a >= m_NodeCount || b >= m_NodeCount) return;
   const int lo = std::min(a, b), hi = std::max(a, b);
-  // The shapes need the global generator seeded per track. Carry the play's own random stream
-  // on from a draw taken first, so restarts still get fresh closures and agents.
-  const int resume = base::Rand();
+  // The shapes need the global generator seeded per track; the play's own random stream is put
+  // back as it was, so restarts still get fresh closures and agents however often tracks are
+  // drawn (resumed from a draw of it, the stream fell into a fixed point after enough frames).
+  const int resume = base::RandState();
   // Seeded by the pair and the board's seed, not by the station count: a station added in the
   // editor redrew every other track in another shape.
   base::RandSeed(kMaxNodes * lo + m_RandomSeed + hi);

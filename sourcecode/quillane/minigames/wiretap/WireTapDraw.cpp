@@ -160,12 +160,24 @@ void cl_WiretapPanel::DrawTiles(float x, float y, float scale) {
       }
     }
   if (m_Picked) {
+    // The picked tile and the cell it left are marked until the next press places it, turns it
+    // or lets it go: lifted without a move it covers its own cell and would look untouched, and
+    // a stray press would leave it picked for the next "turn" to swap.
+    const float cell = BoardCell();
+    int row = -1, column = -1;
+    if (FindTile(m_Picked, row, column)) {
+      const float left = std::trunc(m_OriginX + static_cast<float>(column) * cell) + x;
+      const float top = std::trunc(m_OriginY + static_cast<float>(row) * cell) + y;
+      DrawPickFrame(left * scale, top * scale, (left + cell) * scale, (top + cell) * scale);
+    }
     gfx::SetBlendNone();
     gfx::SetBlendAlpha(true);
     m_Picked->m_ShownAngle = m_Picked->m_Angle;
     const int picture = std::clamp(m_Picked->m_TextureIndex, 0, kTextureCount - 1);
     DrawTileTexture(m_Textures[picture], m_Picked->m_AnchorX * scale, m_Picked->m_AnchorY * scale, m_Picked->m_ShownAngle,
                     scale, size);
+    DrawPickFrame(m_Picked->m_AnchorX * scale, m_Picked->m_AnchorY * scale, (m_Picked->m_AnchorX + cell) * scale,
+                  (m_Picked->m_AnchorY + cell) * scale);
   }
 }
 
