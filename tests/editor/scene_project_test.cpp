@@ -1,0 +1,330 @@
+// The scene's project file and its compile, on a copy of the Office: kills of a saving child
+// leave a file that parses, a file put back from outside is read again rather than written over,
+// a failed save or compile is shown in the window and undone, a scene without its background or
+// floor, or with a file that cannot be read, is not compiled and the window says why, and long
+// scene names.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/data/Variant.h"
+#include "base/data/Xml.h"
+#include "graphics/draw/Draw.h"
+#include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorStatus.h"
+#include "quillane/editor/SceneEditorPanel.h"
+#include "quillane/editor/SceneList.h"
+#include "quillane/scene/Scene.h"
+#include "scene_editor_fixture.h"
+#include "support/KillSaver.h"
+#include "win32dx9/SystemGUI/SystemGUI.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using quillane::cl_Editor;
+using quillane::cl_SceneEditorPanel;
+
+// A child saves the Office's project file over and over, one stage element more each time; every
+// kill leaves a file that parses, with all of the first version's elements.
+TEST(SceneProjectKill, FiftyKillsOfASavingChildLeaveAParsableFile) {
+  const fs::path home = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("quillane_projectkill_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Scenes/Office");
+  fs::copy_file(fs::path(QUILLANE_DATA_DIR) / "Scenes/Office/ProjectFile.xml", dir / "Scenes/Office/ProjectFile.xml");
+  fs::current_path(dir);
+  quillane::cl_Scene scene;
+  scene.LoadProjectFile("Office");
+  const int stage = scene.GetSettings().get_element("StageElements")->size();
+  std::mt19937 random(20261208);
+  const auto save = [&scene](int round) {
+    // Each child is another editor: it reads the file as the killed one left it.
+    if (round == 0) scene.LoadProjectFile("Office");
+    base::Variant& layer = scene.GetSettings().get_element("StageElements")->add_element("Layer");
+    layer.attribute("label")->set_string(("extra" + std::to_string(round)).c_str());
+    layer.attribute("file")->set_string("crate.tga");
+    scene.SaveProjectFile();
+  };
+  for (int kill = 0; kill < 50; ++kill) {
+    ASSERT_TRUE(testsupport::KillSavingChild(save, random));
+    base::Variant back;
+    ASSERT_TRUE(base::xml::read_file(back, "Scenes/Office/ProjectFile.xml")) << "after kill " << kill;
+    ASSERT_NE(back.get_element("StageElements"), nullptr) << "after kill " << kill;
+    ASSERT_GE(back.get_element("StageElements")->size(), stage) << "after kill " << kill;
+  }
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// A project file put back from outside while the scene is open (a backup, older than the last
+// save) is not written over: the next write is refused, the editor reads the file again and the
+// next change goes on from it.
+TEST_F(SceneEditor, AProjectFilePutBackFromOutsideIsReadAgainNotWrittenOver) {
+  const fs::path project = m_data / "Scenes/Office/ProjectFile.xml";
+  const std::string backup = ReadText("Scenes/Office/ProjectFile.xml");
+  const auto before = fs::last_write_time(project);
+  auto addHotspot = [this](const char* label) {
+    base::Variant add = Event("AddElement", "HotSpots");
+    add.add_element("HotSpot").attribute("label")->set_string(label);
+    m_panel->ProcessEvent(add);
+  };
+  addHotspot("later");
+  ASSERT_NE(ReadText("Scenes/Office/ProjectFile.xml").find("\"later\""), std::string::npos);
+
+  std::ofstream(project, std::ios::binary | std::ios::trunc) << backup;
+  fs::last_write_time(project, before);
+  EXPECT_TRUE(m_scene->IsProjectFileChanged());
+  EXPECT_FALSE(m_scene->SaveProjectFile());
+  EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml"), backup);
+  EXPECT_NE(Log().find("ERROR: Scenes/Office/ProjectFile.xml: changed by another program"), std::string::npos);
+
+  const auto treeHas = [this](const char* label) {
+    const base::Variant& tree = m_panel->FindByLabel("ResourceList")->m_Value;
+    for (int g = 0; g < tree.size(); ++g)
+      if (AttributeText(tree[g], "label") == "HotSpots") {
+        const std::vector<std::string> rows = Labels(&tree[g]);
+        return std::find(rows.begin(), rows.end(), label) != rows.end();
+      }
+    return false;
+  };
+  EXPECT_TRUE(treeHas("later"));
+  Step();
+  EXPECT_EQ(cl_Editor::GetEditedScene(), m_scene) << "read again in place";
+  EXPECT_FALSE(m_scene->IsProjectFileChanged());
+  const std::vector<std::string> hotspots = Group("HotSpots");
+  EXPECT_EQ(std::find(hotspots.begin(), hotspots.end(), "later"), hotspots.end());
+  EXPECT_EQ(Window(cl_SceneEditorPanel::kLabel), m_panel) << "the panel stays";
+  EXPECT_FALSE(treeHas("later")) << "the panel's tree follows";
+  EXPECT_NE(quillane::GetEditorStatus().text.find("read again"), std::string::npos) << quillane::GetEditorStatus().text;
+  addHotspot("next");
+  const std::string now = ReadText("Scenes/Office/ProjectFile.xml");
+  EXPECT_NE(now.find("\"next\""), std::string::npos);
+  EXPECT_EQ(now.find("\"later\""), std::string::npos);
+
+  // Touched without a change, or gone: nothing to read again, and the next change is written.
+  fs::last_write_time(project, before);
+  EXPECT_FALSE(m_scene->IsProjectFileChanged());
+  fs::remove(project);
+  EXPECT_FALSE(m_scene->IsProjectFileChanged());
+  addHotspot("again");
+  EXPECT_NE(ReadText("Scenes/Office/ProjectFile.xml").find("\"again\""), std::string::npos);
+}
+
+TEST_F(SceneEditor, AFailedSaveOrCompileIsShownInTheWindowAndTheTreeKeepsWhatIsOnDisk) {
+  auto pixel = [this](int x, int y) { return Pixel(x, y); };
+  Step();
+  EXPECT_EQ(StatusRedPixels(pixel), 0);
+  // Root writes through permissions: a folder in the file's place makes the write fail.
+  fs::remove(m_data / "Scenes/Office/ProjectFile.xml");
+  fs::create_directories(m_data / "Scenes/Office/ProjectFile.xml");
+  Select("StageElements", "desk");
+  auto branchRows = [this] {
+    std::vector<std::string> rows;
+    base::cl_Window* branch = m_panel->FindByLabel("ClientWindow")->FindByLabel("StageElements");
+    for (int i = 0; base::cl_Window* row = branch ? branch->GetChild(i) : nullptr; ++i)
+      if (row->GetChild(0) == nullptr) rows.emplace_back(row->m_Label.c_str());
+    return rows;
+  };
+  const std::vector<std::string> rows = branchRows();
+  m_panel->ProcessEvent(Button("Down"));
+  m_panel->ProcessEvent(Button("Remove"));
+  EXPECT_EQ(Group("StageElements"), (std::vector<std::string>{"desk", "lamp"})) << "the edits are undone";
+  EXPECT_EQ(m_scene->StageElements.size(), 2u);
+  Step();
+  EXPECT_EQ(branchRows(), rows) << "the tree shows what is on disk";
+  EXPECT_NE(Log().find("ERROR: Scenes/Office/ProjectFile.xml: the change could not be saved"), std::string::npos);
+  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("Scenes/Office/ProjectFile.xml"), std::string::npos)
+      << quillane::GetEditorStatus().text;
+  EXPECT_GT(StatusRedPixels(pixel), 20) << "the failure is drawn in the window";
+  EXPECT_TRUE(fs::is_directory(m_data / "Scenes/Office/ProjectFile.xml"));
+
+  fs::create_directories(m_data / "Scenes/Office.dat");
+  m_panel->ProcessEvent(Button("Compile"));
+  EXPECT_NE(Log().find("ERROR: Scenes/Office.dat: the scene could not be compiled"), std::string::npos);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("Scenes/Office.dat"), std::string::npos);
+  fs::remove(m_data / "Scenes/Office.dat");
+  m_panel->ProcessEvent(Button("Compile"));
+  EXPECT_TRUE(fs::is_regular_file(m_data / "Scenes/Office.dat"));
+  EXPECT_EQ(quillane::GetEditorStatus().text, "Compiled Scenes/Office.dat");
+  Step();
+  EXPECT_EQ(StatusRedPixels(pixel), 0) << "success replaces the failure";
+}
+
+// A compile that fails shows the step that failed: not a missing picture it went on past, nor an
+// error another thread (the sound thread's) logged meanwhile.
+std::atomic<bool> g_echoed{false};
+bool EchoFromAnotherThread(const char* text) {
+  if (g_echoed || !std::string(text).starts_with("ERROR: ") || std::string(text).find("Office.dat") == std::string::npos)
+    return true;
+  g_echoed = true;
+  std::thread([] { base::sys::Output("ERROR: stream 'music.ogg' cut short\n"); }).join();
+  return true;
+}
+
+TEST_F(SceneEditor, AFailedCompileShowsTheStepThatFailedNotWhatItWentOnPastNorAnotherThreadsLine) {
+  fs::remove(m_data / "Scenes/Office/frame.tga");
+  fs::create_directories(m_data / "Scenes/Office.dat");
+  g_echoed = false;
+  base::sys::AddOutputCallback(EchoFromAnotherThread);
+  m_panel->ProcessEvent(Button("Compile"));
+  base::sys::RemoveOutputCallback(EchoFromAnotherThread);
+  EXPECT_LT(Log().find("picture 'Scenes/Office/frame.tga' is missing"), Log().find("Office.dat")) << Log();
+  EXPECT_NE(Log().find("stream 'music.ogg' cut short"), std::string::npos) << Log();
+  const std::string shown = quillane::GetEditorStatus().text;
+  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_NE(shown.find("Scenes/Office.dat"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("frame.tga"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("cut short"), std::string::npos) << shown;
+}
+
+// A scene the game would show empty, through no camera of its own, or could not walk is not
+// compiled, and the old compiled file stays: the file that cannot be read is named in the window when the scene opens and when
+// Compile or Export refuses it. A stage picture that is missing is left out with a word.
+TEST_F(SceneEditor, ASceneWithoutItsBackgroundOrFloorIsNotCompiledAndTheWindowSaysWhy) {
+  const fs::path compiled = m_data / "Scenes/Office.dat";
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  const auto compile = [&](const char* scene) {
+    EXPECT_TRUE(m_editor->OpenScene(scene));
+    Step();
+    const std::string opened = status.text;
+    EXPECT_TRUE(Menu("Editor"));
+    Step();
+    if (base::cl_Window* panel = Window(cl_SceneEditorPanel::kLabel)) panel->ProcessEvent(Button("Compile"));
+    return opened;
+  };
+  const struct {
+    const char* removed;
+    bool compiles;
+  } cases[] = {{"background.tga", false}, {"navmesh.xml", false}, {"desk.tga", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed);
+    CopyFromData("Scenes/Office");
+    fs::remove(m_data / "Scenes/Office" / c.removed);
+    std::ofstream(compiled, std::ios::trunc) << "old";
+    const std::string missing = std::string("Scenes/Office/") + c.removed;
+    EXPECT_NE(compile("Office").find(missing + " (is missing)"), std::string::npos) << "on opening";
+    EXPECT_TRUE(status.failure);
+    if (c.compiles) {
+      EXPECT_EQ(status.text, "Compiled Scenes/Office.dat without " + missing + " (is missing)");
+      EXPECT_NE(ReadText("Scenes/Office.dat"), "old");
+      continue;
+    }
+    const std::string refusal = "Scenes/Office: not compiled: " + missing + " cannot be read (is missing)";
+    EXPECT_EQ(status.text, refusal);
+    EXPECT_EQ(ReadText("Scenes/Office.dat"), "old");
+    EXPECT_NE(Log().find("ERROR: " + refusal), std::string::npos) << Log();
+  }
+
+  // A nav mesh without its cameras, which would show the room through a default camera.
+  CopyFromData("Scenes/Office");
+  const std::string mesh = ReadText("Scenes/Office/navmesh.xml");
+  std::ofstream(m_data / "Scenes/Office/navmesh.xml", std::ios::binary | std::ios::trunc)
+      << mesh.substr(0, mesh.find("<cameras>"));
+  std::ofstream(compiled, std::ios::trunc) << "old";
+  const std::string noCameras = "Scenes/Office/navmesh.xml (no element '<cameras>')";
+  EXPECT_NE(compile("Office").find(noCameras), std::string::npos) << "on opening";
+  EXPECT_EQ(status.text, "Scenes/Office: not compiled: Scenes/Office/navmesh.xml cannot be read (no element '<cameras>')");
+  EXPECT_TRUE(ReadText("Scenes/Office.dat") == "old") << "the old compiled file stays";
+
+  // Export refuses alike; a scene of neither picture nor floor is refused too.
+  CopyFromData("Scenes/Office");
+  fs::remove(m_data / "Scenes/Office/background.tga");
+  fs::remove(compiled);
+  quillane::RemoveScene(cl_Editor::GetSceneList(), "Quay");
+  quillane::RemoveScene(cl_Editor::GetSceneList(), "Stage");
+  m_editor->ExportAllScenes();
+  EXPECT_EQ(status.text,
+            "Export all scenes: 0 compiled, 1 failed (Scenes/Office: not compiled: Scenes/Office/background.tga "
+            "cannot be read (is missing))");
+  EXPECT_FALSE(fs::exists(compiled));
+  fs::create_directories(m_data / "Scenes/Bare");
+  EXPECT_EQ(compile("Bare"), "");
+  EXPECT_EQ(status.text, "Scenes/Bare: not compiled: it has neither a background picture nor a nav mesh");
+  EXPECT_FALSE(fs::exists(m_data / "Scenes/Bare.dat"));
+}
+
+// A picture or nav mesh that is there but cannot be read (cut short) is named with its reader's
+// cause when the scene opens and when Compile refuses it: "cannot be read (cannot be read)" left
+// the cause to another line of the log.
+TEST_F(SceneEditor, AFileThatCannotBeReadIsNamedWithItsReadersCause) {
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  for (const char* file : {"background.tga", "navmesh.xml"}) {
+    SCOPED_TRACE(file);
+    CopyFromData("Scenes/Office");
+    fs::resize_file(m_data / "Scenes/Office" / file, 2000);
+    const std::string path = std::string("Scenes/Office/") + file;
+    const size_t logged = Log().size();
+    ASSERT_TRUE(m_editor->OpenScene("Office"));
+    Step();
+    // The reader's own line: "ERROR: <what> '<path>': <cause>".
+    const std::string log = Log().substr(logged);
+    const size_t named = log.find("'" + path + "': ");
+    ASSERT_NE(named, std::string::npos) << log;
+    const size_t from = named + path.size() + 4;
+    const std::string cause = log.substr(from, log.find('\n', from) - from);
+    EXPECT_NE(status.text.find(path + " (" + cause + ")"), std::string::npos) << "on opening: " << status.text;
+    ASSERT_TRUE(Menu("Editor"));
+    Step();
+    ASSERT_NE(Window(cl_SceneEditorPanel::kLabel), nullptr);
+    Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+    EXPECT_EQ(status.text, "Scenes/Office: not compiled: " + path + " cannot be read (" + cause + ")");
+  }
+}
+
+// A scene name of 248 characters compiles (its temporary file gets a shorter name beside the
+// target, whose name fits), leaving no temporary file; one whose compiled file's name is too long
+// for the folder is refused, and the status line shows that cause whole.
+TEST_F(SceneEditor, ALongSceneNameCompilesAndALongerOneIsRefusedWithItsWholeCause) {
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  for (const size_t length : {size_t(248), size_t(253)}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'c');
+    fs::copy(m_data / "Scenes/Office", m_data / "Scenes" / name, fs::copy_options::recursive);
+    ASSERT_TRUE(m_editor->OpenScene(base::tString<base::BaseString>(name.c_str()))) << Log();
+    Step();
+    ASSERT_TRUE(Menu("Editor"));
+    Step();
+    ASSERT_NE(Window(cl_SceneEditorPanel::kLabel), nullptr);
+    Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_data / "Scenes"))
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary file stays";
+    if (length == 248) {
+      EXPECT_EQ(status.text, "Compiled Scenes/" + name + ".dat");
+      EXPECT_TRUE(fs::is_regular_file(m_data / "Scenes" / (name + ".dat")));
+      continue;
+    }
+    EXPECT_NE(Log().find("its name is 257 bytes long, the folder takes at most 255"), std::string::npos) << Log();
+    const std::string cause = "the scene cannot be created (File name too long)";
+    EXPECT_TRUE(status.failure);
+    EXPECT_TRUE(status.text.ends_with(cause)) << status.text;
+    // Drawn whole, inside the window, where a panel leaves the status line free.
+    Window(cl_SceneEditorPanel::kLabel)->Close();
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(0.0f);
+    gfx::TraceDrawnText(nullptr);
+    bool drawn = false;
+    for (const gfx::st_DrawnText& t : texts)
+      if (t.text.ends_with(cause)) {
+        drawn = true;
+        EXPECT_LE(t.right, 1024.0f) << t.text;
+      }
+    EXPECT_TRUE(drawn) << status.text;
+  }
+}
+
+}  // namespace
+}  // namespace editortest
