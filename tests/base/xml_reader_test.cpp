@@ -247,7 +247,7 @@ TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
       {"<S><L w=\"0\"/></S>", ""},  // not in Layers: no rule
       {"<mesh/>\n<cameras><fov horizontal=\"0\"/></cameras>",
        "line 2: attribute \"horizontal\" of <fov>: \"0\" is not a number from 0.01 to 179"},
-      {"<S><Point x=\"1\" z=\"2/></S>", "attribute value without closing quote at line 1, column 19"},
+      {"<S><Point x=\"1\" z=\"2/></S>", ""},  // not well-formed: its reader tells that
   };
   for (const auto& c : cases) EXPECT_EQ(base::xml::check_numbers(c.text, rules), c.cause) << c.text;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -324,6 +325,139 @@ TEST_F(SceneEditor, ALongSceneNameCompilesAndALongerOneIsRefusedWithItsWholeCaus
       }
     EXPECT_TRUE(drawn) << status.text;
   }
+}
+
+// The line of text where what first occurs, from 1.
+int LineOf(const std::string& text, const std::string& what) {
+  const size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// Every file the scene editor reads is refused, never read in part, when it is not well-formed or
+// holds a number no scene can use: the log and the window name the file, the line and (for a
+// number) the attribute. A project file so made is neither opened, nor written over by a change
+// tried after it was made so under the open scene, nor compiled; a nav mesh or its camera so made
+// is named on opening and refuses Compile; a scene list so made is kept. A number made unusable in
+// memory is neither saved nor compiled.
+TEST_F(SceneEditor, AFileThatIsNotWellFormedOrHoldsAnUnusableNumberIsRefusedWithItsLine) {
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  const fs::path project = m_data / "Scenes/Office/ProjectFile.xml", compiled = m_data / "Scenes/Office.dat";
+  const std::string good = ReadText("Scenes/Office/ProjectFile.xml");
+  const auto damaged = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string text, cause;
+  } projects[] = {
+      {"unquoted", damaged("label=\"desk\"", "label=desk"),
+       "attribute value without opening quote at line " + std::to_string(LineOf(good, "label=\"desk\""))},
+      {"size", damaged("w=\"312\"", "w=\"abc\""),
+       "line " + std::to_string(LineOf(good, "w=\"312\"")) + ": attribute \"w\" of <Layer>: \"abc\" is not a number"},
+      {"corner", damaged("<Point x=\"419\" y=\"268\"/>", "<Point x=\"7e99\" y=\"-\"/>"),
+       "line " + std::to_string(LineOf(good, "<Point x=\"419\"")) + ": attribute \"x\" of <Point>: \"7e99\" is not"},
+  };
+  for (const auto& p : projects) {
+    SCOPED_TRACE(p.name);
+    std::ofstream(compiled, std::ios::binary | std::ios::trunc) << "old";
+    // Made so under the open scene: read again, refused, and nothing is written over it.
+    ASSERT_TRUE(m_editor->OpenScene("Office"));
+    ASSERT_TRUE(Menu("Editor"));
+    Step();
+    m_panel = dynamic_cast<cl_SceneEditorPanel*>(Window(cl_SceneEditorPanel::kLabel));
+    ASSERT_NE(m_panel, nullptr);
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << p.text;
+    Step();
+    EXPECT_NE(status.text.find("Scenes/Office/ProjectFile.xml"), std::string::npos) << status.text;
+    EXPECT_NE(status.text.find(p.cause), std::string::npos) << status.text;
+    base::Variant light = Event("AddElement", "Lights");
+    light.add_element("Light").attribute("label")->set_string("ambient2");
+    m_panel->ProcessEvent(light);
+    m_panel->ProcessEvent(Button("Compile"));
+    EXPECT_EQ(status.text.find("Compiled"), std::string::npos) << status.text;
+    EXPECT_EQ(Slurp(project), p.text) << "kept byte for byte";
+    EXPECT_TRUE(Slurp(compiled) == "old") << "the old compiled file stays";
+    // Opened so: refused, the cause in the log and in the window.
+    const size_t logged = Log().size();
+    EXPECT_FALSE(m_editor->OpenScene("Office"));
+    EXPECT_EQ(cl_Editor::GetEditedScene(), nullptr);
+    EXPECT_NE(Log().find("Scenes/Office/ProjectFile.xml", logged), std::string::npos) << Log().substr(logged);
+    EXPECT_NE(Log().find(p.cause, logged), std::string::npos) << Log().substr(logged);
+    EXPECT_NE(status.text.find(p.cause), std::string::npos) << status.text;
+    m_editor->ExportAllScenes();
+    EXPECT_TRUE(Slurp(compiled) == "old") << "the old compiled file stays";
+    EXPECT_EQ(Slurp(project), p.text);
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << good;
+  }
+
+  // A nav mesh, or its camera, that is not well-formed or holds an unusable number: named when the
+  // scene opens, and Compile refuses the scene.
+  const std::string mesh = ReadText("Scenes/Office/navmesh.xml");
+  const std::string vertex = "<position x=\"-390\"", fov = "horizontal=\"50\"";
+  const struct {
+    const char* name;
+    std::string from, to, cause;
+  } meshes[] = {
+      {"vertex", vertex, "<position x=\"abc\"",
+       "line " + std::to_string(LineOf(mesh, vertex)) + ": attribute \"x\" of <position>: \"abc\" is not a number"},
+      {"camera", fov, "horizontal=\"0\"",
+       "line " + std::to_string(LineOf(mesh, fov)) + ": attribute \"horizontal\" of <fov>: \"0\" is not a number"},
+      {"unquoted", vertex, "<position x=-390", "attribute value without opening quote at line " +
+                                                    std::to_string(LineOf(mesh, vertex))},
+  };
+  for (const auto& m : meshes) {
+    SCOPED_TRACE(m.name);
+    std::string text = mesh;
+    text.replace(text.find(m.from), m.from.size(), m.to);
+    std::ofstream(m_data / "Scenes/Office/navmesh.xml", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(compiled, std::ios::binary | std::ios::trunc) << "old";
+    ASSERT_TRUE(m_editor->OpenScene("Office"));
+    EXPECT_NE(status.text.find("Scenes/Office/navmesh.xml (" + m.cause), std::string::npos) << status.text;
+    ASSERT_TRUE(Menu("Editor"));
+    Step();
+    Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+    EXPECT_NE(status.text.find("not compiled: Scenes/Office/navmesh.xml cannot be read (" + m.cause), std::string::npos)
+        << status.text;
+    EXPECT_TRUE(Slurp(compiled) == "old") << "the old compiled file stays";
+  }
+  std::ofstream(m_data / "Scenes/Office/navmesh.xml", std::ios::binary | std::ios::trunc) << mesh;
+
+  // Made unusable in memory (a corner at infinity): neither saved nor compiled, the attribute named.
+  m_scene = Open("Office");
+  ASSERT_NE(m_scene, nullptr);
+  ASSERT_TRUE(Menu("Editor"));
+  Step();
+  std::ofstream(compiled, std::ios::binary | std::ios::trunc) << "old";
+  (*Description().get_element("HotSpots"))[0][0].attribute("x")->set_float(INFINITY);
+  const std::string before = Slurp(project);
+  EXPECT_FALSE(m_scene->SaveProjectFile());
+  Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+  EXPECT_NE(status.text.find("attribute \"x\" of <Point> in <HotSpot label=\"telegram\">: inf is not a number"),
+            std::string::npos)
+      << status.text;
+  EXPECT_EQ(status.text.find("Compiled"), std::string::npos) << status.text;
+  EXPECT_TRUE(Slurp(compiled) == "old") << "the old compiled file stays";
+  EXPECT_EQ(Slurp(project), before);
+
+  // The scene list: refused with its line and kept.
+  const fs::path list = m_data / cl_Editor::kSceneListFile;
+  std::string scenes = Slurp(list);
+  scenes.replace(scenes.find("label=\"Quay\""), 12, "label=Quay");
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << scenes;
+  {
+    quillane::cl_Editor editor;
+    EXPECT_TRUE(editor.IsSceneListUnreadable());
+    EXPECT_NE(status.text.find("attribute value without opening quote at line " + std::to_string(LineOf(scenes, "label=Quay"))),
+              std::string::npos)
+        << status.text;
+    quillane::AddScene(cl_Editor::GetSceneList(), "Office");
+    EXPECT_FALSE(editor.SaveSceneList());
+  }
+  EXPECT_EQ(Slurp(list), scenes);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ struct st_TextCheck {
   tNumberRules rules;
   const char* text;
   std::string cause;  // a rule broken
-  st_Error error;     // the grammar broken, at any depth
+  st_Error error;     // the grammar broken, at any depth: the readers tell that
 };
 
 struct st_CheckNode {
@@ -143,11 +143,9 @@ std::string check_numbers(const char* text, tNumberRules rules) {
   if (!p) return "prolog '<?xml' without '?>'";
   st_TextCheck check{rules, text, {}, {}};
   for (;;) {
-    if (!xml_scan::skip_misc(p, check.error)) return xml_scan::error_text(text, check.error);
-    if (*p != '<') return std::string();
+    if (!xml_scan::skip_misc(p, check.error) || *p != '<') return std::string();
     st_CheckNode root{check, {}, {}};
-    if (!xml_scan::element(p, 0, root, true, check.error))
-      return check.cause.empty() ? xml_scan::error_text(text, check.error) : check.cause;
+    if (!xml_scan::element(p, 0, root, true, check.error)) return check.cause;
   }
 }
 

@@ -24,8 +24,8 @@ struct st_NumberRule {
 using tNumberRules = std::span<const st_NumberRule>;
 
 // The first attribute of text (every root element in turn) that breaks its rule, told as
-// 'line 12: attribute "x" of <Point>: "7e99" is not a number from -100000 to 100000'; a text
-// that is not well-formed is told with its place as the readers tell it. Empty when all hold.
+// 'line 12: attribute "x" of <Point>: "7e99" is not a number from -100000 to 100000'. Empty when
+// all hold; the check ends quietly where the text is not well-formed, which its reader tells.
 std::string check_numbers(const char* text, tNumberRules rules);
 // The same over a tree in memory, the attribute's element named by its label:
 // 'attribute "x" of <Point> in <HotSpot label="chest">: inf is not a number from ...'.
