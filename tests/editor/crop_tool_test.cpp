@@ -209,5 +209,65 @@ TEST_F(NewScene, ALargePictureShowsTheWorkOnEveryFrameAndATooLargeOneIsRefused) 
   EXPECT_NE(Log().find(std::string("ERROR: Editor: ") + refusal), std::string::npos);
 }
 
+// A background of 1 x 1 pixels removed leaves the scene no size: the next picture is taken whole
+// and shown in the crop tool, as in a new scene; while a background gives the scene its size, a
+// larger picture is cut to it and the tool says so.
+TEST_F(SceneEditor, ATinyBackgroundRemovedLeavesTheSceneToTheNextPicture) {
+  constexpr uint32_t kColour = 0x28A0C8;
+  WriteTga(m_data / "Scenes/Office/tiny.tga", 1, 1, 0xFFFFFF);
+  WriteTga(m_data / "Scenes/Office/wide.tga", 1500, 900, kColour);
+  m_scene->RemoveElement("BackgroundElements", "background");
+  EXPECT_EQ(m_scene->GetWidth(), 0.0f) << "no background, no sky: no size";
+  EXPECT_EQ(Description().get_attribute("w"), nullptr);
+  base::Variant tiny = Event("AddElement", "BackgroundElements");
+  base::Variant& layer = tiny.add_element("Layer");
+  layer.attribute("label")->set_string("tiny"), layer.attribute("file")->set_string("tiny.tga");
+  layer.attribute("w")->set_float(1.0f), layer.attribute("h")->set_float(1.0f);
+  m_panel->ProcessEvent(tiny);
+  ASSERT_EQ(m_scene->GetWidth(), 1.0f);
+
+  // A picture larger than the scene: cut to it, and said.
+  cl_Listener listener;
+  const auto crop = [&](const char* group) {
+    base::Variant answer = Event("AddElement", group);
+    base::Variant& wide = answer.add_element("Layer");
+    wide.attribute("file")->set_string("wide.tga");
+    wide.attribute("w")->set_int(1500), wide.attribute("h")->set_int(900);
+    auto* tool = quillane::cl_CropTool::Create(&listener, answer);
+    m_frame->GetSystemGUI()->AddModalWindow(tool);
+    for (int i = 0; i < 8 && tool->GetBandsMade() < tool->GetBandCount(); ++i) Step(0.0f);
+    return tool;
+  };
+  quillane::cl_CropTool* tool = crop("StageElements");
+  EXPECT_NE(DrawnWords().find("The picture is 1500 x 900 pixels, the scene 1 x 1: the layer is cut to the scene"),
+            std::string::npos);
+  Key(base::key::Escape);
+  Step(0.0f);
+
+  m_scene->RemoveElement("BackgroundElements", "tiny");
+  EXPECT_EQ(m_scene->GetWidth(), 0.0f) << "the tiny background took its size along";
+  EXPECT_EQ(Description().get_attribute("w"), nullptr);
+  tool = crop("BackgroundElements");
+  base::ICMD move;
+  move.type = base::ICMD::MOUSE_MOVE;
+  tool->ProcessInput(move);
+  EXPECT_EQ(tool->GetCropW(), 1500) << "taken whole";
+  EXPECT_EQ(DrawnWords().find("cut to the scene"), std::string::npos);
+  // The picture under the red rectangle, at a scene point inside it.
+  const base::tRectf view = quillane::GetEditorViewportRect();
+  const float zoom = m_scene->GetEffectiveZoom();
+  const int x = static_cast<int>(view.min.x + (200.0f - m_scene->GetScroll()[0]) * zoom);
+  const int y = static_cast<int>(view.min.y + (200.0f - m_scene->GetScroll()[1]) * zoom);
+  Step(0.0f);
+  for (const int shift : {16, 8, 0}) {
+    const int picture = static_cast<int>((kColour >> shift) & 0xFF), red = shift == 16 ? 255 : 0;
+    EXPECT_NEAR(static_cast<int>((Pixel(x, y) >> shift) & 0xFF), picture + (red - picture) * 64 / 255, 3) << shift;
+  }
+  Key(base::key::Enter);
+  Step(0.0f);
+  Step(0.0f);
+  EXPECT_EQ(listener.events.size(), 1u);
+}
+
 }  // namespace
 }  // namespace editortest

@@ -159,7 +159,12 @@ class cl_Scene {
   // The element is the ordinal-th (from 0) of its label in the group, in the description and in
   // the live list alike: only that one changes.
   void UpdateElement(const char* group, const base::Variant& description, bool lazy, int ordinal = 0);
+  // A background or sky removed leaves the scene the size of the pictures still there
+  // (FitSizeToLayers).
   void RemoveElement(const char* group, const char* label, int ordinal = 0);
+  // The scene's size (the description's "w" and "h" too) from its first background, else its last
+  // sky; none (0, the attributes gone) without either.
+  void FitSizeToLayers();
   // The description entry of the ordinal-th element of that label in the group; null when none.
   base::Variant* FindElementDescription(const char* group, const char* label, int ordinal = 0);
   void MoveElement(const char* group, const char* label, bool up, int ordinal = 0);
