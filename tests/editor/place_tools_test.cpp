@@ -279,12 +279,20 @@ TEST_F(PlaceTools, LightToolDragsOverTheFloorLiftsTurnsAndSendsItsDirection) {
   EXPECT_EQ(String(light, "type"), "blobbshadow");
   EXPECT_FALSE(m_listener->HasFlag(base::WF_HIDDEN));
 
-  // A: an ambient light at once, without position or direction.
+  // A: an ambient light at once, without position or direction, named as one (the name proposed
+  // was its first type's); a name of the modder's own stays.
   Start(cl_PlaceLightTool::Create(m_listener, ShadowAnswer(false)));
   Key('A');
   ASSERT_EQ(m_listener->events.size(), 2u);
   EXPECT_EQ(String(m_listener->events[1][0], "type"), "ambient");
+  EXPECT_EQ(String(m_listener->events[1][0], "label"), "ambient");
   EXPECT_TRUE(std::isnan(Float(m_listener->events[1][0], "nx")));
+  base::Variant named = ShadowAnswer(false);
+  named[0].attribute("label")->set_string("lamp glow");
+  Start(cl_PlaceLightTool::Create(m_listener, named));
+  Key('A');
+  ASSERT_EQ(m_listener->events.size(), 3u);
+  EXPECT_EQ(String(m_listener->events[2][0], "label"), "lamp glow");
 }
 
 // ---- the locator tool
