@@ -47,7 +47,7 @@ TEST_F(SceneEditor, TheStatusTextsAndTheInfoLineStayInsideTheWindow) {
 }
 
 // The status line shows an outcome until the next piece of work: a later save that succeeds (the
-// file mended), a tool opened, another scene opened. What comes in the frame a window opens (a
+// file mended, or after a failed compile), a tool opened, another scene opened. What comes in the frame a window opens (a
 // tool's answer, a failure to open) stays. While the panel is open it is drawn, under no text.
 TEST_F(SceneEditor, AnOutcomeStaysUntilTheNextPieceOfWork) {
   const auto& status = quillane::GetEditorStatus();
@@ -61,6 +61,15 @@ TEST_F(SceneEditor, AnOutcomeStaysUntilTheNextPieceOfWork) {
   m_panel->ProcessEvent(Button("Down"));
   Step();
   EXPECT_EQ(status.text, "") << "the save after the mend succeeded";
+  // So does a failure of other work (a compile) once a later change is saved.
+  fs::create_directories(m_data / "Scenes/Office.dat");
+  m_panel->ProcessEvent(Button("Compile"));
+  Step();
+  ASSERT_TRUE(status.failure);
+  m_panel->ProcessEvent(Button("Down"));
+  Step();
+  EXPECT_EQ(status.text, "") << "a change saved after the failed compile";
+  fs::remove(m_data / "Scenes/Office.dat");
 
   bool shown = false;
   EXPECT_EQ(TextsUnderTheStatusLine("Scenes/Office.dat: the scene could not be compiled", &shown),
