@@ -19,6 +19,7 @@
 #include "quillane/editor/SceneList.h"
 #include "quillane/editor/SelectItemDialog.h"
 #include "quillane/frame/GameFrame.h"
+#include "quillane/scene/Layer.h"
 #include "quillane/scene/Scene.h"
 #include "scene_editor_fixture.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
@@ -124,14 +125,19 @@ TEST_F(SceneEditor, AnswersAddToTheirGroupsAndTheFileReadsBackEqual) {
   EXPECT_EQ(Group("StageElements").size(), before);
   EXPECT_NE(Log().find("no file was chosen for the new StageElements element"), std::string::npos);
 
-  // A nav mesh: renamed, and the scene re-read so that the graph has it; removed the same way.
+  // A nav mesh: renamed, and the nav meshes read again so that the graph has it; removed the same
+  // way. The layers are not built again (an 8000 x 8000 background was read twice for it).
   const size_t meshes = m_scene->NavMeshes.size();
+  quillane::cl_Layer* layer = m_scene->BackgroundElements.front();
+  layer->m_alpha = 0.25f;  // what a layer built anew would not have
   base::Variant nav = Event("AddElement", "NavMeshes");
   base::Variant& node = nav.add_element("Node");
   node.attribute("label")->set_string("default"), node.attribute("file")->set_string("navmesh.xml");
   m_panel->ProcessEvent(nav);
   EXPECT_EQ(std::string((*Description().get_element("NavMeshes"))[1].get_label()), "NavMesh");
   EXPECT_EQ(m_scene->NavMeshes.size(), meshes + 1);
+  ASSERT_EQ(m_scene->BackgroundElements.front(), layer);
+  EXPECT_EQ(layer->m_alpha, 0.25f) << "the background was built again";
   ExpectStoredAlike();
   Select("NavMeshes", "default");
   m_panel->ProcessEvent(Button("Remove"));

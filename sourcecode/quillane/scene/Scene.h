@@ -111,6 +111,10 @@ class cl_Scene {
   // be read gives false.
   static bool IsCompiledSceneStale(const char* name);
   void ReadFromVariant(bool lazy);
+  // The nav meshes alone, with the camera of the first and the project's clipping range: what a
+  // change of the nav meshes needs, without building every layer again (an 8000 x 8000 background
+  // took seconds to read, twice an added nav mesh).
+  void ReadNavMeshes();
   // What the last ReadFromVariant could not read, in description order: layer pictures (of the
   // groups it built) and nav-mesh files.
   const std::vector<st_UnreadSceneFile>& GetUnreadFiles() const { return m_unreadFiles; }

@@ -2,6 +2,7 @@
 // ten element groups, and how each element becomes a scene element. The camera comes from the
 // second root "cameras" of the first nav mesh's file.
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "base/ErrorCatcher.h"
@@ -233,6 +234,19 @@ void cl_Scene::ReadFromVariant(bool lazy) {
     BuildLayerGroup("SpecialFX", lazy);
   }
 
+  ReadNavMeshes();
+
+  BuildRecords(m_settings.get_element("Locators"), Locators, BuildLocator);
+  BuildRecords(m_settings.get_element("HotSpots"), HotSpots, BuildHotspot);
+  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) { return BuildLight(e); });
+  m_exposure = 1.0f;
+  if (const base::Variant* lights = m_settings.get_element("Lights"))
+    if (lights->get_attribute_float("exposure", v)) m_exposure = SaneFloat(v);
+}
+
+void cl_Scene::ReadNavMeshes() {
+  // Only the nav meshes' own entries: the layers' stay as the last build found them.
+  std::erase_if(m_unreadFiles, [](const st_UnreadSceneFile& u) { return std::string_view(u.group) == "NavMeshes"; });
   DeleteEach(NavMeshes);
   const base::tString<base::BaseString> scenePath = GetScenePath();
   if (const base::Variant* group = m_settings.get_element("NavMeshes")) {
@@ -263,14 +277,8 @@ void cl_Scene::ReadFromVariant(bool lazy) {
     }
   }
 
-  BuildRecords(m_settings.get_element("Locators"), Locators, BuildLocator);
-  BuildRecords(m_settings.get_element("HotSpots"), HotSpots, BuildHotspot);
-  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) { return BuildLight(e); });
-  m_exposure = 1.0f;
-  if (const base::Variant* lights = m_settings.get_element("Lights"))
-    if (lights->get_attribute_float("exposure", v)) m_exposure = SaneFloat(v);
-
-  float zNear, zFar;
+  // The project's clipping range, where it gives one, over the first nav mesh camera's.
+  float v, zNear, zFar;
   m_camera.GetClippingRange(zNear, zFar);
   if (m_settings.get_attribute_float("near_z", v)) zNear = v;
   if (m_settings.get_attribute_float("far_z", v)) zFar = v;
