@@ -335,7 +335,8 @@ int LineOf(const std::string& text, const std::string& what) {
 }
 
 // Every file the scene editor reads is refused, never read in part, when it is not well-formed or
-// holds a number no scene can use: the log and the window name the file, the line and (for a
+// holds a number no scene can use (a layer's size, a hotspot's corner, a light's colour, a nav
+// mesh's vertex or its camera's angle): the log and the window name the file, the line and (for a
 // number) the attribute. A project file so made is neither opened, nor written over by a change
 // tried after it was made so under the open scene, nor compiled; a nav mesh or its camera so made
 // is named on opening and refuses Compile; a scene list so made is kept. A number made unusable in
@@ -360,6 +361,9 @@ TEST_F(SceneEditor, AFileThatIsNotWellFormedOrHoldsAnUnusableNumberIsRefusedWith
        "line " + std::to_string(LineOf(good, "w=\"312\"")) + ": attribute \"w\" of <Layer>: \"abc\" is not a number"},
       {"corner", damaged("<Point x=\"419\" y=\"268\"/>", "<Point x=\"7e99\" y=\"-\"/>"),
        "line " + std::to_string(LineOf(good, "<Point x=\"419\"")) + ": attribute \"x\" of <Point>: \"7e99\" is not"},
+      {"light", damaged("color_r=\"96\"", "color_r=\"300\""),
+       "line " + std::to_string(LineOf(good, "color_r=\"96\"")) +
+           ": attribute \"color_r\" of <Light>: \"300\" is not a whole number from 0 to 255"},
   };
   for (const auto& p : projects) {
     SCOPED_TRACE(p.name);
