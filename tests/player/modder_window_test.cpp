@@ -478,12 +478,15 @@ TEST_F(ModderWindow, AProjectWithAValueWithoutQuotesIsRefusedWithItsLineAndKept)
   ASSERT_NO_FATAL_FAILURE(StartEditor());
   ASSERT_NO_FATAL_FAILURE(AddTheScene());
   ClickAndSettle(kManagerEditX, kManagerEditY);
-  ASSERT_TRUE(testprogram::WaitForLog(
+  // Refused, or (the fault) opened: whichever the window shows first.
+  const auto panelShown = [](const st_Screen& s) { return (s.At(kPanelTreeX, kPanelTreeY) & 0xF0F0F0u) == 0xF0F0F0u; };
+  const st_Screen shown = m_x.GrabUntil(
+      [&](const st_Screen& s) { return RedStatusPixels(s) > kStatusTextPixels || panelShown(s); });
+  ASSERT_FALSE(panelShown(shown)) << "the scene editor opened the project";
+  EXPECT_GT(RedStatusPixels(shown), kStatusTextPixels) << "the refusal is not shown";
+  EXPECT_TRUE(testprogram::WaitForLog(
       m_log, "ERROR: xml-file 'Scenes/Cove/ProjectFile.xml': attribute value without opening quote at line 3", kWriteMs))
       << testprogram::ReadFile(m_log);
-  const st_Screen refused = m_x.GrabUntil([](const st_Screen& s) { return RedStatusPixels(s) > kStatusTextPixels; });
-  EXPECT_GT(RedStatusPixels(refused), kStatusTextPixels) << "the refusal is not shown";
-  EXPECT_NE(refused.At(kPanelTreeX, kPanelTreeY) & 0xF0F0F0u, 0xF0F0F0u) << "the scene editor opened";
   m_x.Stop();
   EXPECT_EQ(Read(m_project), text);
 }
