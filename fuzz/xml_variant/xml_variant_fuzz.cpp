@@ -1,5 +1,6 @@
 // Arbitrary text through the Variant XML reader; whatever it accepts is written back, and what
-// the writer writes must read back to the same text again.
+// the writer writes must read back to the same text again. The number rules are checked over the
+// text and over the tree read from it: a text whose numbers hold makes a tree whose numbers hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   base::Variant v;
   if (!base::xml::read_text(v, text.c_str(), "fuzz.xml")) return 0;
+
+  static const base::xml::st_NumberRule rules[] = {
+      {"*", nullptr, "x", -1000, 1000}, {"a", nullptr, "w", 1, 64, true}, {"*", "a", "y", 0, 1}};
+  if (base::xml::check_numbers(text.c_str(), rules).empty() && !base::xml::check_numbers(v, rules).empty())
+    __builtin_trap();
 
   // With the prolog first, as write_file writes it: "<?xml" inside the data is then not taken
   // for the prolog.

@@ -232,6 +232,14 @@ TEST(VariantTree, AttributesKeepInsertionOrderAndAreAddedOnce) {
   EXPECT_EQ(f, 3.0f);
   EXPECT_TRUE(e.get_attribute_bool("count", b));
   EXPECT_TRUE(b);
+
+  // Removed: the others keep their order; a second removal, or one from a nil, finds nothing.
+  EXPECT_TRUE(e.remove_attribute("label"));
+  EXPECT_FALSE(e.remove_attribute("label"));
+  EXPECT_FALSE(nil.remove_attribute("label"));
+  EXPECT_EQ(e.attribute_cnt(), 2);
+  EXPECT_EQ(text(e.get_attribute_label(0)), "count");
+  EXPECT_EQ(e.get_attribute("label"), nullptr);
 }
 
 TEST(VariantTree, GetElementFindsTheFirstElementWithTheLabel) {

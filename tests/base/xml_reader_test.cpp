@@ -2,6 +2,7 @@
 // reader, and the word tree expanded with copy_to must equal the Variant tree.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,12 @@ TEST(XmlReader, DialectCases) {
       {"<a x>=\"1\"/>", "FAIL"},
       {"<a></a x>", "FAIL"},
       {"<a x=1/>", "FAIL"},
+      // A value without quotes took the next attribute's value; a name with a blank inside it
+      // took the attribute before it for its own first word.
+      {"<a label=room file=\"room.tga\"/>", "FAIL"},
+      {"<a x y=\"1\"/>", "FAIL"},
+      {"<a x\"1\" y=\"2\"/>", "FAIL"},
+      {"<a x= \"1\"/>", "e(a)[x=f:" + std::to_string(1.0f) + "]()"},
       {"<a x=\"1/>", "FAIL"},
       {"<a x/>", "FAIL"},
       {"<a / >", "FAIL"},
@@ -312,6 +319,45 @@ TEST(XmlFiles, EveryShippedFileReadsWhole) {
     EXPECT_TRUE(base::xml::read_file(sv, path.c_str())) << log.text();
   }
   EXPECT_GT(files, 60);
+}
+
+// Numbers checked against rules as a file is read: the first one broken is named by its line,
+// attribute and element, in the text and in a tree alike; every root of a text is checked.
+TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
+  const base::xml::st_NumberRule rules[] = {{"Point", nullptr, "x", -10, 10},
+                                            {"*", "Layers", "w", 1, 64, true},
+                                            {"fov", nullptr, "horizontal", 0.01, 179}};
+  const struct {
+    const char* text;
+    std::string cause;
+  } cases[] = {
+      {"<S><Point x=\"1\"/><Layers><L w=\"64\"/></Layers></S>", ""},
+      {"<S>\n<Point x=\"7e99\" y=\"-\"/></S>", "line 2: attribute \"x\" of <Point>: \"7e99\" is not a number from -10 to 10"},
+      {"<S><Layers>\n\n<L w=\"abc\"/></Layers></S>", "line 3: attribute \"w\" of <L>: \"abc\" is not a whole number from 1 to 64"},
+      {"<S><L w=\"0\"/></S>", ""},  // not in Layers: no rule
+      {"<mesh/>\n<cameras><fov horizontal=\"0\"/></cameras>",
+       "line 2: attribute \"horizontal\" of <fov>: \"0\" is not a number from 0.01 to 179"},
+      {"<S><Point x=\"1\" z=\"2/></S>", ""},  // not well-formed: its reader tells that
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::xml::check_numbers(c.text, rules), c.cause) << c.text;
+
+  Variant tree;
+  ASSERT_TRUE(base::xml::read_text(tree, "<S><Layers><L label=\"sky\" w=\"2\"/></Layers><H><Point x=\"3\"/></H></S>"));
+  EXPECT_EQ(base::xml::check_numbers(tree, rules), "");
+  tree.get_element("H")->get_element("Point")->attribute("x")->set_float(INFINITY);
+  tree.get_element("H")->attribute("label")->set_string("chest");
+  EXPECT_EQ(base::xml::check_numbers(tree, rules), "attribute \"x\" of <Point> in <H label=\"chest\">: inf is not a number from -10 to 10");
+  tree.get_element("Layers")->get_element("L")->attribute("w")->set_float(2.5f);
+  EXPECT_EQ(base::xml::check_numbers(tree, rules), "attribute \"w\" of <L label=\"sky\">: 2.5 is not a whole number from 1 to 64");
+
+  // Read from a file with rules: refused with the file, nothing kept.
+  testsupport::TempDir dir;
+  dir.write("scene.xml", "<S>\n<Point x=\"11\"/></S>");
+  testsupport::LogCapture log;
+  EXPECT_FALSE(base::xml::read_file(tree, dir.path("scene.xml").c_str(), rules));
+  EXPECT_EQ(log.get(), std::vector<std::string>{"ERROR: " + dir.path("scene.xml") +
+                                                ": line 2: attribute \"x\" of <Point>: \"11\" is not a number from -10 to 10\n"});
+  EXPECT_TRUE(base::xml::read_file(tree, dir.path("scene.xml").c_str()));
 }
 
 }  // namespace

@@ -117,7 +117,10 @@ TEST(XmlWriter, UnreadableNamesAreRefused) {
   Variant openTag;  // would read as a tag left open
   openTag.set_element("a");
   openTag.attribute("k<b")->set_int(1);
-  for (const Variant* v : {&bad, &badAttr, &openTag}) {
+  Variant twoWords;  // would read as an attribute without '=' before another
+  twoWords.set_element("a");
+  twoWords.attribute("k v")->set_int(1);
+  for (const Variant* v : {&bad, &badAttr, &openTag, &twoWords}) {
     testsupport::LogCapture log;
     EXPECT_FALSE(base::xml::write_file(*v, dir.path("out.xml").c_str()));
     ASSERT_EQ(log.get().size(), 1u);

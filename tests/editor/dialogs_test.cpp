@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "graphics/font/Font.h"
 #include "quillane/editor/CropTool.h"
 #include "quillane/editor/DialogBox.h"
+#include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/EnterLabelDialog.h"
 #include "quillane/editor/LoadImageDialog.h"
 #include "quillane/editor/PlaceLightTool.h"
@@ -22,6 +24,7 @@
 #include "quillane/editor/SelectItemDialog.h"
 #include "quillane/editor/SelectLightTypeDialog.h"
 #include "quillane/frame/GameFrame.h"
+#include "scene_editor_fixture.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
 
 namespace editortest {
@@ -70,7 +73,7 @@ class Dialogs : public EditorTest {
   cl_Listener* m_listener = nullptr;  // a child of the system GUI
 };
 
-TEST_F(Dialogs, TheNameDialogShowsItsTextSendsTheTypedNameOnceAndIgnoresAnEmptyOk) {
+TEST_F(Dialogs, TheNameDialogShowsItsTextSendsTheTypedNameOnceAndRefusesAnEmptyOkWithItsReason) {
   base::Variant answer;
   answer.set_element("LabelEntered");
   answer.attribute("category")->set_string("Locators");
@@ -80,10 +83,12 @@ TEST_F(Dialogs, TheNameDialogShowsItsTextSendsTheTypedNameOnceAndIgnoresAnEmptyO
   Step();
 
   ASSERT_TRUE(Modal(quillane::cl_EnterLabelDialog::Open(m_listener, answer, base::tString<base::BaseString>())));
+  EXPECT_EQ(DrawnWords().find(quillane::cl_EnterLabelDialog::kEmptyRefusal), std::string::npos);
   ASSERT_TRUE(Click("Ok"));
   Step();
   EXPECT_TRUE(Open()) << "an empty name is not an answer";
   EXPECT_TRUE(m_listener->events.empty());
+  EXPECT_NE(DrawnWords().find(quillane::cl_EnterLabelDialog::kEmptyRefusal), std::string::npos) << "and says why";
   for (uint8_t key : {'D', 'O', 'O', 'R'}) Key(key);
   EXPECT_EQ(Field("Label"), "door");
   base::Variant selection;
@@ -104,6 +109,31 @@ TEST_F(Dialogs, TheNameDialogShowsItsTextSendsTheTypedNameOnceAndIgnoresAnEmptyO
   ASSERT_EQ(m_listener->events.size(), 2u);
   EXPECT_STREQ(m_listener->events[1].get_label(), "Cancel");
   EXPECT_EQ(m_listener->events[1].attribute_cnt(), 0);
+}
+
+// A plain click on the row already chosen reads its picture again (saved anew since), keeping the
+// name typed; "Ok" for a layer whose name was emptied is refused with its cause, the browser open.
+TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused) {
+  ASSERT_NE(EditorTest::Open("Office"), nullptr);
+  const std::filesystem::path picture = m_data / "Scenes/Office/wall.tga";
+  WriteTga(picture, 32, 16, 0x808080);
+  cl_LoadImageDialog* dialog = Browser("BackgroundElements", {"wall.tga"});
+  ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
+  EXPECT_EQ(dialog->GetPictureWidth(), 32);
+  Window("label")->m_Value.set_string("wall left");
+  WriteTga(picture, 48, 16, 0x808080);
+  ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
+  EXPECT_EQ(dialog->GetPictureWidth(), 48) << "the picture as it is now";
+  EXPECT_EQ(Field("Width"), "48");
+  EXPECT_EQ(Field("label"), "wall left");
+
+  Window("label")->m_Value.set_string("");
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  EXPECT_TRUE(Open()) << "the browser stays for a name";
+  EXPECT_TRUE(m_listener->events.empty());
+  EXPECT_EQ(quillane::GetEditorStatus().text, cl_LoadImageDialog::kNoLayerName);
+  EXPECT_TRUE(quillane::GetEditorStatus().failure);
 }
 
 TEST_F(Dialogs, InASceneAStripAnswersATextureStripAndPreviewsItsFirstFrame) {

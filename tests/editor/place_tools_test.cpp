@@ -179,6 +179,29 @@ TEST_F(PlaceTools, HotspotCornersTakeBackWithBackspaceAndGoOutNamedInClickOrder)
   EXPECT_EQ(Modal(), nullptr);
 }
 
+// The outline drawn while corners are placed stands out on any picture: across it, a light core at
+// least 3 pixels wide between dark edges (a thin violet line was lost on a dark room).
+TEST_F(PlaceTools, TheHotspotOutlineIsALightCoreBetweenDarkEdges) {
+  Start(quillane::cl_PlaceHotspotTool::Create(m_listener));
+  Click(300, 300);
+  Click(600, 300);
+  Mouse(base::ICMD::MOUSE_MOVE, 600, 500);
+  Step(0.0f);
+  const auto brightest = [this](int y) {
+    const uint32_t p = Pixel(450, y);
+    return std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+  };
+  std::string profile;  // from 292 to 308: L light, D dark, - neither
+  for (int y = 292; y <= 308; ++y) profile += brightest(y) > 150 ? 'L' : brightest(y) < 40 ? 'D' : '-';
+  const size_t core = profile.find("LLL");
+  ASSERT_NE(core, std::string::npos) << profile;
+  EXPECT_GT(core, 0u);
+  EXPECT_EQ(profile[core - 1], 'D') << profile;
+  const size_t end = profile.find_first_not_of('L', core);
+  ASSERT_NE(end, std::string::npos) << profile;
+  EXPECT_EQ(profile[end], 'D') << profile;
+}
+
 // ---- the light type dialog
 
 TEST_F(PlaceTools, LightTypeDialogProposesAndHandsEachTypeOn) {
@@ -279,12 +302,20 @@ TEST_F(PlaceTools, LightToolDragsOverTheFloorLiftsTurnsAndSendsItsDirection) {
   EXPECT_EQ(String(light, "type"), "blobbshadow");
   EXPECT_FALSE(m_listener->HasFlag(base::WF_HIDDEN));
 
-  // A: an ambient light at once, without position or direction.
+  // A: an ambient light at once, without position or direction, named as one (the name proposed
+  // was its first type's); a name of the modder's own stays.
   Start(cl_PlaceLightTool::Create(m_listener, ShadowAnswer(false)));
   Key('A');
   ASSERT_EQ(m_listener->events.size(), 2u);
   EXPECT_EQ(String(m_listener->events[1][0], "type"), "ambient");
+  EXPECT_EQ(String(m_listener->events[1][0], "label"), "ambient");
   EXPECT_TRUE(std::isnan(Float(m_listener->events[1][0], "nx")));
+  base::Variant named = ShadowAnswer(false);
+  named[0].attribute("label")->set_string("lamp glow");
+  Start(cl_PlaceLightTool::Create(m_listener, named));
+  Key('A');
+  ASSERT_EQ(m_listener->events.size(), 3u);
+  EXPECT_EQ(String(m_listener->events[2][0], "label"), "lamp glow");
 }
 
 // ---- the locator tool

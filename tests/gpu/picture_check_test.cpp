@@ -340,6 +340,26 @@ TEST(PictureHeads, PixelsTheMemoryCannotHoldRefuseThePicture) {
 }
 #endif
 
+
+// Two TGAs written by ImageMagick 6.9 from one picture, red over blue: by default it marks its
+// rows as stored from the bottom though it stores them from the top, so the picture is drawn
+// upside down, as a reader that keeps to the format reads it; with "-orient TopLeft" it stands as
+// drawn. What the README tells a modder holds while these decode so.
+TEST(TgaDecode, ImageMagicksTgasStandUprightOnlyWithTopLeft) {
+  const std::filesystem::path folder = std::filesystem::path(QUILLANE_TEST_DIR) / "data" / "pictures";
+  for (const auto& [file, redOnTop] :
+       {std::pair{"imagemagick_red_over_blue.tga", false}, {"imagemagick_red_over_blue_topleft.tga", true}}) {
+    SCOPED_TRACE(file);
+    const Bytes bytes = ReadFile(folder / file);
+    gpux::Image image;
+    ASSERT_TRUE(gpux::DecodeImage(bytes.data(), bytes.size(), file, &image));
+    ASSERT_EQ(image.width * image.height, 32u);
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    EXPECT_EQ(image.pixels.front(), redOnTop ? red : blue);
+    EXPECT_EQ(image.pixels.back(), redOnTop ? blue : red);
+  }
+}
+
 TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {
   Bytes bmp = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
   bmp.resize(54, 0);

@@ -9,7 +9,8 @@
 //   - of two lights of one type, the one removed (after its question) leaves the other in the
 //     project file;
 //   - a scene whose picture is missing is named so when it opens, and Compile refuses it with the
-//     cause on the screen, writing nothing.
+//     cause on the screen, writing nothing;
+//   - a project with a value without quotes is refused with its line and kept.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
 #include <gtest/gtest.h>
@@ -193,6 +194,12 @@ class ModderWindow : public ::testing::Test {
 
   // "Scene manager", "Add", the new folder chosen, and "Edit" on it: the panel opens on the scene.
   void AddAndEditTheScene() {
+    ASSERT_NO_FATAL_FAILURE(AddTheScene());
+    ClickAndSettle(kManagerEditX, kManagerEditY);
+    ASSERT_TRUE(AwaitPanel(true)) << "no scene editor panel";
+  }
+  // "Scene manager", "Add", the new folder chosen and selected in the manager's list.
+  void AddTheScene() {
     const uint32_t empty = m_x.Grab().At(kMenuX + kEntryDX, kMenuY + kEntryH / 2);
     m_x.RightClick(kMenuX, kMenuY);
     ASSERT_TRUE(Await(kMenuX + kEntryDX, kMenuY + kEntryH / 2, [&](uint32_t p) { return p != empty; })) << "no menu";
@@ -206,8 +213,6 @@ class ModderWindow : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Read(list).find("label=\"Cove\"") != std::string::npos; }, kWriteMs))
         << Read(list);
     Row(0);  // the new scene sorts first
-    ClickAndSettle(kManagerEditX, kManagerEditY);
-    ASSERT_TRUE(AwaitPanel(true)) << "no scene editor panel";
   }
 
   // The group's "Add": a light of the type in the list's row, placed on the floor at (x, y).
@@ -465,6 +470,30 @@ TEST_F(ModderWindow, ASceneWhosePictureIsMissingIsNotCompiledAndTheScreenSaysWhy
   EXPECT_GT(Compare(opened, refused).changed, kStatusTextPixels);
   m_x.Stop();
   EXPECT_FALSE(fs::exists(fs::path(m_data) / "Scenes/Cove.dat"));
+}
+
+// A project the modder mistyped (a value without quotes, which took the next attribute's value and
+// dropped that one) is refused where Edit would open it, with its line in the window and the log,
+// and kept byte for byte.
+TEST_F(ModderWindow, AProjectWithAValueWithoutQuotesIsRefusedWithItsLineAndKept) {
+  WriteProject();
+  std::string text = Read(m_project);
+  text.replace(text.find("label=\"background\""), 18, "label=background");
+  std::ofstream(m_project, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  ASSERT_NO_FATAL_FAILURE(AddTheScene());
+  ClickAndSettle(kManagerEditX, kManagerEditY);
+  // Refused, or (the fault) opened: whichever the window shows first.
+  const auto panelShown = [](const st_Screen& s) { return (s.At(kPanelTreeX, kPanelTreeY) & 0xF0F0F0u) == 0xF0F0F0u; };
+  const st_Screen shown = m_x.GrabUntil(
+      [&](const st_Screen& s) { return RedStatusPixels(s) > kStatusTextPixels || panelShown(s); });
+  ASSERT_FALSE(panelShown(shown)) << "the scene editor opened the project";
+  EXPECT_GT(RedStatusPixels(shown), kStatusTextPixels) << "the refusal is not shown";
+  EXPECT_TRUE(testprogram::WaitForLog(
+      m_log, "ERROR: xml-file 'Scenes/Cove/ProjectFile.xml': attribute value without opening quote at line 3", kWriteMs))
+      << testprogram::ReadFile(m_log);
+  m_x.Stop();
+  EXPECT_EQ(Read(m_project), text);
 }
 
 }  // namespace

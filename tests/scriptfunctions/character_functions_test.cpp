@@ -11,6 +11,7 @@
 #include "quillane/actor/ActorDesc.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/session/GameActionQueue.h"
+#include "quillane/settings/TweakSettings.h"
 #include "office_fixture.h"
 
 namespace scriptfunctionstest {
@@ -44,6 +45,16 @@ TEST_F(CharacterScript, AddCharacterReportsAMissingPlaceAndAnUnknownActor) {
   EXPECT_TRUE(Logged("Could not create Ghost (Actor=nobody)."));
   // A character's own place serves as a target when no locator has the name.
   EXPECT_EQ(Character("Twin")->GetPosition().x, Character("Odo")->GetPosition().x);
+}
+
+// A character's dialog script is asked for "PrepareCharacter" when it is added; one without a
+// dialog script (the player) is no error: at warning level 1 the log asked for no file nobody needs.
+TEST_F(CharacterScript, AddCharacterPreparesFromADialogScriptAndAsksNoneOfOneWithout) {
+  Debug_ScriptWarningLevel = 1;
+  Write("Scripts/Dialogs/Odo.lua", "function PrepareCharacter()\n  Debugout(\"t: Odo prepared\")\nend\n");
+  ASSERT_NO_FATAL_FAILURE(Load(""));
+  EXPECT_EQ(Said(), std::vector<std::string>{"Odo prepared"});
+  EXPECT_FALSE(Logged("Dialogs/Quillane.lua")) << Log();
 }
 
 TEST_F(CharacterScript, CharacterExistsBeforeAnySceneIsZeroAndFunctionsWithoutAStageSayWhy) {

@@ -206,6 +206,48 @@ TEST_F(DemoTriggers, OdosCaptionStandsOverTheFacesAndTheGamePictureLeavesItOut) 
   EXPECT_FALSE(meets(odoFramed, junction)) << "Odo's caption runs into the junction's";
 }
 
+// With the pointer at the middle of a hotspot, where its caption belongs, the caption keeps off
+// the hand cursor the hotspot shows: under it, the caption's words were hidden.
+TEST_F(DemoTriggers, AHotspotsCaptionKeepsOffTheHandCursor) {
+  ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_dir, {"gui/skin/dialog_"}, {"tooltip", "system"},
+                                           "caption_resources.xml"),
+            0);
+  base::String hand;
+  ASSERT_TRUE(quillane::GetCursorImage("pick_up", hand));
+  fs::create_directories((m_dir / hand.c_str()).parent_path());
+  fs::copy_file(fs::path(QUILLANE_DATA_DIR) / hand.c_str(), m_dir / hand.c_str());
+  for (int i = 0; i < 1000 && !(m_session->GetActionQueue().IsIdle() && m_session->IsInteractionAllowed()); ++i)
+    Step(0.1f);
+  quillane::cl_Scene* scene = m_session->GetScene();
+  ASSERT_NE(scene, nullptr);
+  for (const char* label : {"shelf", "drawer"}) {
+    SCOPED_TRACE(label);
+    const quillane::cl_SceneHotspot* hotspot = scene->FindHotspot(label);
+    ASSERT_NE(hotspot, nullptr);
+    float x = 0.0f, y = 0.0f;
+    for (const auto& p : hotspot->outline.points) {
+      const base::tVector2<float> at = scene->SceneToScreen(p.x, p.y);
+      x += at.x / static_cast<float>(hotspot->outline.points.size());
+      y += at.y / static_cast<float>(hotspot->outline.points.size());
+    }
+    base::ICMD move;
+    move.type = base::ICMD::MOUSE_MOVE;
+    move.mouseX = static_cast<uint16_t>(x), move.mouseY = static_cast<uint16_t>(y);
+    Input(move);
+    for (int i = 0; i < 5; ++i) Step(0.1f);
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(0.1f);
+    gfx::TraceDrawnText(nullptr);
+    base::tRectf cursor;
+    ASSERT_TRUE(gfx::GetCursorRect(static_cast<float>(move.mouseX), static_cast<float>(move.mouseY), cursor));
+    ASSERT_FALSE(texts.empty()) << "no caption";
+    for (const gfx::st_DrawnText& t : texts)
+      EXPECT_FALSE(t.left < cursor.max.x && cursor.min.x < t.right && t.top < cursor.max.y && cursor.min.y < t.bottom)
+          << "\"" << t.text << "\" under the cursor";
+  }
+}
+
 // A savegame restored on the Quay runs the scene's preparation, not its entering: the harbour lamp,
 // dark until its wiring is mended, must come back dark, not as the scene's project draws it.
 TEST_F(DemoTriggers, ARestoredQuayKeepsTheLampDarkUntilItIsMended) {

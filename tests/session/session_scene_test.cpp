@@ -160,12 +160,15 @@ TEST_F(SessionScene, AFailingSceneScriptIsNamedInTheWindowWithTheDeveloperKeysOn
   Debug_KeysEnabled = keys;
 }
 
-// A scene script that is not loaded (a block without its "end", a file over the size cap) is told
-// in the log by one line, with its cause and no line -1, however often the game asks it for a
-// function as the scene loads and runs: the script language's own report reaches the log at a
-// raised warning level and must not repeat it.
+// A scene script that is not loaded (a block without its "end", a file over the size cap, a global
+// set without "local") is told in the log by one line, with its cause and no line -1, however
+// often the game asks it for a function as the scene loads and runs: the script language's own
+// report reaches the log at a raised warning level and must not repeat it; with the developer
+// keys on the window shows that line, not the raw report.
 TEST_F(SessionScene, AFailingSceneScriptIsToldByOneLogLine) {
   Debug_ScriptWarningLevel = 2;
+  const bool keys = Debug_KeysEnabled;
+  Debug_KeysEnabled = true;
   const struct {
     std::string text;
     const char* line;
@@ -174,6 +177,9 @@ TEST_F(SessionScene, AFailingSceneScriptIsToldByOneLogLine) {
        "ERROR: script Scripts/Scenes/Cellar.lua does not compile: Scripts/Scenes/Cellar.lua(2) : missing 'end'"},
       {"function OnLoadScene()\nend\n" + std::string(4 * 1024 * 1024, ' '),
        "ERROR: script Scripts/Scenes/Cellar.lua cannot be read: too large"},
+      {"Ticks = 0\nfunction OnLoadScene()\nend\n",
+       "ERROR: script Scripts/Scenes/Cellar.lua stopped in its top-level code: Scripts/Scenes/Cellar.lua(1) : "
+       "undefinied variable 'Ticks' found (a name is made by declaring it first, \"local name = value\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -192,7 +198,13 @@ TEST_F(SessionScene, AFailingSceneScriptIsToldByOneLogLine) {
     }
     ASSERT_EQ(told.size(), 1u) << log;
     EXPECT_EQ(told[0].rfind(c.line, 0), 0u) << told[0];
+    // The window: the newest notice is the line (without "ERROR: "), and none is the raw report.
+    const std::vector<std::string> standing = scriptnotices::Standing();
+    ASSERT_FALSE(standing.empty());
+    EXPECT_EQ(standing.back(), told[0].substr(7));
+    for (const std::string& notice : standing) EXPECT_NE(notice.rfind("Scripts/Scenes/Cellar.lua(", 0), 0u) << notice;
   }
+  Debug_KeysEnabled = keys;
 }
 
 // A notice longer than the window is wide (a global set without `local`, whose hint comes last)

@@ -189,6 +189,15 @@ const Variant* Variant::get_element(const char* label) const {
 Variant* Variant::attribute(const char* name) { return m_data->attribute(name); }
 Variant* Variant::attribute(int i) { return m_data->attribute(i); }
 const Variant* Variant::attribute(int i) const { return static_cast<const datatype*>(m_data)->attribute(i); }
+bool Variant::remove_attribute(const char* name) {
+  dt_element* e = as_element(m_data);
+  const int i = e && name ? e->find_attribute_index(name, str::len(name)) : -1;
+  if (i < 0) return false;
+  delete e->m_attributes[static_cast<size_t>(i)];
+  e->m_attributes.erase(e->m_attributes.begin() + i);
+  return true;
+}
+
 // The per-frame path: elements are searched without the virtual hop.
 Variant* Variant::get_attribute(const char* name) {
   if (dt_element* e = as_element(m_data)) {

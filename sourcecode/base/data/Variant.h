@@ -102,6 +102,9 @@ class Variant {
   const Variant* attribute(int i) const;
   Variant* get_attribute(const char* name);  // find only; null when absent or not an element
   const Variant* get_attribute(const char* name) const;
+  // Removes the attribute (the first of that name), the others keeping their order; false when
+  // there is none or this is no element. Pointers to its value become invalid.
+  bool remove_attribute(const char* name);
   const char* get_attribute_label(int i) const;  // i must be below attribute_cnt
   int attribute_cnt() const;
   void set_label(const char* label);  // elements only; null gives the empty label

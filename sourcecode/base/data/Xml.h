@@ -19,6 +19,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/data/XmlCheck.h"
 
 namespace base {
 
@@ -33,8 +34,9 @@ namespace xml {
 constexpr int kMaxFileSize = 64 << 20;
 
 // The root element of the file into out. A missing file fails silently (callers probe for
-// optional files); an empty or malformed one fails with a log line.
-bool read_file(Variant& out, const char* file);
+// optional files); an empty or malformed one fails with a log line, and so does one with a number
+// that breaks rules ("ERROR: <file>: line N: attribute ...", XmlCheck.h).
+bool read_file(Variant& out, const char* file, tNumberRules rules = {});
 // As above into StaticVariant words (out is replaced). A missing file logs "xml-file %s not found.".
 bool read_file(StaticVariant& out, const char* file);
 // For a file that may be absent but must never be taken for absent when it is there and cannot
@@ -42,7 +44,7 @@ bool read_file(StaticVariant& out, const char* file);
 // at file; READ_FAILED with one "ERROR: <file>: <cause>" line for a folder, FIFO, device or link
 // loop in its place and for a file read_file refuses (empty, too large, malformed, too deep).
 enum en_OptionalRead { READ_MISSING, READ_OK, READ_FAILED };
-en_OptionalRead read_optional_file(Variant& out, const char* file);
+en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules = {});
 // The first root element of a file that holds several one after the other (a nav mesh: the mesh,
 // then its cameras). The roots after it are read too: one left open, or text between them, fails
 // the read as text after the one root of read_file does.

@@ -120,11 +120,13 @@ inline const char* quoted_number(const char* v, float& out) {
   return q;
 }
 
-// attribute -> name-up-to-'=' '=' ... '"' value '"'
+// attribute -> name blanks '=' blanks '"' value '"'
 // p stands on the first character of the name; afterwards just past the closing quote. The name
-// runs to the first '=' and the value opens at the first '"', each searched from the name's start.
-// A name holds no '<' or '>': a tag left without its '>' or "/>" would otherwise take the next
-// tag's name for an attribute's, and that element would silently be lost (tag: the tag's '<').
+// runs to the '=' and keeps the blanks before it. A name holds no blank followed by more name,
+// no '"', '<' or '>', and the value opens at a quote right after the '=' (blanks aside): a value
+// left without quotes (label=room) would otherwise run to the next attribute's quote and take its
+// value, and a tag left without its '>' or "/>" would take the next tag's name for an
+// attribute's; the element would be read in part without a word (tag: the tag's '<').
 struct st_Attribute {
   const char* name;
   int nameLength;
@@ -138,27 +140,24 @@ struct st_Attribute {
 inline bool scan_attribute(const char*& p, const char* tag, st_Attribute& a, st_Error& e) {
   const char* q = p;
   uint32_t h = kHashStart;
-  for (; !has_class(*q, CC_ATTR_STOP); ++q) h = hash_step(h, *q);
-  const char* eq = nullptr;
-  const char* open = nullptr;
-  if (*q == '<') return fail(e, tag, "tag not closed before the next '<'");
-  if (*q == '>') return fail(e, p, "attribute without '='");
-  if (*q == '=') {
-    eq = q;
-    for (q = eq + 1; !has_class(*q, CC_QUOTE_STOP); ++q) {
+  for (; !has_class(*q, CC_ATTR_STOP | CC_BLANK); ++q) h = hash_step(h, *q);
+  if (*q != '=') {
+    if (has_class(*q, CC_BLANK)) {
+      const char* after = skip_blanks(q);
+      if (*after == '=')
+        for (; q < after; ++q) h = hash_step(h, *q);
+      else
+        q = after;
     }
-    if (*q == '"') open = q;
-  } else if (*q == '"') {
-    // A quote before the '=': the name still runs to the '=', wherever it is.
-    open = q;
-    eq = std::strchr(q, '=');
-    if (eq) {
-      for (const char* c = q; c < eq; ++c) h = hash_step(h, *c);
-      if (std::memchr(q, '<', static_cast<size_t>(eq - q))) return fail(e, tag, "tag not closed before the next '<'");
-    }
+    if (*q == '<') return fail(e, tag, "tag not closed before the next '<'");
+    if (*q != '=') return fail(e, p, "attribute without '='");
   }
-  if (!eq) return fail(e, p, "attribute without '='");
-  if (!open) return fail(e, p, "attribute value without opening quote");
+  const char* eq = q;
+  const char* open = eq + 1;
+  if (*open != '"') {
+    open = skip_blanks(open);
+    if (*open != '"') return fail(e, open, "attribute value without opening quote");
+  }
   const char* close = quoted_number(open + 1, a.number);
   a.numberKnown = close != nullptr;
   if (!close) {

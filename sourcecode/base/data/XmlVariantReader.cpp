@@ -87,7 +87,7 @@ namespace xml {
 namespace {
 // The readers proper; the public functions run them under guard_memory.
 bool read_text_unguarded(Variant& out, const char* text, const char* name);
-bool read_file_unguarded(Variant& out, const char* file);
+bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules);
 }  // namespace
 
 bool read_text(Variant& out, const char* text, const char* name) {
@@ -113,12 +113,12 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name) {
 }
 }  // namespace
 
-bool read_file(Variant& out, const char* file) {
-  return xml_scan::guard_memory(file, [&] { return read_file_unguarded(out, file); });
+bool read_file(Variant& out, const char* file, tNumberRules rules) {
+  return xml_scan::guard_memory(file, [&] { return read_file_unguarded(out, file, rules); });
 }
 
 namespace {
-bool read_file_unguarded(Variant& out, const char* file) {
+bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules) {
   File f(file, File::STATUS_READ);
   if (!f.is_open()) return false;  // callers probe for optional files
   if (f.get_size() > kMaxFileSize) {
@@ -130,12 +130,16 @@ bool read_file_unguarded(Variant& out, const char* file) {
     sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
     return false;
   }
-  return xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file) &&
-         read_text(out, text.c_str(), file);
+  if (!xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file) || !read_text(out, text.c_str(), file))
+    return false;
+  if (rules.empty()) return true;
+  const std::string broken = check_numbers(text.c_str(), rules);
+  if (!broken.empty()) sys::Output("ERROR: %s: %s\n", file, broken.c_str());
+  return broken.empty();
 }
 }  // namespace
 
-en_OptionalRead read_optional_file(Variant& out, const char* file) {
+en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules) {
   std::string what;
   switch (platform::os::InspectEntry(file, what)) {
     case platform::os::ENTRY_MISSING: return READ_MISSING;
@@ -151,7 +155,7 @@ en_OptionalRead read_optional_file(Variant& out, const char* file) {
     return READ_FAILED;
   }
   probe.close();
-  return read_file(out, file) ? READ_OK : READ_FAILED;
+  return read_file(out, file, rules) ? READ_OK : READ_FAILED;
 }
 
 bool read_binary(Variant& out, const Binary& data, const char* name) {

@@ -50,13 +50,17 @@ bool label_readable(const char* s) {
   return true;
 }
 
-// The reader takes a name up to '=' after skipping blanks, a tag ends at '>' or "/>", and a '<'
-// or '>' inside a name is read as a tag left open.
+// The reader takes a name up to '=' after skipping blanks, keeping only blanks that end it (more
+// name after a blank is an attribute without '='), a tag ends at '>' or "/>", and a '<' or '>'
+// inside a name is read as a tag left open.
 bool attribute_name_readable(const char* s) {
   if (!s || !*s) return true;
   if (str::is_space(*s) || *s == '/') return false;
+  bool blank = false;
   for (const char* p = s; *p; ++p) {
     if (*p == '=' || *p == '"' || *p == '<' || *p == '>') return false;
+    if (blank && !str::is_space(*p)) return false;
+    blank = str::is_space(*p);
   }
   return true;
 }

@@ -141,5 +141,8 @@ void GrabScreen(base::cl_Bitmap32* bitmap, float x1, float y1, float x2, float y
 // position: the cursor's new place (null: unchanged); texture: the new image (loaded; its pivot
 // is the hot spot). Both null hide the cursor.
 void SetCursor(const base::tVector2<float>* position, cl_Texture* texture);
+// The rectangle the cursor image set last covers with its hot spot at (x, y); false when none is
+// set. Texts that must stay readable keep off it.
+bool GetCursorRect(float x, float y, base::tRectf& out);
 
 }  // namespace gfx

@@ -64,6 +64,14 @@ void GrabScreen(base::cl_Bitmap32* bitmap, float x1, float y1, float x2, float y
   texture->Release();
 }
 
+bool GetCursorRect(float x, float y, base::tRectf& out) {
+  if (!g_cursor) return false;
+  const float left = x - g_cursor->GetCenterX(), top = y - g_cursor->GetCenterY();
+  out = base::tRectf(left, top, left + static_cast<float>(g_cursor->GetWidth()),
+                     top + static_cast<float>(g_cursor->GetHeight()));
+  return true;
+}
+
 void SetCursor(const base::tVector2<float>* position, cl_Texture* texture) {
   win32dx9::cl_DX9GraphicsDevice* graphics = win32dx9::cl_DX9GraphicsDevice::GetInstance();
   if (!graphics) return;

@@ -202,6 +202,9 @@ bool Compiler::Compile(CodeUnit& unit, Thread* context) {
   if (module->Find("~b")) {
     tRefPtr<Thread> thread(new Thread());
     thread->m_reportName = unit.m_fileName;
+    // The loader's line tells a stop with its hint, once a file version; the raw report would
+    // repeat it in the log and the window at every attempt.
+    thread->m_errorToldByCaller = unit.m_failureTold;
     if (context) thread->CopyFrames(*context);
     thread->SetStepBudget(unit.m_stepBudget);
     module->SetReturnType(TYPE_AUTO);

@@ -3,7 +3,6 @@
 // degrees; the world turns in radians.
 #include <cmath>
 
-#include "KRX/ScriptLoader.h"
 #include "KRX/ScriptSystem.h"
 #include "base/math/VectorTools.h"
 #include "base/system.h"
@@ -70,9 +69,9 @@ void AddCharacter(const char* name, const char* actor, const char* where) {
   // The target may be a character's own placement; copy it before the list changes further.
   const base::cl_Locator at = *target;
   character->SetPosition(at);
-  base::String script;
-  if (quillane::GetDialogScriptPath(name, script) && KRX::Require(script.c_str(), true) &&
-      quillane::HasDialogScriptFunction(name, "PrepareCharacter"))
+  // A character without a dialog script (the player, as a rule) is no error: only one that is
+  // there is asked for the function, and one that does not compile says so itself.
+  if (quillane::HasDialogScriptFunction(name, "PrepareCharacter"))
     quillane::CallDialogScriptFunction(name, "PrepareCharacter");
 }
 

@@ -136,6 +136,13 @@ void cl_CropTool::Render(float, float) {
     gfx::DrawText(200 + static_cast<int>(gfx::GetTextWidth("UseBackground")), 20, "P", kWhite);
   }
   DrawKeyHelp(200, 40, "Drag: move (Shift: finely)  Arrows: size  P: background pixels  Enter: done  Escape: cancel");
+  // The rectangle cannot leave the scene: a picture larger than it is cut, which is said.
+  if (static_cast<float>(m_fullW) > m_limitW || static_cast<float>(m_fullH) > m_limitH) {
+    base::tString<base::BaseString> cut;
+    cut.print("The picture is %d x %d pixels, the scene %d x %d: the layer is cut to the scene", m_fullW, m_fullH,
+              static_cast<int>(m_limitW), static_cast<int>(m_limitH));
+    DrawToolWarning(cut.c_str());
+  }
   base::tString<base::BaseString> work;
   if (m_finishing) {
     DrawWork("Adding the layer to the scene...", -1.0f);

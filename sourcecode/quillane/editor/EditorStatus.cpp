@@ -108,9 +108,11 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
   base::cl_ErrorCatcher errors;
   st_State& state = State();
   if (scene.SaveProjectFile()) {
-    // The failure of an earlier save still shown is over (the file was mended); a warning about
-    // the change just saved stays.
-    if (state.failedStore == state.shown) ClearEditorStatus();
+    // The failure of an earlier save still shown is over (the file was mended), and so is any
+    // outcome of earlier work (a failed compile): this change is the work now. A warning about the
+    // change just saved (shown this frame) stays, and so does one about an element still there.
+    const bool earlier = state.shown == state.shownThen && state.status.about.empty();
+    if (state.failedStore == state.shown || earlier) ClearEditorStatus();
     return true;
   }
   // The cause first: the summary below would be the last error line.

@@ -31,7 +31,11 @@ bool cl_EnterLabelDialog::ProcessEvent(const base::Variant& event) {
     const base::cl_Window* field = FindByLabel("Label");
     const char* typed = field ? field->m_Value.get_string() : nullptr;
     m_text = typed ? typed : "";
-    if (m_text.empty()) return true;
+    // Refused where it is typed, with the reason: nothing happening looked like a dead button.
+    if (m_text.empty()) {
+      if (base::cl_Window* why = FindByLabel("Why")) why->m_Value.set_string(kEmptyRefusal);
+      return true;
+    }
     if (!m_answer.is_element()) m_answer.set_element("LabelEntered");  // a caller's nil answer
     m_answer.attribute("label")->set_string(m_text.c_str());
   } else if (button == "Cancel") {

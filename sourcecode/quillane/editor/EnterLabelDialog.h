@@ -18,8 +18,11 @@ class cl_EnterLabelDialog : public base::cl_Panel {
                                    base::tString<base::BaseString> text);
   cl_EnterLabelDialog(base::cl_Window* listener, base::Variant answer, base::tString<base::BaseString> text);
 
-  // "Ok" with an empty field is ignored (the dialog stays open); every event is consumed.
+  // "Ok" with an empty field is refused: the dialog stays open and says why (kEmptyRefusal, in its
+  // text "Why"); every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+
+  static constexpr const char* kEmptyRefusal = "A name cannot be empty";
 
   const base::tString<base::BaseString>& GetText() const { return m_text; }
 

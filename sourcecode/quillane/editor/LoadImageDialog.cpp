@@ -244,6 +244,24 @@ bool cl_LoadImageDialog::ProcessEvent(const base::Variant& event) {
   return true;
 }
 
+bool cl_LoadImageDialog::ProcessInput(base::ICMD& cmd) {
+  base::cl_Window* files = FindByLabel("FileNames");
+  base::cl_Window* again = nullptr;
+  if (cmd.type == base::ICMD::LEFT_DOWN && !(cmd.modifiers & base::kSelectionToggleModifier) && files &&
+      files->HitTest(cmd)) {
+    base::tWindowList chosen;
+    files->CollectSelected(chosen);
+    if (!chosen.empty() && chosen.front()->HitTest(cmd)) again = chosen.front();
+  }
+  const bool taken = cl_Panel::ProcessInput(cmd);
+  if (again && again->HasFlag(base::WF_SELECTED) && again->m_Label == m_selected) {
+    const base::tString<base::BaseString> name = FieldText("label");
+    SetPreview(m_previewPath, 1);
+    if (base::cl_Window* label = FindByLabel("label")) label->m_Value.set_string(name.c_str());
+  }
+  return taken;
+}
+
 void cl_LoadImageDialog::ChooseSelected() {
   base::cl_Window* files = FindByLabel("FileNames");
   if (!files) return;
@@ -330,6 +348,11 @@ void cl_LoadImageDialog::Accept() {
       ShowEditorStatus(why, true);
       return;
     }
+  // A layer is named by its label: without one it would be numbered ("2") without a word.
+  if (MakesLayer() && !m_selected.empty() && FieldText("label").empty()) {
+    ShowEditorStatus(kNoLayerName, true);
+    return;
+  }
   // Closed before the answer goes out: the listener may open the next dialog in its place.
   Close();
   base::Variant answer;

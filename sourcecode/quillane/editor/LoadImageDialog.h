@@ -43,6 +43,8 @@ class cl_LoadImageDialog : public base::cl_Panel {
   // A picture larger than this a side is previewed from a copy sampled down to it: the box shows
   // no more.
   static constexpr int kPreviewSide = 1024;
+  // "Ok" for a layer with its name emptied: refused, the dialog stays, the status line says this.
+  static constexpr const char* kNoLayerName = "A layer needs a name: type one under \"Name:\", then Ok";
 
   // Remembers path; loads it while "ShowPreview" is on (one larger than cl_CropTool::kQuickSide a side
   // at the next frame but one, the preview box saying it is read); then shows the preview, its
@@ -56,6 +58,9 @@ class cl_LoadImageDialog : public base::cl_Panel {
   void ShowNoPicture();
   // "Ok" and "Cancel", and a new selection in "FileNames"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // The children's; a plain click on the row already chosen (which changes no selection, so the
+  // list says nothing) reads its picture again, the name typed kept: it may have been saved anew.
+  bool ProcessInput(base::ICMD& cmd) override;
   // A picture waiting to be read is read once a frame has said so.
   void Update(float dt) override;
   // The children, and over the preview box the name of a picture being read.

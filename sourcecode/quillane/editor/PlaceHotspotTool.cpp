@@ -17,8 +17,16 @@ namespace quillane {
 namespace {
 
 // The input device gives code 9 to Backspace (Tab is 8): Backspace takes a corner back.
-constexpr uint32_t kHotspotOutline = 0xFF6464FFu;  // (100, 100, 255)
 constexpr size_t kMinCorners = 3;
+// The outline: a light core on a dark edge, so that it stands out on dark and light pictures alike
+// (a thin violet line was lost on a dark room).
+constexpr uint32_t kOutlineCore = 0xFFA0A0FFu, kOutlineEdge = 0xFF101018u;
+constexpr float kCoreWidth = 3.0f, kEdgeWidth = 7.0f;
+
+void DrawOutlineSegment(const base::tVector2<float>& a, const base::tVector2<float>& b) {
+  gfx::DrawLine(a.x, a.y, b.x, b.y, kOutlineEdge, kEdgeWidth);
+  gfx::DrawLine(a.x, a.y, b.x, b.y, kOutlineCore, kCoreWidth);
+}
 
 }  // namespace
 
@@ -40,14 +48,11 @@ void cl_PlaceHotspotTool::Render(float, float) {
   gfx::Begin2D();
   if (!m_points.empty()) {
     const base::tVector2<float> last = scene->SceneToScreen(m_points.back().x, m_points.back().y);
-    gfx::DrawLine(last.x, last.y, static_cast<float>(base::sys::MouseX()), static_cast<float>(base::sys::MouseY()),
-                  kHotspotOutline, 1.0f);
+    DrawOutlineSegment(last, {static_cast<float>(base::sys::MouseX()), static_cast<float>(base::sys::MouseY())});
     // Left open: the hotspot closes its outline itself.
-    for (size_t i = 1; i < m_points.size(); ++i) {
-      const base::tVector2<float> a = scene->SceneToScreen(m_points[i - 1].x, m_points[i - 1].y);
-      const base::tVector2<float> b = scene->SceneToScreen(m_points[i].x, m_points[i].y);
-      gfx::DrawLine(a.x, a.y, b.x, b.y, kHotspotOutline, 1.0f);
-    }
+    for (size_t i = 1; i < m_points.size(); ++i)
+      DrawOutlineSegment(scene->SceneToScreen(m_points[i - 1].x, m_points[i - 1].y),
+                         scene->SceneToScreen(m_points[i].x, m_points[i].y));
   }
   EndToolDrawing();
 }

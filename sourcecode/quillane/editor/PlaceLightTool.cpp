@@ -111,11 +111,18 @@ bool cl_PlaceLightTool::ProcessInput(base::ICMD& cmd) {
           m_enterRefused = true;
         break;
       case base::key::Escape: EndPlacementTool(this, m_listener); break;
-      case 'A':
-        FirstChild(m_answer).attribute("type")->set_string("ambient");
+      case 'A': {
+        base::Variant& light = FirstChild(m_answer);
+        // The name the type dialog proposed is its type's: the light goes out as what it is.
+        base::tString<base::BaseString> type, label;
+        light.get_attribute_string("type", type);
+        light.get_attribute_string("label", label);
+        if (label.empty() || label == type) light.attribute("label")->set_string("ambient");
+        light.attribute("type")->set_string("ambient");
         m_type = "ambient";
         Send(false);
         break;
+      }
       // The answer's own "type" stays: D decides only what Enter writes.
       case 'D': m_type = "directional"; break;
       // Enter adds the answer's type, and the type dialog gives no point light: "point" shown

@@ -356,8 +356,8 @@ void cl_SceneEditorPanel::Store(const char* group, const base::Variant& before) 
     scene->GetSettings() = before;
     scene->ReadFromVariant(true);
   } else if (base::str::equals(group, "NavMeshes")) {
-    // The scene's lights and nav meshes are read as a whole: the graph must follow the description.
-    scene->ReadFromVariant(true);
+    // The graph and the camera must follow the description; the layers are as they were.
+    scene->ReadNavMeshes();
   }
   RebuildResourceTree();
 }
@@ -439,12 +439,13 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
   }
   scene->AddElement(group.c_str(), element, true, 0);
   if (group == "NavMeshes" && !TakeNavMesh(file, before)) return;
-  Store(group.c_str(), before);
+  // The nav mesh is read already; the save's own reading would read it again.
+  Store(group == "NavMeshes" ? "" : group.c_str(), before);
 }
 
 bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before) {
   cl_Scene* scene = cl_Editor::GetEditedScene();
-  scene->ReadFromVariant(true);
+  scene->ReadNavMeshes();
   const std::string path = std::string(scene->GetScenePath().c_str()) + file.c_str();
   const auto& unread = scene->GetUnreadFiles();
   const auto it = std::find_if(unread.begin(), unread.end(), [&](const st_UnreadSceneFile& u) {
@@ -455,8 +456,14 @@ bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& fil
   // pick floor points through the first nav mesh's camera, and what was placed through another
   // camera would stand wrong in the room. The file is the modder's to mend, then to add again.
   const std::string text = "Nav mesh not added: " + path + " cannot be read (" + it->cause + ")";
-  scene->GetSettings() = before;
-  scene->ReadFromVariant(true);
+  // Only the nav meshes go back: the other groups' entries stay where the windows hold them.
+  if (base::Variant* meshes = scene->GetSettings().get_element("NavMeshes")) {
+    if (const base::Variant* was = before.get_element("NavMeshes"))
+      *meshes = *was;
+    else
+      meshes->set_element("NavMeshes");
+  }
+  scene->ReadNavMeshes();
   base::sys::Output("ERROR: Editor: %s\n", text.c_str());
   ShowEditorStatus(text, true);
   return false;

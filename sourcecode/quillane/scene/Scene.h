@@ -111,6 +111,10 @@ class cl_Scene {
   // be read gives false.
   static bool IsCompiledSceneStale(const char* name);
   void ReadFromVariant(bool lazy);
+  // The nav meshes alone, with the camera of the first and the project's clipping range: what a
+  // change of the nav meshes needs, without building every layer again (an 8000 x 8000 background
+  // took seconds to read, twice an added nav mesh).
+  void ReadNavMeshes();
   // What the last ReadFromVariant could not read, in description order: layer pictures (of the
   // groups it built) and nav-mesh files.
   const std::vector<st_UnreadSceneFile>& GetUnreadFiles() const { return m_unreadFiles; }
@@ -159,7 +163,12 @@ class cl_Scene {
   // The element is the ordinal-th (from 0) of its label in the group, in the description and in
   // the live list alike: only that one changes.
   void UpdateElement(const char* group, const base::Variant& description, bool lazy, int ordinal = 0);
+  // A background or sky removed leaves the scene the size of the pictures still there
+  // (FitSizeToLayers).
   void RemoveElement(const char* group, const char* label, int ordinal = 0);
+  // The scene's size (the description's "w" and "h" too) from its first background, else its last
+  // sky; none (0, the attributes gone) without either.
+  void FitSizeToLayers();
   // The description entry of the ordinal-th element of that label in the group; null when none.
   base::Variant* FindElementDescription(const char* group, const char* label, int ordinal = 0);
   void MoveElement(const char* group, const char* label, bool up, int ordinal = 0);

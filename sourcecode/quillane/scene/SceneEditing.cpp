@@ -147,6 +147,7 @@ void cl_Scene::RemoveElement(const char* group, const char* label, int ordinal) 
     (*groupElement)[index].set_nil();
     base::variant_remove_elements_nil(*groupElement);
   }
+  if (g == "BackgroundElements" || g == "HeavenElements") FitSizeToLayers();
   // Only the group's own list: the description and the live scene must stay alike.
 #define QL_REMOVE_LAYER(groupName, list, type) \
   if (g == groupName) {                        \
@@ -161,6 +162,29 @@ void cl_Scene::RemoveElement(const char* group, const char* label, int ordinal) 
     RemoveNamed(Locators, name, ordinal);
   else if (g == "HotSpots")
     RemoveNamed(HotSpots, name, ordinal);
+}
+
+void cl_Scene::FitSizeToLayers() {
+  // The pictures that give a scene its size, as adding them does: the first background, else the
+  // sky added last; without either the scene has no size, and the next picture gives it its own.
+  const auto sized = [](const base::Variant& e, float& w, float& h) {
+    return e.is_element() && e.get_attribute_float("w", w) && e.get_attribute_float("h", h) && w > 0.0f && h > 0.0f;
+  };
+  float w = 0.0f, h = 0.0f;
+  bool found = false;
+  if (const base::Variant* backgrounds = m_settings.get_element("BackgroundElements"))
+    for (int i = 0; i < backgrounds->size() && !found; ++i) found = sized((*backgrounds)[i], w, h);
+  if (const base::Variant* skies = m_settings.get_element("HeavenElements"))
+    for (int i = skies->size() - 1; i >= 0 && !found; --i) found = sized((*skies)[i], w, h);
+  if (found) {
+    m_settings.attribute("w")->set_float(w);
+    m_settings.attribute("h")->set_float(h);
+  } else {
+    m_settings.remove_attribute("w");
+    m_settings.remove_attribute("h");
+    w = h = 0.0f;
+  }
+  SetSize(w, h);
 }
 
 void cl_Scene::MoveElement(const char* group, const char* label, bool up, int ordinal) {

@@ -15,6 +15,7 @@
 #include "base/text/Text.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneFileRules.h"
 #include "quillane/scene/SceneRecord.h"
 #include "quillane/settings/OptionLevels.h"
 #include "quillane/world/NavMesh.h"
@@ -280,6 +281,11 @@ bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
   const base::tString<base::BaseString> path = GetDataPath(m_name.c_str());
   if (m_projectUnreadable) {
     base::sys::Output("ERROR: %s: the project could not be read; the scene is not compiled\n", path.c_str());
+    return false;
+  }
+  // A number the game cannot use would be written as it stands (infinity, a size of 0).
+  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty()) {
+    base::sys::Output("ERROR: %s: the project's %s; the scene is not compiled\n", path.c_str(), broken.c_str());
     return false;
   }
   // A compile killed earlier left its temporary file; this compile is the only writer now.

@@ -2,6 +2,7 @@
 // ten element groups, and how each element becomes a scene element. The camera comes from the
 // second root "cameras" of the first nav mesh's file.
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "base/ErrorCatcher.h"
@@ -12,6 +13,7 @@
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneFileRules.h"
 #include "quillane/scene/SceneRecord.h"
 #include "quillane/screen/ScreenLayout.h"
 #include "quillane/settings/TweakSettings.h"
@@ -44,6 +46,19 @@ const char* GroupName(const char* group) {
   for (const char* name : kSceneGroups)
     if (std::string_view(name) == group) return name;
   return "";
+}
+
+// Why the numbers of a nav mesh file (its floor and its camera) cannot stand, logged; empty when
+// they can, or when the file is no XML text the check could read (its reader then says why).
+std::string CheckNavMeshNumbers(const char* path) {
+  if (base::GetFileExtension(base::tString<base::BaseString>(path)) != "xml" || !platform::os::IsRegularFile(path))
+    return std::string();
+  base::Binary bytes;
+  if (!base::LoadFile(path, bytes)) return std::string();
+  const std::string text(BytesOf(bytes));
+  const std::string broken = base::xml::check_numbers(text.c_str(), NavMeshFileRules());
+  if (!broken.empty()) base::sys::Output("ERROR: %s: %s\n", path, broken.c_str());
+  return broken;
 }
 
 template <class T>
@@ -97,7 +112,7 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   // Before the read: a change in between is then seen as one, and read again.
   RememberProjectFile();
   m_settings.set_nil();
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(m_settings, path.c_str());
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules());
   const bool ok = read != base::xml::READ_FAILED;
   if (read != base::xml::READ_OK || !m_settings.is_element()) {
     m_settings.set_element("Project");
@@ -119,6 +134,11 @@ bool cl_Scene::SaveProjectFile() {
   }
   if (IsProjectFileChanged()) {
     base::sys::Output("ERROR: %s: changed by another program since it was read; not written over\n", path.c_str());
+    return false;
+  }
+  // What could not be read back as it stands (x="inf") is not written.
+  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty()) {
+    base::sys::Output("ERROR: %s: %s; not written\n", path.c_str(), broken.c_str());
     return false;
   }
   base::SetFileWriteProtection(path, false);
@@ -214,6 +234,19 @@ void cl_Scene::ReadFromVariant(bool lazy) {
     BuildLayerGroup("SpecialFX", lazy);
   }
 
+  ReadNavMeshes();
+
+  BuildRecords(m_settings.get_element("Locators"), Locators, BuildLocator);
+  BuildRecords(m_settings.get_element("HotSpots"), HotSpots, BuildHotspot);
+  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) { return BuildLight(e); });
+  m_exposure = 1.0f;
+  if (const base::Variant* lights = m_settings.get_element("Lights"))
+    if (lights->get_attribute_float("exposure", v)) m_exposure = SaneFloat(v);
+}
+
+void cl_Scene::ReadNavMeshes() {
+  // Only the nav meshes' own entries: the layers' stay as the last build found them.
+  std::erase_if(m_unreadFiles, [](const st_UnreadSceneFile& u) { return std::string_view(u.group) == "NavMeshes"; });
   DeleteEach(NavMeshes);
   const base::tString<base::BaseString> scenePath = GetScenePath();
   if (const base::Variant* group = m_settings.get_element("NavMeshes")) {
@@ -226,8 +259,11 @@ void cl_Scene::ReadFromVariant(bool lazy) {
       base::tString<base::BaseString> path = scenePath;
       path += file;
       base::cl_ErrorCatcher errors;  // the mesh reader's cause, for the line that names the file
-      const bool loaded = mesh->Load(scenePath.c_str(), child);
-      if (!loaded) {
+      const std::string broken = CheckNavMeshNumbers(path.c_str());
+      const bool loaded = broken.empty() && mesh->Load(scenePath.c_str(), child);
+      if (!broken.empty()) {
+        m_unreadFiles.push_back({"NavMeshes", path.c_str(), broken});
+      } else if (!loaded) {
         const std::string problem = file.empty() ? "names no file" : base::FileProblem(path);
         m_unreadFiles.push_back(
             {"NavMeshes", path.c_str(), problem.empty() ? errors.CauseOf(path.c_str(), "cannot be read") : problem});
@@ -241,14 +277,8 @@ void cl_Scene::ReadFromVariant(bool lazy) {
     }
   }
 
-  BuildRecords(m_settings.get_element("Locators"), Locators, BuildLocator);
-  BuildRecords(m_settings.get_element("HotSpots"), HotSpots, BuildHotspot);
-  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) { return BuildLight(e); });
-  m_exposure = 1.0f;
-  if (const base::Variant* lights = m_settings.get_element("Lights"))
-    if (lights->get_attribute_float("exposure", v)) m_exposure = SaneFloat(v);
-
-  float zNear, zFar;
+  // The project's clipping range, where it gives one, over the first nav mesh camera's.
+  float v, zNear, zFar;
   m_camera.GetClippingRange(zNear, zFar);
   if (m_settings.get_attribute_float("near_z", v)) zNear = v;
   if (m_settings.get_attribute_float("far_z", v)) zFar = v;
@@ -277,6 +307,11 @@ std::string cl_Scene::ReadCamera(const base::Variant& navMeshElement) {
   if (!position || !rotation || !fov) {
     base::sys::Output("ERROR: navmesh %s: its camera lacks a position, rotation or fov.\n", path.c_str());
     return "its camera lacks a position, rotation or fov";
+  }
+  // Without it the scene would be seen through no width at all.
+  if (!fov.get_attribute("horizontal")) {
+    base::sys::Output("ERROR: navmesh %s: its camera's fov has no horizontal angle.\n", path.c_str());
+    return "its camera's fov has no horizontal angle";
   }
   auto read = [](const base::StaticVariantIterator& e, const char* name) {
     float v = 0.0f;

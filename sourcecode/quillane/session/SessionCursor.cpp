@@ -58,14 +58,21 @@ void cl_Session::UpdateCursor() {
       m_hoveredName = picked;
     }
     SelectFont("tooltip");
+    // The cursor first: the caption keeps off it, where its words were hidden under the hand.
+    const auto keepOffCursor = [&] {
+      base::tRectf cursor;
+      if (!held && gfx::GetCursorRect(x, y, cursor)) captions.push_back(cursor);
+    };
     if (FindCastEntry(picked.c_str()) && m_stage->GetCharacter(picked.c_str())) {
-      m_stage->ShowTooltip(false, m_hoveredName, &captions);
       if (!held) SetCursorImage("talk_to", false);
+      keepOffCursor();
+      m_stage->ShowTooltip(false, m_hoveredName, &captions);
     } else if (const base::Variant* entry = FindCaptionedHotspot(m_hotspots, picked)) {
       base::String cursor("pick_up");
       entry->get_attribute_string("cursor", cursor);
-      if (scene) scene->RenderHotspotCaptions(false, picked.c_str(), &captions);
       if (!held) SetCursorImage(cursor.c_str(), true);
+      keepOffCursor();
+      if (scene) scene->RenderHotspotCaptions(false, picked.c_str(), &captions);
     }
     SelectFont("system");
   } else if (IsBusyForCursor()) {

@@ -250,13 +250,13 @@ void Thread::RuntimeError(const Frame* frame, const char* format, ...) {
     std::snprintf(prefix, sizeof prefix, "(%d) : ", frame->m_line);
     m_lastError = file;
     m_lastError += prefix;
-    ReportFileError(file, frame->m_line, "%s", text.data());
+    if (!m_errorToldByCaller) ReportFileError(file, frame->m_line, "%s", text.data());
   } else {
     m_lastError = "c-call(---) : ";
-    ReportFileError("c-call", -1, "%s", text.data());
+    if (!m_errorToldByCaller) ReportFileError("c-call", -1, "%s", text.data());
   }
   m_lastError += text.data();
-  ScriptSystem::ReportFailure(m_lastError.c_str());
+  if (!m_errorToldByCaller) ScriptSystem::ReportFailure(m_lastError.c_str());
 }
 
 bool Thread::CopyFrames(const Thread& other) {

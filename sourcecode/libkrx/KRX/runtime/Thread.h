@@ -206,6 +206,9 @@ class Thread : public RefObj {
   std::string m_moduleName;
   std::string m_reportName;
   std::string m_lastError;
+  // The error is told by whoever ran the thread, with m_lastError (the loader names a script whose
+  // top-level code stopped in one line of its own): RuntimeError only keeps it.
+  bool m_errorToldByCaller = false;
   int32_t m_argCount = 0;
   Var* m_args = nullptr;  // NewVarArray block of owned argument copies
   // In the script system's thread list: set by ScriptSystem::AddThread, cleared where the list

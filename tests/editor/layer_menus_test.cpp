@@ -1,0 +1,102 @@
+// The layer property menus opened by the panel's Edit: the sky's scroll, the strip's play mode,
+// detail level and pauses, the layer's flags; a second press closes a menu, and one whose element
+// is gone says so and closes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/data/Variant.h"
+#include "graphics/image/TextureStrip.h"
+#include "quillane/editor/LayerMenus.h"
+#include "quillane/editor/SceneEditorPanel.h"
+#include "quillane/frame/GameFrame.h"
+#include "quillane/scene/Scene.h"
+#include "scene_editor_fixture.h"
+#include "win32dx9/SystemGUI/SystemGUI.h"
+
+namespace editortest {
+namespace {
+
+using quillane::cl_SceneEditorPanel;
+
+TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
+  base::Variant sky = Event("AddElement", "HeavenElements");
+  base::Variant& layer = sky.add_element("Layer");
+  layer.attribute("label")->set_string("default"), layer.attribute("file")->set_string("desk.tga");
+  m_panel->ProcessEvent(sky);
+  ASSERT_EQ(m_scene->HeavenElements.size(), 1u);
+  Select("HeavenElements", "default");
+  m_panel->ProcessEvent(Button("Edit"));
+  Step();
+  base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel);
+  ASSERT_NE(menu, nullptr);
+  menu->FindByLabel("Scroll")->m_Value.set_int(1);
+  menu->FindByLabel("speedvalue")->m_Value.set_string("0.5x");
+  menu->ProcessEvent(Button("Ok"));
+  EXPECT_TRUE(m_scene->HeavenElements.front()->IsScrolling());
+  EXPECT_EQ(m_scene->HeavenElements.front()->GetScrollStep(), 0.5f);
+  EXPECT_NE(ReadText("Scenes/Office/ProjectFile.xml").find("scroll_step=\"0.5\""), std::string::npos);
+  m_panel->ProcessEvent(Button("Edit"));  // a second press closes it
+  Step();
+  EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), nullptr);
+
+  m_panel->ProcessEvent(Button("Edit"));
+  Step();
+  menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel);
+  ASSERT_NE(menu, nullptr);
+  m_scene->ReadFromVariant(true);  // every layer built anew: the menu must not hold the old one
+  menu->ProcessEvent(Button("Ok"));
+  EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), menu) << "found again by label";
+  m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
+  menu->ProcessEvent(Button("Ok"));
+  Step();
+  EXPECT_NE(Log().find("the sky layer 'default' is no longer in the scene"), std::string::npos);
+  EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel), nullptr);
+}
+
+TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
+  Select("StageElements", "lamp");
+  m_panel->ProcessEvent(Button("Edit"));
+  Step();
+  base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_TextureStripMenu::kLabel);
+  ASSERT_NE(menu, nullptr);
+  menu->FindByLabel("playmode")->m_Value.set_string("stop");
+  menu->FindByLabel("LOD_level")->m_Value.set_string("5");
+  menu->FindByLabel("max_time")->m_Value.set_string("2.5");
+  menu->ProcessEvent(Button("Ok"));
+  const gfx::cl_TextureStrip* strip = m_scene->FindLayer("lamp")->GetStrip();
+  EXPECT_FALSE(strip->IsPlaying());
+  EXPECT_EQ(strip->GetPlayMode(), 3);
+  EXPECT_EQ(strip->GetPauseMax(), 2.5f);
+  EXPECT_EQ(m_scene->FindLayer("lamp")->GetLodLevel(), 2);
+  const std::string file = ReadText("Scenes/Office/ProjectFile.xml");
+  EXPECT_NE(file.find("playmode=\"3\""), std::string::npos);
+  EXPECT_NE(file.find("LOD_level=\"2\""), std::string::npos);
+
+  // Remove the strip under the open menu: "Ok" finds it gone, says so and closes.
+  m_panel->ProcessEvent(Button("Remove"));
+  AnswerQuestion(true);
+  menu->ProcessEvent(Button("Ok"));
+  Step();
+  EXPECT_NE(Log().find("the texture strip 'lamp' is no longer in the scene"), std::string::npos);
+  EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_TextureStripMenu::kLabel), nullptr);
+
+  // The layer menu answers the panel, which updates the element.
+  Select("StageElements", "desk");
+  m_panel->ProcessEvent(Button("Edit"));
+  Step();
+  menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel);
+  ASSERT_NE(menu, nullptr);
+  menu->FindByLabel("UseBackgroundPixel")->m_Value.set_int(1);
+  menu->ProcessEvent(Button("Ok"));
+  EXPECT_EQ(AttributeText((*Description().get_element("StageElements"))[0], "use_background_pixels"), "1");
+  m_panel->ProcessEvent(Button("Edit"));  // a second press closes it
+  Step();
+  EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel), nullptr);
+}
+
+}  // namespace
+}  // namespace editortest
