@@ -1,7 +1,8 @@
 // The load/save panel opened over 100 savegames in the user folder: every head read, the rows and
 // their thumbnails built, and the first frame drawn. Two ways, each with its first opening in a
 // process timed on purpose (a fresh process per iteration; the shader cache on disk, a folder of
-// the bench's own, holds what an earlier run put there) beside its warm openings:
+// the bench's own, holds what earlier runs put there, as for a player who has played before)
+// beside its warm openings:
 //  - AfterRootMenu: the game itself on a copy of the demo data, its root menu drawn with the
 //    pointer moved over it, then "Load Game" clicked, as a player meets the panel. The frame of the
 //    click is timed, from the frame hook before it to the one after it (the renderer has finished
@@ -235,10 +236,31 @@ const fs::path& ShaderCache() {
   return folder.dir;
 }
 
-// Each iteration a fresh process's first opening; the first run fills the shader cache. Counter:
-// the largest ratio of a first opening to the mean of its process's later openings.
+// Bytes in the folder and below.
+uintmax_t FolderBytes(const fs::path& folder) {
+  uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  return bytes;
+}
+
+// Runs until the shader cache holds all that a run puts there: a process may end before the cache
+// has written the last programs it made (the panel's), so one run is not always enough. False
+// when a run failed.
+bool FillShaderCache(const char* option) {
+  for (int run = 0; run < 5; ++run) {
+    const uintmax_t before = FolderBytes(ShaderCache());
+    if (RunFresh(option, ShaderCache()).empty()) return false;
+    if (run > 0 && FolderBytes(ShaderCache()) == before) break;
+  }
+  return true;
+}
+
+// Each iteration a fresh process's first opening, the shader cache filled before. Counter: the
+// largest ratio of a first opening to the mean of its process's later openings.
 void FirstOpenings(benchmark::State& state, const char* option) {
-  if (RunFresh(option, ShaderCache()).empty()) return state.SkipWithError("the panel was not opened (see fresh.log)");
+  if (!FillShaderCache(option)) return state.SkipWithError("the panel was not opened (see fresh.log)");
   double worst = 0.0;
   for (auto _ : state) {
     const std::vector<double> seconds = RunFresh(option, ShaderCache());
@@ -256,6 +278,7 @@ void BM_OpenPanel100Savegames_FirstAfterRootMenu(benchmark::State& state) { Firs
 
 // The game's openings after its first, one per iteration, from one fresh process.
 void BM_OpenPanel100Savegames_WarmAfterRootMenu(benchmark::State& state) {
+  if (!FillShaderCache("--after-root-menu")) return state.SkipWithError("the panel was not opened (see fresh.log)");
   const std::vector<double> seconds = RunFresh("--after-root-menu", ShaderCache());
   if (seconds.size() != 1 + kWarmOpenings) return state.SkipWithError("the panel was not opened (see fresh.log)");
   size_t next = 1;
