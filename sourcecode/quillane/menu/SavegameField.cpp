@@ -130,11 +130,20 @@ bool cl_SavegameField::ReadHeader() {
   }
   m_DisplayName = head.m_name;
   m_Header = std::move(head.m_header);
-  m_bHasGrey = !head.m_grey.IsEmpty() &&
-               m_Grey.CreateFromBitmap(&head.m_grey, 0, 0, head.m_grey.Width(), head.m_grey.Height(), false, true);
-  m_bHasColour = !head.m_colour.IsEmpty() && m_Colour.CreateFromBitmap(&head.m_colour, 0, 0, head.m_colour.Width(),
-                                                                        head.m_colour.Height(), false, true);
+  m_bHasGrey = !head.m_grey.IsEmpty();
+  m_bHasColour = !head.m_colour.IsEmpty();
+  m_Grey.picture = std::move(head.m_grey);
+  m_Colour.picture = std::move(head.m_colour);
   return true;
+}
+
+gfx::cl_Image* cl_SavegameField::ImageOf(st_Thumbnail& thumbnail) {
+  if (!thumbnail.picture.IsEmpty()) {
+    const base::cl_Bitmap32& picture = thumbnail.picture;
+    thumbnail.image.CreateFromBitmap(&picture, 0, 0, picture.Width(), picture.Height(), false, true);
+    thumbnail.picture.Release();
+  }
+  return thumbnail.image.IsBuilt() ? &thumbnail.image : nullptr;
 }
 
 bool cl_SavegameField::ReadPreview() {
@@ -152,17 +161,18 @@ void cl_SavegameField::ShowUnsaved(const base::Variant& header, const base::cl_B
   m_bHasGrey = m_bHasColour = false;
   m_bPreviewTried = true;
   if (!picture || picture->IsEmpty()) return;
-  base::cl_Bitmap32 grey, colour;
-  quillane::MakeSavegameThumbnails(*picture, grey, colour);
-  m_bHasGrey = !grey.IsEmpty() && m_Grey.CreateFromBitmap(&grey, 0, 0, grey.Width(), grey.Height(), false, true);
-  m_bHasColour =
-      !colour.IsEmpty() && m_Colour.CreateFromBitmap(&colour, 0, 0, colour.Width(), colour.Height(), false, true);
+  quillane::MakeSavegameThumbnails(*picture, m_Grey.picture, m_Colour.picture);
+  m_bHasGrey = !m_Grey.picture.IsEmpty();
+  m_bHasColour = !m_Colour.picture.IsEmpty();
   m_Preview.CreateFromBitmap(picture, 0, 0, picture->Width(), picture->Height(), false, true);
 }
 
 void cl_SavegameField::Render(float px, float py) {
   if (HasFlag(base::WF_HIDDEN)) return;
   UpdateRect(px, py);
+  // Past the list's area the row would be clipped whole: it keeps its place (hit tests, the
+  // area's measure) and draws nothing.
+  if (m_pOwner && !m_pOwner->ShowsRowAt(m_AbsRect)) return;
   const float left = m_AbsRect.left, top = m_AbsRect.top;
   gfx::SetBlendNone();
   gfx::FillRect(left, top, left + 66, top + 64, 0x80000000u);
@@ -171,8 +181,7 @@ void cl_SavegameField::Render(float px, float py) {
   gfx::SetBlendNone();
 
   const bool selected = m_pOwner && m_pOwner->GetSelected() == m_Index;
-  gfx::cl_Image& thumbnail = selected ? m_Colour : m_Grey;
-  if (selected ? m_bHasColour : m_bHasGrey) gfx::DrawImage(&thumbnail, left + 2, top, 1.0f);
+  if (gfx::cl_Image* thumbnail = ImageOf(selected ? m_Colour : m_Grey)) gfx::DrawImage(thumbnail, left + 2, top, 1.0f);
   const uint32_t colour = selected ? 0xFFFFFFFFu : 0xFFA0A0A0u;
 
   const int x = static_cast<int>(left + 80);
