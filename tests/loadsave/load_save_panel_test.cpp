@@ -560,10 +560,13 @@ TEST_F(LoadSavePanelTest, DamagedHeadShowsTheFallbackRowAndLogsOnce) {
   EXPECT_EQ(Narrow(FormatSavegameInfo(SummariseSavegame(&good->m_Header)).c_str()), "Mission 3, Chapter 2, 1:05h");
 }
 
+// The pictures show opaque whatever alpha the file gives them (here less than full): the
+// thumbnails and the selected row's preview.
 TEST_F(LoadSavePanelTest, OnlyTheSelectedRowShowsItsColourThumbnail) {
   savetest::st_Head head;
-  head.grey = 0xFF808080u;
-  head.colour = 0xFF2080E0u;
+  head.grey = 0x00808080u;
+  head.colour = 0x402080E0u;
+  head.preview = 0x10204080u;
   WriteHead("slot001.sav", head);
   WriteHead("slot002.sav", head);
   Open("loadgame", nullptr);
@@ -571,6 +574,8 @@ TEST_F(LoadSavePanelTest, OnlyTheSelectedRowShowsItsColourThumbnail) {
   const base::st_ScreenRect first = m_panel->GetRows()[0]->m_AbsRect, second = m_panel->GetRows()[1]->m_AbsRect;
   EXPECT_EQ(Pixel(static_cast<int>(first.left) + 20, static_cast<int>(first.top) + 20), 0x2080E0u);
   EXPECT_EQ(Pixel(static_cast<int>(second.left) + 20, static_cast<int>(second.top) + 20), 0x808080u);
+  const int px = static_cast<int>(m_panel->m_AbsRect.left + m_panel->GetPreviewLeft());
+  EXPECT_EQ(Pixel(px + 100, static_cast<int>(m_panel->m_AbsRect.top + cl_LoadSavePanel::kListTop) + 100), 0x204080u);
   EndFrame();
   // A press on the second row selects it.
   Click(second.left + 100, second.top + 30);

@@ -26,6 +26,14 @@ int ClampToInt(float v, float lo, float hi) {
   return static_cast<int>(v);
 }
 
+// A savegame's pictures are shown opaque, whatever alpha the file gave them. With their alpha
+// made full they draw in the alpha-blended state of the panel's other pictures, to the same
+// pixels: a state of their own cost the renderer a pipeline of its own in the panel's first frame.
+void MakeOpaque(base::cl_Bitmap32& picture) {
+  base::Color32* pixel = picture.GetPixels();
+  for (int i = 0, n = picture.NumPixels(); i < n; ++i) pixel[i].a = 255;
+}
+
 void DrawNamedImage(const char* label, float x, float y) {
   if (gfx::cl_Image* image = gfx::ImageExists(label)) gfx::DrawImage(image, x, y, 1.0f);
 }
@@ -139,7 +147,8 @@ bool cl_SavegameField::ReadHeader() {
 
 gfx::cl_Image* cl_SavegameField::ImageOf(st_Thumbnail& thumbnail) {
   if (!thumbnail.picture.IsEmpty()) {
-    const base::cl_Bitmap32& picture = thumbnail.picture;
+    base::cl_Bitmap32& picture = thumbnail.picture;
+    MakeOpaque(picture);
     thumbnail.image.CreateFromBitmap(&picture, 0, 0, picture.Width(), picture.Height(), false, true);
     thumbnail.picture.Release();
   }
@@ -152,6 +161,7 @@ bool cl_SavegameField::ReadPreview() {
   st_SavegameHead head;
   if (!ReadSavegameHead(cl_LoadSavePanel::GetSavegamePath(m_FileName.c_str()).c_str(), head, true)) return false;
   if (head.m_preview.IsEmpty()) return false;
+  MakeOpaque(head.m_preview);
   return m_Preview.CreateFromBitmap(&head.m_preview, 0, 0, head.m_preview.Width(), head.m_preview.Height(), false,
                                     true);
 }
@@ -164,7 +174,9 @@ void cl_SavegameField::ShowUnsaved(const base::Variant& header, const base::cl_B
   quillane::MakeSavegameThumbnails(*picture, m_Grey.picture, m_Colour.picture);
   m_bHasGrey = !m_Grey.picture.IsEmpty();
   m_bHasColour = !m_Colour.picture.IsEmpty();
-  m_Preview.CreateFromBitmap(picture, 0, 0, picture->Width(), picture->Height(), false, true);
+  base::cl_Bitmap32 preview = *picture;
+  MakeOpaque(preview);
+  m_Preview.CreateFromBitmap(&preview, 0, 0, preview.Width(), preview.Height(), false, true);
 }
 
 void cl_SavegameField::Render(float px, float py) {
@@ -179,6 +191,7 @@ void cl_SavegameField::Render(float px, float py) {
   gfx::DrawRect(static_cast<int>(left), static_cast<int>(top - 1), static_cast<int>(left + 67),
                 static_cast<int>(top + 64), kFieldFrameColour);
   gfx::SetBlendNone();
+  gfx::SetBlendAlpha(true);
 
   const bool selected = m_pOwner && m_pOwner->GetSelected() == m_Index;
   if (gfx::cl_Image* thumbnail = ImageOf(selected ? m_Colour : m_Grey)) gfx::DrawImage(thumbnail, left + 2, top, 1.0f);
@@ -206,8 +219,8 @@ void cl_SavegameField::RenderDetails() {
   const float bottom = py + 320;
 
   gfx::SetBlendNone();
-  if (m_Preview.IsBuilt()) gfx::DrawImage(&m_Preview, px, py, 1.0f);
   gfx::SetBlendAlpha(true);
+  if (m_Preview.IsBuilt()) gfx::DrawImage(&m_Preview, px, py, 1.0f);
   gfx::DrawRect(static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 513), static_cast<int>(py + 320),
                 kFieldFrameColour);
 
