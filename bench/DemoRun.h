@@ -24,12 +24,21 @@ namespace fs = std::filesystem;
 
 using tEdits = std::vector<std::pair<std::string, std::string>>;
 
+// A bench's fresh processes share its copy: it names the copy in this variable for them.
+constexpr const char* kSharedCopyVariable = "QUILLANE_BENCH_DEMO_COPY";
+
 // The copy of the demo data; its "data" folder is the game's working folder. The copy is about
-// the size of the data, so it goes when the process ends.
+// the size of the data, so it goes when the process that made it ends.
 inline const fs::path& DemoCopy() {
   struct st_Copy {
     fs::path dir;
+    bool owned = false;
     st_Copy() {
+      if (const char* shared = getenv(kSharedCopyVariable); shared && *shared) {
+        dir = shared;
+        return;
+      }
+      owned = true;
       std::string pattern = (fs::temp_directory_path() / "quillane_bench_XXXXXX").string();
       if (!mkdtemp(pattern.data())) return;  // the runs then fail on the missing data
       dir = pattern;
@@ -37,7 +46,7 @@ inline const fs::path& DemoCopy() {
     }
     ~st_Copy() {
       std::error_code ec;
-      if (!dir.empty()) fs::remove_all(dir, ec);
+      if (owned && !dir.empty()) fs::remove_all(dir, ec);
     }
   };
   static const st_Copy copy;

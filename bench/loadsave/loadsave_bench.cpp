@@ -1,11 +1,19 @@
 // The load/save panel opened over 100 savegames in the user folder: every head read, the rows and
-// their thumbnails built, and the first frame drawn on the headless device (waiting for the GPU).
-// BM_OpenPanel100Savegames_FirstInProcess times the first opening of a process on purpose: each
-// iteration runs this program afresh (--first-opening), which starts the engine, opens the panel
-// once and tells the processor time of that opening (all threads); the shader cache on disk (a
-// folder of the bench's own) holds what an earlier run put there. The warm row opens the panel
-// once before it times the openings that follow. The anchor reads the same 100 files' bytes and
-// nothing else; the goal is an opening under 0.2 s, the first no more than 3 times a warm one.
+// their thumbnails built, and the first frame drawn. Two ways, each with its first opening in a
+// process timed on purpose (a fresh process per iteration; the shader cache on disk, a folder of
+// the bench's own, holds what earlier runs put there, as for a player who has played before)
+// beside its warm openings:
+//  - AfterRootMenu: the game itself on a copy of the demo data, its root menu drawn with the
+//    pointer moved over it, then "Load Game" clicked, as a player meets the panel. The frame of the
+//    click is timed, from the frame hook before it to the one after it (the renderer has finished
+//    the frame before; this one's pixels are drawn while the next is made). The panel is closed
+//    with Escape and opened again for the warm row. A callgrind run of "--after-root-menu" with
+//    --dump-before='*OpeningStarts*' --dump-before='*OpeningEnds*' counts each opening apart.
+//  - InBareEngine: the engine and the panel alone, nothing drawn before the panel (the renderer
+//    makes every pipeline variant the panel uses in its first frame), each opening ended once the
+//    device has drawn it.
+// The anchor reads the same 100 files' bytes and nothing else; the goal is an opening under 0.2 s,
+// the first no more than 3 times a warm one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../BenchRatios.h"
+#include "../DemoRun.h"
 #include "../FreshProcess.h"
 #include "../ProcessCpu.h"
 #include "SavegameWriter.h"
@@ -27,6 +38,7 @@
 #include "graphics/gfx.h"
 #include "quillane/gui/GameGUI.h"
 #include "quillane/menu/LoadSavePanel.h"
+#include "support/ChildProcess.h"
 #include "support/HeadlessEngine.h"
 #include "win32dx9/DX9GraphicsDevice.h"
 #include "win32dx9/Platform.h"
@@ -37,6 +49,22 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kWidth = 1024, kHeight = 768, kSavegames = 100;
+constexpr int kWarmOpenings = 5;  // after the first, in the game's process
+
+// The 100 savegames in the folder's "Savegames"; their paths.
+std::vector<fs::path> WriteSavegames(const fs::path& dir) {
+  std::vector<fs::path> files;
+  fs::create_directories(dir / "Savegames");
+  for (int i = 1; i <= kSavegames; ++i) {
+    savetest::st_Head head;
+    head.mission = i % 9;
+    char name[32];
+    std::snprintf(name, sizeof(name), "slot%03d.sav", i);
+    savetest::WriteFile((dir / "Savegames" / name).string(), savetest::HeadBytes(head));
+    files.push_back(dir / "Savegames" / name);
+  }
+  return files;
+}
 
 // A started root module on the headless platform, the panel's demo pictures and fonts, and a
 // user folder of 100 savegames.
@@ -48,15 +76,7 @@ class cl_Bench {
       return;
     }
     const fs::path& dir = m_engine.GetDir();
-    fs::create_directories(dir / "Savegames");
-    for (int i = 1; i <= kSavegames; ++i) {
-      savetest::st_Head head;
-      head.mission = i % 9;
-      char name[32];
-      std::snprintf(name, sizeof(name), "slot%03d.sav", i);
-      savetest::WriteFile((dir / "Savegames" / name).string(), savetest::HeadBytes(head));
-      m_files.push_back(dir / "Savegames" / name);
-    }
+    m_files = WriteSavegames(dir);
     if (!m_engine.Start(kWidth, kHeight)) {
       Fail("start-up");
       return;
@@ -118,48 +138,156 @@ cl_Bench& Bench() {
   return bench;
 }
 
-// In a process of its own (--first-opening): the processor time of the first opening and of the
-// second, printed "first second"; exit code 1 when the panel could not be set up.
-int FirstOpening() {
+// ---- fresh processes
+
+constexpr const char* kTimesMark = "openings:";  // the child's line of times, among its log
+
+// In a process of its own: prints "openings:" and the processor times of the panel's openings,
+// the first first; exit code 1 when it could not open the panel.
+void PrintOpenings(const std::vector<double>& seconds) {
+  std::printf("%s", kTimesMark);
+  for (const double s : seconds) std::printf(" %.6f", s);
+  std::printf("\n");
+}
+
+// --first-opening: the bare engine's first opening and its second.
+int FirstOpeningInBareEngine() {
   cl_Bench& bench = Bench();
   if (!bench.m_ok) return 1;
-  const double t0 = benchcpu::ProcessSeconds();
-  bench.OpenAndDraw();
-  const double t1 = benchcpu::ProcessSeconds();
-  bench.OpenAndDraw();
-  const double t2 = benchcpu::ProcessSeconds();
-  std::printf("%.6f %.6f\n", t1 - t0, t2 - t1);
+  std::vector<double> seconds;
+  for (int i = 0; i < 2; ++i) {
+    const double t0 = benchcpu::ProcessSeconds();
+    bench.OpenAndDraw();
+    seconds.push_back(benchcpu::ProcessSeconds() - t0);
+  }
+  PrintOpenings(seconds);
   return 0;
 }
 
-void BM_OpenPanel100Savegames_FirstInProcess(benchmark::State& state) {
-  const fs::path shaders = testsupport::MakeScratchFolder("quillane_bench_loadsave_shaders");
-  struct st_Remove {
-    const fs::path& folder;
-    ~st_Remove() {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  } remove{shaders};
-  testsupport::st_Command command;
-  command.args = {"/proc/self/exe", "--first-opening"};
-  command.env = {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" + shaders.string()};
-  int status = 0;
-  auto run = [&](double& first, double& second) {
-    const std::string out = testsupport::Capture(command, testsupport::en_Capture::Out, &status);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(out.c_str(), "%lf %lf", &first, &second) == 2;
-  };
-  double first = 0.0, second = 0.0, worst = 0.0;
-  if (!run(first, second)) return state.SkipWithError("no headless graphics device or demo pictures");  // fills the cache
-  for (auto _ : state) {
-    if (!run(first, second)) return state.SkipWithError("the first opening failed");
-    state.SetIterationTime(first);
-    worst = std::max(worst, first / second);
-  }
-  state.counters["first_over_second_max"] = worst;
+void Quiet(const char*) {}
+
+// Where an opening starts and where it ends, apart from the checks that call them, so that a
+// callgrind run can dump its counts there (--dump-before).
+[[gnu::noinline]] double OpeningStarts() { return benchcpu::ProcessSeconds(); }
+[[gnu::noinline]] double OpeningEnds(double start) { return benchcpu::ProcessSeconds() - start; }
+
+// --after-root-menu: the game to its root menu, drawn for some frames with the pointer moved (the
+// pointer is drawn from then on) as a player looks at it; then the panel opened by a click on "Load Game" 1 + kWarmOpenings times, closed by Escape in
+// between. Each opening's time runs from the frame hook before the click's frame to the one after
+// it, where the panel must be open.
+int OpeningsAfterRootMenu() {
+  base::sys::SetDebuggerOutput(Quiet);
+  const fs::path user = benchdemo::UserFolder("user", {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
+  fs::remove_all(user / "Savegames");
+  WriteSavegames(user);
+  std::string road = "wait state RootMenu 1000\nmove 200 200\nwait frames 10\n";
+  for (int i = 0; i <= kWarmOpenings; ++i)
+    road += "check mark\nclick button loadgame\ncheck opened\nkey Escape\nwait frames 3\n";
+  road += "check stop\n";
+  double mark = 0.0;
+  std::vector<double> seconds;
+  const bool ran = benchdemo::RunRoad(
+      user, road,
+      {{"mark",
+        [&](const std::string&, std::string*) {
+          mark = OpeningStarts();
+          return true;
+        }},
+       {"opened",
+        [&](const std::string&, std::string* why) {
+          seconds.push_back(OpeningEnds(mark));
+          if (cl_PlayDriver::FindOpenWindow("LoadSavePanel")) return true;
+          *why = "the click's frame did not open the load/save panel";
+          return false;
+        }}},
+      false);
+  if (!ran) return 1;
+  PrintOpenings(seconds);
+  return 0;
 }
 
-void BM_OpenPanel100Savegames_Warm(benchmark::State& state) {
+// Runs this program afresh with the option; the openings' times it printed, empty when it failed.
+std::vector<double> RunFresh(const char* option, const fs::path& shaders) {
+  testsupport::st_Command command;
+  command.args = {"/proc/self/exe", option};
+  command.env = {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" + shaders.string(),
+                 std::string(benchdemo::kSharedCopyVariable) + "=" + benchdemo::DemoCopy().string()};
+  command.err = (benchdemo::DemoCopy() / "fresh.log").string();
+  int status = 0;
+  const std::string out = testsupport::Capture(command, testsupport::en_Capture::Out, &status);
+  std::vector<double> seconds;
+  const size_t at = out.rfind(kTimesMark);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return seconds;
+  std::istringstream in(out.substr(at + std::string(kTimesMark).size()));
+  for (double s = 0.0; in >> s;) seconds.push_back(s);
+  return seconds;
+}
+
+// A shader cache folder of the bench's own, gone with the process.
+const fs::path& ShaderCache() {
+  struct st_Folder {
+    fs::path dir = testsupport::MakeScratchFolder("quillane_bench_loadsave_shaders");
+    ~st_Folder() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  };
+  static const st_Folder folder;
+  return folder.dir;
+}
+
+// Bytes in the folder and below.
+uintmax_t FolderBytes(const fs::path& folder) {
+  uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  return bytes;
+}
+
+// Runs until the shader cache holds all that a run puts there: a process may end before the cache
+// has written the last programs it made (the panel's), so one run is not always enough. False
+// when a run failed.
+bool FillShaderCache(const char* option) {
+  for (int run = 0; run < 5; ++run) {
+    const uintmax_t before = FolderBytes(ShaderCache());
+    if (RunFresh(option, ShaderCache()).empty()) return false;
+    if (run > 0 && FolderBytes(ShaderCache()) == before) break;
+  }
+  return true;
+}
+
+// Each iteration a fresh process's first opening, the shader cache filled before. Counter: the
+// largest ratio of a first opening to the mean of its process's later openings.
+void FirstOpenings(benchmark::State& state, const char* option) {
+  if (!FillShaderCache(option)) return state.SkipWithError("the panel was not opened (see fresh.log)");
+  double worst = 0.0;
+  for (auto _ : state) {
+    const std::vector<double> seconds = RunFresh(option, ShaderCache());
+    if (seconds.size() < 2) return state.SkipWithError("the panel was not opened (see fresh.log)");
+    state.SetIterationTime(seconds[0]);
+    const double later = std::accumulate(seconds.begin() + 1, seconds.end(), 0.0) / double(seconds.size() - 1);
+    worst = std::max(worst, seconds[0] / later);
+  }
+  state.counters["first_over_later_max"] = worst;
+}
+
+void BM_OpenPanel100Savegames_FirstInBareEngine(benchmark::State& state) { FirstOpenings(state, "--first-opening"); }
+
+void BM_OpenPanel100Savegames_FirstAfterRootMenu(benchmark::State& state) { FirstOpenings(state, "--after-root-menu"); }
+
+// The game's openings after its first, one per iteration, from one fresh process.
+void BM_OpenPanel100Savegames_WarmAfterRootMenu(benchmark::State& state) {
+  if (!FillShaderCache("--after-root-menu")) return state.SkipWithError("the panel was not opened (see fresh.log)");
+  const std::vector<double> seconds = RunFresh("--after-root-menu", ShaderCache());
+  if (seconds.size() != 1 + kWarmOpenings) return state.SkipWithError("the panel was not opened (see fresh.log)");
+  size_t next = 1;
+  for (auto _ : state) state.SetIterationTime(seconds[next++]);
+}
+
+// ---- in this process
+
+void BM_OpenPanel100Savegames_WarmInBareEngine(benchmark::State& state) {
   cl_Bench& bench = Bench();
   if (!bench.m_ok) {
     state.SkipWithError("no headless graphics device or demo pictures");
@@ -169,7 +297,7 @@ void BM_OpenPanel100Savegames_Warm(benchmark::State& state) {
   for (auto _ : state) bench.OpenAndDraw();
   state.counters["rows"] = bench.m_panel->GetRowCount();
 }
-BENCHMARK(BM_OpenPanel100Savegames_Warm)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPanel100Savegames_WarmInBareEngine)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadSavegameBytes100(benchmark::State& state) {
   cl_Bench& bench = Bench();
@@ -192,13 +320,25 @@ BENCHMARK(BM_ReadSavegameBytes100)->MeasureProcessCPUTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   benchcpu::OneRasteriserThread();
-  if (argc == 2 && std::string(argv[1]) == "--first-opening") return FirstOpening();
-  benchcpu::SelfTimedRow("BM_OpenPanel100Savegames_FirstInProcess", BM_OpenPanel100Savegames_FirstInProcess)
+  if (argc == 2 && std::string(argv[1]) == "--first-opening") return FirstOpeningInBareEngine();
+  if (argc == 2 && std::string(argv[1]) == "--after-root-menu") return OpeningsAfterRootMenu();
+  benchcpu::SelfTimedRow("BM_OpenPanel100Savegames_FirstAfterRootMenu", BM_OpenPanel100Savegames_FirstAfterRootMenu)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5);
+  benchcpu::SelfTimedRow("BM_OpenPanel100Savegames_WarmAfterRootMenu", BM_OpenPanel100Savegames_WarmAfterRootMenu)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kWarmOpenings);
+  benchcpu::SelfTimedRow("BM_OpenPanel100Savegames_FirstInBareEngine", BM_OpenPanel100Savegames_FirstInBareEngine)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(5);
   return benchratios::RunWithRatios(
       argc, argv,
-      {{"warm panel opening / reading the bytes", "BM_OpenPanel100Savegames_Warm", "BM_ReadSavegameBytes100"},
-       {"first panel opening (anchor: a warm one; goal >= 0.33)",
-        "BM_OpenPanel100Savegames_FirstInProcess/process_cpu/iterations:5", "BM_OpenPanel100Savegames_Warm"}});
+      {{"warm panel opening in the bare engine / reading the bytes", "BM_OpenPanel100Savegames_WarmInBareEngine",
+        "BM_ReadSavegameBytes100"},
+       {"first panel opening after the root menu (anchor: a warm one there; goal >= 0.33)",
+        "BM_OpenPanel100Savegames_FirstAfterRootMenu/process_cpu/iterations:5",
+        "BM_OpenPanel100Savegames_WarmAfterRootMenu/process_cpu/iterations:5"},
+       {"first panel opening in the bare engine (anchor: a warm one there)",
+        "BM_OpenPanel100Savegames_FirstInBareEngine/process_cpu/iterations:5",
+        "BM_OpenPanel100Savegames_WarmInBareEngine"}});
 }

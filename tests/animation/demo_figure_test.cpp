@@ -13,8 +13,9 @@ namespace {
 using namespace animtest;
 namespace fs = std::filesystem;
 
-// The demo figures written by demogen into the data folder, set up as resources.xml declares them
-// but from a scratch copy, so that the protocol is not written into the data folder.
+// The demo figures written by demogen into the data folder, set up as their characters declare them
+// in characters/characters.xml but from a scratch copy, so that the protocol is not written into
+// the data folder.
 TEST(DemoFigure, ImportsSetsUpAndPosesAsTheCharacterCodeExpects) {
   const fs::path source = fs::path(QUILLANE_DATA_DIR) / "characters";
   if (!fs::exists(source / "female" / "female_skeleton.xml")) GTEST_SKIP() << "demo data not generated";

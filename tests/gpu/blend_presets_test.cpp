@@ -182,14 +182,31 @@ std::vector<Preset> Presets() {
   };
 }
 
-class BlendPresetTest : public GpuTest {};
+// Draws into an 8 x 8 A8R8G8B8 target.
+class BlendPresetTest : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, usage::RenderTarget, fmt::A8R8G8B8, pool::Default, &target_), kOk);
+    target_->GetSurfaceLevel(0, &surface_);
+    ASSERT_EQ(device_->SetRenderTarget(0, surface_), kOk);
+  }
+  void TearDown() override {
+    Surface* back = nullptr;
+    if (device_ && device_->GetBackBuffer(&back) == kOk) {
+      device_->SetRenderTarget(0, back);  // the device lets go of ours
+      back->Release();
+    }
+    if (surface_) surface_->Release();
+    if (target_) target_->Release();
+    GpuTest::TearDown();
+  }
+  Texture* target_ = nullptr;
+  Surface* surface_ = nullptr;
+};
 
 TEST_F(BlendPresetTest, EveryPresetMatchesItsBlendFormula) {
-  Texture* target = nullptr;
-  ASSERT_EQ(device_->CreateTexture(8, 8, 1, usage::RenderTarget, fmt::A8R8G8B8, pool::Default, &target), kOk);
-  Surface* surface = nullptr;
-  target->GetSurfaceLevel(0, &surface);
-  ASSERT_EQ(device_->SetRenderTarget(0, surface), kOk);
   Texture* tex = MakeTexture(2, 2, std::vector<uint32_t>(4, kTexel));
   Texture* tex2 = MakeTexture(2, 2, std::vector<uint32_t>(4, kTexel2));
   for (const Preset& preset : Presets()) {
@@ -215,8 +232,72 @@ TEST_F(BlendPresetTest, EveryPresetMatchesItsBlendFormula) {
   device_->SetTexture(1, nullptr);
   tex->Release();
   tex2->Release();
-  surface->Release();
-  target->Release();
+}
+
+// The first texture stage's operations with their arguments varied one at a time: every draw is
+// what the operation makes of the arguments it reads, and a new program is made exactly when an
+// argument it reads changed (states left over in an argument it ignores share a program).
+TEST_F(BlendPresetTest, ProgramsAreSharedOnlyAcrossArgumentsNoOperationReads) {
+  Texture* tex = MakeTexture(2, 2, std::vector<uint32_t>(4, kTexel));
+  device_->SetTexture(0, tex);
+  RS(device_, rs::AlphaBlendEnable, 0), RS(device_, rs::Lighting, 0), RS(device_, rs::ZEnable, 0);
+  RS(device_, rs::CullMode, cull::None), RS(device_, rs::TextureFactor, kColour);
+  TSS(device_, 1, tss::ColorOp, top::Disable), TSS(device_, 1, tss::AlphaOp, top::Disable);
+
+  const Rgba texel = FromArgb(kTexel), diffuse = FromArgb(kDiffuse), factor = FromArgb(kColour);
+  auto source = [&](uint32_t arg) { return arg == ta::Texture ? texel : arg == ta::TFactor ? factor : diffuse; };
+  // The operations as the fixed-function pipeline defines them, on one channel.
+  auto apply = [](uint32_t op, float a, float b) {
+    switch (op) {
+      case top::SelectArg2: return b;
+      case top::Modulate: return a * b;
+      case top::Modulate2X: return 2 * a * b;
+      case top::Modulate4X: return 4 * a * b;
+      case top::Add: return a + b;
+      case top::AddSigned: return a + b - 0.5f;
+      case top::AddSigned2X: return 2 * (a + b - 0.5f);
+      case top::Subtract: return a - b;
+      default: return a;
+    }
+  };
+  auto reads = [](uint32_t op, int slot) {
+    if (op == top::Disable) return false;
+    if (op == top::SelectArg1) return slot == 1;
+    if (op == top::SelectArg2) return slot == 2;
+    return true;
+  };
+  const uint32_t binary[] = {top::SelectArg1, top::SelectArg2, top::Modulate, top::Modulate2X, top::Modulate4X,
+                             top::Add, top::AddSigned, top::AddSigned2X, top::Subtract};
+  // Each operation first for the colour (alpha: the texture's), then for the alpha (colour: the
+  // vertex's, which no colour draw took), with its arguments (texture, diffuse), then (factor,
+  // diffuse), then (factor, texture).
+  for (const bool alpha : {false, true}) {
+    std::vector<uint32_t> ops(std::begin(binary), std::end(binary));
+    if (alpha) ops.push_back(top::Disable);
+    for (const uint32_t op : ops) {
+      const uint32_t steps[3][2] = {{ta::Texture, ta::Diffuse}, {ta::TFactor, ta::Diffuse}, {ta::TFactor, ta::Texture}};
+      for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(testing::Message() << (alpha ? "alpha" : "colour") << " operation " << op << ", step " << step);
+        const uint32_t a1 = steps[step][0], a2 = steps[step][1];
+        const uint32_t colourOp = alpha ? top::SelectArg1 : op, alphaOp = alpha ? op : top::SelectArg1;
+        TSS(device_, 0, tss::ColorOp, colourOp), TSS(device_, 0, tss::AlphaOp, alphaOp);
+        TSS(device_, 0, tss::ColorArg1, alpha ? ta::Diffuse : a1), TSS(device_, 0, tss::ColorArg2, alpha ? ta::Current : a2);
+        TSS(device_, 0, tss::AlphaArg1, alpha ? a1 : ta::Texture), TSS(device_, 0, tss::AlphaArg2, alpha ? a2 : ta::Current);
+        const uint32_t programs = device_->GetProgramCount();
+        device_->Clear(0, nullptr, clear::Target, kTarget, 1.0f, 0);
+        DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, kDiffuse);
+        const bool changed = step == 0 || reads(op, step);  // step 1 changes the first argument, step 2 the second
+        EXPECT_EQ(device_->GetProgramCount() - programs, changed ? 1u : 0u);
+        const Rgba x = source(a1), y = source(a2);
+        Rgba want = alpha ? diffuse : Rgba{apply(op, x.r, y.r), apply(op, x.g, y.g), apply(op, x.b, y.b), texel.a};
+        if (alpha) want.a = op == top::Disable ? diffuse.a : apply(op, x.a, y.a);
+        want = {Sat(want.r), Sat(want.g), Sat(want.b), Sat(want.a)};
+        EXPECT_TRUE(ColorNear(Pixel(3, 4), ToArgb(want), 2));
+      }
+    }
+  }
+  device_->SetTexture(0, nullptr);
+  tex->Release();
 }
 
 TEST_F(GpuTest, ColourWriteMaskKeepsTarget) {

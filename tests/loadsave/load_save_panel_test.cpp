@@ -20,6 +20,7 @@
 #include "base/app/GameFrame.h"
 #include "base/app/KeyCode.h"
 #include "base/data/VariantTools.h"
+#include "base/gui/GUIScrollControls.h"
 #include "base/text/Textsystem.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/frame/LoadingScreen.h"
@@ -559,10 +560,13 @@ TEST_F(LoadSavePanelTest, DamagedHeadShowsTheFallbackRowAndLogsOnce) {
   EXPECT_EQ(Narrow(FormatSavegameInfo(SummariseSavegame(&good->m_Header)).c_str()), "Mission 3, Chapter 2, 1:05h");
 }
 
+// The pictures show opaque whatever alpha the file gives them (here less than full): the
+// thumbnails and the selected row's preview.
 TEST_F(LoadSavePanelTest, OnlyTheSelectedRowShowsItsColourThumbnail) {
   savetest::st_Head head;
-  head.grey = 0xFF808080u;
-  head.colour = 0xFF2080E0u;
+  head.grey = 0x00808080u;
+  head.colour = 0x402080E0u;
+  head.preview = 0x10204080u;
   WriteHead("slot001.sav", head);
   WriteHead("slot002.sav", head);
   Open("loadgame", nullptr);
@@ -570,6 +574,8 @@ TEST_F(LoadSavePanelTest, OnlyTheSelectedRowShowsItsColourThumbnail) {
   const base::st_ScreenRect first = m_panel->GetRows()[0]->m_AbsRect, second = m_panel->GetRows()[1]->m_AbsRect;
   EXPECT_EQ(Pixel(static_cast<int>(first.left) + 20, static_cast<int>(first.top) + 20), 0x2080E0u);
   EXPECT_EQ(Pixel(static_cast<int>(second.left) + 20, static_cast<int>(second.top) + 20), 0x808080u);
+  const int px = static_cast<int>(m_panel->m_AbsRect.left + m_panel->GetPreviewLeft());
+  EXPECT_EQ(Pixel(px + 100, static_cast<int>(m_panel->m_AbsRect.top + cl_LoadSavePanel::kListTop) + 100), 0x204080u);
   EndFrame();
   // A press on the second row selects it.
   Click(second.left + 100, second.top + 30);
@@ -577,6 +583,55 @@ TEST_F(LoadSavePanelTest, OnlyTheSelectedRowShowsItsColourThumbnail) {
   EXPECT_EQ(m_panel->GetSelected(), 1);
   EXPECT_EQ(Pixel(static_cast<int>(first.left) + 20, static_cast<int>(first.top) + 20), 0x808080u);
   EXPECT_EQ(Pixel(static_cast<int>(second.left) + 20, static_cast<int>(second.top) + 20), 0x2080E0u);
+}
+
+// A long list scrolled through one row's height a pixel at a time: inside the list's window (the
+// span where any thumbnail ever shows) every pixel of the thumbnails' column shows the thumbnail
+// of the row placed there, or the frame line between two rows: a row only partly in view is
+// drawn, and its thumbnail is made when it first comes into view.
+TEST_F(LoadSavePanelTest, AScrolledListShowsEveryRowItReaches) {
+  constexpr int kRows = 12;
+  auto grey = [](int i) { return 0xFF000000u | static_cast<uint32_t>(16 + 18 * i) << 16 | 0x4020u; };
+  for (int i = 0; i < kRows; ++i) {
+    savetest::st_Head head;
+    head.grey = grey(i);
+    char file[32];
+    std::snprintf(file, sizeof file, "slot%03d.sav", kRows - i);  // row i, the highest number first
+    WriteHead(file, head);
+  }
+  Open("loadgame", nullptr);
+  RenderFrame();
+  auto* area = dynamic_cast<base::cl_ScrollArea*>(m_panel->GetScrollArea());
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(m_panel->GetRowCount(), kRows);
+  constexpr float kFirst = 2 * cl_LoadSavePanel::kRowPitch;  // the selected first row out of view
+  std::vector<std::vector<uint32_t>> columns;  // per offset, the thumbnails' column down the area
+  int shownFrom = 1 << 30, shownTo = -1;      // the span of pixel rows any thumbnail showed in
+  const int x = static_cast<int>(m_panel->GetRows()[0]->m_AbsRect.left) + 20;
+  for (int offset = 0; offset < static_cast<int>(cl_LoadSavePanel::kRowPitch); ++offset) {
+    area->m_ScrollY = kFirst + static_cast<float>(offset);
+    RenderFrame();
+    ASSERT_EQ(area->m_ScrollY, kFirst + static_cast<float>(offset)) << "the list scrolls that far";
+    std::vector<uint32_t> column;
+    for (int y = static_cast<int>(area->m_AbsRect.top); y < static_cast<int>(area->m_AbsRect.bottom); ++y) {
+      column.push_back(Pixel(x, y));
+      for (int i = 0; i < kRows; ++i)
+        if (column.back() == (grey(i) & 0xFFFFFFu)) shownFrom = std::min(shownFrom, y), shownTo = std::max(shownTo, y);
+    }
+    columns.push_back(column);
+    EndFrame();
+  }
+  ASSERT_LT(shownFrom, shownTo);
+  for (int offset = 0; offset < static_cast<int>(columns.size()); ++offset) {
+    const float listTop = area->m_AbsRect.top - kFirst - static_cast<float>(offset);  // row 0's top
+    for (int y = shownFrom; y <= shownTo; ++y) {
+      const int row = static_cast<int>(std::floor((static_cast<float>(y) - listTop) / cl_LoadSavePanel::kRowPitch));
+      const bool line = static_cast<float>(y) - listTop - static_cast<float>(row) * cl_LoadSavePanel::kRowPitch >= 64;
+      const uint32_t want = line ? 0xDCA459u : grey(row) & 0xFFFFFFu;
+      ASSERT_EQ(columns[offset][y - static_cast<int>(area->m_AbsRect.top)], want)
+          << "offset " << offset << ", row " << row << ", " << y - shownFrom << " pixels into the list";
+    }
+  }
 }
 
 // The game frame with a recording session, so the root menu can start the session the load

@@ -402,6 +402,7 @@ void Device::SimulateResetResult(Result result) { impl_->forcedResetResult = res
 void Device::ForceSoftwareDxt(bool force) { impl_->softwareDxt = force; }
 bool Device::HasNativeDxt() const { return impl_->nativeDxt && !impl_->softwareDxt; }
 uint32_t Device::GetDrawCallCount() const { return impl_->drawCalls; }
+uint32_t Device::GetProgramCount() const { return static_cast<uint32_t>(impl_->programCache.size()); }
 const char* Device::GetPixelShaderProfile() const { return "ps_3_0"; }
 const PresentParameters& Device::GetPresentParameters() const { return impl_->parameters; }
 

@@ -336,6 +336,8 @@ class Device final : public Object {
   bool HasNativeDxt() const;
   // Draws issued since the last BeginScene (a measure for tests and benchmarks).
   uint32_t GetDrawCallCount() const;
+  // Fixed-function programs made so far: one per state combination whose code differs.
+  uint32_t GetProgramCount() const;
 
   // ---- simulation for tests: the device cannot be lost on this platform
   // The next Present reports loss; from then on the device refuses drawing until Reset.

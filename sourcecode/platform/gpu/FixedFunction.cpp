@@ -93,6 +93,28 @@ std::string StageOp(uint32_t op, const std::string& a1, const std::string& a2) {
   }
 }
 
+// Which arguments of a stage operation its code reads, as StageOp writes it (bit 0: the first,
+// bit 1: the second). A disabled one reads neither: a disabled colour operation ends the stages,
+// a disabled alpha operation passes the current alpha on.
+uint32_t ArgumentsRead(uint32_t op) {
+  switch (op) {
+    case top::Disable: return 0u;
+    case top::SelectArg2: return 2u;
+    case top::Modulate:
+    case top::Modulate2X:
+    case top::Modulate4X:
+    case top::Add:
+    case top::AddSigned:
+    case top::AddSigned2X:
+    case top::Subtract: return 3u;
+    default: return 1u;
+  }
+}
+
+// The argument as the program key names it: one the operation does not read is left out, so
+// states that differ only there share a program (the presets leave arguments of earlier draws).
+uint32_t KeyArgument(uint32_t op, uint32_t which, uint32_t arg) { return ArgumentsRead(op) & which ? arg : 0xFFu; }
+
 const char* kUniforms =
     "uniform mat4 uWorldView; uniform mat4 uProjection; uniform mat3 uNormalMatrix;\n"
     "uniform vec4 uViewportPx; uniform vec4 uAmbient; uniform vec4 uMatDiffuse; uniform vec4 uMatAmbient;\n"
@@ -184,8 +206,10 @@ GlProgram* DeviceImpl::ProgramFor() {
       const uint32_t* t = stageStates[s];
       if (t[tss::ColorOp] == top::Disable) break;
       char stage[64];
-      std::snprintf(stage, sizeof stage, "|%u,%u,%u,%u,%u,%u,%u", t[tss::ColorOp], t[tss::ColorArg1],
-                    t[tss::ColorArg2], t[tss::AlphaOp], t[tss::AlphaArg1], t[tss::AlphaArg2],
+      const uint32_t colour = t[tss::ColorOp], alpha = t[tss::AlphaOp];
+      std::snprintf(stage, sizeof stage, "|%u,%u,%u,%u,%u,%u,%u", colour,
+                    KeyArgument(colour, 1, t[tss::ColorArg1]), KeyArgument(colour, 2, t[tss::ColorArg2]), alpha,
+                    KeyArgument(alpha, 1, t[tss::AlphaArg1]), KeyArgument(alpha, 2, t[tss::AlphaArg2]),
                     t[tss::TexCoordIndex] & 0xFFFF);
       key += stage;
     }

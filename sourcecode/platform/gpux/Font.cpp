@@ -371,7 +371,10 @@ Result Font::Create(gpu::Device* device, int32_t height, uint32_t width, uint32_
   state->ascent = int((m.ascender + 32) >> 6);
   state->lineHeight = int((m.ascender - m.descender + 32) >> 6);
   if (height > 0) state->lineHeight = height;
-  const Result r = device->CreateTexture(kAtlas, kAtlas, 1, 0, gpu::fmt::A8R8G8B8, gpu::pool::Managed, &state->atlas);
+  // Written glyph by glyph, the atlas keeps its memory copy (dynamic): a static one went to GL
+  // whole at its first glyph and came back whole at its second.
+  const Result r =
+      device->CreateTexture(kAtlas, kAtlas, 1, gpu::usage::Dynamic, gpu::fmt::A8R8G8B8, gpu::pool::Managed, &state->atlas);
   if (r != gpu::kOk) return r;
   Font* font = new Font();
   font->state_ = std::move(state);

@@ -260,6 +260,13 @@ void cl_LoadSavePanel::RefreshList() {
   }
 }
 
+bool cl_LoadSavePanel::ShowsRowAt(const base::st_ScreenRect& row) const {
+  if (!m_pScrollArea) return true;
+  // A row's frame reaches a pixel above its rectangle; the area clips inside its own.
+  const base::st_ScreenRect& area = m_pScrollArea->m_AbsRect;
+  return row.top - 2 < area.bottom && row.bottom + 2 > area.top;
+}
+
 cl_SavegameField* cl_LoadSavePanel::SelectedRow() const {
   return m_Selected >= 0 && m_Selected < static_cast<int>(m_Rows.size()) ? m_Rows[static_cast<size_t>(m_Selected)]
                                                                           : nullptr;

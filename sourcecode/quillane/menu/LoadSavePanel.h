@@ -65,6 +65,8 @@ class cl_LoadSavePanel : public base::cl_Panel {
   int GetRowCount() const { return m_RowCount; }
   const std::vector<cl_SavegameField*>& GetRows() const { return m_Rows; }
   base::cl_Window* GetScrollArea() const { return m_pScrollArea; }
+  // Whether the list's area shows any of a row drawn at that place (true before the area exists).
+  bool ShowsRowAt(const base::st_ScreenRect& row) const;
   float GetScrollY() const;
   float GetPreviewLeft() const { return m_Margin; }  // M: the preview's left edge in the panel
   cl_Messagebox* GetOpenMessageBox() const { return m_pMessageBox; }

@@ -26,6 +26,14 @@ int ClampToInt(float v, float lo, float hi) {
   return static_cast<int>(v);
 }
 
+// A savegame's pictures are shown opaque, whatever alpha the file gave them. With their alpha
+// made full they draw in the alpha-blended state of the panel's other pictures, to the same
+// pixels: a state of their own cost the renderer a pipeline of its own in the panel's first frame.
+void MakeOpaque(base::cl_Bitmap32& picture) {
+  base::Color32* pixel = picture.GetPixels();
+  for (int i = 0, n = picture.NumPixels(); i < n; ++i) pixel[i].a = 255;
+}
+
 void DrawNamedImage(const char* label, float x, float y) {
   if (gfx::cl_Image* image = gfx::ImageExists(label)) gfx::DrawImage(image, x, y, 1.0f);
 }
@@ -130,11 +138,21 @@ bool cl_SavegameField::ReadHeader() {
   }
   m_DisplayName = head.m_name;
   m_Header = std::move(head.m_header);
-  m_bHasGrey = !head.m_grey.IsEmpty() &&
-               m_Grey.CreateFromBitmap(&head.m_grey, 0, 0, head.m_grey.Width(), head.m_grey.Height(), false, true);
-  m_bHasColour = !head.m_colour.IsEmpty() && m_Colour.CreateFromBitmap(&head.m_colour, 0, 0, head.m_colour.Width(),
-                                                                        head.m_colour.Height(), false, true);
+  m_bHasGrey = !head.m_grey.IsEmpty();
+  m_bHasColour = !head.m_colour.IsEmpty();
+  m_Grey.picture = std::move(head.m_grey);
+  m_Colour.picture = std::move(head.m_colour);
   return true;
+}
+
+gfx::cl_Image* cl_SavegameField::ImageOf(st_Thumbnail& thumbnail) {
+  if (!thumbnail.picture.IsEmpty()) {
+    base::cl_Bitmap32& picture = thumbnail.picture;
+    MakeOpaque(picture);
+    thumbnail.image.CreateFromBitmap(&picture, 0, 0, picture.Width(), picture.Height(), false, true);
+    thumbnail.picture.Release();
+  }
+  return thumbnail.image.IsBuilt() ? &thumbnail.image : nullptr;
 }
 
 bool cl_SavegameField::ReadPreview() {
@@ -143,6 +161,7 @@ bool cl_SavegameField::ReadPreview() {
   st_SavegameHead head;
   if (!ReadSavegameHead(cl_LoadSavePanel::GetSavegamePath(m_FileName.c_str()).c_str(), head, true)) return false;
   if (head.m_preview.IsEmpty()) return false;
+  MakeOpaque(head.m_preview);
   return m_Preview.CreateFromBitmap(&head.m_preview, 0, 0, head.m_preview.Width(), head.m_preview.Height(), false,
                                     true);
 }
@@ -152,27 +171,30 @@ void cl_SavegameField::ShowUnsaved(const base::Variant& header, const base::cl_B
   m_bHasGrey = m_bHasColour = false;
   m_bPreviewTried = true;
   if (!picture || picture->IsEmpty()) return;
-  base::cl_Bitmap32 grey, colour;
-  quillane::MakeSavegameThumbnails(*picture, grey, colour);
-  m_bHasGrey = !grey.IsEmpty() && m_Grey.CreateFromBitmap(&grey, 0, 0, grey.Width(), grey.Height(), false, true);
-  m_bHasColour =
-      !colour.IsEmpty() && m_Colour.CreateFromBitmap(&colour, 0, 0, colour.Width(), colour.Height(), false, true);
-  m_Preview.CreateFromBitmap(picture, 0, 0, picture->Width(), picture->Height(), false, true);
+  quillane::MakeSavegameThumbnails(*picture, m_Grey.picture, m_Colour.picture);
+  m_bHasGrey = !m_Grey.picture.IsEmpty();
+  m_bHasColour = !m_Colour.picture.IsEmpty();
+  base::cl_Bitmap32 preview = *picture;
+  MakeOpaque(preview);
+  m_Preview.CreateFromBitmap(&preview, 0, 0, preview.Width(), preview.Height(), false, true);
 }
 
 void cl_SavegameField::Render(float px, float py) {
   if (HasFlag(base::WF_HIDDEN)) return;
   UpdateRect(px, py);
+  // Past the list's area the row would be clipped whole: it keeps its place (hit tests, the
+  // area's measure) and draws nothing.
+  if (m_pOwner && !m_pOwner->ShowsRowAt(m_AbsRect)) return;
   const float left = m_AbsRect.left, top = m_AbsRect.top;
   gfx::SetBlendNone();
   gfx::FillRect(left, top, left + 66, top + 64, 0x80000000u);
   gfx::DrawRect(static_cast<int>(left), static_cast<int>(top - 1), static_cast<int>(left + 67),
                 static_cast<int>(top + 64), kFieldFrameColour);
   gfx::SetBlendNone();
+  gfx::SetBlendAlpha(true);
 
   const bool selected = m_pOwner && m_pOwner->GetSelected() == m_Index;
-  gfx::cl_Image& thumbnail = selected ? m_Colour : m_Grey;
-  if (selected ? m_bHasColour : m_bHasGrey) gfx::DrawImage(&thumbnail, left + 2, top, 1.0f);
+  if (gfx::cl_Image* thumbnail = ImageOf(selected ? m_Colour : m_Grey)) gfx::DrawImage(thumbnail, left + 2, top, 1.0f);
   const uint32_t colour = selected ? 0xFFFFFFFFu : 0xFFA0A0A0u;
 
   const int x = static_cast<int>(left + 80);
@@ -197,8 +219,8 @@ void cl_SavegameField::RenderDetails() {
   const float bottom = py + 320;
 
   gfx::SetBlendNone();
-  if (m_Preview.IsBuilt()) gfx::DrawImage(&m_Preview, px, py, 1.0f);
   gfx::SetBlendAlpha(true);
+  if (m_Preview.IsBuilt()) gfx::DrawImage(&m_Preview, px, py, 1.0f);
   gfx::DrawRect(static_cast<int>(px), static_cast<int>(py), static_cast<int>(px + 513), static_cast<int>(py + 320),
                 kFieldFrameColour);
 

@@ -54,14 +54,23 @@ class cl_SavegameField : public base::cl_Window {
   int m_Index = 0;
   bool m_bNewEntry = false;
   base::Variant m_Header;
-  bool m_bHasColour = false;  // the thumbnails were built from the file (or from memory)
+  bool m_bHasColour = false;  // the file (or memory) gave the row its thumbnails
   bool m_bHasGrey = false;
 
  private:
+  // A thumbnail's picture becomes its image when the row is first drawn: a list of a hundred
+  // savegames shows six of them.
+  struct st_Thumbnail {
+    base::cl_Bitmap32 picture;  // until the image is made
+    gfx::cl_Image image;
+  };
+  // The thumbnail's image, made now if it was not; null when there is none.
+  static gfx::cl_Image* ImageOf(st_Thumbnail& thumbnail);
+
   cl_LoadSavePanel* m_pOwner;  // not owned
   gfx::cl_Image m_Preview;
-  gfx::cl_Image m_Grey;
-  gfx::cl_Image m_Colour;
+  st_Thumbnail m_Grey;
+  st_Thumbnail m_Colour;
   bool m_bPreviewTried = false;  // a failed read is not repeated every frame
 };
 
