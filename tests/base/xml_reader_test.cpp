@@ -338,6 +338,8 @@ TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
       {"<mesh/>\n<cameras><fov horizontal=\"0\"/></cameras>",
        "line 2: attribute \"horizontal\" of <fov>: \"0\" is not a number from 0.01 to 179"},
       {"<S><Point x=\"1\" z=\"2/></S>", ""},  // not well-formed: its reader tells that
+      // Text before the root, which the readers pass over, hides nothing from the rules.
+      {"# <S><Point x=\":\"/></S>", "line 1: attribute \"x\" of <Point>: \":\" is not a number from -10 to 10"},
   };
   for (const auto& c : cases) EXPECT_EQ(base::xml::check_numbers(c.text, rules), c.cause) << c.text;
 

@@ -143,7 +143,8 @@ std::string check_numbers(const char* text, tNumberRules rules) {
   if (!p) return "prolog '<?xml' without '?>'";
   st_TextCheck check{rules, text, {}, {}};
   for (;;) {
-    if (!xml_scan::skip_misc(p, check.error) || *p != '<') return std::string();
+    // Each root the readers take: they pass over text before an element, so the walk does too.
+    if (!xml_scan::skip_misc(p, check.error) || !std::strchr(p, '<')) return std::string();
     st_CheckNode root{check, {}, {}};
     if (!xml_scan::element(p, 0, root, check.error)) return check.cause;
   }
