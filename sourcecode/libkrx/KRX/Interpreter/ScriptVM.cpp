@@ -325,7 +325,7 @@ namespace {
 
 // RunIntStatement compiled on its own: inside Execute the compiler keeps its loop in memory and
 // calls the element look-up, which costs more than the call made here.
-__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, const VarTable& locals) {
+__attribute__((noinline)) Var* RunIntStatementApart(const st_IntStatement& s, const VarTable& locals) {
   return RunIntStatement(s, locals);
 }
 
@@ -381,6 +381,14 @@ __attribute__((noinline)) uint32_t RunLoopAt(Thread& thread, Frame* f, const st_
     if (!top) return kLoopStackFull;
     top->SetInt(run.copy);
     top->SetAuto(stepped->IsAuto());
+  }
+  // What the statements before the one resumed at left: their destinations' references.
+  if (resume) {
+    for (int32_t slot : resume->left) {
+      Var* top = Push(f);
+      if (!top) return kLoopStackFull;
+      top->SetReference(f->m_locals.GetVariable(slot));
+    }
   }
   if (run.end == LOOPEND_TOP) return kLoopCondition;
   return resume ? resume->pc : loop.end;
@@ -605,7 +613,7 @@ load_code:
         int32_t b = d.aux;
         VM_SECOND_OPERAND(d, b)
         if (d.sub == OP_ASSIGN) {
-          if (dest->GetTypeByte() != VT_INT) goto l_local_fallback;  // auto, converting and array stores
+          if (!dest->TakesIntAsSet()) goto l_local_fallback;  // converting and array stores
           dest->SetInt(b);
         } else {
           if (!VM_INT(dest)) goto l_local_fallback;
@@ -642,9 +650,9 @@ load_code:
         else if (!PlainIntArith(d.sub, a, b, r))
           goto l_local_fallback;
         if (d.tail == OP_ASSIGN) {
-          // "=" and "eoc" follow: an int result goes straight into a plain int variable below.
+          // "=" and "eoc" follow: an int result goes straight into an int or auto variable below.
           Var* dest = f->m_stackCount ? f->m_stack[f->m_stackCount - 1].GetReference() : nullptr;
-          if (!isBool && dest && dest->GetTypeByte() == VT_INT) {
+          if (!isBool && dest && dest->TakesIntAsSet()) {
             dest->SetInt(r);
             PopTo(f, 0);
             VM_NEXT();
@@ -761,14 +769,14 @@ load_code:
       }
 
       l_BINOP_STORE: {
-        // Two plain ints and a plain int variable below them: the result goes straight into the
+        // Two plain ints and an int or auto variable below them: the result goes straight into the
         // variable and the statement ends. Anything else runs the three instructions one at a
         // time (the operator first), so results and errors stay theirs.
         if (f->m_stackCount >= 3) {
           Var* dest = f->m_stack[f->m_stackCount - 3].GetReference();
           const Var& l = *f->m_stack[f->m_stackCount - 2].Deref();
           const Var& r = *f->m_stack[f->m_stackCount - 1].Deref();
-          if (dest && dest->GetTypeByte() == VT_INT && (l.GetTypeByte() & ~VF_AUTO) == VT_INT &&
+          if (dest && dest->TakesIntAsSet() && (l.GetTypeByte() & ~VF_AUTO) == VT_INT &&
               (r.GetTypeByte() & ~VF_AUTO) == VT_INT) {
             const int32_t a = l.GetRawInt(), b = r.GetRawInt();
             int32_t result;
@@ -804,7 +812,12 @@ load_code:
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
-        if (f->m_stackCount + statement.pushes > kMaxStack || !RunIntStatementApart(statement, f->m_locals)) {
+        // A statement that leaves its destination's reference has room for it first.
+        Var* dest = f->m_stackCount + statement.pushes > kMaxStack ||
+                            (statement.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f))
+                        ? nullptr
+                        : RunIntStatementApart(statement, f->m_locals);
+        if (!dest) {
           if (d.operandLocal) goto l_local_fallback;
           op = OP_PUSH_VALUE;
           operandType = VT_INT;
@@ -812,7 +825,10 @@ load_code:
           pc = at + d.first;
           goto l_OP_PUSH_VALUE;
         }
-        PopTo(f, 0);
+        if (statement.leavesDest)
+          Push(f)->SetReference(dest);
+        else
+          PopTo(f, 0);
         VM_NEXT();
       }
 
@@ -1547,8 +1563,8 @@ load_code:
         bool ok;
         switch (op) {
           case OP_ASSIGN:
-            // An int into a plain int variable or element: what AssignTyped stores.
-            if (dest->GetTypeByte() == VT_INT && (src.GetTypeByte() & ~VF_AUTO) == VT_INT) {
+            // An int into an int or auto variable or element: what AssignTyped stores.
+            if (dest->TakesIntAsSet() && (src.GetTypeByte() & ~VF_AUTO) == VT_INT) {
               dest->SetInt(src.GetRawInt());
               ok = true;
             } else if (dest->GetTypeByte() == VT_FLOAT && (src.GetTypeByte() & ~VF_AUTO) == VT_FLOAT) {

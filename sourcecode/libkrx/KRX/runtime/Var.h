@@ -253,6 +253,12 @@ class Var {
   // replaces it for "auto", copies arrays element-wise, binds typed array parameters by
   // reference. False when the value does not fit; this Var then keeps its value.
   bool AssignTyped(const Var& src);
+  // Whether AssignTyped of an int stores it as SetInt does, auto flag kept: a plain int variable,
+  // or an auto one that is no array (nor a parameter before its arguments). The interpreter's
+  // shortcuts store ints straight into such variables.
+  bool TakesIntAsSet() const {
+    return m_kind == VT_INT || ((m_kind & ~VF_TYPEMASK) == VF_AUTO && (m_kind & VF_TYPEMASK) != VT_UNINITPARAM);
+  }
 
   // ---- operator functions: dest = dest op src; false leaves dest unchanged
   // The operation's type is the larger rank of the operands' own types (nil 0, bool 1, int 2,
