@@ -203,6 +203,81 @@ function int loops(int n) {
 }
 )";
 
+// The Lua syntax: every local and parameter auto. An auto local is an int register from its first
+// store on where only ints are stored into it; stores of other values, paths that disagree on
+// whether it was stored, a native that changes it, arguments of other types and results of other
+// types leave a function (or the rest of it) to the instructions.
+const char* kLuaScript = R"(
+function lfib(n)
+  if n < 2 then return n end
+  return lfib(n - 1) + lfib(n - 2)
+end
+function linc(x) return x + 1 end
+function lsum(n)
+  local s = 0
+  local i = 0
+  while i < n do
+    s = s + linc(i) * 2 - IsOdd(i)
+    i = i + 1
+  end
+  return s
+end
+function retype(n)
+  local x = n
+  x = x + 1
+  if n > 3 then x = "big" .. x end
+  return x
+end
+function branches(n)
+  local x
+  if n > 2 then x = n * 3 else x = 7 end
+  return x - n
+end
+function maybe(n)
+  local x
+  if n > 2 then x = 1 end
+  return n + linc(n)
+end
+function later(n)
+  local s
+  local i = 0
+  while i < n do
+    s = linc(i)
+    i = i + 1
+  end
+  return i
+end
+function taints(n)
+  local s = n
+  local t = Taint(s)
+  return s .. t
+end
+function halves(n)
+  local h = Half(n)
+  return h + 1
+end
+function lnap(x)
+  Sleep(0.5)
+  return x * 2
+end
+function napsum(n)
+  return lfib(n) * 2 + lnap(n) + linc(n)
+end
+function lazy(n)
+  local y
+  local z = lnap(n) + 1
+  y = z + Add1(n + 1) * 3
+  Sleep(0.5)
+  return y - z
+end
+function compares(n)
+  local c = 0
+  if not (n == 4) then c = c - n end
+  if n ~= 5 then c = c + 1 end
+  return c + Add1(-n) + IsOdd(n < 3) * 10
+end
+)";
+
 const char* kOther = "function int other(int n) { return n; }\n";
 
 int Add1(int i) { return i + 1; }
@@ -264,6 +339,7 @@ class RegisterForm : public krxtest::CompileFixture {
     RegisterFunction(root, "Taint", &Taint);
     RegisterFunction(root, "Reload", &Reload);
     ASSERT_TRUE(Compile(kScript)) << AllMessages();
+    ASSERT_TRUE(Compile(kLuaScript, "luatest.lua")) << AllMessages();
   }
   void TearDown() override {
     ScriptVM::SetRegisterForm(true);
@@ -272,11 +348,12 @@ class RegisterForm : public krxtest::CompileFixture {
 
   // Everything a run leaves: its outcome, the frames of a thread it suspended, and how that
   // thread ends when it is resumed.
-  std::string Run(const char* function, const std::vector<Var>& args, int64_t budget, bool registerForm) {
+  std::string Run(const char* function, const std::vector<Var>& args, int64_t budget, bool registerForm,
+                  const char* module = "test") {
     ScriptVM::SetRegisterForm(registerForm);
     krxtest::Messages().clear();
     tRefPtr<Thread> t(new Thread());
-    t->m_moduleName = "test";
+    t->m_moduleName = module;
     t->m_reportName = "test";
     if (budget >= 0) t->SetStepBudget(budget);
     t->Start(function, false, args.data(), int(args.size()));
@@ -336,6 +413,45 @@ TEST_F(RegisterForm, EveryShapeGivesWhatTheInstructionsGiveAtEveryBudget) {
   EXPECT_EQ(result("fib", {Var(10)}), 55);
   EXPECT_EQ(result("alternate", {Var(100)}), 300);
   EXPECT_EQ(result("loops", {Var(3)}), 8);
+}
+
+TEST_F(RegisterForm, UntypedLocalsGiveWhatTheInstructionsGiveAtEveryBudget) {
+  struct st_Call {
+    const char* function;
+    std::vector<Var> args;
+  };
+  const std::vector<st_Call> calls = {
+      {"lfib", {Var(7)}},     {"lfib", {Var(2.5f)}},  {"lfib", {krxtest::MakeVar("s:x")}},
+      {"lsum", {Var(5)}},     {"retype", {Var(2)}},   {"retype", {Var(5)}},
+      {"branches", {Var(1)}}, {"branches", {Var(4)}}, {"maybe", {Var(1)}},
+      {"maybe", {Var(6)}},    {"later", {Var(3)}},    {"taints", {Var(3)}},
+      {"halves", {Var(3)}},   {"halves", {Var(4)}},   {"lazy", {Var(2)}},
+      {"napsum", {Var(3)}},   {"compares", {Var(2)}}, {"compares", {Var(4)}},
+      {"compares", {Var(7)}},
+  };
+  int failures = 0;
+  for (const st_Call& call : calls) {
+    SCOPED_TRACE(call.function);
+    for (int64_t budget = -1; budget <= 120 && failures < 10; ++budget) {
+      const std::string plain = Run(call.function, call.args, budget, false, "luatest");
+      const std::string registers = Run(call.function, call.args, budget, true, "luatest");
+      EXPECT_EQ(registers, plain) << "budget " << budget;
+      failures += registers != plain;
+    }
+  }
+  // The functions of ints run whole; those that store other values or may read a local before
+  // its first store do not.
+  for (const char* name :
+       {"lfib", "linc", "lsum", "branches", "taints", "halves", "lnap", "napsum", "lazy", "compares"}) {
+    const Var* fn = Module("luatest")->Find(name);
+    ASSERT_TRUE(fn && fn->GetModule()) << name;
+    EXPECT_TRUE(ScriptVM::HasRegisterForm(fn->GetModule())) << name;
+  }
+  for (const char* name : {"retype", "maybe", "later"})
+    EXPECT_FALSE(ScriptVM::HasRegisterForm(Module("luatest")->Find(name)->GetModule())) << name;
+  ScriptVM::SetRegisterForm(true);
+  EXPECT_EQ(krxtest::RunNow("luatest", "lfib", {Var(12)})->GetReturnValue().ToInt(), 144);
+  EXPECT_EQ(krxtest::RunNow("luatest", "lsum", {Var(4)})->GetReturnValue().ToInt(), 2 * (1 + 2 + 3 + 4) - 2);
 }
 
 TEST_F(RegisterForm, TakesTheFunctionsItRunsWholeAndLeavesTheOthers) {

@@ -4,6 +4,13 @@
 // first time it is called, into operations on a file of int registers: one per local slot, then
 // one per stack position. The interpreter runs those while no debugger is attached.
 //
+// Auto locals and parameters (every one of the Lua syntax's) are int registers too where the code
+// only ever stores ints into them: an auto parameter when the call passes an int, an auto local
+// from its first store on. Which auto locals have had their first store is known for every
+// operation (the paths that meet at a jump target must agree on it, or the function is not
+// translated); those that have not keep their nil. What is written back carries the auto flag
+// where the byte code's value would.
+//
 // What the byte code would keep in tagged values (its locals and its value stack) is written only
 // where something may look at it: before a native runs (it sees the stack, the locals it is given
 // and, through the thread, every frame) and where the byte code takes over. Every operation knows
@@ -108,6 +115,7 @@ enum en_RegEntry : uint8_t {
 
 struct st_RegEntry {
   uint8_t kind = RE_REAL;
+  uint8_t autoFlag = 0;  // RE_INT, RE_BOOL: the byte code's value carries the auto flag
   int32_t value = 0;
 };
 
@@ -117,6 +125,7 @@ struct st_RegEntry {
 struct st_RegState {
   uint32_t first = 0;
   uint32_t depth = 0;
+  uint64_t unset = 0;  // the auto locals not stored yet (by slot): their registers are not written back
 };
 
 // A constant pushed for a native: a float, a bool or a text of the vocabulary, and the value
@@ -144,6 +153,9 @@ struct st_RegCall {
   uint8_t resultReg = 0;   // the register of that position
   uint8_t argc = 0;
   uint8_t result = CR_INT;  // en_CallResult
+  // A CR_INT result carries the auto flag: the name found an auto function when translated. A
+  // callee of the other kind is not entered, nor a native's result of the other kind taken.
+  bool resultAuto = false;
   bool intArgs = false;     // every argument an int (a script callee can be entered)
   bool realArgs = false;    // some argument is a call's value, on the stack already
   uint16_t firstRef = 0;    // the slots passed by reference (refSlots), read back after a native
@@ -173,9 +185,11 @@ struct st_RegFunction {
   std::vector<int32_t> writtenSlots;  // those it changes: written back before anything looks
   std::vector<st_RegInitial> initial;  // the used slots that are not parameters, as they start
   uint32_t maxDepth = 0;  // the most values the byte code has above a join's height
+  uint64_t autoSlots = 0;  // the auto parameters and locals in registers (by slot): ints with the auto flag
   uint16_t slotCount = 0;  // registers from here on hold stack positions
   uint8_t params = 0;
   uint8_t returnType = 0;  // VT_INT, VT_NIL or TYPE_AUTO
+  bool valueReturns = true;  // every return the form runs gives an int (no "stop", no bare "return")
 };
 
 // The most registers (slots and stack positions) a register form has.
@@ -184,9 +198,14 @@ constexpr int kMaxRegisters = 64;
 // some tens of bytes a byte of code while it is made, and code that long runs its statements
 // one after another rather than its loops many times over, so it would gain little.
 constexpr uint32_t kMaxRegisterFormCode = 64 * 1024;
+// The longest code without a loop translated: such code runs each instruction at most once a
+// call, so past a few KiB (a scene script's long handler) its translation costs more than it
+// saves, and its form would stay in memory beside the code.
+constexpr uint32_t kMaxStraightRegisterFormCode = 4 * 1024;
 
 // Translates the code of function (size bytes at code); false when some instruction, slot or
-// result is outside what the register form runs, or the code is longer than kMaxRegisterFormCode.
+// result is outside what the register form runs, or the code is longer than kMaxRegisterFormCode
+// (kMaxStraightRegisterFormCode without a jump backwards).
 // Reads only inside code[0, size).
 bool TranslateFunction(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out);
 

@@ -109,12 +109,14 @@ __attribute__((always_inline)) inline bool CopyIntArguments(Frame* caller, Frame
   if ((m.GetTypeByte() & ~VF_AUTO) != VT_STACKPOS && !(m.IsReference() && m.IsStackPos())) return false;
   const Var* args = caller->m_stack + marker + 1;
   for (int i = 0; i < params; ++i) {
-    const Var* slot = f->m_locals.GetVariable(i);
-    if (slot->GetTypeByte() != VT_UNINITPARAM || (slot->GetDeclaredTypeWord() & 0xFFu) != VT_INT ||
+    if (IntParamKind(*f->m_locals.GetVariable(i)) == PARAM_OTHER ||
         (args[i].Deref()->GetTypeByte() & ~VF_AUTO) != VT_INT)
       return false;
   }
-  for (int i = 0; i < params; ++i) f->m_locals.GetVariable(i)->SetInt(args[i].Deref()->GetRawInt());
+  for (int i = 0; i < params; ++i) {
+    Var& slot = *f->m_locals.GetVariable(i);
+    StoreIntParam(slot, IntParamKind(slot), args[i].Deref()->GetRawInt());
+  }
   PopTo(caller, uint32_t(marker));
   return true;
 }
@@ -335,6 +337,28 @@ inline bool Step(Thread& thread) {
   if (thread.m_stepBudget == 0) return false;
   --thread.m_stepBudget;
   return true;
+}
+
+// What became of the thread after a line hook that a sequence ran for its leading "line".
+enum en_LineHook : uint8_t {
+  LINEHOOK_GO_ON,    // the sequence goes on
+  LINEHOOK_STOPPED,  // the thread left the running state, or has no frame
+  LINEHOOK_RELOAD,   // another frame is current, or the code caches went: load the code anew
+  LINEHOOK_MOVED,    // the frame goes on from another position
+};
+
+// The debugger's line hook for the frame at position (past its "line"), as the instruction runs
+// it. Out of line: the sequences that call it keep their registers for the hookless case.
+__attribute__((noinline)) en_LineHook RunLineHook(Thread& thread, Frame* f, uint32_t position) {
+  const st_DebugHooks* hooks = GetActiveDebugHooks();
+  if (!hooks || !hooks->lineHook) return LINEHOOK_GO_ON;
+  f->m_position = position;
+  hooks->lineHook(thread, *f);
+  if (thread.m_state != Thread::STATE_RUNNING) return LINEHOOK_STOPPED;
+  const Frame* now = thread.GetCurrentFrame();
+  if (!now) return LINEHOOK_STOPPED;
+  if (now != f || now->m_cacheEpoch != GetSymbolEpoch()) return LINEHOOK_RELOAD;
+  return now->m_position == position ? LINEHOOK_GO_ON : LINEHOOK_MOVED;
 }
 
 // RunLoopAt's answers besides a position to go on from.
@@ -565,13 +589,22 @@ load_code:
         goto l_OP_LINE;
       }
 
-// The leading "line" of a local sequence: set and counted here unless a hook or the budget's end
-// needs the instruction itself.
-#define VM_LINE_PREFIX(d)                                                           \
-  if ((d).lineLength) {                                                             \
-    if (thread.m_debugFlag || thread.m_stepBudget == 0) goto l_line_fallback;       \
-    f->m_line = (d).line;                                                           \
-    if (thread.m_stepBudget > 0) --thread.m_stepBudget;                             \
+// The leading "line" of a local sequence: set, counted and shown to an attached debugger's line
+// hook here, as the instruction would; the sequence goes on unless the hook stopped or changed
+// the thread or moved its position. The budget's end needs the instruction itself.
+#define VM_LINE_PREFIX(d)                                                                 \
+  if ((d).lineLength) {                                                                   \
+    if (thread.m_stepBudget == 0) goto l_line_fallback;                                   \
+    f->m_line = (d).line;                                                                 \
+    if (thread.m_stepBudget > 0) --thread.m_stepBudget;                                   \
+    if (thread.m_debugFlag) {                                                             \
+      switch (RunLineHook(thread, f, at + (d).lineLength)) {                              \
+        case LINEHOOK_GO_ON: break;                                                       \
+        case LINEHOOK_STOPPED: return true;                                               \
+        case LINEHOOK_RELOAD: f = thread.GetCurrentFrame(); goto load_code;               \
+        case LINEHOOK_MOVED: pc = f->m_position > size ? size : f->m_position; VM_NEXT(); \
+      }                                                                                   \
+    }                                                                                     \
   }
 
 // The second operand of a local sequence into b: a plain int, or the sequence falls back. An
@@ -812,11 +845,13 @@ load_code:
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
-        // A statement that leaves its destination's reference has room for it first.
+        // A statement that leaves its destination's reference has room for it first. The commonest
+        // statements run here, the others apart.
         Var* dest = f->m_stackCount + statement.pushes > kMaxStack ||
                             (statement.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f))
                         ? nullptr
-                        : RunIntStatementApart(statement, f->m_locals);
+                    : statement.simple ? RunSimpleIntStatement(statement, f->m_locals)
+                                       : RunIntStatementApart(statement, f->m_locals);
         if (!dest) {
           if (d.operandLocal) goto l_local_fallback;
           op = OP_PUSH_VALUE;
@@ -833,9 +868,9 @@ load_code:
       }
 
       l_INT_RETURN: {
-        // "return e;" of an int function called by a script function: the value goes straight
-        // onto the caller's stack. Anything else runs the "func_init" alone and the rest one
-        // instruction at a time.
+        // "return e;" of an int or auto function called by a script function: the value goes
+        // straight onto the caller's stack. Anything else runs the "func_init" alone and the rest
+        // one instruction at a time.
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
@@ -843,7 +878,7 @@ load_code:
         int32_t values[kMaxIntDepth];
         Var* unused = nullptr;
         Var* slot = nullptr;
-        if (caller && !caller->m_context && f->m_function->GetReturnType() == VT_INT &&
+        if (caller && !caller->m_context && ReturnsIntAsIs(f->m_function->GetReturnType()) &&
             f->m_stackCount + statement.pushes <= kMaxStack && RunIntOps(statement.ops, f->m_locals, values, unused))
           slot = Push(caller);
         if (!slot) {
@@ -852,6 +887,7 @@ load_code:
           goto l_OP_INIT_FUNC;
         }
         slot->SetInt(values[0]);
+        slot->SetAuto(f->m_function->GetReturnType() == TYPE_AUTO);
         op = OP_RETURN;
         pc = at + d.length;
         goto l_pop_frame;
@@ -1420,11 +1456,11 @@ load_code:
             break;
           }
           if (i < argCount) {
-            // An int argument for a plain int parameter: what AssignTyped would store.
+            // An int argument for an int or auto parameter: what AssignTyped would store.
             const Var* arg = args[i].Deref();
-            if (slot->GetTypeByte() == VT_UNINITPARAM && (slot->GetDeclaredTypeWord() & 0xFFu) == VT_INT &&
-                (arg->GetTypeByte() & ~VF_AUTO) == VT_INT) {
-              slot->SetInt(arg->GetRawInt());
+            if (const en_IntParam kind = IntParamKind(*slot);
+                kind != PARAM_OTHER && (arg->GetTypeByte() & ~VF_AUTO) == VT_INT) {
+              StoreIntParam(*slot, kind, arg->GetRawInt());
               continue;
             }
             // The declared type word is only there before the store; its name is wanted on failure.
@@ -1453,10 +1489,10 @@ load_code:
 
       l_OP_RETURN:
       l_OP_STOP: {
-        // An int function returning an int, right above its marker, to a script caller: the
-        // value goes onto the caller's stack as the general return below would put it.
+        // An int or auto function returning an int, right above its marker, to a script caller:
+        // the value goes onto the caller's stack as the general return below would put it.
         if (op == OP_RETURN && f->m_stackCount >= 2 && thread.m_frameIndex > 0 && !thread.m_debugFlag &&
-            f->m_function->GetReturnType() == VT_INT) {
+            ReturnsIntAsIs(f->m_function->GetReturnType())) {
           Frame* caller = thread.m_frames[thread.m_frameIndex - 1];
           const Var& value = *f->m_stack[f->m_stackCount - 1].Deref();
           const Var& marker = f->m_stack[f->m_stackCount - 2];
@@ -1464,6 +1500,7 @@ load_code:
               ((marker.GetTypeByte() & ~VF_AUTO) == VT_STACKPOS || (marker.IsReference() && marker.IsStackPos()))) {
             if (Var* slot = Push(caller)) {
               slot->SetInt(value.GetRawInt());
+              slot->SetAuto(f->m_function->GetReturnType() == TYPE_AUTO);
               PopTo(f, f->m_stackCount - 2);
               goto l_pop_frame;
             }
