@@ -28,7 +28,7 @@ int RowIndex(int type, int subType) {
 }
 
 // Token i with the row of type and subtype when there is one, else as it is.
-TokenStream::st_Token Retyped(const TokenStream& s, size_t i, int type, int subType) {
+TokenStream::st_Edit Retyped(TokenStream& s, size_t i, int type, int subType) {
   const int row = RowIndex(type, subType);
   return row < 0 ? s.GetToken(i) : s.WithRow(i, row);
 }
@@ -75,7 +75,7 @@ void RewriteWords(TokenStream& s, tTokens& out) {
       out.push_back(Retyped(s, i, OT_BINARY, 177));
     } else if (text == "local") {
       const t_Operation* type = FindOperation(0, 0, "auto");
-      out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).row, "auto", s.GetLine(i)));
+      out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).token.row, "auto", s.GetLine(i)));
     } else if (text == "nil") {
       out.push_back(s.Make(kRowLiteral, nullptr, s.GetLine(i)));
     } else {
@@ -155,7 +155,7 @@ void RemoveFunctionPrefixes(TokenStream& s, tTokens& out, SyntaxUnit& unit) {
     const std::string_view rest = text.substr(underscore + 1);
     const int line = s.GetLine(i);
     if (module.compare(0, prefix.size(), prefix) == 0 && module.size() >= prefix.size()) {
-      out.push_back(s.Make(s.GetToken(i).row, unit.PoolText(rest.data(), rest.size()), line));
+      out.push_back(s.Make(s.GetToken(i).token.row, unit.PoolText(rest.data(), rest.size()), line));
       continue;
     }
     std::set<std::string>& ignored = IgnoredPrefixes();
