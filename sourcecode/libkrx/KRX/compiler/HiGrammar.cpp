@@ -64,6 +64,17 @@ int FindSlot(const BinCode* module, const char* name) {
 
 // ---- instruction nodes
 
+namespace {
+const HiGrammar::st_Direct* g_direct = nullptr;
+// The sink of list when it goes straight to a linker, else null.
+const HiGrammar::st_Direct* DirectFor(const SyntaxNode* list) {
+  return g_direct && list == g_direct->list ? g_direct : nullptr;
+}
+}  // namespace
+
+void HiGrammar::SetDirect(const st_Direct* direct) { g_direct = direct; }
+const HiGrammar::st_Direct* HiGrammar::GetDirect() { return g_direct; }
+
 SyntaxNodePtr HiGrammar::MakeInstruction(int opcode, int subType) {
   t_Operation row;
   row.type = OT_NONE;
@@ -75,43 +86,71 @@ SyntaxNodePtr HiGrammar::MakeInstruction(int opcode, int subType) {
   return node;
 }
 
+// Each of these returns the node emitted, or list itself when list goes straight to a linker:
+// only the switch keeps a node to fill in later, and it makes its own list for that.
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    Var none;
+    if (opcode != OP_GROUP) direct->linker->Instruction(*direct->unit, opcode, none, -1);
+    return list;
+  }
   SyntaxNodePtr node = MakeInstruction(opcode, subType);
   SyntaxNode::AppendChild(list, node.get());
   return node.get();
 }
 
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, const Var& operand, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    Var copy(operand);
+    direct->linker->Instruction(*direct->unit, opcode, copy, -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode, subType);
   node->SetValue(operand);
   return node;
 }
 
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, Var&& operand, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    direct->linker->Instruction(*direct->unit, opcode, operand, -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode, subType);
   node->GetValue() = std::move(operand);
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitGroup(SyntaxNode* list, const std::string& text) {
+  if (DirectFor(list)) return list;
   SyntaxNode* node = Emit(list, OP_GROUP);
   node->GetValue().SetString(text.c_str());
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitGroup(SyntaxNode* list, const char* lastingText) {
+  if (DirectFor(list)) return list;
   SyntaxNode* node = Emit(list, OP_GROUP);
   node->GetValue().SetConstString(lastingText);
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitLabel(SyntaxNode* list, const std::string& name) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    direct->linker->Label(*direct->unit, name.c_str(), -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, OP_LABEL);
   node->GetValue().SetLabel(name.c_str());
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitJump(SyntaxNode* list, int opcode, const std::string& name) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    Var label;
+    label.SetLabel(name.c_str());
+    direct->linker->Instruction(*direct->unit, opcode, label, -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode);
   node->GetValue().SetLabel(name.c_str());
   return node;
@@ -332,6 +371,16 @@ void HiGrammar::IfElse(SyntaxNode* list, int n) {
 }
 
 bool HiGrammar::Handle_Switch(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    // The table's entries are filled in once the cases are sorted: the switch is made as nodes,
+    // then laid out.
+    const st_Direct sink = *direct;
+    SyntaxNodePtr held = SyntaxNode::Make(OT_REM, 0, "switch", -1);
+    const bool ok = Handle_Switch(node, held.get(), unit);
+    if (ok)
+      for (SyntaxNode* n = held->GetFirstChild(); n; n = n->GetNext()) sink.linker->Emit(*sink.unit, n);
+    return ok;
+  }
   const char* file = unit.m_fileName.c_str();
   const int n = ++m_labelCounter;
   SyntaxNode* value = node->GetFirstChild();

@@ -1,6 +1,7 @@
 #include "KRX/compiler/Linker.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "KRX/BinCode.h"
 #include "KRX/ByteCode.h"
@@ -71,20 +72,38 @@ void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
   Var& operand = node->GetValue();
   if (opcode == OP_LABEL) {
     const char* text = operand.GetString();
-    st_Label& label = m_labels[text ? text : ""];
-    if (label.position >= 0) {
-      ReportFileError(unit.m_fileName.c_str(), node->GetLine(), "duplicate label found %s", text ? text : "");
-      m_failed = true;
-      return;
-    }
-    label.position = int32_t(m_code.size());
+    Label(unit, text ? text : "", node->GetLine());
     return;
   }
+  Instruction(unit, opcode, operand, node->GetLine());
+}
+
+void Linker::Label(CodeUnit& unit, const char* name, int line) {
+  st_Label& label = m_labels[name];
+  if (label.position >= 0) {
+    Report(unit, line, "duplicate label found %s", name);
+    m_failed = true;
+    return;
+  }
+  label.position = int32_t(m_code.size());
+}
+
+void Linker::Report(const CodeUnit& unit, int line, const char* format, ...) {
+  ScriptSystem::st_OutputHold* outer = ScriptSystem::GetOutputHold();
+  if (m_errorHold) ScriptSystem::SetOutputHold(m_errorHold);
+  va_list args;
+  va_start(args, format);
+  VReportFileError(unit.m_fileName.c_str(), line, format, args);
+  va_end(args);
+  if (m_errorHold) ScriptSystem::SetOutputHold(outer);
+}
+
+void Linker::Instruction(CodeUnit& unit, int opcode, Var& operand, int line) {
   if (opcode == OP_LINE) {
-    const int line = operand.ToInt();
-    if (m_hasLine && line == m_lastLine) return;
+    const int sourceLine = operand.ToInt();
+    if (m_hasLine && sourceLine == m_lastLine) return;
     m_hasLine = true;
-    m_lastLine = line;
+    m_lastLine = sourceLine;
   }
   if (opcode != OP_LABEL_TAB) m_code.push_back(uint8_t(opcode));
   if (operand.GetType() == VT_LABEL && !operand.HasArrayFlag()) {
@@ -95,7 +114,7 @@ void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
   if (opcode < OP_FIRST_NO_OPERAND) {
     if (!EncodeOperand(operand, Vocabulary(unit.m_module.get()), m_code)) {
       // A constant the byte code cannot hold would run as nil: the module must not be bound.
-      ReportFileError(unit.m_fileName.c_str(), node->GetLine(), "Unsupported type: reference");
+      Report(unit, line, "Unsupported type: reference");
       m_failed = true;
     }
   }

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "KRX/ScriptSystem.h"
+
 namespace KRX {
 
 struct CodeUnit;
 class BinCode;
 class StringPool;
 class SyntaxNode;
+class Var;
 
 class Linker {
  public:
@@ -22,6 +25,14 @@ class Linker {
   bool Link(CodeUnit& unit);
   // Assembles node's children, then node itself.
   void Emit(CodeUnit& unit, SyntaxNode* node);
+  // Assembles one instruction (no label, no group) or places a label, as Emit does for their
+  // nodes: for a generator that lays out its code as it makes it, without nodes. operand may be
+  // changed (a jump's label becomes its position).
+  void Instruction(CodeUnit& unit, int opcode, Var& operand, int line);
+  void Label(CodeUnit& unit, const char* name, int line);
+  // Where the link's errors are reported while the generator's output is held elsewhere (null:
+  // where the output goes).
+  void SetErrorHold(ScriptSystem::st_OutputHold* hold) { m_errorHold = hold; }
 
   // ---- piece by piece
   // Link in three steps, so that the body can be laid out as it is generated and its nodes
@@ -46,6 +57,7 @@ class Linker {
   void Patch(const st_Label& label);
   // The module's vocabulary, looked up once per module and symbol epoch, not per operand.
   StringPool* Vocabulary(const BinCode* module);
+  void Report(const CodeUnit& unit, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
   std::map<std::string, st_Label> m_labels;
   const BinCode* m_vocabModule = nullptr;
@@ -55,6 +67,7 @@ class Linker {
   int m_lastLine = 0;
   bool m_hasLine = false;
   bool m_failed = false;
+  ScriptSystem::st_OutputHold* m_errorHold = nullptr;
 };
 
 }  // namespace KRX
