@@ -1186,6 +1186,10 @@ load_code:
           }
         }
         if (!matched) pc = table + uint32_t(count) * kSwitchEntrySize;
+        // A case at or before the switch is a jump back, which takes a step as a jump does: else
+        // byte code whose switch leads to itself would loop past every budget. Compiled code
+        // places its cases after the switch.
+        if (matched && pc <= at && !Step(thread)) VM_FAIL("Execution stopped: the step budget is used up");
         VM_NEXT();
       }
 
