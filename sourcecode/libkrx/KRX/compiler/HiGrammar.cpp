@@ -146,9 +146,7 @@ SyntaxNode* HiGrammar::EmitLabel(SyntaxNode* list, const std::string& name) {
 
 SyntaxNode* HiGrammar::EmitJump(SyntaxNode* list, int opcode, const std::string& name) {
   if (const st_Direct* direct = DirectFor(list)) {
-    Var label;
-    label.SetLabel(name.c_str());
-    direct->linker->Instruction(*direct->unit, opcode, label, -1);
+    direct->linker->Jump(opcode, name);
     return list;
   }
   SyntaxNode* node = Emit(list, opcode);

@@ -19,6 +19,7 @@ bool Linker::Link(CodeUnit& unit) {
 
 void Linker::Begin(CodeUnit& unit) {
   m_labels.clear();
+  m_fixups.clear();
   m_code.clear();
   m_code.reserve(1024);
   m_hasLine = false;
@@ -36,8 +37,8 @@ bool Linker::Finish(CodeUnit& unit) {
       ReportFileError(unit.m_fileName.c_str(), -1, "Fatal : Undeclared jump label found: '%s'", name.c_str());
       return false;
     }
-    Patch(label);
   }
+  PatchPlaced();
   BinCode* module = unit.m_module.get();
   if (!module) return false;
   module->FindOrCreate("~b", VT_BINARY)->SetBinary(m_code.data(), int(m_code.size()));
@@ -45,24 +46,44 @@ bool Linker::Finish(CodeUnit& unit) {
 }
 
 void Linker::Settle(const std::vector<std::string>& kept) {
+  PatchPlaced();  // no jump waits for a placed label any more: those not kept can go
   for (auto it = m_labels.begin(); it != m_labels.end();) {
-    if (it->second.position < 0) {
-      ++it;
-      continue;
-    }
-    Patch(it->second);
-    if (std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
-      it->second.fixups.clear();  // patched; later jumps to it add theirs
-      ++it;
-    } else {
+    if (it->second.position >= 0 && std::find(kept.begin(), kept.end(), it->first) == kept.end())
       it = m_labels.erase(it);
-    }
+    else
+      ++it;
   }
 }
 
-void Linker::Patch(const st_Label& label) {
-  for (uint32_t at : label.fixups)
-    for (int i = 0; i < 4; ++i) m_code[at + uint32_t(i)] = uint8_t(uint32_t(label.position) >> (8 * i));
+void Linker::PatchPlaced() {
+  size_t waiting = 0;
+  for (const st_Fixup& fix : m_fixups) {
+    const int32_t position = fix.label->second.position;
+    if (position < 0) {
+      m_fixups[waiting++] = fix;
+      continue;
+    }
+    for (int i = 0; i < 4; ++i) m_code[fix.at + uint32_t(i)] = uint8_t(uint32_t(position) >> (8 * i));
+  }
+  m_fixups.resize(waiting);
+}
+
+Linker::tLabels::iterator Linker::FindLabel(std::string_view name) {
+  auto it = m_labels.find(name);
+  return it != m_labels.end() ? it : m_labels.emplace(std::string(name), st_Label{}).first;
+}
+
+void Linker::PutTarget(std::string_view label) {
+  const auto it = FindLabel(label);
+  const int32_t position = it->second.position;
+  if (position < 0) m_fixups.push_back(st_Fixup{it, uint32_t(m_code.size()) + 1});
+  m_code.push_back(uint8_t(VT_POSITION));
+  for (int i = 0; i < 4; ++i) m_code.push_back(uint8_t(uint32_t(position) >> (8 * i)));
+}
+
+void Linker::Jump(int opcode, const std::string& label) {
+  if (opcode != OP_LABEL_TAB) m_code.push_back(uint8_t(opcode));
+  PutTarget(label);
 }
 
 void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
@@ -79,7 +100,7 @@ void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
 }
 
 void Linker::Label(CodeUnit& unit, const char* name, int line) {
-  st_Label& label = m_labels[name];
+  st_Label& label = FindLabel(name)->second;
   if (label.position >= 0) {
     Report(unit, line, "duplicate label found %s", name);
     m_failed = true;
@@ -106,10 +127,10 @@ void Linker::Instruction(CodeUnit& unit, int opcode, Var& operand, int line) {
     m_lastLine = sourceLine;
   }
   if (opcode != OP_LABEL_TAB) m_code.push_back(uint8_t(opcode));
-  if (operand.GetType() == VT_LABEL && !operand.HasArrayFlag()) {
+  if (operand.GetType() == VT_LABEL && !operand.HasArrayFlag() && opcode < OP_FIRST_NO_OPERAND) {
     const char* text = operand.GetString();
-    m_labels[text ? text : ""].fixups.push_back(uint32_t(m_code.size()) + 1);
-    operand.SetPosition(-1);
+    PutTarget(text ? text : "");
+    return;
   }
   if (opcode < OP_FIRST_NO_OPERAND) {
     if (!EncodeOperand(operand, Vocabulary(unit.m_module.get()), m_code)) {
