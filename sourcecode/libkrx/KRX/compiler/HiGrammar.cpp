@@ -74,6 +74,7 @@ const HiGrammar::st_Direct* DirectFor(const SyntaxNode* list) {
 
 void HiGrammar::SetDirect(const st_Direct* direct) { g_direct = direct; }
 const HiGrammar::st_Direct* HiGrammar::GetDirect() { return g_direct; }
+bool HiGrammar::IsDirect(const SyntaxNode* list) { return DirectFor(list) != nullptr; }
 
 SyntaxNodePtr HiGrammar::MakeInstruction(int opcode, int subType) {
   t_Operation row;
@@ -330,7 +331,7 @@ bool HiGrammar::Handle_Assign(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
 }
 
 bool HiGrammar::Handle_Chunk(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
-  SyntaxNode* group = EmitGroup(list, std::string("chunk ") + TextOf(node));
+  SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, std::string("chunk ") + TextOf(node));
   for (SyntaxNode* child = node->GetFirstChild(); child; child = child->GetNext())
     if (!Handle_Statement(child, group, unit)) return false;
   Emit(group, OP_EOC);
@@ -343,7 +344,7 @@ bool HiGrammar::Handle_If(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   SyntaxNode* elseChunk = thenChunk ? thenChunk->GetNext() : nullptr;
   if (!cond || !thenChunk) return false;
   const int n = ++m_labelCounter;
-  SyntaxNode* group = EmitGroup(list, FormatInt("if_%d", n));
+  SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("if_%d", n));
   if (!IfCondition(cond, group, unit, n)) return false;
   if (!Handle_Statement(thenChunk, group, unit)) return false;
   if (!elseChunk || !elseChunk->GetFirstChild()) {
@@ -506,7 +507,7 @@ bool HiGrammar::Handle_For(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   const int n = ++m_labelCounter;
   EnterLoop("for", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, FormatInt("for_%d", n));
+    SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("for_%d", n));
     if (!ForHead(parts, group, unit, n)) return false;
     if (!Handle_Statement(body, group, unit)) return false;
     // A body without braces has no block of its own to clear the value stack; without this
@@ -543,7 +544,7 @@ bool HiGrammar::Handle_While(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit)
   const int n = ++m_labelCounter;
   EnterLoop("while", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, FormatInt("while_%d", n));
+    SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("while_%d", n));
     if (!WhileHead(cond, group, unit, n)) return false;
     if (!Handle_Chunk(body, group, unit)) return false;
     WhileTail(group, n);

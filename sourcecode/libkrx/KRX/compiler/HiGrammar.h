@@ -44,6 +44,8 @@ class HiGrammar {
   };
   static void SetDirect(const st_Direct* direct);
   static const st_Direct* GetDirect();
+  // Whether list goes straight to a linker: its groups' texts are then not made.
+  static bool IsDirect(const SyntaxNode* list);
 
   // Generates the unit into a new "Asm" root; the label counter starts at 0.
   bool Generate(CodeUnit& unit);
