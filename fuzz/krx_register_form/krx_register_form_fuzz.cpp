@@ -22,7 +22,7 @@
 #include "krx_asm.h"
 
 namespace {
-int Native(int i) { return i + 1; }
+int Native(int i) { return int(unsigned(i) + 1u); }  // wraps, as the script's own + does
 void NativeSleep(KRX::t_Interface& in) { in.m_thread->Sleep(0.5f); }
 
 std::string RunOnce(const std::vector<uint8_t>& code, bool registerForm) {
