@@ -204,10 +204,12 @@ function int loops(int n) {
 )";
 
 // The Lua syntax: every local and parameter auto. An auto local is an int register from its first
-// store on where only ints are stored into it; stores of other values, paths that disagree on
-// whether it was stored, a native that changes it, arguments of other types and results of other
-// types leave a function (or the rest of it) to the instructions.
+// store on where only ints are stored into it; stores of other values (a text, an array), paths
+// that disagree on whether it was stored, a native that changes it, arguments of other types,
+// results of other types and the file's own variables leave a function (or the rest of it) to
+// the instructions.
 const char* kLuaScript = R"(
+local total = 0
 function lfib(n)
   if n < 2 then return n end
   return lfib(n - 1) + lfib(n - 2)
@@ -269,6 +271,18 @@ function lazy(n)
   y = z + Add1(n + 1) * 3
   Sleep(0.5)
   return y - z
+end
+function tables(n)
+  local a[3]
+  local x = n
+  a[0] = x + 1
+  x = a
+  return x[0] + n
+end
+function globals(n)
+  total = n * 3
+  local t = total
+  return t * 2 + linc(t)
 end
 function compares(n)
   local c = 0
@@ -427,7 +441,7 @@ TEST_F(RegisterForm, UntypedLocalsGiveWhatTheInstructionsGiveAtEveryBudget) {
       {"maybe", {Var(6)}},    {"later", {Var(3)}},    {"taints", {Var(3)}},
       {"halves", {Var(3)}},   {"halves", {Var(4)}},   {"lazy", {Var(2)}},
       {"napsum", {Var(3)}},   {"compares", {Var(2)}}, {"compares", {Var(4)}},
-      {"compares", {Var(7)}},
+      {"compares", {Var(7)}}, {"tables", {Var(3)}},   {"globals", {Var(5)}},
   };
   int failures = 0;
   for (const st_Call& call : calls) {
@@ -447,7 +461,7 @@ TEST_F(RegisterForm, UntypedLocalsGiveWhatTheInstructionsGiveAtEveryBudget) {
     ASSERT_TRUE(fn && fn->GetModule()) << name;
     EXPECT_TRUE(ScriptVM::HasRegisterForm(fn->GetModule())) << name;
   }
-  for (const char* name : {"retype", "maybe", "later"})
+  for (const char* name : {"retype", "maybe", "later", "tables", "globals"})
     EXPECT_FALSE(ScriptVM::HasRegisterForm(Module("luatest")->Find(name)->GetModule())) << name;
   ScriptVM::SetRegisterForm(true);
   EXPECT_EQ(krxtest::RunNow("luatest", "lfib", {Var(12)})->GetReturnValue().ToInt(), 144);
