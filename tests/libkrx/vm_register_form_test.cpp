@@ -189,6 +189,14 @@ function int conds(int n) {
 function int nested(int n) {
   return Add1(Add1(n)) + inc1(inc2(n)) + Walk("Odo", 1.5, Add1(n));
 }
+function int autoloop(int n) {
+  auto s = 0;
+  auto i;
+  for (i = 0; napsat(i) < n; i++) {
+    s = s + inc1(i);
+  }
+  return s;
+}
 function int loops(int n) {
   int i = 0;
   int j;
@@ -395,19 +403,43 @@ TEST_F(RegisterForm, EveryShapeGivesWhatTheInstructionsGiveAtEveryBudget) {
     std::vector<Var> args;
   };
   const std::vector<st_Call> calls = {
-      {"fib", {Var(7)}},          {"alternate", {Var(6)}},       {"mixed", {Var(9), Var(-2)}},
-      {"mixed", {Var(0), Var(3)}}, {"divide", {Var(17), Var(5)}}, {"divide", {Var(17), Var(0)}},
-      {"divide", {Var(INT_MIN), Var(-1)}}, {"natives", {Var(5)}}, {"sleeper", {Var(4)}},
-      {"pauses", {Var(3)}},       {"wraps", {Var(2)}},           {"naps", {Var(4)}},
-      {"drops", {Var(2)}},        {"drops", {Var(5)}},           {"callsuntyped", {Var(4)}},
-      {"untyped", {Var(1)}},      {"untyped", {Var(3)}},         {"converts", {Var(7)}},
+      {"fib", {Var(7)}},
+      {"alternate", {Var(6)}},
+      {"mixed", {Var(9), Var(-2)}},
+      {"mixed", {Var(0), Var(3)}},
+      {"divide", {Var(17), Var(5)}},
+      {"divide", {Var(17), Var(0)}},
+      {"divide", {Var(INT_MIN), Var(-1)}},
+      {"natives", {Var(5)}},
+      {"sleeper", {Var(4)}},
+      {"pauses", {Var(3)}},
+      {"wraps", {Var(2)}},
+      {"naps", {Var(4)}},
+      {"drops", {Var(2)}},
+      {"drops", {Var(5)}},
+      {"callsuntyped", {Var(4)}},
+      {"untyped", {Var(1)}},
+      {"untyped", {Var(3)}},
+      {"converts", {Var(7)}},
       {"taints", {Var(2)}},
-      {"deep", {Var(40)}},        {"deep", {Var(5)}},            {"badarg", {Var(1)}},
-      {"callsplain", {Var(3)}},   {"plaincalls", {Var(5)}},      {"noreturn", {Var(0)}},
-      {"noreturn", {Var(4)}},     {"shadowed", {Var(3)}},        {"reloads", {Var(4)}},
-      {"voidloop", {Var(4)}},     {"conds", {Var(2)}},           {"conds", {Var(5)}},
-      {"nested", {Var(3)}},       {"loops", {Var(6)}},           {"fib", {Var(2.5f)}},
-      {"alternate", {}},          {"inc1", {Var(1), Var(2)}},
+      {"deep", {Var(40)}},
+      {"deep", {Var(5)}},
+      {"badarg", {Var(1)}},
+      {"callsplain", {Var(3)}},
+      {"plaincalls", {Var(5)}},
+      {"noreturn", {Var(0)}},
+      {"noreturn", {Var(4)}},
+      {"shadowed", {Var(3)}},
+      {"reloads", {Var(4)}},
+      {"voidloop", {Var(4)}},
+      {"conds", {Var(2)}},
+      {"conds", {Var(5)}},
+      {"nested", {Var(3)}},
+      {"loops", {Var(6)}},
+      {"fib", {Var(2.5f)}},
+      {"alternate", {}},
+      {"inc1", {Var(1), Var(2)}},
+      {"autoloop", {Var(7)}},
   };
   int failures = 0;
   for (const st_Call& call : calls) {

@@ -48,7 +48,7 @@ __attribute__((always_inline)) inline void PopTo(Frame* f, uint32_t n) {
 // plain int, PARAM_AUTO as an int with the auto flag, PARAM_OTHER otherwise (it converts, binds
 // an array, or the slot is no parameter).
 enum en_IntParam : uint8_t { PARAM_OTHER, PARAM_INT, PARAM_AUTO };
-inline en_IntParam IntParamKind(const Var& slot) {
+__attribute__((always_inline)) inline en_IntParam IntParamKind(const Var& slot) {
   if (slot.GetTypeByte() != VT_UNINITPARAM) return PARAM_OTHER;
   const uint32_t declared = slot.GetDeclaredTypeWord() & 0xFFu;
   if (declared == VT_INT) return PARAM_INT;
@@ -56,7 +56,7 @@ inline en_IntParam IntParamKind(const Var& slot) {
 }
 
 // Stores an int as "paramcpy" stores it into a parameter of that kind (PARAM_INT or PARAM_AUTO).
-inline void StoreIntParam(Var& slot, en_IntParam kind, int32_t value) {
+__attribute__((always_inline)) inline void StoreIntParam(Var& slot, en_IntParam kind, int32_t value) {
   slot.SetInt(value);
   slot.SetAuto(kind == PARAM_AUTO);
 }

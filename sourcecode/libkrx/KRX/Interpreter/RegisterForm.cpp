@@ -370,7 +370,10 @@ uint32_t cl_Translator::Snapshot(size_t depth) {
   // Operations in a row mostly see the same stack: the last state is reused when it is that.
   auto entry = [&](size_t i) {
     const st_Value& v = m_stack[i];
-    return st_RegEntry{v.kind, uint8_t((v.kind == RE_INT || v.kind == RE_BOOL) && v.autoFlag), v.value};
+    uint8_t kind = v.kind;
+    if (v.autoFlag && kind == RE_INT) kind = RE_AINT;
+    if (v.autoFlag && kind == RE_BOOL) kind = RE_ABOOL;
+    return st_RegEntry{kind, v.value};
   };
   const uint64_t unset = m_autoLocals & ~m_assigned;
   if (!m_out.states.empty()) {
@@ -379,7 +382,7 @@ uint32_t cl_Translator::Snapshot(size_t depth) {
     for (size_t i = 0; same && i < depth; ++i) {
       const st_RegEntry& e = m_out.entries[last.first + i];
       const st_RegEntry now = entry(i);
-      same = e.kind == now.kind && e.value == now.value && e.autoFlag == now.autoFlag;
+      same = e.kind == now.kind && e.value == now.value;
     }
     if (same) return uint32_t(m_out.states.size() - 1);
   }
@@ -495,7 +498,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
                         !m_stack.back().real && !m_stack.back().maybe;
       if (step) {
         st_RegOp& o = m_out.ops.back();
-        o.op = RO_STEP_JUMP;
+        o.op = o.sub ? RO_STEP_JUMP_A : RO_STEP_JUMP;
         o.pc = pc;
         o.state = Snapshot();
         m_stack.back().real = true;
@@ -529,7 +532,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
       o.a = Reg(top);
       o.d = slot;
       o.b = in.op == OP_POST_INC ? 1 : -1;
-      o.sub = IsAutoSlot(slot);  // the copy's auto flag, for RO_STEP_JUMP
+      o.sub = IsAutoSlot(slot);  // the copy's auto flag, for RO_STEP_JUMP_A
       Written(slot);
       m_stack.back() = st_Value{RE_INT, false, Reg(top), -1, 0};
       m_stack.back().autoFlag = IsAutoSlot(slot);
@@ -728,7 +731,7 @@ bool cl_Translator::Call(uint32_t pc) {
   }
   if (m_out.refSlots.size() > UINT16_MAX) return false;
   call.refCount = uint16_t(m_out.refSlots.size() - call.firstRef);
-  call.resultAuto = NamesAutoFunction(name.value);
+  call.resultType = uint8_t(NamesAutoFunction(name.value) ? VT_INT | VF_AUTO : VT_INT);
   const int32_t index = m_calls++;
   if (pc + 1 < m_size && m_code[pc + 1] == OP_EOC && !m_isTarget[pc + 1])
     call.result = CR_DISCARD;
@@ -754,7 +757,7 @@ bool cl_Translator::Call(uint32_t pc) {
   switch (call.result) {
     case CR_INT: {
       st_Value result{RE_INT, false, Reg(marker), index, 0};
-      result.autoFlag = call.resultAuto;
+      result.autoFlag = (call.resultType & VF_AUTO) != 0;
       return Push(result);
     }
     case CR_REAL: return Push(st_Value{RE_REAL, true, 0, index, 0});

@@ -35,6 +35,7 @@ class Thread;
 // ORDER REGOP: RunRegisterForm keeps a jump target per operation in this order. r[x] is register
 // x; "i" forms take b itself. ORDER CMP: the six branches of a form follow the comparison
 // opcodes (<=, <, >=, >, ==, !=).
+// clang-format off
 #define KRX_REGOP_LIST(X)                                                                        \
   X(RO_LINE)        /* the line d: a step */                                                   \
   X(RO_MOVE_R)      /* r[d] = r[a] */                                                          \
@@ -70,6 +71,7 @@ class Thread;
   X(RO_TEST_REAL)   /* the stack's top taken as a condition and popped; to target when == d */ \
   X(RO_JUMP)        /* to target: a step */                                                    \
   X(RO_STEP_JUMP)   /* RO_POST_STEP, r[a] pushed, then to target (a join) as RO_JUMP */         \
+  X(RO_STEP_JUMP_A) /* RO_STEP_JUMP, the copy with the auto flag */                           \
   X(RO_JOIN)        /* paths join: stack positions count from the stack's height here */      \
   X(RO_CLEAR)       /* the stack emptied ("eoc"); positions count from 0 */                    \
   X(RO_POP_REAL)    /* the stack cut to position d, where it is higher */                      \
@@ -80,6 +82,7 @@ class Thread;
   X(RO_RETURN_VOID) /* "return;" of a void function */                                         \
   X(RO_STOP)        /* the end of a void function */                                           \
   X(RO_BAIL)        /* the byte code takes over here */
+// clang-format on
 
 enum en_RegOp : uint8_t {
 #define KRX_REGOP_ENUM(name) name,
@@ -111,11 +114,12 @@ enum en_RegEntry : uint8_t {
   RE_CONST,    // constant value of the function (st_RegConst)
   RE_NAME,     // a callee's name (vocabulary offset value); taken by the call right after it
   RE_DEAD,     // a call's result that the "eoc" right after it drops
+  RE_AINT,     // RE_INT whose byte code value carries the auto flag (st_RegEntry only)
+  RE_ABOOL,    // RE_BOOL likewise
 };
 
 struct st_RegEntry {
   uint8_t kind = RE_REAL;
-  uint8_t autoFlag = 0;  // RE_INT, RE_BOOL: the byte code's value carries the auto flag
   int32_t value = 0;
 };
 
@@ -153,9 +157,10 @@ struct st_RegCall {
   uint8_t resultReg = 0;   // the register of that position
   uint8_t argc = 0;
   uint8_t result = CR_INT;  // en_CallResult
-  // A CR_INT result carries the auto flag: the name found an auto function when translated. A
-  // callee of the other kind is not entered, nor a native's result of the other kind taken.
-  bool resultAuto = false;
+  // A CR_INT result's type byte: VT_INT, with VF_AUTO where the name found an auto function
+  // when translated. A callee of the other kind is not entered, nor a native's result of another
+  // type byte taken.
+  uint8_t resultType = VT_INT;
   bool intArgs = false;     // every argument an int (a script callee can be entered)
   bool realArgs = false;    // some argument is a call's value, on the stack already
   uint16_t firstRef = 0;    // the slots passed by reference (refSlots), read back after a native

@@ -88,9 +88,19 @@ __attribute__((always_inline)) inline void Materialize(Frame* f, const st_RegFun
     const st_RegEntry& e = entries[i];
     switch (e.kind) {
       case RE_MARKER: PutPlain(v, [i](Var& n) { n.SetStackPos(int(i)); }); break;
-      case RE_INT: PutPlain(v, [x = regs[e.value], a = e.autoFlag](Var& n) { n.SetInt(x), n.SetAuto(a); }); break;
-      case RE_BOOL:
-        PutPlain(v, [x = regs[e.value], a = e.autoFlag](Var& n) { n.SetBool(x != 0), n.SetAuto(a); });
+      case RE_INT: PutPlain(v, [x = regs[e.value]](Var& n) { n.SetInt(x); }); break;
+      case RE_BOOL: PutPlain(v, [x = regs[e.value]](Var& n) { n.SetBool(x != 0); }); break;
+      case RE_AINT:
+        PutPlain(v, [x = regs[e.value]](Var& n) {
+          n.SetAuto(true);  // a fresh nil takes the flag, the int keeps it
+          n.SetInt(x);
+        });
+        break;
+      case RE_ABOOL:
+        PutPlain(v, [x = regs[e.value]](Var& n) {
+          n.SetAuto(true);
+          n.SetBool(x != 0);
+        });
         break;
       case RE_IMM: PutPlain(v, [x = e.value](Var& n) { n.SetInt(x); }); break;
       case RE_SLOTREF: PutPlain(v, [p = slots + e.value](Var& n) { n.SetReference(p); }); break;
@@ -103,24 +113,33 @@ __attribute__((always_inline)) inline void Materialize(Frame* f, const st_RegFun
 
 inline Var* SlotsOf(Frame* f) { return f->m_locals.GetCount() > 0 ? f->m_locals.GetVariable(0) : nullptr; }
 
-// Writes the int of slot's register into slot, which holds an int or, an auto local before its
-// first store, nil: with the auto flag where the form keeps an auto slot.
-__attribute__((always_inline)) inline void PutSlot(const st_RegFunction& form, Var& slot, int32_t slotIndex,
-                                                   int32_t x) {
-  PutPlain(slot, [x, a = ((form.autoSlots >> slotIndex) & 1) != 0](Var& n) { n.SetInt(x), n.SetAuto(a); });
+// The locals the code changed, back into their slots, which hold ints or, auto locals before their
+// first store (unset, by slot), nil they keep; with the auto flag where the form keeps an auto
+// slot.
+__attribute__((noinline)) void WriteBackAuto(const st_RegFunction& form, const int32_t* regs, Var* slots,
+                                             uint64_t unset) {
+  for (int32_t slot : form.writtenSlots) {
+    if ((unset >> slot) & 1) continue;
+    PutPlain(slots[slot], [x = regs[slot], a = ((form.autoSlots >> slot) & 1) != 0](Var& n) {
+      n.SetInt(x);
+      if (a) n.SetAuto(true);
+    });
+  }
 }
 
-// The locals the code changed, back into their slots; unset: the auto locals not stored yet,
-// which keep their nil.
+// The same where state (the operation's) stands; a form of int slots alone takes the short way,
+// out of the loop's way.
 __attribute__((always_inline)) inline void WriteBack(const st_RegFunction& form, const int32_t* regs, Var* slots,
-                                                     uint64_t unset) {
-  for (int32_t slot : form.writtenSlots)
-    if (!((unset >> slot) & 1)) PutSlot(form, slots[slot], slot, regs[slot]);
+                                                     uint32_t state) {
+  if (form.autoSlots) return WriteBackAuto(form, regs, slots, form.states[state].unset);
+  for (int32_t slot : form.writtenSlots) PutPlain(slots[slot], [x = regs[slot]](Var& n) { n.SetInt(x); });
 }
 
 // Gives r its KRX::Frame (the thread's next one) when it has none, with its locals and line;
-// false without memory for it. unset: as WriteBack's, where r is.
-bool Realize(Thread& thread, st_RegFrame& r, uint64_t unset) {
+// false without memory for it. state: the state of the operation r is at (which of its auto
+// locals have no value yet).
+bool Realize(Thread& thread, st_RegFrame& r, uint32_t state) {
+  const uint64_t unset = r.form->states[state].unset;
   if (!r.frame) {
     const int index = thread.m_frameIndex + 1;
     Frame* f = thread.AcquireFrame(index, r.function);
@@ -140,7 +159,7 @@ bool Realize(Thread& thread, st_RegFrame& r, uint64_t unset) {
       slots[slot].SetAuto((r.form->autoSlots >> slot) & 1);
     }
   } else {
-    WriteBack(*r.form, r.regs, SlotsOf(r.frame), unset);
+    WriteBack(*r.form, r.regs, SlotsOf(r.frame), state);
   }
   r.frame->m_line = r.line;
   return true;
@@ -151,7 +170,7 @@ bool Realize(Thread& thread, st_RegFrame& r, uint64_t unset) {
 bool FlushCaller(Thread& thread, st_RegFrame& r) {
   const st_RegFunction& form = *r.form;
   const st_RegState& state = form.states[r.resume[-1].state];
-  if (!Realize(thread, r, state.unset)) return false;
+  if (!Realize(thread, r, r.resume[-1].state)) return false;
   Frame* f = r.frame;
   Materialize(f, form, form.entries.data() + state.first, r.call->marker, r.regs, SlotsOf(f), r.base);
   f->m_position = r.call->pcAfter;
@@ -220,15 +239,14 @@ en_RegRun RunRegisterForm(Module& root, Thread& thread, const st_RegFunction& en
 // ip is the operation that flushes (its state says which auto locals have no value yet).
 #define REG_FLUSH()                                         \
   do {                                                      \
-    const uint64_t unset = form->states[ip->state].unset;   \
     if (flushed == rf && f) {                               \
-      WriteBack(*form, regs, slots, unset);                 \
+      WriteBack(*form, regs, slots, ip->state);             \
       f->m_line = rf->line;                                 \
       break;                                                \
     }                                                       \
     for (; flushed < rf; ++flushed)                         \
       if (!FlushCaller(thread, *flushed)) goto l_no_memory; \
-    if (!Realize(thread, *rf, unset)) goto l_no_memory;     \
+    if (!Realize(thread, *rf, ip->state)) goto l_no_memory; \
     f = rf->frame;                                          \
     slots = SlotsOf(f);                                     \
   } while (0)
@@ -380,18 +398,27 @@ l_RO_JUMP:
   ip += int32_t(ip->target);
   REG_NEXT();
 
-l_RO_STEP_JUMP:
-  // A for loop's step, the copy it leaves pushed, and the jump back (to a join, done here too).
-  regs[ip->a] = regs[ip->d];
-  regs[ip->d] = int32_t(uint32_t(regs[ip->d]) + uint32_t(ip->b));
-  REG_STEP();
-  if (!f) REG_FLUSH();
-  PutPlain(f->m_stack[f->m_stackCount++], [x = regs[ip->a], a = ip->sub != 0](Var& n) { n.SetInt(x), n.SetAuto(a); });
-  ip += int32_t(ip->target);
-  if (f->m_stackCapacity <= f->m_stackCount + form->maxDepth) REG_NEXT();  // the join grows it
-  base = f->m_stackCount;
-  ++ip;
+  // A for loop's step, the copy it leaves pushed (auto or not), and the jump back (to a join,
+  // done here too).
+#define REG_STEP_JUMP(autoFlag)                                                                   \
+  regs[ip->a] = regs[ip->d];                                                                      \
+  regs[ip->d] = int32_t(uint32_t(regs[ip->d]) + uint32_t(ip->b));                                 \
+  REG_STEP();                                                                                     \
+  if (!f) REG_FLUSH();                                                                            \
+  PutPlain(f->m_stack[f->m_stackCount++], [x = regs[ip->a]](Var& n) {                             \
+    n.SetAuto(autoFlag);                                                                          \
+    n.SetInt(x);                                                                                  \
+  });                                                                                             \
+  ip += int32_t(ip->target);                                                                      \
+  if (f->m_stackCapacity <= f->m_stackCount + form->maxDepth) REG_NEXT(); /* the join grows it */ \
+  base = f->m_stackCount;                                                                         \
+  ++ip;                                                                                           \
   REG_NEXT();
+l_RO_STEP_JUMP:
+  REG_STEP_JUMP(false)
+l_RO_STEP_JUMP_A:
+  REG_STEP_JUMP(true)
+#undef REG_STEP_JUMP
 
 l_RO_JOIN:
   // A frame without a KRX::Frame has nothing on its stack. Near the stack's limit the
@@ -446,9 +473,10 @@ l_RO_CALL: {
     // Entered only with as many int arguments as it has parameters, and the result the call needs:
     // an int, with the auto flag where the call takes one so.
     const bool wantsValue = call.result == CR_INT || call.result == CR_REAL;
-    if (calleeForm && (!call.intArgs || calleeForm->params != call.argc ||
-                       (wantsValue && (!ReturnsIntAsIs(calleeForm->returnType) || !calleeForm->valueReturns)) ||
-                       (call.result == CR_INT && (calleeForm->returnType == TYPE_AUTO) != call.resultAuto)))
+    if (calleeForm &&
+        (!call.intArgs || calleeForm->params != call.argc ||
+         (wantsValue && (!ReturnsIntAsIs(calleeForm->returnType) || !calleeForm->valueReturns)) ||
+         (call.result == CR_INT && (calleeForm->returnType == TYPE_AUTO) != ((call.resultType & VF_AUTO) != 0))))
       calleeForm = nullptr;
     if (thread.m_variables.empty()) {
       call.epoch = GetSymbolEpoch();
@@ -520,12 +548,23 @@ l_RO_CALL: {
   }
   // It may also have changed the slots it was given.
   bool goOn = true;
-  for (const int32_t *ref = form->refSlots.data() + call.firstRef, *refEnd = ref + call.refCount; ref != refEnd; ++ref) {
-    const Var& slot = slots[*ref];
-    if (slot.GetTypeByte() != (((form->autoSlots >> *ref) & 1) ? (VT_INT | VF_AUTO) : VT_INT)) goOn = false;
-    regs[*ref] = slot.GetRawInt();
+  // Each still the int it was, auto or not as the slot is; the result an int as the call takes it.
+  const int32_t *ref = form->refSlots.data() + call.firstRef, *refEnd = ref + call.refCount;
+  if (const uint64_t autoSlots = form->autoSlots) {
+    static_assert(VF_AUTO == 1u << 6, "the auto flag is bit 6");
+    for (; ref != refEnd; ++ref) {
+      const Var& slot = slots[*ref];
+      if (slot.GetTypeByte() != uint8_t(VT_INT | (((autoSlots >> *ref) & 1u) << 6))) goOn = false;
+      regs[*ref] = slot.GetRawInt();
+    }
+  } else {
+    for (; ref != refEnd; ++ref) {
+      const Var& slot = slots[*ref];
+      if (slot.GetTypeByte() != VT_INT) goOn = false;
+      regs[*ref] = slot.GetRawInt();
+    }
   }
-  if (goOn && call.result == CR_INT && nativeResult.GetTypeByte() == (call.resultAuto ? (VT_INT | VF_AUTO) : VT_INT)) {
+  if (goOn && call.result == CR_INT && nativeResult.GetTypeByte() == call.resultType) {
     // An int result: straight into its register, the marker's slot emptied as popping the
     // result would leave it.
     regs[call.resultReg] = nativeResult.GetRawInt();
@@ -597,7 +636,7 @@ l_return: {
       for (; flushed < rf; ++flushed)
         if (!FlushCaller(thread, *flushed)) goto l_no_memory;
       const st_RegState& state = form->states[rf->resume[-1].state];
-      if (!Realize(thread, *rf, state.unset)) goto l_no_memory;
+      if (!Realize(thread, *rf, rf->resume[-1].state)) goto l_no_memory;
       f = rf->frame;
       slots = SlotsOf(f);
       Materialize(f, *form, form->entries.data() + state.first, call.marker, regs, slots, base);

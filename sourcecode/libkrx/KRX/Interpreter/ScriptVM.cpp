@@ -325,10 +325,20 @@ __attribute__((noinline)) bool vm::CallNative(detail::function_adapter_base* ada
 
 namespace {
 
-// RunIntStatement compiled on its own: inside Execute the compiler keeps its loop in memory and
-// calls the element look-up, which costs more than the call made here.
-__attribute__((noinline)) Var* RunIntStatementApart(const st_IntStatement& s, const VarTable& locals) {
-  return RunIntStatement(s, locals);
+// A statement (other than a simple one) on f's locals, and the stack as the byte code leaves it:
+// cleared by the "eoc", or holding the destination's reference where none follows; false, with
+// nothing changed, where the byte code is to run it. Compiled on its own: inside Execute the
+// compiler keeps RunIntStatement's loop in memory and calls the element look-up, which costs
+// more than the call made here.
+__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, Frame* f) {
+  if (s.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f)) return false;
+  Var* dest = RunIntStatement(s, f->m_locals);
+  if (!dest) return false;
+  if (s.leavesDest)
+    f->m_stack[f->m_stackCount++].SetReference(dest);
+  else
+    PopTo(f, 0);
+  return true;
 }
 
 // The step budget: lines, jumps and calls; false once it is used up.
@@ -845,14 +855,10 @@ load_code:
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
-        // A statement that leaves its destination's reference has room for it first. The commonest
-        // statements run here, the others apart.
-        Var* dest = f->m_stackCount + statement.pushes > kMaxStack ||
-                            (statement.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f))
-                        ? nullptr
-                    : statement.simple ? RunSimpleIntStatement(statement, f->m_locals)
-                                       : RunIntStatementApart(statement, f->m_locals);
-        if (!dest) {
+        // The commonest statements run here, the others apart.
+        if (f->m_stackCount + statement.pushes > kMaxStack ||
+            !(statement.simple ? RunSimpleIntStatement(statement, f->m_locals) != nullptr
+                               : RunIntStatementApart(statement, f))) {
           if (d.operandLocal) goto l_local_fallback;
           op = OP_PUSH_VALUE;
           operandType = VT_INT;
@@ -860,10 +866,7 @@ load_code:
           pc = at + d.first;
           goto l_OP_PUSH_VALUE;
         }
-        if (statement.leavesDest)
-          Push(f)->SetReference(dest);
-        else
-          PopTo(f, 0);
+        if (statement.simple) PopTo(f, 0);
         VM_NEXT();
       }
 
