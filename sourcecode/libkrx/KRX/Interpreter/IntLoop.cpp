@@ -571,7 +571,13 @@ bool RunIntLoop(const st_IntLoop& loop, const VarTable& locals, int64_t budget, 
     const uint32_t i = uint32_t(r[op->a]);
     if (i >= counts[op->array]) goto stop;
     Var& e = elements[op->array][i];
-    if (!e.TakesIntAsSet()) goto stop;  // converting stores
+    // A plain int takes the store with its type known and nothing to release; an auto value
+    // apart, off the way of int arrays.
+    if (__builtin_expect(e.GetTypeByte() != VT_INT, 0)) {
+      if (!e.TakesIntAsSet()) goto stop;  // converting stores
+      e.SetInt(r[op->b]);
+      LOOP_NEXT();
+    }
     e.SetInt(r[op->b]);
     LOOP_NEXT();
   }
