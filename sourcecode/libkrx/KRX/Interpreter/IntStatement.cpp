@@ -144,7 +144,7 @@ bool MatchIntStatement(const uint8_t* code, uint32_t size, uint32_t pc, st_IntSt
   out.length = p + (out.leavesDest ? 1 : 2) - pc;
   auto leaf = [&](size_t k) { return out.ops[k].kind == INTOP_LOCAL || out.ops[k].kind == INTOP_CONST; };
   out.simple =
-      !out.leavesDest && out.ops[0].kind == INTOP_DEST_LOCAL &&
+      out.ops[0].kind == INTOP_DEST_LOCAL &&
       ((out.ops.size() == 2 && leaf(1)) || (out.ops.size() == 4 && leaf(1) && leaf(2) && BinaryOp(out.ops[3].kind)));
   return true;
 }

@@ -70,8 +70,7 @@ struct st_IntStatement {
   int32_t firstValue = 0;     // its slot or constant
   uint32_t firstLength = 0;   // its bytes
   // The commonest statements, "local op= a" and "local op= a o b" with a and b locals or int
-  // constants, ended by their "eoc", are run without going through the list: ops then holds
-  // exactly those.
+  // constants, are run without going through the list: ops then holds exactly those.
   bool simple = false;
 };
 

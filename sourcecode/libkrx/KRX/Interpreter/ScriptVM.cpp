@@ -325,20 +325,26 @@ __attribute__((noinline)) bool vm::CallNative(detail::function_adapter_base* ada
 
 namespace {
 
-// A statement (other than a simple one) on f's locals, and the stack as the byte code leaves it:
-// cleared by the "eoc", or holding the destination's reference where none follows; false, with
-// nothing changed, where the byte code is to run it. Compiled on its own: inside Execute the
-// compiler keeps RunIntStatement's loop in memory and calls the element look-up, which costs
-// more than the call made here.
-__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, Frame* f) {
+// A statement on f's locals (run), and the stack as the byte code leaves it: cleared by the
+// "eoc", or holding the destination's reference where none follows; false, with nothing
+// changed, where the byte code is to run it.
+template <class F>
+__attribute__((always_inline)) inline bool RunIntStatementOn(const st_IntStatement& s, Frame* f, F run) {
   if (s.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f)) return false;
-  Var* dest = RunIntStatement(s, f->m_locals);
+  Var* dest = run(s, f->m_locals);
   if (!dest) return false;
   if (s.leavesDest)
     f->m_stack[f->m_stackCount++].SetReference(dest);
   else
     PopTo(f, 0);
   return true;
+}
+
+// The statements other than simple ones, compiled on their own: inside Execute the compiler keeps
+// RunIntStatement's loop in memory and calls the element look-up, which costs more than the call
+// made here.
+__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, Frame* f) {
+  return RunIntStatementOn(s, f, RunIntStatement);
 }
 
 // The step budget: lines, jumps and calls; false once it is used up.
@@ -857,7 +863,7 @@ load_code:
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
         // The commonest statements run here, the others apart.
         if (f->m_stackCount + statement.pushes > kMaxStack ||
-            !(statement.simple ? RunSimpleIntStatement(statement, f->m_locals) != nullptr
+            !(statement.simple ? RunIntStatementOn(statement, f, RunSimpleIntStatement)
                                : RunIntStatementApart(statement, f))) {
           if (d.operandLocal) goto l_local_fallback;
           op = OP_PUSH_VALUE;
@@ -866,7 +872,6 @@ load_code:
           pc = at + d.first;
           goto l_OP_PUSH_VALUE;
         }
-        if (statement.simple) PopTo(f, 0);
         VM_NEXT();
       }
 
