@@ -6,8 +6,9 @@
 // 1,000 threads yielding 1,000 times each, and creating 10k/20k/40k threads in batches of 1,000
 // (under the interpreter's cap on live threads).
 // Each KRX program runs compiled from source text by the code generator (KrxSrc), which is what
-// the game runs; the first five also hand-assembled with the test assembler (Krx). At the end the
-// program prints each KRX / Lua ratio of CPU time per run (below 1: KRX is faster).
+// the game runs, and written in the Lua syntax (KrxLua: untyped locals, "while" for "for"); the
+// first five also hand-assembled with the test assembler (Krx). At the end the program prints
+// each KRX / Lua ratio of CPU time per run for each syntax (below 1: KRX is faster).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
