@@ -6,8 +6,9 @@
 // 1,000 threads yielding 1,000 times each, and creating 10k/20k/40k threads in batches of 1,000
 // (under the interpreter's cap on live threads).
 // Each KRX program runs compiled from source text by the code generator (KrxSrc), which is what
-// the game runs; the first five also hand-assembled with the test assembler (Krx). At the end the
-// program prints each KRX / Lua ratio of CPU time per run (below 1: KRX is faster).
+// the game runs, and written in the Lua syntax (KrxLua: untyped locals, "while" for "for"); the
+// first five also hand-assembled with the test assembler (Krx). At the end the program prints
+// each KRX / Lua ratio of CPU time per run for each syntax (below 1: KRX is faster).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -168,6 +169,135 @@ function void spawn(int n, int yielding) {
 }
 )";
 
+// The same programs in the Lua syntax, whose locals and parameters are untyped: the loops are
+// while loops (the syntax has no numeric for) and the arrays are filled before they are read (an
+// untyped array's elements start as nil).
+const char* kKrxLuaSource = R"(
+function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+function loop()
+  local sum = 0
+  local i = 0
+  while i < 10000000 do
+    sum = sum + i
+    i = i + 1
+  end
+  return sum
+end
+function strings()
+  local s
+  local i = 0
+  while i < 100000 do
+    s = "item" .. i
+    i = i + 1
+  end
+  return s
+end
+function natives()
+  local n = 0
+  local i = 0
+  while i < 1000000 do
+    n = Add1(n)
+    i = i + 1
+  end
+  return n
+end
+function arrays()
+  local a[1000]
+  local i = 0
+  while i < 1000 do
+    a[i] = 0
+    i = i + 1
+  end
+  i = 0
+  while i < 1000000 do
+    a[i % 1000] = a[(i + 1) % 1000] + 1
+    i = i + 1
+  end
+  return a[0]
+end
+function inc1(x) return x + 1 end
+function inc2(x) return x + 2 end
+function alternate()
+  local n = 0
+  local i = 0
+  while i < 1000000 do
+    n = inc1(n)
+    n = inc2(n)
+    i = i + 1
+  end
+  return n
+end
+function modloop()
+  local s = 0
+  local i = 0
+  while i < 10000000 do
+    s = s + i % 7
+    i = i + 1
+  end
+  return s
+end
+function append()
+  local s = ""
+  local i = 0
+  while i < 100000 do
+    s = s .. "x"
+    i = i + 1
+  end
+  return s
+end
+function bigarray()
+  local a[1000000]
+  local s = 0
+  local i = 0
+  while i < 1000000 do
+    a[i] = i % 100
+    i = i + 1
+  end
+  i = 0
+  while i < 1000000 do
+    s = s + a[i]
+    i = i + 1
+  end
+  return s
+end
+function branchy()
+  local s = 0
+  local i = 0
+  while i < 10000000 do
+    if i % 3 == 0 then
+      s = s + i
+    else
+      s = s - 1
+    end
+    i = i + 1
+  end
+  return s
+end
+function yielder(self)
+  local i = 0
+  while i < 1000 do
+    Sleep(0)
+    i = i + 1
+  end
+end
+function empty(self)
+end
+function spawn(n, yielding)
+  local i = 0
+  while i < n do
+    if yielding ~= 0 then
+      ThreadCreate(yielder)
+    else
+      ThreadCreate(empty)
+    end
+    i = i + 1
+  end
+end
+)";
+
 struct KrxWorld {
   BinCode* module = nullptr;
   st_DebugHooks hooks;
@@ -230,7 +360,11 @@ struct KrxWorld {
     unit.m_fileName = "src.krx";
     unit.m_moduleName = "src";
     unit.m_source = kKrxSource;
-    compiled = Compiler::Compile(unit, nullptr);
+    CodeUnit luaUnit;
+    luaUnit.m_fileName = "srclua.lua";
+    luaUnit.m_moduleName = "srclua";
+    luaUnit.m_source = kKrxLuaSource;
+    compiled = Compiler::Compile(unit, nullptr) && Compiler::Compile(luaUnit, nullptr);
   }
   bool compiled = false;
   ~KrxWorld() {
@@ -275,6 +409,9 @@ void KrxBench(benchmark::State& state, const char* function, const Var* args, in
 void KrxSrcBench(benchmark::State& state, const char* function, const Var* args, int n, int expect) {
   KrxRun(state, "src", function, args, n, expect);
 }
+void KrxLuaBench(benchmark::State& state, const char* function, const Var* args, int n, int expect) {
+  KrxRun(state, "srclua", function, args, n, expect);
+}
 
 // Thread-creation rows create their threads in batches of this many, each batch run to its end
 // before the next: well under the interpreter's cap on live threads, so both sides do the same
@@ -284,7 +421,7 @@ static_assert(kCreateBatch < int(ScriptSystem::kMaxThreads));
 
 // spawn(batch, yielding) starts a batch of threads, then the scheduler steps until every one has
 // ended; repeated until n threads have run. A batch that does not start whole is an error.
-void KrxThreads(benchmark::State& state, int threads, bool yielding) {
+void KrxThreads(benchmark::State& state, int threads, bool yielding, const char* module = "src") {
   KrxWorld world;
   if (!world.compiled) {
     state.SkipWithError("the source did not compile");
@@ -294,7 +431,7 @@ void KrxThreads(benchmark::State& state, int threads, bool yielding) {
     for (int done = 0; done < threads; done += kCreateBatch) {
       const int batch = std::min(kCreateBatch, threads - done);
       const Var args[2] = {Var(batch), Var(yielding ? 1 : 0)};
-      world.Run("src", "spawn", args, 2);
+      world.Run(module, "spawn", args, 2);
       if (ScriptSystem::GetThreads().size() != size_t(batch)) {
         state.SkipWithError("a batch of threads did not start whole");
         return;
@@ -451,6 +588,23 @@ void BM_Lua_Switch(benchmark::State& s) {
 }
 // Creating and ending n threads: the time per thread should stay flat as n grows.
 void BM_KrxSrc_Create(benchmark::State& s) { KrxThreads(s, int(s.range(0)), false); }
+
+// The Lua syntax's rows.
+void BM_KrxLua_Fib24(benchmark::State& s) { KrxLuaBench(s, "fib", &kFibArg, 1, kFib24); }
+void BM_KrxLua_IntLoop(benchmark::State& s) { KrxLuaBench(s, "loop", nullptr, 0, int(49999995000000LL & 0xFFFFFFFF)); }
+void BM_KrxLua_Strings(benchmark::State& s) { KrxLuaBench(s, "strings", nullptr, 0, -1); }
+void BM_KrxLua_Natives(benchmark::State& s) { KrxLuaBench(s, "natives", nullptr, 0, kNativeCalls); }
+void BM_KrxLua_Arrays(benchmark::State& s) { KrxLuaBench(s, "arrays", nullptr, 0, 1001); }
+void BM_KrxLua_Alternate(benchmark::State& s) { KrxLuaBench(s, "alternate", nullptr, 0, kAlternate); }
+void BM_KrxLua_ModLoop(benchmark::State& s) { KrxLuaBench(s, "modloop", nullptr, 0, kModLoop); }
+void BM_KrxLua_Append(benchmark::State& s) { KrxLuaBench(s, "append", nullptr, 0, -1); }
+void BM_KrxLua_BigArray(benchmark::State& s) { KrxLuaBench(s, "bigarray", nullptr, 0, kBigArray); }
+void BM_KrxLua_Branchy(benchmark::State& s) { KrxLuaBench(s, "branchy", nullptr, 0, -1); }
+void BM_KrxLua_Switch(benchmark::State& s) {
+  KrxThreads(s, 1000, true, "srclua");
+  s.counters["per_switch"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_KrxLua_Create(benchmark::State& s) { KrxThreads(s, int(s.range(0)), false, "srclua"); }
 void BM_Lua_Create(benchmark::State& s) { LuaBench(s, "spawnbatches", int(s.range(0)), 0, kCreateBatch); }
 
 }  // namespace
@@ -497,6 +651,24 @@ BENCHMARK(BM_Lua_Create)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_KrxLua_Fib24)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_IntLoop)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Strings)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Natives)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Arrays)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Alternate)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_ModLoop)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Append)->ArgName("hook")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_BigArray)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Branchy)->ArgName("hook")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Switch)->ArgName("hook")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxLua_Create)
+    ->ArgName("threads_in_batches_of_1000")
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+
 namespace {
 
 // A console reporter that keeps each run's CPU time per iteration by its full name, so the
@@ -509,12 +681,15 @@ class cl_Ratios : public benchratios::cl_FailureReporter {
     cl_FailureReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
-    for (const auto& [name, krx] : m_times) {
-      const std::string prefix = "BM_KrxSrc_";
-      if (name.compare(0, prefix.size(), prefix) != 0) continue;
-      const auto lua = m_times.find("BM_Lua_" + name.substr(prefix.size()));
-      if (lua != m_times.end() && lua->second > 0.0)
-        std::printf("%-28s KRX / Lua 5.4 = %.2f\n", name.substr(prefix.size()).c_str(), krx / lua->second);
+    for (const char* syntax : {"Src", "Lua"}) {
+      const std::string prefix = std::string("BM_Krx") + syntax + "_";
+      for (const auto& [name, krx] : m_times) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const auto lua = m_times.find("BM_Lua_" + name.substr(prefix.size()));
+        if (lua != m_times.end() && lua->second > 0.0)
+          std::printf("%-28s KRX (%s syntax) / Lua 5.4 = %.2f\n", name.substr(prefix.size()).c_str(),
+                      syntax[0] == 'S' ? "brace" : "Lua", krx / lua->second);
+      }
     }
   }
 

@@ -3,6 +3,8 @@
 // (result, state, error, line, budget left), never in a crash, an overrun or a hang. The input is
 // the code of an int function "f0" with an int parameter and two int locals, in a module that
 // also holds an int function "g", a native "N" and a native "Sleep"; a step budget bounds loops.
+// Inputs of every other three lengths make f0 untyped as the Lua syntax has it (parameter, locals
+// and result auto), and of every other six lengths g too.
 #include <cstddef>
 #include <cstdint>
 #include <cctype>
@@ -20,7 +22,7 @@
 #include "krx_asm.h"
 
 namespace {
-int Native(int i) { return i + 1; }
+int Native(int i) { return int(unsigned(i) + 1u); }  // wraps, as the script's own + does
 void NativeSleep(KRX::t_Interface& in) { in.m_thread->Sleep(0.5f); }
 
 std::string RunOnce(const std::vector<uint8_t>& code, bool registerForm) {
@@ -35,10 +37,11 @@ std::string RunOnce(const std::vector<uint8_t>& code, bool registerForm) {
   BinCode* module = krxtest::MakeModule("m");
   StringPool* vocab = krxtest::Vocab(module);
   for (const char* name : {"f0", "g", "N", "Sleep"}) vocab->Intern(name);  // the seeds' offsets
+  const int type = (code.size() / 3) % 2 ? TYPE_AUTO : VT_INT, calleeType = (code.size() / 6) % 2 ? TYPE_AUTO : VT_INT;
   krxtest::Asm g(vocab);
   g.ParamCpy().Line(1).FuncInit().Local(0).Int(1).Op(OP_ADD).Return().Stop();
-  krxtest::AddFunction(module, "g", g.Finish(), {{"a", VT_INT, true}}, VT_INT);
-  krxtest::AddFunction(module, "f0", code, {{"p", VT_INT, true}, {"i", VT_INT}, {"s", VT_INT}}, VT_INT);
+  krxtest::AddFunction(module, "g", g.Finish(), {{"a", calleeType, true}}, calleeType);
+  krxtest::AddFunction(module, "f0", code, {{"p", type, true}, {"i", type}, {"s", type}}, type);
   std::string out;
   {
     tRefPtr<Thread> thread(new Thread());
@@ -48,7 +51,8 @@ std::string RunOnce(const std::vector<uint8_t>& code, bool registerForm) {
     thread->Start("f0", false, &arg, 1);
     for (int i = 0; i < 3 && thread->GetState() == Thread::STATE_WAITING; ++i) ThreadList::Update(1.0f);
     const Frame* f = thread->GetCurrentFrame();
-    out = std::string(thread->GetReturnValue().ToText().c_str()) + " " + std::to_string(thread->GetState()) + " " +
+    out = std::string(thread->GetReturnValue().ToText().c_str()) +
+          (thread->GetReturnValue().IsAuto() ? " auto " : " ") + std::to_string(thread->GetState()) + " " +
           thread->m_lastError + " " + std::to_string(f ? f->m_line : -2) + " " +
           std::to_string(thread->GetStepBudget());
   }

@@ -111,6 +111,41 @@ TEST(Lexer, QualifiedNameAfterAnOperatorIsAnOperand) {
   EXPECT_EQ("-", tokens[6].text);
 }
 
+// An operator's kind is decided by peeking at the token after it. A name, keyword, number or text
+// there is read once, by the peek, and taken by the scan with its value and line; what depends on
+// the token before it, what a comment hides and a quote left open are read as the scan reaches
+// them. Each token: its text, whether it is an operator (b)inary or (p)refix, and its line.
+TEST(Lexer, TokensReadAheadByAPeekAreThoseTheScanTakes) {
+  auto lex = [](const char* source, const char* file, bool& ok) {
+    KRX::SyntaxUnit unit;
+    unit.m_fileName = file;
+    unit.m_source = source;
+    unit.m_lua = std::string(file).find(".lua") != std::string::npos;
+    krxfront::CaptureOutput();
+    ok = KRX::Lexer::Run(unit);
+    std::string out;
+    for (const SyntaxNode* t = unit.m_tokens->GetFirstChild(); t; t = t->GetNext()) {
+      const bool named = t->GetSubType() == KRX::OS_LITERAL || t->GetSubType() == KRX::OS_VAR;
+      out += std::string(named ? t->GetValue().ToText().c_str() : t->GetRowText()) +
+             (t->GetType() == KRX::OT_BINARY ? "b" : t->GetType() == KRX::OT_PREFIX ? "p" : "") + "@" +
+             std::to_string(t->GetLine()) + " ";
+    }
+    return out;
+  };
+  bool ok = false;
+  EXPECT_EQ(lex("x = y\n+\n\"s\nt\"\n- 12 *\n/* c */ zed - -2.5f + while_1", "t.krx", ok),
+            "x@1 =b@1 y@1 +b@2 s\nt@3 -b@5 12@5 *b@5 zed@6 -b@6 -p@6 2.500000@6 +b@6 while_1@6 ");
+  EXPECT_TRUE(ok) << krxfront::CapturedText();
+  EXPECT_EQ(lex("a = b ..\n-- note\n\"c\" .. not", "t.lua", ok), "a@1 =b@1 b@1 ..b@1 c@3 ..b@3 not@3 ");
+  EXPECT_TRUE(ok) << krxfront::CapturedText();
+  EXPECT_EQ(lex("x = 1 + \"open", "t.krx", ok), "x@1 =b@1 1@1 +b@1 ");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(krxfront::CapturedText(), "t.krx(1) : unterminated string (no closing '\"')\n");
+  EXPECT_EQ(lex("x = 1 +\n 2x", "t.krx", ok), "x@1 =b@1 1@1 ");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(krxfront::CapturedText(), "t.krx(1) : Unexpected token 'x' found after number '2'\n");
+}
+
 TEST(Lexer, ARunReplacesThePreviousTokenList) {
   KRX::SyntaxUnit unit;
   unit.m_fileName = "t.krx";

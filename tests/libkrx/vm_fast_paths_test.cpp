@@ -205,5 +205,46 @@ function string Join() {
   EXPECT_EQ(Run("Join"), "string:a0-+1-+2-+3-+4-+|b01234|a0-+1-+2-+3-+4-|a0-+1-+2-+3-+4-+1.500000|a0-+1-+2-+3-+4-+true");
 }
 
+// An index computed from an auto variable carries its auto flag; the reference to the element
+// that takes its place on the stack must still be followed, by every route to an element (a
+// local array fused or not, a module's array by name, a read, a store, a compound store), in
+// both syntaxes.
+TEST_F(VmCalls, ElementsIndexedByAutoValuesAreReachedByEveryRoute) {
+  ASSERT_TRUE(Compile(R"(
+int g[4];
+function string Elements() {
+  auto a[4];
+  int b[4];
+  auto i = 1;
+  int k;
+  for (k = 0; k < 4; k++) { a[k] = k * 10; b[k] = k * 100; g[k] = k * 1000; }
+  a[i + 1] = a[i + 2] + 1;
+  b[i + 1] = b[(i + 2) % 4] + a[i - 1] + 2;
+  g[i * 2] = g[i + 2] + b[i + 1] + 3;
+  a[i] += a[i + 1];
+  g[i - 1] += g[i * 2 - 1] + 1;
+  return "" + a[i] + " " + a[i + 1] + " " + b[i + 1] + " " + g[i + 1] + " " + g[i - 1] + " " + GetSize(a);
+}
+)")) << AllMessages();
+  EXPECT_EQ(Run("Elements"), "string:41 31 302 3305 1001 4");
+  ASSERT_TRUE(Compile(R"(
+function Elements()
+  local a[4]
+  local k = 0
+  while k < 4 do
+    a[k] = k * 10
+    k = k + 1
+  end
+  local i = 1
+  a[i + 1] = a[(i + 2) % 4] + 1
+  return a[i + 1] + a[i * 3]
+end
+)", "luatest.lua")) << AllMessages();
+  KRX::tRefPtr<KRX::Thread> thread(new KRX::Thread());
+  thread->m_moduleName = "luatest";
+  ASSERT_TRUE(thread->Start("Elements", false, nullptr, 0)) << thread->m_lastError;
+  EXPECT_EQ(krxtest::Describe(thread->GetReturnValue()), "int:61");
+}
+
 }  // namespace
 }  // namespace fastpathstest

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "KRX/Interpreter/DebugHooks.h"
+#include "KRX/Interpreter/ScriptVM.h"
+#include "KRX/runtime/ThreadList.h"
 #include "vm_fixture.h"
 
 using namespace KRX;
@@ -298,6 +300,53 @@ TEST_F(VmFused, LinesStepsAndHooksAreThoseOfTheInstructions) {
   SetDebugHooks(nullptr);
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[0].size(), 2u + 6u + 5u + 1u);
+}
+
+// A line hook that acts at line 3 as a debugger's command may: pause the thread, make every code
+// cache go, or give x a string. A sequence that runs the line's hook itself must then go on as the
+// line instruction does: stop, reload, or read x anew.
+int g_hookAction = 0;
+void ActingLineHook(Thread& thread, Frame& frame) {
+  g_hookLines.push_back(frame.m_line);
+  if (frame.m_line != 3) return;
+  if (g_hookAction == 1) thread.Pause();
+  if (g_hookAction == 2) ScriptVM::SetRegisterForm(true);  // a new symbol epoch
+  if (g_hookAction == 3) frame.m_locals.GetVariable(X)->SetString("s");
+}
+
+TEST_F(VmFused, ASequenceGoesOnAfterTheLineHookAsTheLineInstructionDoes) {
+  Asm fused = NewAsm(), split = NewAsm();
+  CountingLoop(fused, false);
+  CountingLoop(split, true);
+  Function("fused", fused, kSlots);
+  Function("split", split, kSlots);
+  const std::vector<Var> args = {Var(0), Var(4)};
+  st_DebugHooks hooks;
+  hooks.lineHook = &ActingLineHook;
+  SetDebugHooks(&hooks);
+  int fakeDebugger = 0;
+  ScriptSystem::AttachDebugger(reinterpret_cast<Debugger*>(&fakeDebugger), [](Debugger*, const char*) {});
+  for (g_hookAction = 1; g_hookAction <= 3; ++g_hookAction) {
+    std::string outcome[2];
+    std::vector<int> seen[2];
+    for (int k = 0; k < 2; ++k) {
+      g_hookLines.clear();
+      tRefPtr<Thread> t(new Thread());
+      t->m_moduleName = "m";
+      t->Start(k ? "split" : "fused", false, args.data(), 2);
+      for (int step = 0; step < 10 && t->GetState() == Thread::STATE_PAUSED; ++step) {
+        outcome[k] += "paused at " + std::to_string(t->GetCurrentFrame()->m_line) + "; ";
+        t->Sleep(0.0f);
+        ThreadList::Update(1.0f);
+      }
+      outcome[k] += Outcome(t);
+      seen[k] = g_hookLines;
+    }
+    EXPECT_EQ(outcome[0], outcome[1]) << "action " << g_hookAction;
+    EXPECT_EQ(seen[0], seen[1]) << "action " << g_hookAction;
+  }
+  ScriptSystem::DetachDebugger();
+  SetDebugHooks(nullptr);
 }
 
 }  // namespace

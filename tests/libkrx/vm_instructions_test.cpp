@@ -263,6 +263,23 @@ TEST_F(VmInstructions, SwitchFindsCasesByBinarySearch) {
   EXPECT_EQ(t->GetReturnValue().ToInt(), 0) << t->m_lastError;
 }
 
+// A switch whose case lies before it loops without a line or a jump instruction: each jump back
+// takes a step, so the step budget still ends the loop (as it ends every other loop).
+TEST_F(VmInstructions, ASwitchThatJumpsBackUsesUpTheStepBudget) {
+  Asm a = NewAsm();
+  a.ParamCpy().Case("again", Var(1)).Eoc().Local(0).Switch({{Var(1), "again"}}).Stop();
+  Function("spin", a, {{"x", VT_INT, true}});
+  tRefPtr<Thread> t(new Thread());
+  t->m_moduleName = "m";
+  t->m_reportName = "test";
+  t->SetStepBudget(50);
+  const Var one(1);
+  t->Start("spin", false, &one, 1);
+  EXPECT_EQ(t->GetState(), Thread::STATE_DEAD);
+  EXPECT_NE(t->m_lastError.find("the step budget is used up"), std::string::npos) << t->m_lastError;
+  EXPECT_EQ(t->GetStepBudget(), 0);
+}
+
 TEST_F(VmInstructions, ListingShowsInstructionsOperandsAndTables) {
   Asm a = NewAsm();
   a.ParamCpy().Line(3).Local(0).Switch({{Var(2), "two"}}).Eoc().Jump("end").Case("two", Var(2)).Str("hi").Label("end").Stop();

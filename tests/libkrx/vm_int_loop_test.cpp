@@ -166,8 +166,8 @@ std::vector<LoopShape> LoopShapes() {
                         a.Line(4).Local(J).Local(A).Local(B).Op(OP_MOD).Op(OP_ASSIGN).Eoc();
                       });
                     }});
-  // "=" into an auto variable is never a register store: the loop keeps failing to start, and is
-  // then left to its instructions.
+  // "=" into an auto variable is a register store while it holds an int: a loop that makes it a
+  // float or string stops there, keeps failing to start, and is then left to its instructions.
   shapes.push_back({"for (i = 0; i < 30; i++) { x = i + a; }", [](Asm& a, const Sep& sep) {
                       a.Line(1).Local(X).Int(5).Op(OP_ASSIGN).Eoc();
                       ForI(a, sep, [&] { a.Local(I).Int(30).Op(OP_LESS); }, [&] {
@@ -235,6 +235,40 @@ std::vector<LoopShape> LoopShapes() {
                             a.Jump("skip");
                             a.Label("then").Line(5).Local(S).Local(J).Op(OP_ASSIGN_ADD).Eoc();
                             a.Label("skip").Line(6).Local(J).Op(OP_POST_INC).Eoc();
+                          },
+                          [] {});
+                    }});
+  // The statements of a block share its "eoc": each leaves its destination's reference on the
+  // stack until then, where the loop stops them too. "x = x + b" stops it when b is no int, over
+  // s's reference; the division stops it when j reaches 3, over s's and j's; the element store
+  // when j % 5 reaches 4. x's reference from before the loop stays below all of them.
+  shapes.push_back({"while (j < a) { s = s + j * 2; x = x + b; j = j + 1; s = s / (j - 3); arr[j % 5] = s; }",
+                    [](Asm& a, const Sep& sep) {
+                      a.Line(1).Local(X).Int(5).Op(OP_ASSIGN);
+                      a.Line(2).Local(J).Int(0).Op(OP_ASSIGN).Line(3);
+                      ForLoop(
+                          a, "", [&] { a.Local(J).Local(A).Op(OP_LESS); }, false,
+                          [&] {
+                            sep();
+                            a.Line(4).Local(S).Local(S).Local(J).Int(2).Op(OP_MUL).Op(OP_ADD).Op(OP_ASSIGN);
+                            a.Line(5).Local(X).Local(X).Local(B).Op(OP_ADD).Op(OP_ASSIGN);
+                            a.Line(6).Local(J).Local(J).Int(1).Op(OP_ADD).Op(OP_ASSIGN);
+                            a.Local(S).Local(S).Local(J).Int(3).Op(OP_SUB).Op(OP_DIV).Op(OP_ASSIGN);
+                            a.Line(7).Local(J).Int(5).Op(OP_MOD).Element(ARR).Local(S).Op(OP_ASSIGN).Eoc();
+                          },
+                          [] {});
+                    }});
+  // An element's reference left below a statement that may stop: where it points is not known
+  // where the loop would stop, so the loop is left to its instructions.
+  shapes.push_back({"while (j < a) { arr[j % 4] = j; s = s / (j - 2); j = j + 1; }", [](Asm& a, const Sep& sep) {
+                      a.Line(2).Local(J).Int(0).Op(OP_ASSIGN).Eoc().Line(3);
+                      ForLoop(
+                          a, "", [&] { a.Local(J).Local(A).Op(OP_LESS); }, false,
+                          [&] {
+                            sep();
+                            a.Line(4).Local(J).Int(4).Op(OP_MOD).Element(ARR).Local(J).Op(OP_ASSIGN);
+                            a.Line(5).Local(S).Local(S).Local(J).Int(2).Op(OP_SUB).Op(OP_DIV).Op(OP_ASSIGN);
+                            a.Line(6).Local(J).Local(J).Int(1).Op(OP_ADD).Op(OP_ASSIGN).Eoc();
                           },
                           [] {});
                     }});

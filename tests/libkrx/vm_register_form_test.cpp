@@ -189,6 +189,14 @@ function int conds(int n) {
 function int nested(int n) {
   return Add1(Add1(n)) + inc1(inc2(n)) + Walk("Odo", 1.5, Add1(n));
 }
+function int autoloop(int n) {
+  auto s = 0;
+  auto i;
+  for (i = 0; napsat(i) < n; i++) {
+    s = s + inc1(i);
+  }
+  return s;
+}
 function int loops(int n) {
   int i = 0;
   int j;
@@ -201,6 +209,95 @@ function int loops(int n) {
   }
   return s;
 }
+)";
+
+// The Lua syntax: every local and parameter auto. An auto local is an int register from its first
+// store on where only ints are stored into it; stores of other values (a text, an array), paths
+// that disagree on whether it was stored, a native that changes it, arguments of other types,
+// results of other types and the file's own variables leave a function (or the rest of it) to
+// the instructions.
+const char* kLuaScript = R"(
+local total = 0
+function lfib(n)
+  if n < 2 then return n end
+  return lfib(n - 1) + lfib(n - 2)
+end
+function linc(x) return x + 1 end
+function lsum(n)
+  local s = 0
+  local i = 0
+  while i < n do
+    s = s + linc(i) * 2 - IsOdd(i)
+    i = i + 1
+  end
+  return s
+end
+function retype(n)
+  local x = n
+  x = x + 1
+  if n > 3 then x = "big" .. x end
+  return x
+end
+function branches(n)
+  local x
+  if n > 2 then x = n * 3 else x = 7 end
+  return x - n
+end
+function maybe(n)
+  local x
+  if n > 2 then x = 1 end
+  return n + linc(n)
+end
+function later(n)
+  local s
+  local i = 0
+  while i < n do
+    s = linc(i)
+    i = i + 1
+  end
+  return i
+end
+function taints(n)
+  local s = n
+  local t = Taint(s)
+  return s .. t
+end
+function halves(n)
+  local h = Half(n)
+  return h + 1
+end
+function lnap(x)
+  Sleep(0.5)
+  return x * 2
+end
+function napsum(n)
+  return lfib(n) * 2 + lnap(n) + linc(n)
+end
+function lazy(n)
+  local y
+  local z = lnap(n) + 1
+  y = z + Add1(n + 1) * 3
+  Sleep(0.5)
+  return y - z
+end
+function tables(n)
+  local a[3]
+  local x = n
+  a[0] = x + 1
+  x = a
+  return x[0] + n
+end
+function globals(n)
+  total = n * 3
+  local t = total
+  return t * 2 + linc(t)
+end
+function compares(n)
+  local c = 0
+  if not (n == 4) then c = c - n end
+  if n ~= 5 then c = c + 1 end
+  return c + Add1(-n) + IsOdd(n < 3) * 10
+end
 )";
 
 const char* kOther = "function int other(int n) { return n; }\n";
@@ -264,6 +361,7 @@ class RegisterForm : public krxtest::CompileFixture {
     RegisterFunction(root, "Taint", &Taint);
     RegisterFunction(root, "Reload", &Reload);
     ASSERT_TRUE(Compile(kScript)) << AllMessages();
+    ASSERT_TRUE(Compile(kLuaScript, "luatest.lua")) << AllMessages();
   }
   void TearDown() override {
     ScriptVM::SetRegisterForm(true);
@@ -272,11 +370,12 @@ class RegisterForm : public krxtest::CompileFixture {
 
   // Everything a run leaves: its outcome, the frames of a thread it suspended, and how that
   // thread ends when it is resumed.
-  std::string Run(const char* function, const std::vector<Var>& args, int64_t budget, bool registerForm) {
+  std::string Run(const char* function, const std::vector<Var>& args, int64_t budget, bool registerForm,
+                  const char* module = "test") {
     ScriptVM::SetRegisterForm(registerForm);
     krxtest::Messages().clear();
     tRefPtr<Thread> t(new Thread());
-    t->m_moduleName = "test";
+    t->m_moduleName = module;
     t->m_reportName = "test";
     if (budget >= 0) t->SetStepBudget(budget);
     t->Start(function, false, args.data(), int(args.size()));
@@ -304,19 +403,43 @@ TEST_F(RegisterForm, EveryShapeGivesWhatTheInstructionsGiveAtEveryBudget) {
     std::vector<Var> args;
   };
   const std::vector<st_Call> calls = {
-      {"fib", {Var(7)}},          {"alternate", {Var(6)}},       {"mixed", {Var(9), Var(-2)}},
-      {"mixed", {Var(0), Var(3)}}, {"divide", {Var(17), Var(5)}}, {"divide", {Var(17), Var(0)}},
-      {"divide", {Var(INT_MIN), Var(-1)}}, {"natives", {Var(5)}}, {"sleeper", {Var(4)}},
-      {"pauses", {Var(3)}},       {"wraps", {Var(2)}},           {"naps", {Var(4)}},
-      {"drops", {Var(2)}},        {"drops", {Var(5)}},           {"callsuntyped", {Var(4)}},
-      {"untyped", {Var(1)}},      {"untyped", {Var(3)}},         {"converts", {Var(7)}},
+      {"fib", {Var(7)}},
+      {"alternate", {Var(6)}},
+      {"mixed", {Var(9), Var(-2)}},
+      {"mixed", {Var(0), Var(3)}},
+      {"divide", {Var(17), Var(5)}},
+      {"divide", {Var(17), Var(0)}},
+      {"divide", {Var(INT_MIN), Var(-1)}},
+      {"natives", {Var(5)}},
+      {"sleeper", {Var(4)}},
+      {"pauses", {Var(3)}},
+      {"wraps", {Var(2)}},
+      {"naps", {Var(4)}},
+      {"drops", {Var(2)}},
+      {"drops", {Var(5)}},
+      {"callsuntyped", {Var(4)}},
+      {"untyped", {Var(1)}},
+      {"untyped", {Var(3)}},
+      {"converts", {Var(7)}},
       {"taints", {Var(2)}},
-      {"deep", {Var(40)}},        {"deep", {Var(5)}},            {"badarg", {Var(1)}},
-      {"callsplain", {Var(3)}},   {"plaincalls", {Var(5)}},      {"noreturn", {Var(0)}},
-      {"noreturn", {Var(4)}},     {"shadowed", {Var(3)}},        {"reloads", {Var(4)}},
-      {"voidloop", {Var(4)}},     {"conds", {Var(2)}},           {"conds", {Var(5)}},
-      {"nested", {Var(3)}},       {"loops", {Var(6)}},           {"fib", {Var(2.5f)}},
-      {"alternate", {}},          {"inc1", {Var(1), Var(2)}},
+      {"deep", {Var(40)}},
+      {"deep", {Var(5)}},
+      {"badarg", {Var(1)}},
+      {"callsplain", {Var(3)}},
+      {"plaincalls", {Var(5)}},
+      {"noreturn", {Var(0)}},
+      {"noreturn", {Var(4)}},
+      {"shadowed", {Var(3)}},
+      {"reloads", {Var(4)}},
+      {"voidloop", {Var(4)}},
+      {"conds", {Var(2)}},
+      {"conds", {Var(5)}},
+      {"nested", {Var(3)}},
+      {"loops", {Var(6)}},
+      {"fib", {Var(2.5f)}},
+      {"alternate", {}},
+      {"inc1", {Var(1), Var(2)}},
+      {"autoloop", {Var(7)}},
   };
   int failures = 0;
   for (const st_Call& call : calls) {
@@ -336,6 +459,45 @@ TEST_F(RegisterForm, EveryShapeGivesWhatTheInstructionsGiveAtEveryBudget) {
   EXPECT_EQ(result("fib", {Var(10)}), 55);
   EXPECT_EQ(result("alternate", {Var(100)}), 300);
   EXPECT_EQ(result("loops", {Var(3)}), 8);
+}
+
+TEST_F(RegisterForm, UntypedLocalsGiveWhatTheInstructionsGiveAtEveryBudget) {
+  struct st_Call {
+    const char* function;
+    std::vector<Var> args;
+  };
+  const std::vector<st_Call> calls = {
+      {"lfib", {Var(7)}},     {"lfib", {Var(2.5f)}},  {"lfib", {krxtest::MakeVar("s:x")}},
+      {"lsum", {Var(5)}},     {"retype", {Var(2)}},   {"retype", {Var(5)}},
+      {"branches", {Var(1)}}, {"branches", {Var(4)}}, {"maybe", {Var(1)}},
+      {"maybe", {Var(6)}},    {"later", {Var(3)}},    {"taints", {Var(3)}},
+      {"halves", {Var(3)}},   {"halves", {Var(4)}},   {"lazy", {Var(2)}},
+      {"napsum", {Var(3)}},   {"compares", {Var(2)}}, {"compares", {Var(4)}},
+      {"compares", {Var(7)}}, {"tables", {Var(3)}},   {"globals", {Var(5)}},
+  };
+  int failures = 0;
+  for (const st_Call& call : calls) {
+    SCOPED_TRACE(call.function);
+    for (int64_t budget = -1; budget <= 120 && failures < 10; ++budget) {
+      const std::string plain = Run(call.function, call.args, budget, false, "luatest");
+      const std::string registers = Run(call.function, call.args, budget, true, "luatest");
+      EXPECT_EQ(registers, plain) << "budget " << budget;
+      failures += registers != plain;
+    }
+  }
+  // The functions of ints run whole; those that store other values or may read a local before
+  // its first store do not.
+  for (const char* name :
+       {"lfib", "linc", "lsum", "branches", "taints", "halves", "lnap", "napsum", "lazy", "compares"}) {
+    const Var* fn = Module("luatest")->Find(name);
+    ASSERT_TRUE(fn && fn->GetModule()) << name;
+    EXPECT_TRUE(ScriptVM::HasRegisterForm(fn->GetModule())) << name;
+  }
+  for (const char* name : {"retype", "maybe", "later", "tables", "globals"})
+    EXPECT_FALSE(ScriptVM::HasRegisterForm(Module("luatest")->Find(name)->GetModule())) << name;
+  ScriptVM::SetRegisterForm(true);
+  EXPECT_EQ(krxtest::RunNow("luatest", "lfib", {Var(12)})->GetReturnValue().ToInt(), 144);
+  EXPECT_EQ(krxtest::RunNow("luatest", "lsum", {Var(4)})->GetReturnValue().ToInt(), 2 * (1 + 2 + 3 + 4) - 2);
 }
 
 TEST_F(RegisterForm, TakesTheFunctionsItRunsWholeAndLeavesTheOthers) {

@@ -289,6 +289,31 @@ void IntStatementShapes(std::vector<ShortcutShape>& shapes) {
                         }});
     }
   }
+  // The same without an "eoc" (the statements of a block share its one): the destination's
+  // reference stays on the stack, where the next instruction takes it as an element's index.
+  for (int op : {OP_ASSIGN, OP_ASSIGN_ADD}) {
+    for (int dest : {I, X, S, ARR}) {
+      shapes.push_back({"d op= a * b - arr[i] (no eoc); arr[d] = 5", [setup, op, dest](Asm& a, const ShortcutSep& sep) {
+                          setup(a);
+                          auto target = [&a, dest] {
+                            if (dest == ARR)
+                              a.Local(X).Element(ARR);
+                            else
+                              a.Local(dest);
+                          };
+                          a.Line(3);
+                          target();
+                          a.Local(A).Local(B).Op(OP_MUL);
+                          sep();
+                          a.Local(I).Element(ARR).Op(OP_SUB).Op(op);
+                          a.Element(ARR).Int(5).Op(OP_ASSIGN).Eoc();
+                          a.Line(4).FuncInit().Str("");
+                          for (int k = 0; k < 4; ++k) a.Int(k).Element(ARR).Op(OP_ADD).Str("|").Op(OP_ADD);
+                          target();
+                          a.Op(OP_ADD).Return();
+                        }});
+    }
+  }
   for (int op : {OP_DIV, OP_MOD, OP_SUB}) {
     shapes.push_back({"arr[(a + 1) % 4] = arr[x] op b", [setup, op](Asm& a, const ShortcutSep& sep) {
                         setup(a);

@@ -72,19 +72,21 @@ TEST(GameScripts, LargeScriptsOfEveryShapeLoadAndRunInFewBytesASourceByte) {
   }
   // Each bound lies near what its shape measures (the figure after it), so that the return of any
   // of its costs fails it; the game's small blocks come from its pool, which keeps what it took.
+  // The whole file's tokens are scanned before its first statement is parsed, eight bytes each:
+  // the one-statement shapes carry them beside their statement's tree.
   const std::map<std::string, double> bounds = {
-      {"small_functions", 14.0},   // 10.7
-      {"one_function", 26.0},      // 20.6
-      {"one_line", 37.0},          // 29.4
-      {"loop_body", 26.0},         // 20.6
-      {"if_body", 26.0},           // 20.6
-      {"do_body", 26.0},           // 20.6
-      {"top_level", 34.0},         // 26.7
-      {"argument_list", 19.0},     // 14.8
-      {"concat_chain", 8.0},       // 6.3
-      {"sum_chain", 13.0},         // 10.2
-      {"assigned_list", 16.0},     // 12.9
-      {"called_functions", 30.0},  // 24.0
+      {"small_functions", 14.0},   // 11.4
+      {"one_function", 26.0},      // 21.7
+      {"one_line", 37.0},          // 31.7
+      {"loop_body", 26.0},         // 21.7
+      {"if_body", 26.0},           // 21.7
+      {"do_body", 26.0},           // 21.7
+      {"top_level", 34.0},         // 28.0
+      {"argument_list", 22.0},     // 17.9
+      {"concat_chain", 9.5},       // 7.7
+      {"sum_chain", 15.0},         // 12.3
+      {"assigned_list", 20.0},     // 16.0
+      {"called_functions", 30.0},  // 24.8
   };
 
 

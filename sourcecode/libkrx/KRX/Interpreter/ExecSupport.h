@@ -42,6 +42,29 @@ __attribute__((always_inline)) inline void PopTo(Frame* f, uint32_t n) {
   f->m_stackCount = n;
 }
 
+// ---- parameters and results
+
+// How "paramcpy" stores an int argument into parameter slot (one not stored yet): PARAM_INT as a
+// plain int, PARAM_AUTO as an int with the auto flag, PARAM_OTHER otherwise (it converts, binds
+// an array, or the slot is no parameter).
+enum en_IntParam : uint8_t { PARAM_OTHER, PARAM_INT, PARAM_AUTO };
+__attribute__((always_inline)) inline en_IntParam IntParamKind(const Var& slot) {
+  if (slot.GetTypeByte() != VT_UNINITPARAM) return PARAM_OTHER;
+  const uint32_t declared = slot.GetDeclaredTypeWord() & 0xFFu;
+  if (declared == VT_INT) return PARAM_INT;
+  return (declared & (VF_ARRAY | VF_TYPEMASK)) == TYPE_AUTO ? PARAM_AUTO : PARAM_OTHER;
+}
+
+// Stores an int as "paramcpy" stores it into a parameter of that kind (PARAM_INT or PARAM_AUTO).
+__attribute__((always_inline)) inline void StoreIntParam(Var& slot, en_IntParam kind, int32_t value) {
+  slot.SetInt(value);
+  slot.SetAuto(kind == PARAM_AUTO);
+}
+
+// A function of this declared return type gives an int as a plain int (VT_INT) or with the auto
+// flag (TYPE_AUTO); either way the value is the int.
+inline bool ReturnsIntAsIs(int returnType) { return returnType == VT_INT || returnType == TYPE_AUTO; }
+
 // ---- code
 
 // The interpreter's cache of one function's code for one symbol epoch (the decode table of

@@ -207,13 +207,18 @@ int InstructionLength(const uint8_t* code, uint32_t size, uint32_t q) {
 }
 
 // What reaches a place in the body: whether an "eoc" ran since the iteration began, and the last
-// line run (FLOW_NO: none yet), each FLOW_UNKNOWN where paths with different answers meet.
+// line run (FLOW_NO: none yet), each FLOW_UNKNOWN where paths with different answers meet; and the
+// destinations whose references the statements since the last "eoc" left on the stack, in order
+// (kElementDest for an element's, unknown where paths with different ones meet).
 enum : uint8_t { FLOW_NO, FLOW_YES, FLOW_UNKNOWN };
+constexpr int32_t kElementDest = -1;
 struct st_Flow {
   bool reachable = false;
   uint8_t cleared = FLOW_NO;
   uint8_t lineKind = FLOW_NO;
   int32_t line = 0;
+  bool leftKnown = true;
+  std::vector<int32_t> left;
 };
 st_Flow Meet(const st_Flow& a, const st_Flow& b) {
   if (!a.reachable) return b;
@@ -221,6 +226,7 @@ st_Flow Meet(const st_Flow& a, const st_Flow& b) {
   st_Flow m = a;
   if (a.cleared != b.cleared) m.cleared = FLOW_UNKNOWN;
   if (a.lineKind != b.lineKind || (a.lineKind == FLOW_YES && a.line != b.line)) m.lineKind = FLOW_UNKNOWN;
+  m.leftKnown = a.leftKnown && b.leftKnown && a.left == b.left;
   return m;
 }
 
@@ -278,9 +284,13 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
   auto resume = [&](uint32_t at) {
     if (out.resumes.size() >= kMaxLoopStatements) return false;
     builder.SetStatement(out.resumes.size());
-    out.resumes.push_back(st_LoopResume{at, lines, flow.line, flow.lineKind == FLOW_YES, flow.cleared == FLOW_YES});
+    out.resumes.push_back(st_LoopResume{at, lines, flow.line, flow.lineKind == FLOW_YES, flow.cleared == FLOW_YES, {}});
+    // The references left before it are pushed again where the byte code takes over there.
+    bool leftKnown = flow.leftKnown;
+    for (int32_t dest : flow.left) leftKnown = leftKnown && dest != kElementDest;
+    if (leftKnown) out.resumes.back().left = flow.left;
     resumeOps = out.ops.size();
-    resumeKnown = flow.cleared != FLOW_UNKNOWN;  // the line is only uncertain in bodies with jumps
+    resumeKnown = flow.cleared != FLOW_UNKNOWN && leftKnown;  // the line is only uncertain in bodies with jumps
     return true;
   };
   auto mayStopUnknown = [&] {
@@ -323,6 +333,8 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
     }
     if (code[p] == OP_EOC) {  // a block's end
       flow.cleared = FLOW_YES;
+      flow.left.clear();
+      flow.leftKnown = true;
       ++p;
       continue;
     }
@@ -352,6 +364,8 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
       if (q < back && code[q] == OP_EOC) {
         ++q;
         flow.cleared = FLOW_YES;
+        flow.left.clear();
+        flow.leftKnown = true;
       } else if (q == back) {
         out.leavesCopy = true;
         out.stepDelta = delta;
@@ -366,8 +380,16 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
       p = q;
     } else if (MatchIntStatement(code, back, p, statement)) {
       if (!builder.Statement(statement)) return false;
-      if (out.pushes < statement.pushes + 2) out.pushes = statement.pushes + 2;
-      flow.cleared = FLOW_YES;
+      const uint32_t pushes = statement.pushes + 2 + uint32_t(flow.left.size());
+      if (out.pushes < pushes) out.pushes = pushes;
+      if (statement.leavesDest) {
+        const st_IntOp& dest = statement.ops[0].kind == INTOP_DEST_LOCAL ? statement.ops[0] : st_IntOp{0, kElementDest};
+        flow.left.push_back(dest.value);
+      } else {
+        flow.cleared = FLOW_YES;
+        flow.left.clear();
+        flow.leftKnown = true;
+      }
       p += statement.length;
     } else if (MatchIntCondition(code, back, p, statement, branchCmp)) {
       // "if": the condition's jump skips forward inside the body.
@@ -379,7 +401,8 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
       if (skipped < 0 || !builder.Condition(statement, BranchKind(branchCmp, code[q + 1] == OP_JUMP_TRUE))) return false;
       branches.emplace_back(out.ops.size() - 1, target);
       out.ops.back().imm = 1 - skipped;
-      if (out.pushes < statement.pushes + 2) out.pushes = statement.pushes + 2;
+      const uint32_t pushes = statement.pushes + 2 + uint32_t(flow.left.size());
+      if (out.pushes < pushes) out.pushes = pushes;
       incoming.emplace_back(target, flow);
       ++jumps;
       p = q + 7;
@@ -391,7 +414,8 @@ bool MatchIntLoop(const uint8_t* code, uint32_t size, uint32_t top, st_IntLoop& 
   arrive(back);
   // Every jump lands on a place the pass went through; every iteration ends with a cleared stack
   // and a known line.
-  if (!incoming.empty() || !flow.reachable || flow.cleared != FLOW_YES) return false;
+  if (!incoming.empty() || !flow.reachable || flow.cleared != FLOW_YES || !flow.left.empty() || !flow.leftKnown)
+    return false;
   if (out.resumes.empty()) return false;
   out.hasLine = flow.lineKind == FLOW_YES;
   out.lastLine = flow.line;
@@ -439,7 +463,8 @@ bool RunIntLoop(const st_IntLoop& loop, const VarTable& locals, int64_t budget, 
     if (!slot) return false;
     const uint8_t use = loop.localUses[k];
     // As the single statements check: a store goes into the slot itself, a read follows it.
-    if ((use & LOOPUSE_ASSIGN) && slot->GetTypeByte() != VT_INT) return false;
+    // An auto slot too, while it holds an int: its register is written back whether stored or not.
+    if ((use & LOOPUSE_ASSIGN) && (slot->GetTypeByte() & ~VF_AUTO) != VT_INT) return false;
     if ((use & LOOPUSE_UPDATE) && (slot->GetTypeByte() & ~VF_AUTO) != VT_INT) return false;
     Var* v = slot->Deref();
     if ((v->GetTypeByte() & ~VF_AUTO) != VT_INT || v->GetCount() != 0) return false;
@@ -546,7 +571,13 @@ bool RunIntLoop(const st_IntLoop& loop, const VarTable& locals, int64_t budget, 
     const uint32_t i = uint32_t(r[op->a]);
     if (i >= counts[op->array]) goto stop;
     Var& e = elements[op->array][i];
-    if (e.GetTypeByte() != VT_INT) goto stop;  // auto and converting stores
+    // A plain int takes the store with its type known and nothing to release; an auto value
+    // apart, off the way of int arrays.
+    if (__builtin_expect(e.GetTypeByte() != VT_INT, 0)) {
+      if (!e.TakesIntAsSet()) goto stop;  // converting stores
+      e.SetInt(r[op->b]);
+      LOOP_NEXT();
+    }
     e.SetInt(r[op->b]);
     LOOP_NEXT();
   }

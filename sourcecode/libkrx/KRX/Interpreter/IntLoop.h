@@ -85,7 +85,7 @@ struct st_LoopOp {
 // How a local register is used; the checks it must pass when the loop starts.
 enum en_LoopUse : uint8_t {
   LOOPUSE_READ = 1,    // read after following references: an int, auto or not
-  LOOPUSE_ASSIGN = 2,  // "=" into the slot itself: a plain int, not auto
+  LOOPUSE_ASSIGN = 2,  // "=" into the slot itself: an int, auto or not
   LOOPUSE_UPDATE = 4,  // "op=" into the slot itself: an int, auto or not
   LOOPUSE_STEP = 8,    // "X++" / "X--" through the slot's references
 };
@@ -97,6 +97,9 @@ struct st_LoopResume {
   int32_t line = 0;          // the last line run before it in the iteration (bodies without jumps)
   bool hasLine = false;      // whether there was one
   bool cleared = false;      // whether an "eoc" ran before it in the iteration
+  // The local slots whose references the statements before it left on the stack since the last
+  // "eoc" (or the iteration's start), bottom first.
+  std::vector<int32_t> left;
 };
 
 struct st_IntLoop {

@@ -126,8 +126,9 @@ bool MatchIntStatement(const uint8_t* code, uint32_t size, uint32_t pc, st_IntSt
   const uint8_t assign = code[p];
   if (assign != OP_ASSIGN && assign != OP_ASSIGN_ADD && assign != OP_ASSIGN_SUB && assign != OP_ASSIGN_MUL)
     return false;
-  // Exactly a destination and a value, and the statement ends here.
-  if (parse.depth != 2 || size - p < 2 || code[p + 1] != OP_EOC) return false;
+  // Exactly a destination and a value.
+  if (parse.depth != 2) return false;
+  out.leavesDest = size - p < 2 || code[p + 1] != OP_EOC;
   const st_Node& target = parse.nodes[parse.stack[0]];
   if (target.kind == INTOP_LOCAL) {
     out.ops.push_back(st_IntOp{INTOP_DEST_LOCAL, target.value});
@@ -140,7 +141,11 @@ bool MatchIntStatement(const uint8_t* code, uint32_t size, uint32_t pc, st_IntSt
   if (!Emit(parse.nodes, parse.stack[1], 0, out.ops)) return false;
   out.assign = assign;
   out.pushes = parse.pushes;
-  out.length = p + 2 - pc;
+  out.length = p + (out.leavesDest ? 1 : 2) - pc;
+  auto leaf = [&](size_t k) { return out.ops[k].kind == INTOP_LOCAL || out.ops[k].kind == INTOP_CONST; };
+  out.simple =
+      out.ops[0].kind == INTOP_DEST_LOCAL &&
+      ((out.ops.size() == 2 && leaf(1)) || (out.ops.size() == 4 && leaf(1) && leaf(2) && BinaryOp(out.ops[3].kind)));
   return true;
 }
 

@@ -61,10 +61,17 @@ struct st_IntStatement {
   std::vector<st_IntOp> ops;  // the destination's operations, then the value's (postfix)
   uint8_t assign = 0;         // OP_ASSIGN, OP_ASSIGN_ADD, OP_ASSIGN_SUB, OP_ASSIGN_MUL; OP_RETURN
   uint32_t pushes = 0;        // the most values the byte code pushes on the way
-  uint32_t length = 0;        // bytes of the statement from its first push to its "eoc" inclusive
+  // Bytes of the statement from its first push to its "eoc" inclusive, or to its store when no
+  // "eoc" follows: the store then leaves its destination's reference on the stack, as "=" does
+  // (statements of a block share the block's "eoc").
+  uint32_t length = 0;
+  bool leavesDest = false;
   bool firstIsLocal = false;  // the first instruction: a local read (else an int constant push)
   int32_t firstValue = 0;     // its slot or constant
   uint32_t firstLength = 0;   // its bytes
+  // The commonest statements, "local op= a" and "local op= a o b" with a and b locals or int
+  // constants, are run without going through the list: ops then holds exactly those.
+  bool simple = false;
 };
 
 // The deepest value list a statement may need; deeper statements are left to the byte code.
@@ -136,27 +143,55 @@ __attribute__((always_inline)) inline bool RunIntOps(const std::vector<st_IntOp>
   return true;
 }
 
-// Runs the statement on locals: true when it was stored; false when some operand is not a plain
-// int or an operation or the store would not be the plain one (nothing has changed then).
-__attribute__((always_inline)) inline bool RunIntStatement(const st_IntStatement& s, const VarTable& locals) {
-  int32_t stack[kMaxIntDepth];
-  Var* dest = nullptr;
-  if (!RunIntOps(s.ops, locals, stack, dest)) return false;
-  const int32_t value = stack[0];
-  if (s.assign == OP_ASSIGN) {
-    if (dest->GetTypeByte() != VT_INT) return false;  // auto, converting and array stores
-    dest->SetInt(value);
+// An INTOP_LOCAL or INTOP_CONST operand; false when the local is not a plain int.
+__attribute__((always_inline)) inline bool IntLeaf(const st_IntOp& op, const VarTable& locals, int32_t& out) {
+  if (op.kind == INTOP_CONST) {
+    out = op.value;
     return true;
   }
-  if ((dest->GetTypeByte() & ~VF_AUTO) != VT_INT) return false;
+  const Var* v = locals.GetVariable(op.value);
+  if (!v) return false;
+  v = v->Deref();
+  if ((v->GetTypeByte() & ~VF_AUTO) != VT_INT) return false;
+  out = v->GetRawInt();
+  return true;
+}
+
+// Stores value into dest as the statement's assignment does: dest when it was stored, null when
+// the store would not be the plain one (dest unchanged then).
+__attribute__((always_inline)) inline Var* StoreIntStatement(const st_IntStatement& s, Var* dest, int32_t value) {
+  if (s.assign == OP_ASSIGN) {
+    if (!dest->TakesIntAsSet()) return nullptr;  // converting and array stores
+    dest->SetInt(value);
+    return dest;
+  }
+  if ((dest->GetTypeByte() & ~VF_AUTO) != VT_INT) return nullptr;
   const uint32_t a = uint32_t(dest->GetRawInt());
   const uint32_t r = s.assign == OP_ASSIGN_ADD   ? a + uint32_t(value)
                      : s.assign == OP_ASSIGN_SUB ? a - uint32_t(value)
                                                  : a * uint32_t(value);
-  const bool wasAuto = dest->IsAuto();
-  dest->SetInt(int32_t(r));
-  dest->SetAuto(wasAuto);
-  return true;
+  dest->SetInt(int32_t(r));  // keeps auto
+  return dest;
+}
+
+// Runs a simple statement (st_IntStatement::simple) on locals, as RunIntStatement.
+__attribute__((always_inline)) inline Var* RunSimpleIntStatement(const st_IntStatement& s, const VarTable& locals) {
+  int32_t value = 0, b = 0;
+  Var* dest = locals.GetVariable(s.ops[0].value);
+  if (!dest || !IntLeaf(s.ops[1], locals, value)) return nullptr;
+  if (s.ops.size() == 4 && (!IntLeaf(s.ops[2], locals, b) || !PlainIntArith(s.ops[3].kind, value, b, value)))
+    return nullptr;
+  return StoreIntStatement(s, dest, value);
+}
+
+// Runs the statement on locals: the destination when it was stored; null when some operand is not
+// a plain int or an operation or the store would not be the plain one (nothing has changed then).
+__attribute__((always_inline)) inline Var* RunIntStatement(const st_IntStatement& s, const VarTable& locals) {
+  if (s.simple) return RunSimpleIntStatement(s, locals);
+  int32_t stack[kMaxIntDepth];
+  Var* dest = nullptr;
+  if (!RunIntOps(s.ops, locals, stack, dest)) return nullptr;
+  return StoreIntStatement(s, dest, stack[0]);
 }
 
 }  // namespace KRX

@@ -6,19 +6,30 @@
 // joins (so that every path reaches a jump target with everything on it), and, by the loop when
 // something may look, below the marker of the call a frame waits in. Each operation that may
 // hand over records the stack before its instruction. It walks twice: the first walk learns how
-// each call's result is used, the second emits the operations with that.
+// each call's result is used, the second emits the operations with that. With auto locals the
+// first walk is repeated until what reaches each jump target is known: which of them have been
+// stored, from every path that jumps there, backwards too.
 #include "KRX/Interpreter/RegisterForm.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "KRX/BinCode.h"
 #include "KRX/ByteCode.h"
+#include "KRX/Interpreter/ExecSupport.h"
 #include "KRX/Interpreter/IntLoop.h"
+#include "KRX/runtime/StringPool.h"
 #include "KRX/runtime/Types.h"
 #include "KRX/runtime/Var.h"
 #include "KRX/runtime/VarTable.h"
 
 namespace KRX {
+
+using vm::en_IntParam;
+using vm::IntParamKind;
+using vm::PARAM_INT;
+using vm::PARAM_OTHER;
+using vm::ReturnsIntAsIs;
 
 namespace {
 
@@ -101,13 +112,34 @@ uint8_t Inverse(uint8_t cmp) {
   }
 }
 
+// What reaches each jump target: the auto locals stored on every path that jumps or runs there
+// (reached), and on some path (some); kept from one walk to the next until no walk changes them.
+struct st_Targets {
+  std::vector<uint32_t> at;  // the targets' positions, in order
+  std::vector<uint64_t> every, some;
+  std::vector<uint8_t> reached;
+  bool changed = false;
+  size_t IndexOf(uint32_t target) const { return size_t(std::lower_bound(at.begin(), at.end(), target) - at.begin()); }
+};
+
+// How a slot is kept: an int register, one whose value carries the auto flag (an auto parameter,
+// an int when the form is entered), an auto local (an int register once stored), or not at all.
+enum en_SlotKind : uint8_t { SK_OTHER, SK_INT, SK_AUTO_PARAM, SK_AUTO };
+
 class cl_Translator {
  public:
   // modes: what each call's result becomes, by call in order; filled (from the results'
-  // consumers) when !modesKnown, used when modesKnown.
+  // consumers) when !modesKnown, used when modesKnown. targets: what reaches the jump targets,
+  // merged into by this walk.
   cl_Translator(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out,
-                std::vector<uint8_t>& modes, bool modesKnown)
-      : m_code(code), m_size(size), m_function(function), m_out(out), m_modes(modes), m_modesKnown(modesKnown) {}
+                std::vector<uint8_t>& modes, bool modesKnown, st_Targets& targets)
+      : m_code(code),
+        m_size(size),
+        m_function(function),
+        m_out(out),
+        m_modes(modes),
+        m_modesKnown(modesKnown),
+        m_targets(targets) {}
 
   bool Translate();
 
@@ -122,6 +154,7 @@ class cl_Translator {
     int32_t call = -1;
     uint32_t pc = 0;  // a name: the instruction that pushes it
     bool maybe = false;
+    bool autoFlag = false;  // RE_INT, RE_BOOL: the value carries the auto flag
   };
   // An int operand: a register, or the value itself.
   struct st_Operand {
@@ -161,9 +194,26 @@ class cl_Translator {
   // A jump from here to target, everything on the stack: the operation's target is resolved
   // now or when the translation reaches it.
   void JumpTo(uint32_t op, uint32_t target);
-  bool ProvenInt(int32_t slot) const {
-    return slot >= 0 && size_t(slot) < m_provenInt.size() && m_provenInt[size_t(slot)];
+  en_SlotKind KindOf(int32_t slot) const {
+    return slot >= 0 && size_t(slot) < m_kinds.size() ? en_SlotKind(m_kinds[size_t(slot)]) : SK_OTHER;
   }
+  bool IsAutoSlot(int32_t slot) const { return KindOf(slot) == SK_AUTO || KindOf(slot) == SK_AUTO_PARAM; }
+  // Whether the slot's register holds its value here: not an auto local before its first store.
+  bool Readable(int32_t slot) const {
+    const en_SlotKind kind = KindOf(slot);
+    return kind == SK_INT || kind == SK_AUTO_PARAM || (kind == SK_AUTO && ((m_assigned >> slot) & 1));
+  }
+  // Whether the int value v stands for carries the auto flag (a value read from an auto slot, or
+  // computed with one on the left).
+  bool ValueAuto(const st_Value& v) const {
+    if (v.kind == RE_SLOTREF) return IsAutoSlot(v.value);
+    return (v.kind == RE_INT || v.kind == RE_BOOL) && v.autoFlag;
+  }
+  // The auto local stores that reach the jump target from here.
+  void Reach(uint32_t target);
+  // Whether the function the name at the vocabulary offset finds, as its module stands now, is an
+  // auto function: then its result carries the auto flag.
+  bool NamesAutoFunction(int32_t offset) const;
 
   const uint8_t* m_code;
   uint32_t m_size;
@@ -171,8 +221,11 @@ class cl_Translator {
   st_RegFunction& m_out;
   std::vector<uint8_t>& m_modes;
   bool m_modesKnown;
+  st_Targets& m_targets;
 
-  std::vector<uint8_t> m_isStart, m_isTarget, m_provenInt, m_used, m_written;
+  std::vector<uint8_t> m_isStart, m_isTarget, m_kinds, m_used, m_written;
+  uint64_t m_autoLocals = 0;  // the SK_AUTO slots
+  uint64_t m_assigned = 0;    // those stored on the way here
   std::vector<int32_t> m_opAt;
   struct st_Fixup {
     uint32_t op;
@@ -186,24 +239,31 @@ class cl_Translator {
 
 bool cl_Translator::Translate() {
   const int returnType = m_function.GetReturnType();
-  // An "auto" function is taken for its ends without a value; a value it returns is left to the
-  // byte code (which gives it the auto flag).
+  // An "auto" function returns its ints with the auto flag; any other value it returns is left to
+  // the byte code.
   if (m_size < 2 || m_code[0] != OP_PARAMCPY ||
       (returnType != VT_INT && returnType != VT_NIL && returnType != TYPE_AUTO))
     return false;
-  // Slots: every parameter a plain int (so a call can store its arguments), the others whatever
-  // they are; only plain int slots may be read or written by the code.
+  // Slots: every parameter an int or auto one (so a call can store its int arguments), the others
+  // whatever they are; only int and auto slots may be read or written by the code, an auto local
+  // only with ints, and read only once stored.
   const VarTable& vars = m_function.GetVarTable();
   const int params = m_function.GetParamCount();
   if (params > vars.GetCount() || vars.GetCount() >= kMaxRegisters) return false;
-  m_provenInt.assign(size_t(vars.GetCount()), 0);
+  m_kinds.assign(size_t(vars.GetCount()), SK_OTHER);
   for (int i = 0; i < vars.GetCount(); ++i) {
     const Var* slot = vars.GetVariable(i);
-    if (i < params)
-      m_provenInt[size_t(i)] = slot->GetTypeByte() == VT_UNINITPARAM && (slot->GetDeclaredTypeWord() & 0xFFu) == VT_INT;
-    else
-      m_provenInt[size_t(i)] = slot->GetTypeByte() == VT_INT;
-    if (i < params && !m_provenInt[size_t(i)]) return false;
+    uint8_t& kind = m_kinds[size_t(i)];
+    if (i < params) {
+      const en_IntParam param = IntParamKind(*slot);
+      if (param == PARAM_OTHER) return false;
+      kind = param == PARAM_INT ? SK_INT : SK_AUTO_PARAM;
+    } else if (slot->GetTypeByte() == VT_INT) {
+      kind = SK_INT;
+    } else if (slot->GetTypeByte() == (VF_AUTO | VT_NIL)) {
+      kind = SK_AUTO;
+      m_autoLocals |= uint64_t(1) << i;
+    }
   }
   m_used.assign(size_t(vars.GetCount()), 0);
   m_written.assign(size_t(vars.GetCount()), 0);
@@ -225,9 +285,25 @@ bool cl_Translator::Translate() {
     }
     pc += in.length;
   }
+  bool loops = false;
   for (uint32_t target : jumps) {
     if (!m_isStart[target]) return false;
     m_isTarget[target] = 1;
+  }
+  for (uint32_t pc = 0; pc < m_size;) {  // a jump backwards: a loop
+    st_Instr in;
+    DecodeInstr(m_code, m_size, pc, in);
+    loops = loops || (in.op >= OP_JUMP && in.op <= OP_JUMP_FALSE_NOREMOVE && uint32_t(in.value) <= pc);
+    pc += in.length;
+  }
+  if (!loops && m_size > kMaxStraightRegisterFormCode) return false;
+  if (m_autoLocals && m_targets.every.empty()) {
+    // What reaches each target, by the target's place among them (positions in order).
+    for (uint32_t pc = 0; pc < m_size; ++pc)
+      if (m_isTarget[pc]) m_targets.at.push_back(pc);
+    m_targets.every.assign(m_targets.at.size(), ~uint64_t(0));
+    m_targets.some.assign(m_targets.at.size(), 0);
+    m_targets.reached.assign(m_targets.at.size(), 0);
   }
   m_opAt.assign(m_size + 1, -1);
 
@@ -241,6 +317,14 @@ bool cl_Translator::Translate() {
       // the join.
       if (m_reachable) MaterializeBelow(m_stack.size());
       m_stack.clear();
+      if (m_autoLocals) {
+        // The auto locals stored on every path here; a target no path of the form reaches is
+        // code it never runs.
+        if (m_reachable) Reach(pc);
+        const size_t k = m_targets.IndexOf(pc);
+        m_assigned = m_targets.reached[k] ? m_targets.every[k] : m_autoLocals;
+        if (m_targets.reached[k] && ((m_targets.every[k] ^ m_targets.some[k]) & m_autoLocals)) return false;
+      }
       m_reachable = true;
       m_opAt[pc] = int32_t(m_out.ops.size());
       Emit(RO_JOIN, pc, Snapshot());
@@ -264,6 +348,7 @@ bool cl_Translator::Translate() {
   }
   if (m_out.slotCount + m_out.maxDepth > uint32_t(kMaxRegisters)) return false;
   for (size_t i = 0; i < m_used.size(); ++i) {
+    if (IsAutoSlot(int32_t(i)) && (m_used[i] || int(i) < params)) m_out.autoSlots |= uint64_t(1) << i;
     if (m_used[i] || int(i) < params) m_out.intSlots.push_back(int32_t(i));
     if (m_used[i] && int(i) >= params) m_out.initial.push_back(st_RegInitial{int32_t(i), vars.GetVariable(int(i))->GetRawInt()});
     if (m_written[i]) m_out.writtenSlots.push_back(int32_t(i));
@@ -285,11 +370,15 @@ uint32_t cl_Translator::Snapshot(size_t depth) {
   // Operations in a row mostly see the same stack: the last state is reused when it is that.
   auto entry = [&](size_t i) {
     const st_Value& v = m_stack[i];
-    return st_RegEntry{v.kind, v.value};
+    uint8_t kind = v.kind;
+    if (v.autoFlag && kind == RE_INT) kind = RE_AINT;
+    if (v.autoFlag && kind == RE_BOOL) kind = RE_ABOOL;
+    return st_RegEntry{kind, v.value};
   };
+  const uint64_t unset = m_autoLocals & ~m_assigned;
   if (!m_out.states.empty()) {
     const st_RegState& last = m_out.states.back();
-    bool same = last.depth == depth;
+    bool same = last.depth == depth && last.unset == unset;
     for (size_t i = 0; same && i < depth; ++i) {
       const st_RegEntry& e = m_out.entries[last.first + i];
       const st_RegEntry now = entry(i);
@@ -300,6 +389,7 @@ uint32_t cl_Translator::Snapshot(size_t depth) {
   st_RegState state;
   state.first = uint32_t(m_out.entries.size());
   state.depth = uint32_t(depth);
+  state.unset = unset;
   for (size_t i = 0; i < depth; ++i) m_out.entries.push_back(entry(i));
   m_out.states.push_back(state);
   return uint32_t(m_out.states.size() - 1);
@@ -332,7 +422,33 @@ void cl_Translator::PopRealFrom(size_t from) {
   if (any) Emit(RO_POP_REAL, 0, 0).d = int32_t(from);
 }
 
+void cl_Translator::Reach(uint32_t target) {
+  const size_t k = m_targets.IndexOf(target);
+  uint64_t& every = m_targets.every[k];
+  uint64_t& some = m_targets.some[k];
+  const uint64_t newEvery = every & m_assigned, newSome = some | m_assigned;
+  m_targets.changed = m_targets.changed || newEvery != every || newSome != some || !m_targets.reached[k];
+  every = newEvery;
+  some = newSome;
+  m_targets.reached[k] = 1;
+}
+
+bool cl_Translator::NamesAutoFunction(int32_t offset) const {
+  const StringPool* pool = GetVocabulary(&m_function);
+  const char* name = pool ? pool->TextAt(offset) : nullptr;
+  if (!name || name[0] == '~') return false;
+  const BinCode* scope = &m_function;
+  for (int depth = 0; scope && depth < 256; ++depth, scope = GetParent(scope)) {
+    if (const Var* v = scope->Find(name)) {
+      const BinCode* callee = v->GetModule();
+      return callee && callee->GetReturnType() == TYPE_AUTO;
+    }
+  }
+  return false;
+}
+
 void cl_Translator::JumpTo(uint32_t op, uint32_t target) {
+  if (m_autoLocals) Reach(target);
   if (m_opAt[target] >= 0)
     m_out.ops[op].target = uint32_t(m_opAt[target]) - op;
   else
@@ -346,8 +462,11 @@ void cl_Translator::Written(int32_t slot) {
 bool cl_Translator::IntOperand(const st_Value& v, st_Operand& out) {
   switch (v.kind) {
     case RE_IMM: out = st_Operand{true, v.value}; break;
-    case RE_INT:
-    case RE_SLOTREF: out = st_Operand{false, v.value}; break;  // a slot's register is its index
+    case RE_INT: out = st_Operand{false, v.value}; break;
+    case RE_SLOTREF:
+      if (!Readable(v.value)) return false;
+      out = st_Operand{false, v.value};  // a slot's register is its index
+      break;
     default: return false;
   }
   Consumed(v, CR_INT);
@@ -379,7 +498,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
                         !m_stack.back().real && !m_stack.back().maybe;
       if (step) {
         st_RegOp& o = m_out.ops.back();
-        o.op = RO_STEP_JUMP;
+        o.op = o.sub ? RO_STEP_JUMP_A : RO_STEP_JUMP;
         o.pc = pc;
         o.state = Snapshot();
         m_stack.back().real = true;
@@ -395,7 +514,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
     case OP_JUMP_FALSE: return Condition(pc, in);
     case OP_PRE_INC:
     case OP_PRE_DEC: {
-      if (m_stack.empty() || m_stack.back().kind != RE_SLOTREF) return false;
+      if (m_stack.empty() || m_stack.back().kind != RE_SLOTREF || !Readable(m_stack.back().value)) return false;
       st_RegOp& o = Emit(RO_STEP, pc, 0);
       o.d = m_stack.back().value;
       o.b = in.op == OP_PRE_INC ? 1 : -1;
@@ -405,7 +524,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
     case OP_POST_INC:
     case OP_POST_DEC: {
       // The reference is replaced by a copy of its int, which is then stepped in place.
-      if (m_stack.empty() || m_stack.back().kind != RE_SLOTREF) return false;
+      if (m_stack.empty() || m_stack.back().kind != RE_SLOTREF || !Readable(m_stack.back().value)) return false;
       const size_t top = m_stack.size() - 1;
       const int32_t slot = m_stack.back().value;
       PopRealFrom(top);
@@ -413,8 +532,10 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
       o.a = Reg(top);
       o.d = slot;
       o.b = in.op == OP_POST_INC ? 1 : -1;
+      o.sub = IsAutoSlot(slot);  // the copy's auto flag, for RO_STEP_JUMP_A
       Written(slot);
       m_stack.back() = st_Value{RE_INT, false, Reg(top), -1, 0};
+      m_stack.back().autoFlag = IsAutoSlot(slot);
       return true;
     }
     case OP_NEG:
@@ -427,6 +548,7 @@ bool cl_Translator::Instruction(uint32_t pc, const st_Instr& in, uint32_t& next)
     case OP_EOC: Eoc(); return true;
     case OP_STOP:
       Emit(m_out.returnType != VT_INT ? RO_STOP : RO_BAIL, pc, Snapshot());  // an int function's "stop" fails
+      m_out.valueReturns = m_out.valueReturns && m_out.returnType == VT_INT;
       m_reachable = false;
       return true;
     default:
@@ -442,7 +564,7 @@ bool cl_Translator::PushValue(uint32_t pc, const st_Instr& in, uint32_t& next) {
                           DecodeInstr(m_code, m_size, next, var) && var.operandType == VT_INT;
   if (in.operandType == VT_INT) {
     if (!varFollows) return Push(st_Value{RE_IMM, false, in.value, -1, 0});
-    if (var.value != 0 || !ProvenInt(in.value)) return false;  // elements and other slots stay plain
+    if (var.value != 0 || KindOf(in.value) == SK_OTHER) return false;  // elements and other slots stay plain
     next += var.length;
     m_used[size_t(in.value)] = 1;
     return Push(st_Value{RE_SLOTREF, false, in.value, -1, 0});
@@ -455,7 +577,9 @@ bool cl_Translator::PushValue(uint32_t pc, const st_Instr& in, uint32_t& next) {
     return Push(st_Value{RE_NAME, false, in.value, -1, pc});
   }
   if (varFollows) return false;
-  if (in.operandType != VT_FLOAT && in.operandType != VT_BOOL && in.operandType != VT_CONSTSTRING) return false;
+  if (in.operandType != VT_FLOAT && in.operandType != VT_BOOL && in.operandType != VT_CONSTSTRING &&
+      in.operandType != VT_NIL)
+    return false;
   st_RegConst c;
   c.type = in.operandType;
   c.bits = uint32_t(in.value);
@@ -470,6 +594,7 @@ bool cl_Translator::Binary(uint32_t pc, uint8_t op, uint32_t& next) {
   const size_t left = m_stack.size() - 2;
   st_Operand a, b;
   if (!IntOperand(m_stack[left], a) || !IntOperand(m_stack[left + 1], b)) return false;
+  const bool resultAuto = ValueAuto(m_stack[left]);  // the result is a copy of the left value, set
   st_Instr jump;
   const bool branch = IsComparison(op) && next < m_size && !m_isTarget[next] &&
                       DecodeInstr(m_code, m_size, next, jump) && IsConditionalJump(jump.op);
@@ -495,7 +620,9 @@ bool cl_Translator::Binary(uint32_t pc, uint8_t op, uint32_t& next) {
   o.b = b.value;
   o.d = Reg(left);
   m_stack.resize(left);
-  return Push(st_Value{uint8_t(IsComparison(op) ? RE_BOOL : RE_INT), false, Reg(left), -1, 0});
+  st_Value result{uint8_t(IsComparison(op) ? RE_BOOL : RE_INT), false, Reg(left), -1, 0};
+  result.autoFlag = resultAuto;
+  return Push(result);
 }
 
 bool cl_Translator::Unary(uint32_t pc, uint8_t op) {
@@ -508,6 +635,7 @@ bool cl_Translator::Unary(uint32_t pc, uint8_t op) {
     o = st_Operand{false, v.value};
   else if (!IntOperand(v, o))
     return false;
+  const bool resultAuto = ValueAuto(v);  // the operator works on a copy of the value
   PopRealFrom(top);
   const uint32_t state = Snapshot();
   const int32_t ra = InRegister(o, top, pc);
@@ -516,6 +644,7 @@ bool cl_Translator::Unary(uint32_t pc, uint8_t op) {
   e.a = ra;
   e.d = Reg(top);
   m_stack[top] = st_Value{uint8_t(op == OP_NOT ? RE_BOOL : RE_INT), false, Reg(top), -1, 0};
+  m_stack[top].autoFlag = resultAuto;
   return true;
 }
 
@@ -553,11 +682,19 @@ bool cl_Translator::Assign(uint32_t pc, uint8_t op) {
   const size_t top = m_stack.size() - 1;
   const st_Value& dest = m_stack[top - 1];
   if (dest.kind != RE_SLOTREF) return false;
+  if (op == OP_ASSIGN && m_stack[top].kind == RE_CONST && m_out.constants[size_t(m_stack[top].value)].type == VT_NIL &&
+      KindOf(dest.value) == SK_AUTO && !Readable(dest.value)) {
+    // "local x" in the Lua syntax, which stores nil: no path here stored the local, so its slot
+    // holds nil already and it stays unset.
+    m_stack.pop_back();
+    return true;
+  }
   st_Operand src;
   if (!IntOperand(m_stack[top], src)) return false;
+  const uint8_t arith = CompoundOperator(op);
+  if (arith && !Readable(dest.value)) return false;  // an auto local's first store is an "="
   PopRealFrom(top);
   const uint32_t state = Snapshot();
-  const uint8_t arith = CompoundOperator(op);
   st_RegOp& e = Emit(arith ? ArithOp(arith, src.imm) : uint8_t(src.imm ? RO_MOVE_I : RO_MOVE_R), pc, state);
   e.sub = arith;
   e.d = dest.value;
@@ -570,6 +707,7 @@ bool cl_Translator::Assign(uint32_t pc, uint8_t op) {
     e.a = src.value;
   }
   Written(dest.value);
+  if (KindOf(dest.value) == SK_AUTO) m_assigned |= uint64_t(1) << dest.value;
   m_stack.pop_back();  // the destination's reference stays as the expression's value
   return true;
 }
@@ -592,6 +730,9 @@ bool cl_Translator::Call(uint32_t pc) {
   call.firstRef = uint16_t(m_out.refSlots.size());
   for (size_t i = marker + 1; i + 1 < m_stack.size(); ++i) {
     const st_Value& arg = m_stack[i];
+    // A callee may look at (a native may change) a variable passed to it: not an auto local
+    // that has no value yet.
+    if (arg.kind == RE_SLOTREF && !Readable(arg.value)) return false;
     call.intArgs = call.intArgs && (arg.kind == RE_IMM || arg.kind == RE_INT || arg.kind == RE_SLOTREF);
     call.realArgs = call.realArgs || arg.kind == RE_REAL;
     if (arg.kind == RE_SLOTREF) m_out.refSlots.push_back(arg.value);
@@ -599,6 +740,7 @@ bool cl_Translator::Call(uint32_t pc) {
   }
   if (m_out.refSlots.size() > UINT16_MAX) return false;
   call.refCount = uint16_t(m_out.refSlots.size() - call.firstRef);
+  call.resultType = uint8_t(NamesAutoFunction(name.value) ? VT_INT | VF_AUTO : VT_INT);
   const int32_t index = m_calls++;
   if (pc + 1 < m_size && m_code[pc + 1] == OP_EOC && !m_isTarget[pc + 1])
     call.result = CR_DISCARD;
@@ -622,7 +764,11 @@ bool cl_Translator::Call(uint32_t pc) {
   m_stack.resize(marker);
   for (st_Value& v : m_stack) v.maybe = true;
   switch (call.result) {
-    case CR_INT: return Push(st_Value{RE_INT, false, Reg(marker), index, 0});
+    case CR_INT: {
+      st_Value result{RE_INT, false, Reg(marker), index, 0};
+      result.autoFlag = (call.resultType & VF_AUTO) != 0;
+      return Push(result);
+    }
     case CR_REAL: return Push(st_Value{RE_REAL, true, 0, index, 0});
     default: return Push(st_Value{RE_DEAD, true, 0, -1, 0});
   }
@@ -635,10 +781,11 @@ bool cl_Translator::Return(uint32_t pc) {
   m_reachable = false;
   if (depth >= 1 && m_stack[depth - 1].kind == RE_MARKER) {
     Emit(m_out.returnType != VT_INT ? RO_RETURN_VOID : RO_BAIL, pc, Snapshot());
+    m_out.valueReturns = m_out.valueReturns && m_out.returnType == VT_INT;
     return true;
   }
   st_Operand value;
-  if (depth < 2 || m_stack[depth - 2].kind != RE_MARKER || m_out.returnType != VT_INT ||
+  if (depth < 2 || m_stack[depth - 2].kind != RE_MARKER || !ReturnsIntAsIs(m_out.returnType) ||
       !IntOperand(m_stack[depth - 1], value)) {
     Emit(RO_BAIL, pc, Snapshot());
     return true;
@@ -662,10 +809,18 @@ void cl_Translator::Eoc() {
 bool TranslateFunction(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out) {
   if (size > kMaxRegisterFormCode) return false;
   std::vector<uint8_t> modes;
-  st_RegFunction first;
-  if (!cl_Translator(code, size, function, first, modes, false).Translate()) return false;
+  st_Targets targets;
+  // What reaches the targets only ever shrinks (every) and grows (some): a few walks settle it.
+  for (int walk = 0;; ++walk) {
+    if (walk == 8) return false;
+    st_RegFunction first;
+    modes.clear();
+    targets.changed = false;
+    if (!cl_Translator(code, size, function, first, modes, false, targets).Translate()) return false;
+    if (!targets.changed) break;
+  }
   out = st_RegFunction();
-  return cl_Translator(code, size, function, out, modes, true).Translate();
+  return cl_Translator(code, size, function, out, modes, true, targets).Translate() && !targets.changed;
 }
 
 }  // namespace KRX

@@ -4,6 +4,13 @@
 // first time it is called, into operations on a file of int registers: one per local slot, then
 // one per stack position. The interpreter runs those while no debugger is attached.
 //
+// Auto locals and parameters (every one of the Lua syntax's) are int registers too where the code
+// only ever stores ints into them: an auto parameter when the call passes an int, an auto local
+// from its first store on. Which auto locals have had their first store is known for every
+// operation (the paths that meet at a jump target must agree on it, or the function is not
+// translated); those that have not keep their nil. What is written back carries the auto flag
+// where the byte code's value would.
+//
 // What the byte code would keep in tagged values (its locals and its value stack) is written only
 // where something may look at it: before a native runs (it sees the stack, the locals it is given
 // and, through the thread, every frame) and where the byte code takes over. Every operation knows
@@ -28,6 +35,7 @@ class Thread;
 // ORDER REGOP: RunRegisterForm keeps a jump target per operation in this order. r[x] is register
 // x; "i" forms take b itself. ORDER CMP: the six branches of a form follow the comparison
 // opcodes (<=, <, >=, >, ==, !=).
+// clang-format off
 #define KRX_REGOP_LIST(X)                                                                        \
   X(RO_LINE)        /* the line d: a step */                                                   \
   X(RO_MOVE_R)      /* r[d] = r[a] */                                                          \
@@ -63,6 +71,7 @@ class Thread;
   X(RO_TEST_REAL)   /* the stack's top taken as a condition and popped; to target when == d */ \
   X(RO_JUMP)        /* to target: a step */                                                    \
   X(RO_STEP_JUMP)   /* RO_POST_STEP, r[a] pushed, then to target (a join) as RO_JUMP */         \
+  X(RO_STEP_JUMP_A) /* RO_STEP_JUMP, the copy with the auto flag */                           \
   X(RO_JOIN)        /* paths join: stack positions count from the stack's height here */      \
   X(RO_CLEAR)       /* the stack emptied ("eoc"); positions count from 0 */                    \
   X(RO_POP_REAL)    /* the stack cut to position d, where it is higher */                      \
@@ -73,6 +82,7 @@ class Thread;
   X(RO_RETURN_VOID) /* "return;" of a void function */                                         \
   X(RO_STOP)        /* the end of a void function */                                           \
   X(RO_BAIL)        /* the byte code takes over here */
+// clang-format on
 
 enum en_RegOp : uint8_t {
 #define KRX_REGOP_ENUM(name) name,
@@ -104,6 +114,8 @@ enum en_RegEntry : uint8_t {
   RE_CONST,    // constant value of the function (st_RegConst)
   RE_NAME,     // a callee's name (vocabulary offset value); taken by the call right after it
   RE_DEAD,     // a call's result that the "eoc" right after it drops
+  RE_AINT,     // RE_INT whose byte code value carries the auto flag (st_RegEntry only)
+  RE_ABOOL,    // RE_BOOL likewise
 };
 
 struct st_RegEntry {
@@ -117,12 +129,13 @@ struct st_RegEntry {
 struct st_RegState {
   uint32_t first = 0;
   uint32_t depth = 0;
+  uint64_t unset = 0;  // the auto locals not stored yet (by slot): their registers are not written back
 };
 
 // A constant pushed for a native: a float, a bool or a text of the vocabulary, and the value
 // the operand decoder makes of it (a text's for the vocabulary and blob it was read from).
 struct st_RegConst {
-  uint8_t type = 0;   // VT_FLOAT, VT_BOOL or VT_CONSTSTRING
+  uint8_t type = 0;   // VT_FLOAT, VT_BOOL, VT_CONSTSTRING or VT_NIL
   uint32_t bits = 0;  // the float's bits, the bool, or the text's vocabulary offset
   mutable Var value;  // owns nothing
   mutable const StringPool* vocab = nullptr;
@@ -144,6 +157,10 @@ struct st_RegCall {
   uint8_t resultReg = 0;   // the register of that position
   uint8_t argc = 0;
   uint8_t result = CR_INT;  // en_CallResult
+  // A CR_INT result's type byte: VT_INT, with VF_AUTO where the name found an auto function
+  // when translated. A callee of the other kind is not entered, nor a native's result of another
+  // type byte taken.
+  uint8_t resultType = VT_INT;
   bool intArgs = false;     // every argument an int (a script callee can be entered)
   bool realArgs = false;    // some argument is a call's value, on the stack already
   uint16_t firstRef = 0;    // the slots passed by reference (refSlots), read back after a native
@@ -173,9 +190,11 @@ struct st_RegFunction {
   std::vector<int32_t> writtenSlots;  // those it changes: written back before anything looks
   std::vector<st_RegInitial> initial;  // the used slots that are not parameters, as they start
   uint32_t maxDepth = 0;  // the most values the byte code has above a join's height
+  uint64_t autoSlots = 0;  // the auto parameters and locals in registers (by slot): ints with the auto flag
   uint16_t slotCount = 0;  // registers from here on hold stack positions
   uint8_t params = 0;
   uint8_t returnType = 0;  // VT_INT, VT_NIL or TYPE_AUTO
+  bool valueReturns = true;  // every return the form runs gives an int (no "stop", no bare "return")
 };
 
 // The most registers (slots and stack positions) a register form has.
@@ -184,9 +203,14 @@ constexpr int kMaxRegisters = 64;
 // some tens of bytes a byte of code while it is made, and code that long runs its statements
 // one after another rather than its loops many times over, so it would gain little.
 constexpr uint32_t kMaxRegisterFormCode = 64 * 1024;
+// The longest code without a loop translated: such code runs each instruction at most once a
+// call, so past a few KiB (a scene script's long handler) its translation costs more than it
+// saves, and its form would stay in memory beside the code.
+constexpr uint32_t kMaxStraightRegisterFormCode = 4 * 1024;
 
 // Translates the code of function (size bytes at code); false when some instruction, slot or
-// result is outside what the register form runs, or the code is longer than kMaxRegisterFormCode.
+// result is outside what the register form runs, or the code is longer than kMaxRegisterFormCode
+// (kMaxStraightRegisterFormCode without a jump backwards).
 // Reads only inside code[0, size).
 bool TranslateFunction(const uint8_t* code, uint32_t size, const BinCode& function, st_RegFunction& out);
 

@@ -90,6 +90,18 @@ __attribute__((always_inline)) inline void Materialize(Frame* f, const st_RegFun
       case RE_MARKER: PutPlain(v, [i](Var& n) { n.SetStackPos(int(i)); }); break;
       case RE_INT: PutPlain(v, [x = regs[e.value]](Var& n) { n.SetInt(x); }); break;
       case RE_BOOL: PutPlain(v, [x = regs[e.value]](Var& n) { n.SetBool(x != 0); }); break;
+      case RE_AINT:
+        PutPlain(v, [x = regs[e.value]](Var& n) {
+          n.SetAuto(true);  // a fresh nil takes the flag, the int keeps it
+          n.SetInt(x);
+        });
+        break;
+      case RE_ABOOL:
+        PutPlain(v, [x = regs[e.value]](Var& n) {
+          n.SetAuto(true);
+          n.SetBool(x != 0);
+        });
+        break;
       case RE_IMM: PutPlain(v, [x = e.value](Var& n) { n.SetInt(x); }); break;
       case RE_SLOTREF: PutPlain(v, [p = slots + e.value](Var& n) { n.SetReference(p); }); break;
       case RE_CONST: SetConstant(v, form.constants[size_t(e.value)], f->m_vocab); break;
@@ -101,14 +113,33 @@ __attribute__((always_inline)) inline void Materialize(Frame* f, const st_RegFun
 
 inline Var* SlotsOf(Frame* f) { return f->m_locals.GetCount() > 0 ? f->m_locals.GetVariable(0) : nullptr; }
 
-// The locals the code changed, back into their int slots.
-__attribute__((always_inline)) inline void WriteBack(const st_RegFunction& form, const int32_t* regs, Var* slots) {
+// The locals the code changed, back into their slots, which hold ints or, auto locals before their
+// first store (unset, by slot), nil they keep; with the auto flag where the form keeps an auto
+// slot.
+__attribute__((noinline)) void WriteBackAuto(const st_RegFunction& form, const int32_t* regs, Var* slots,
+                                             uint64_t unset) {
+  for (int32_t slot : form.writtenSlots) {
+    if ((unset >> slot) & 1) continue;
+    PutPlain(slots[slot], [x = regs[slot], a = ((form.autoSlots >> slot) & 1) != 0](Var& n) {
+      n.SetInt(x);
+      if (a) n.SetAuto(true);
+    });
+  }
+}
+
+// The same where state (the operation's) stands; a form of int slots alone takes the short way,
+// out of the loop's way.
+__attribute__((always_inline)) inline void WriteBack(const st_RegFunction& form, const int32_t* regs, Var* slots,
+                                                     uint32_t state) {
+  if (form.autoSlots) return WriteBackAuto(form, regs, slots, form.states[state].unset);
   for (int32_t slot : form.writtenSlots) PutPlain(slots[slot], [x = regs[slot]](Var& n) { n.SetInt(x); });
 }
 
 // Gives r its KRX::Frame (the thread's next one) when it has none, with its locals and line;
-// false without memory for it.
-bool Realize(Thread& thread, st_RegFrame& r) {
+// false without memory for it. state: the state of the operation r is at (which of its auto
+// locals have no value yet).
+bool Realize(Thread& thread, st_RegFrame& r, uint32_t state) {
+  const uint64_t unset = r.form->states[state].unset;
   if (!r.frame) {
     const int index = thread.m_frameIndex + 1;
     Frame* f = thread.AcquireFrame(index, r.function);
@@ -120,10 +151,15 @@ bool Realize(Thread& thread, st_RegFrame& r) {
     if ((r.epoch == GetSymbolEpoch() && !LoadCode(f)) || f->m_locals.GetCount() < r.form->slotCount ||
         !ReserveStack(f, r.form->maxDepth + 1))
       return false;
+    // The slots hold the function's: parameters not stored yet, locals as they start.
     Var* slots = SlotsOf(f);
-    for (int32_t slot : r.form->intSlots) slots[slot].SetInt(r.regs[slot]);
+    for (int32_t slot : r.form->intSlots) {
+      if ((unset >> slot) & 1) continue;
+      slots[slot].SetInt(r.regs[slot]);
+      slots[slot].SetAuto((r.form->autoSlots >> slot) & 1);
+    }
   } else {
-    WriteBack(*r.form, r.regs, SlotsOf(r.frame));
+    WriteBack(*r.form, r.regs, SlotsOf(r.frame), state);
   }
   r.frame->m_line = r.line;
   return true;
@@ -132,10 +168,10 @@ bool Realize(Thread& thread, st_RegFrame& r) {
 // A frame below the current one brought up to date: suspended in its call, past the callee's
 // "paramcpy".
 bool FlushCaller(Thread& thread, st_RegFrame& r) {
-  if (!Realize(thread, r)) return false;
-  Frame* f = r.frame;
   const st_RegFunction& form = *r.form;
   const st_RegState& state = form.states[r.resume[-1].state];
+  if (!Realize(thread, r, r.resume[-1].state)) return false;
+  Frame* f = r.frame;
   Materialize(f, form, form.entries.data() + state.first, r.call->marker, r.regs, SlotsOf(f), r.base);
   f->m_position = r.call->pcAfter;
   return true;
@@ -153,8 +189,13 @@ bool vm::StoreThreadArguments(Thread& thread, Frame* f, const st_RegFunction& fo
   const int argc = thread.m_args ? thread.m_argCount : 0;
   if (argc != form.params || f->m_locals.GetCount() < argc) return false;
   for (int i = 0; i < argc; ++i)
-    if ((thread.m_args[i].Deref()->GetTypeByte() & ~VF_AUTO) != VT_INT) return false;
-  for (int i = 0; i < argc; ++i) f->m_locals.GetVariable(i)->SetInt(thread.m_args[i].Deref()->GetRawInt());
+    if ((thread.m_args[i].Deref()->GetTypeByte() & ~VF_AUTO) != VT_INT ||
+        IntParamKind(*f->m_locals.GetVariable(i)) == PARAM_OTHER)
+      return false;
+  for (int i = 0; i < argc; ++i) {
+    Var& slot = *f->m_locals.GetVariable(i);
+    StoreIntParam(slot, IntParamKind(slot), thread.m_args[i].Deref()->GetRawInt());
+  }
   return true;
 }
 
@@ -176,7 +217,8 @@ en_RegRun RunRegisterForm(Module& root, Thread& thread, const st_RegFunction& en
   // A native's result and error text: outside the handlers, which the threaded jumps cross.
   Var nativeResult;
   static std::string nativeError;
-  int32_t value = 0;  // what l_return returns
+  int32_t value = 0;      // what l_return returns
+  bool hasValue = false;  // whether it returns one
 
   static const void* const kTargets[] = {
 #define KRX_REGOP_TARGET(name) &&l_##name,
@@ -194,18 +236,19 @@ en_RegRun RunRegisterForm(Module& root, Thread& thread, const st_RegFunction& en
   }
 // Every frame brought up to date, the current one given its KRX::Frame. Mostly there is none
 // below and the current one has its KRX::Frame: only its locals and line are written.
-#define REG_FLUSH()                                                  \
-  do {                                                               \
-    if (flushed == rf && f) {                                        \
-      WriteBack(*form, regs, slots);                                 \
-      f->m_line = rf->line;                                          \
-      break;                                                         \
-    }                                                                \
-    for (; flushed < rf; ++flushed)                                  \
-      if (!FlushCaller(thread, *flushed)) goto l_no_memory;          \
-    if (!Realize(thread, *rf)) goto l_no_memory;                     \
-    f = rf->frame;                                                   \
-    slots = SlotsOf(f);                                              \
+// ip is the operation that flushes (its state says which auto locals have no value yet).
+#define REG_FLUSH()                                         \
+  do {                                                      \
+    if (flushed == rf && f) {                               \
+      WriteBack(*form, regs, slots, ip->state);             \
+      f->m_line = rf->line;                                 \
+      break;                                                \
+    }                                                       \
+    for (; flushed < rf; ++flushed)                         \
+      if (!FlushCaller(thread, *flushed)) goto l_no_memory; \
+    if (!Realize(thread, *rf, ip->state)) goto l_no_memory; \
+    f = rf->frame;                                          \
+    slots = SlotsOf(f);                                     \
   } while (0)
 
   if (f->m_locals.GetCount() < form->slotCount || !ReserveStack(f, form->maxDepth + 1)) {
@@ -355,18 +398,27 @@ l_RO_JUMP:
   ip += int32_t(ip->target);
   REG_NEXT();
 
-l_RO_STEP_JUMP:
-  // A for loop's step, the copy it leaves pushed, and the jump back (to a join, done here too).
-  regs[ip->a] = regs[ip->d];
-  regs[ip->d] = int32_t(uint32_t(regs[ip->d]) + uint32_t(ip->b));
-  REG_STEP();
-  if (!f) REG_FLUSH();
-  PutPlain(f->m_stack[f->m_stackCount++], [x = regs[ip->a]](Var& n) { n.SetInt(x); });
-  ip += int32_t(ip->target);
-  if (f->m_stackCapacity <= f->m_stackCount + form->maxDepth) REG_NEXT();  // the join grows it
-  base = f->m_stackCount;
-  ++ip;
+  // A for loop's step, the copy it leaves pushed (auto or not), and the jump back (to a join,
+  // done here too).
+#define REG_STEP_JUMP(autoFlag)                                                                   \
+  regs[ip->a] = regs[ip->d];                                                                      \
+  regs[ip->d] = int32_t(uint32_t(regs[ip->d]) + uint32_t(ip->b));                                 \
+  REG_STEP();                                                                                     \
+  if (!f) REG_FLUSH();                                                                            \
+  PutPlain(f->m_stack[f->m_stackCount++], [x = regs[ip->a]](Var& n) {                             \
+    n.SetAuto(autoFlag);                                                                          \
+    n.SetInt(x);                                                                                  \
+  });                                                                                             \
+  ip += int32_t(ip->target);                                                                      \
+  if (f->m_stackCapacity <= f->m_stackCount + form->maxDepth) REG_NEXT(); /* the join grows it */ \
+  base = f->m_stackCount;                                                                         \
+  ++ip;                                                                                           \
   REG_NEXT();
+l_RO_STEP_JUMP:
+  REG_STEP_JUMP(false)
+l_RO_STEP_JUMP_A:
+  REG_STEP_JUMP(true)
+#undef REG_STEP_JUMP
 
 l_RO_JOIN:
   // A frame without a KRX::Frame has nothing on its stack. Near the stack's limit the
@@ -418,9 +470,13 @@ l_RO_CALL: {
     if (!var) goto l_RO_BAIL;  // the instructions report it
     BinCode* callee = var->GetTypeByte() == VT_MODULE ? var->GetModule() : nullptr;
     calleeForm = callee ? FunctionRegisterForm(callee) : nullptr;
-    // Entered only with as many int arguments as it has parameters, and the result the call needs.
-    if (calleeForm && (!call.intArgs || calleeForm->params != call.argc ||
-                       ((call.result == CR_INT || call.result == CR_REAL) && calleeForm->returnType != VT_INT)))
+    // Entered only with as many int arguments as it has parameters, and the result the call needs:
+    // an int, with the auto flag where the call takes one so.
+    const bool wantsValue = call.result == CR_INT || call.result == CR_REAL;
+    if (calleeForm &&
+        (!call.intArgs || calleeForm->params != call.argc ||
+         (wantsValue && (!ReturnsIntAsIs(calleeForm->returnType) || !calleeForm->valueReturns)) ||
+         (call.result == CR_INT && (calleeForm->returnType == TYPE_AUTO) != ((call.resultType & VF_AUTO) != 0))))
       calleeForm = nullptr;
     if (thread.m_variables.empty()) {
       call.epoch = GetSymbolEpoch();
@@ -492,12 +548,23 @@ l_RO_CALL: {
   }
   // It may also have changed the slots it was given.
   bool goOn = true;
-  for (const int32_t *ref = form->refSlots.data() + call.firstRef, *refEnd = ref + call.refCount; ref != refEnd; ++ref) {
-    const Var& slot = slots[*ref];
-    if (slot.GetTypeByte() != VT_INT) goOn = false;
-    regs[*ref] = slot.GetRawInt();
+  // Each still the int it was, auto or not as the slot is; the result an int as the call takes it.
+  const int32_t *ref = form->refSlots.data() + call.firstRef, *refEnd = ref + call.refCount;
+  if (const uint64_t autoSlots = form->autoSlots) {
+    static_assert(VF_AUTO == 1u << 6, "the auto flag is bit 6");
+    for (; ref != refEnd; ++ref) {
+      const Var& slot = slots[*ref];
+      if (slot.GetTypeByte() != uint8_t(VT_INT | (((autoSlots >> *ref) & 1u) << 6))) goOn = false;
+      regs[*ref] = slot.GetRawInt();
+    }
+  } else {
+    for (; ref != refEnd; ++ref) {
+      const Var& slot = slots[*ref];
+      if (slot.GetTypeByte() != VT_INT) goOn = false;
+      regs[*ref] = slot.GetRawInt();
+    }
   }
-  if (goOn && call.result == CR_INT && (nativeResult.GetTypeByte() & ~VF_AUTO) == VT_INT) {
+  if (goOn && call.result == CR_INT && nativeResult.GetTypeByte() == call.resultType) {
     // An int result: straight into its register, the marker's slot emptied as popping the
     // result would leave it.
     regs[call.resultReg] = nativeResult.GetRawInt();
@@ -515,20 +582,26 @@ l_RO_CALL: {
 
 l_RO_RETURN_R:
   value = regs[ip->a];
+  hasValue = true;
   goto l_return;
 
 l_RO_RETURN_I:
   value = ip->b;
+  hasValue = true;
   goto l_return;
 
 l_RO_STOP:
   thread.m_returnValue.Reset();  // as "stop" leaves it, whatever frame it ends
+  hasValue = false;
   goto l_return;
 
 l_RO_RETURN_VOID:
+  hasValue = false;
 l_return: {
-  // The frame is popped; an int function's value goes where its call wants it.
-  const bool returnsInt = form->returnType == VT_INT;
+  // The frame is popped; its int value goes where its call wants it, with the auto flag when the
+  // function is an auto one.
+  const bool returnsInt = hasValue;
+  const bool valueAuto = form->returnType == TYPE_AUTO;
   if (rf > frames) {
     if (f) {
       thread.ReleaseFrame(thread.m_frameIndex);
@@ -548,7 +621,10 @@ l_return: {
       for (; flushed <= rf; ++flushed)
         if (!FlushCaller(thread, *flushed)) goto l_no_memory;
       Var* result = Push(rf->frame);  // nil from a function without a value, as "return" leaves it
-      if (returnsInt) result->SetInt(value);
+      if (returnsInt) {
+        result->SetInt(value);
+        result->SetAuto(valueAuto);
+      }
       thread.m_stepBudget = budget;
       return REGRUN_PLAIN;
     }
@@ -559,13 +635,16 @@ l_return: {
       // On the stack, above what lies below the marker.
       for (; flushed < rf; ++flushed)
         if (!FlushCaller(thread, *flushed)) goto l_no_memory;
-      if (!Realize(thread, *rf)) goto l_no_memory;
+      const st_RegState& state = form->states[rf->resume[-1].state];
+      if (!Realize(thread, *rf, rf->resume[-1].state)) goto l_no_memory;
       f = rf->frame;
       slots = SlotsOf(f);
-      const st_RegState& state = form->states[rf->resume[-1].state];
       Materialize(f, *form, form->entries.data() + state.first, call.marker, regs, slots, base);
       Var* result = Push(f);  // the room was reserved when the frame was made
-      if (returnsInt) result->SetInt(value);  // nil from a function without a value
+      if (returnsInt) {  // nil from a function without a value
+        result->SetInt(value);
+        result->SetAuto(valueAuto);
+      }
     }
     REG_NEXT();
   }
@@ -574,6 +653,7 @@ l_return: {
     if (returnsInt) {
       thread.m_returnValue.Reset();
       thread.m_returnValue.SetInt(value);
+      thread.m_returnValue.SetAuto(valueAuto);
     }
     thread.ReleaseFrame(index);
     thread.m_frameIndex = index - 1;
@@ -585,7 +665,10 @@ l_return: {
   {
     Var* slot = Push(thread.m_frames[index - 1]);
     if (!slot) goto l_RO_BAIL;  // the instruction reports it
-    if (returnsInt) slot->SetInt(value);
+    if (returnsInt) {
+      slot->SetInt(value);
+      slot->SetAuto(valueAuto);
+    }
   }
   thread.ReleaseFrame(index);
   thread.m_frameIndex = index - 1;

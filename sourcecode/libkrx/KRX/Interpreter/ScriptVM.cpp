@@ -109,12 +109,14 @@ __attribute__((always_inline)) inline bool CopyIntArguments(Frame* caller, Frame
   if ((m.GetTypeByte() & ~VF_AUTO) != VT_STACKPOS && !(m.IsReference() && m.IsStackPos())) return false;
   const Var* args = caller->m_stack + marker + 1;
   for (int i = 0; i < params; ++i) {
-    const Var* slot = f->m_locals.GetVariable(i);
-    if (slot->GetTypeByte() != VT_UNINITPARAM || (slot->GetDeclaredTypeWord() & 0xFFu) != VT_INT ||
+    if (IntParamKind(*f->m_locals.GetVariable(i)) == PARAM_OTHER ||
         (args[i].Deref()->GetTypeByte() & ~VF_AUTO) != VT_INT)
       return false;
   }
-  for (int i = 0; i < params; ++i) f->m_locals.GetVariable(i)->SetInt(args[i].Deref()->GetRawInt());
+  for (int i = 0; i < params; ++i) {
+    Var& slot = *f->m_locals.GetVariable(i);
+    StoreIntParam(slot, IntParamKind(slot), args[i].Deref()->GetRawInt());
+  }
   PopTo(caller, uint32_t(marker));
   return true;
 }
@@ -323,10 +325,26 @@ __attribute__((noinline)) bool vm::CallNative(detail::function_adapter_base* ada
 
 namespace {
 
-// RunIntStatement compiled on its own: inside Execute the compiler keeps its loop in memory and
-// calls the element look-up, which costs more than the call made here.
-__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, const VarTable& locals) {
-  return RunIntStatement(s, locals);
+// A statement on f's locals (run), and the stack as the byte code leaves it: cleared by the
+// "eoc", or holding the destination's reference where none follows; false, with nothing
+// changed, where the byte code is to run it.
+template <class F>
+__attribute__((always_inline)) inline bool RunIntStatementOn(const st_IntStatement& s, Frame* f, F run) {
+  if (s.leavesDest && f->m_stackCount >= f->m_stackCapacity && !GrowStack(f)) return false;
+  Var* dest = run(s, f->m_locals);
+  if (!dest) return false;
+  if (s.leavesDest)
+    f->m_stack[f->m_stackCount++].SetReference(dest);
+  else
+    PopTo(f, 0);
+  return true;
+}
+
+// The statements other than simple ones, compiled on their own: inside Execute the compiler keeps
+// RunIntStatement's loop in memory and calls the element look-up, which costs more than the call
+// made here.
+__attribute__((noinline)) bool RunIntStatementApart(const st_IntStatement& s, Frame* f) {
+  return RunIntStatementOn(s, f, RunIntStatement);
 }
 
 // The step budget: lines, jumps and calls; false once it is used up.
@@ -335,6 +353,28 @@ inline bool Step(Thread& thread) {
   if (thread.m_stepBudget == 0) return false;
   --thread.m_stepBudget;
   return true;
+}
+
+// What became of the thread after a line hook that a sequence ran for its leading "line".
+enum en_LineHook : uint8_t {
+  LINEHOOK_GO_ON,    // the sequence goes on
+  LINEHOOK_STOPPED,  // the thread left the running state, or has no frame
+  LINEHOOK_RELOAD,   // another frame is current, or the code caches went: load the code anew
+  LINEHOOK_MOVED,    // the frame goes on from another position
+};
+
+// The debugger's line hook for the frame at position (past its "line"), as the instruction runs
+// it. Out of line: the sequences that call it keep their registers for the hookless case.
+__attribute__((noinline)) en_LineHook RunLineHook(Thread& thread, Frame* f, uint32_t position) {
+  const st_DebugHooks* hooks = GetActiveDebugHooks();
+  if (!hooks || !hooks->lineHook) return LINEHOOK_GO_ON;
+  f->m_position = position;
+  hooks->lineHook(thread, *f);
+  if (thread.m_state != Thread::STATE_RUNNING) return LINEHOOK_STOPPED;
+  const Frame* now = thread.GetCurrentFrame();
+  if (!now) return LINEHOOK_STOPPED;
+  if (now != f || now->m_cacheEpoch != GetSymbolEpoch()) return LINEHOOK_RELOAD;
+  return now->m_position == position ? LINEHOOK_GO_ON : LINEHOOK_MOVED;
 }
 
 // RunLoopAt's answers besides a position to go on from.
@@ -381,6 +421,14 @@ __attribute__((noinline)) uint32_t RunLoopAt(Thread& thread, Frame* f, const st_
     if (!top) return kLoopStackFull;
     top->SetInt(run.copy);
     top->SetAuto(stepped->IsAuto());
+  }
+  // What the statements before the one resumed at left: their destinations' references.
+  if (resume) {
+    for (int32_t slot : resume->left) {
+      Var* top = Push(f);
+      if (!top) return kLoopStackFull;
+      top->SetReference(f->m_locals.GetVariable(slot));
+    }
   }
   if (run.end == LOOPEND_TOP) return kLoopCondition;
   return resume ? resume->pc : loop.end;
@@ -557,13 +605,22 @@ load_code:
         goto l_OP_LINE;
       }
 
-// The leading "line" of a local sequence: set and counted here unless a hook or the budget's end
-// needs the instruction itself.
-#define VM_LINE_PREFIX(d)                                                           \
-  if ((d).lineLength) {                                                             \
-    if (thread.m_debugFlag || thread.m_stepBudget == 0) goto l_line_fallback;       \
-    f->m_line = (d).line;                                                           \
-    if (thread.m_stepBudget > 0) --thread.m_stepBudget;                             \
+// The leading "line" of a local sequence: set, counted and shown to an attached debugger's line
+// hook here, as the instruction would; the sequence goes on unless the hook stopped or changed
+// the thread or moved its position. The budget's end needs the instruction itself.
+#define VM_LINE_PREFIX(d)                                                                 \
+  if ((d).lineLength) {                                                                   \
+    if (thread.m_stepBudget == 0) goto l_line_fallback;                                   \
+    f->m_line = (d).line;                                                                 \
+    if (thread.m_stepBudget > 0) --thread.m_stepBudget;                                   \
+    if (thread.m_debugFlag) {                                                             \
+      switch (RunLineHook(thread, f, at + (d).lineLength)) {                              \
+        case LINEHOOK_GO_ON: break;                                                       \
+        case LINEHOOK_STOPPED: return true;                                               \
+        case LINEHOOK_RELOAD: f = thread.GetCurrentFrame(); goto load_code;               \
+        case LINEHOOK_MOVED: pc = f->m_position > size ? size : f->m_position; VM_NEXT(); \
+      }                                                                                   \
+    }                                                                                     \
   }
 
 // The second operand of a local sequence into b: a plain int, or the sequence falls back. An
@@ -605,7 +662,7 @@ load_code:
         int32_t b = d.aux;
         VM_SECOND_OPERAND(d, b)
         if (d.sub == OP_ASSIGN) {
-          if (dest->GetTypeByte() != VT_INT) goto l_local_fallback;  // auto, converting and array stores
+          if (!dest->TakesIntAsSet()) goto l_local_fallback;  // converting and array stores
           dest->SetInt(b);
         } else {
           if (!VM_INT(dest)) goto l_local_fallback;
@@ -642,9 +699,9 @@ load_code:
         else if (!PlainIntArith(d.sub, a, b, r))
           goto l_local_fallback;
         if (d.tail == OP_ASSIGN) {
-          // "=" and "eoc" follow: an int result goes straight into a plain int variable below.
+          // "=" and "eoc" follow: an int result goes straight into an int or auto variable below.
           Var* dest = f->m_stackCount ? f->m_stack[f->m_stackCount - 1].GetReference() : nullptr;
-          if (!isBool && dest && dest->GetTypeByte() == VT_INT) {
+          if (!isBool && dest && dest->TakesIntAsSet()) {
             dest->SetInt(r);
             PopTo(f, 0);
             VM_NEXT();
@@ -761,14 +818,14 @@ load_code:
       }
 
       l_BINOP_STORE: {
-        // Two plain ints and a plain int variable below them: the result goes straight into the
+        // Two plain ints and an int or auto variable below them: the result goes straight into the
         // variable and the statement ends. Anything else runs the three instructions one at a
         // time (the operator first), so results and errors stay theirs.
         if (f->m_stackCount >= 3) {
           Var* dest = f->m_stack[f->m_stackCount - 3].GetReference();
           const Var& l = *f->m_stack[f->m_stackCount - 2].Deref();
           const Var& r = *f->m_stack[f->m_stackCount - 1].Deref();
-          if (dest && dest->GetTypeByte() == VT_INT && (l.GetTypeByte() & ~VF_AUTO) == VT_INT &&
+          if (dest && dest->TakesIntAsSet() && (l.GetTypeByte() & ~VF_AUTO) == VT_INT &&
               (r.GetTypeByte() & ~VF_AUTO) == VT_INT) {
             const int32_t a = l.GetRawInt(), b = r.GetRawInt();
             int32_t result;
@@ -804,7 +861,10 @@ load_code:
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
-        if (f->m_stackCount + statement.pushes > kMaxStack || !RunIntStatementApart(statement, f->m_locals)) {
+        // The commonest statements run here, the others apart.
+        if (f->m_stackCount + statement.pushes > kMaxStack ||
+            !(statement.simple ? RunIntStatementOn(statement, f, RunSimpleIntStatement)
+                               : RunIntStatementApart(statement, f))) {
           if (d.operandLocal) goto l_local_fallback;
           op = OP_PUSH_VALUE;
           operandType = VT_INT;
@@ -812,14 +872,13 @@ load_code:
           pc = at + d.first;
           goto l_OP_PUSH_VALUE;
         }
-        PopTo(f, 0);
         VM_NEXT();
       }
 
       l_INT_RETURN: {
-        // "return e;" of an int function called by a script function: the value goes straight
-        // onto the caller's stack. Anything else runs the "func_init" alone and the rest one
-        // instruction at a time.
+        // "return e;" of an int or auto function called by a script function: the value goes
+        // straight onto the caller's stack. Anything else runs the "func_init" alone and the rest
+        // one instruction at a time.
         VM_SEQUENCE(d);
         VM_LINE_PREFIX(d)
         const st_IntStatement& statement = info->statements[uint32_t(d.aux)];
@@ -827,7 +886,7 @@ load_code:
         int32_t values[kMaxIntDepth];
         Var* unused = nullptr;
         Var* slot = nullptr;
-        if (caller && !caller->m_context && f->m_function->GetReturnType() == VT_INT &&
+        if (caller && !caller->m_context && ReturnsIntAsIs(f->m_function->GetReturnType()) &&
             f->m_stackCount + statement.pushes <= kMaxStack && RunIntOps(statement.ops, f->m_locals, values, unused))
           slot = Push(caller);
         if (!slot) {
@@ -836,6 +895,7 @@ load_code:
           goto l_OP_INIT_FUNC;
         }
         slot->SetInt(values[0]);
+        slot->SetAuto(f->m_function->GetReturnType() == TYPE_AUTO);
         op = OP_RETURN;
         pc = at + d.length;
         goto l_pop_frame;
@@ -1134,6 +1194,10 @@ load_code:
           }
         }
         if (!matched) pc = table + uint32_t(count) * kSwitchEntrySize;
+        // A case at or before the switch is a jump back, which takes a step as a jump does: else
+        // byte code whose switch leads to itself would loop past every budget. Compiled code
+        // places its cases after the switch.
+        if (matched && pc <= at && !Step(thread)) VM_FAIL("Execution stopped: the step budget is used up");
         VM_NEXT();
       }
 
@@ -1404,11 +1468,11 @@ load_code:
             break;
           }
           if (i < argCount) {
-            // An int argument for a plain int parameter: what AssignTyped would store.
+            // An int argument for an int or auto parameter: what AssignTyped would store.
             const Var* arg = args[i].Deref();
-            if (slot->GetTypeByte() == VT_UNINITPARAM && (slot->GetDeclaredTypeWord() & 0xFFu) == VT_INT &&
-                (arg->GetTypeByte() & ~VF_AUTO) == VT_INT) {
-              slot->SetInt(arg->GetRawInt());
+            if (const en_IntParam kind = IntParamKind(*slot);
+                kind != PARAM_OTHER && (arg->GetTypeByte() & ~VF_AUTO) == VT_INT) {
+              StoreIntParam(*slot, kind, arg->GetRawInt());
               continue;
             }
             // The declared type word is only there before the store; its name is wanted on failure.
@@ -1437,10 +1501,10 @@ load_code:
 
       l_OP_RETURN:
       l_OP_STOP: {
-        // An int function returning an int, right above its marker, to a script caller: the
-        // value goes onto the caller's stack as the general return below would put it.
+        // An int or auto function returning an int, right above its marker, to a script caller:
+        // the value goes onto the caller's stack as the general return below would put it.
         if (op == OP_RETURN && f->m_stackCount >= 2 && thread.m_frameIndex > 0 && !thread.m_debugFlag &&
-            f->m_function->GetReturnType() == VT_INT) {
+            ReturnsIntAsIs(f->m_function->GetReturnType())) {
           Frame* caller = thread.m_frames[thread.m_frameIndex - 1];
           const Var& value = *f->m_stack[f->m_stackCount - 1].Deref();
           const Var& marker = f->m_stack[f->m_stackCount - 2];
@@ -1448,6 +1512,7 @@ load_code:
               ((marker.GetTypeByte() & ~VF_AUTO) == VT_STACKPOS || (marker.IsReference() && marker.IsStackPos()))) {
             if (Var* slot = Push(caller)) {
               slot->SetInt(value.GetRawInt());
+              slot->SetAuto(f->m_function->GetReturnType() == TYPE_AUTO);
               PopTo(f, f->m_stackCount - 2);
               goto l_pop_frame;
             }
@@ -1555,8 +1620,8 @@ load_code:
         bool ok;
         switch (op) {
           case OP_ASSIGN:
-            // An int into a plain int variable or element: what AssignTyped stores.
-            if (dest->GetTypeByte() == VT_INT && (src.GetTypeByte() & ~VF_AUTO) == VT_INT) {
+            // An int into an int or auto variable or element: what AssignTyped stores.
+            if (dest->TakesIntAsSet() && (src.GetTypeByte() & ~VF_AUTO) == VT_INT) {
               dest->SetInt(src.GetRawInt());
               ok = true;
             } else if (dest->GetTypeByte() == VT_FLOAT && (src.GetTypeByte() & ~VF_AUTO) == VT_FLOAT) {

@@ -233,7 +233,7 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, bool fuse, st_Sequen
   }
   if (fuse && ((op == OP_LINE && d.operandType == VT_INT) || op == OP_PUSH_VALUE || op == OP_INIT_FUNC)) {
     // A whole integer statement or return, after its line or from its first instruction, in
-    // register form. Only an int function's returns: others would only ever take the fallback.
+    // register form. Only an int or auto function's returns: others would only ever take the fallback.
     const uint32_t lineLength = op == OP_LINE ? length : 0;
     st_IntStatement statement;
     st_Sequence local;  // "d op= local|int;" already takes one step
@@ -241,7 +241,7 @@ void Decode(st_CodeInfo& info, uint32_t pc, int returnType, bool fuse, st_Sequen
                          local.tail == OP_EOC;
     bool matched = false;
     if (pc + lineLength < size && code[pc + lineLength] == OP_INIT_FUNC) {
-      matched = returnType == VT_INT && MatchIntReturn(code, size, pc + lineLength, statement);
+      matched = ReturnsIntAsIs(returnType) && MatchIntReturn(code, size, pc + lineLength, statement);
       statement.firstLength = 1;  // the fallback runs the "func_init" alone
     } else if (!oneStep && pc + lineLength < size) {
       matched = MatchIntStatement(code, size, pc + lineLength, statement);

@@ -48,8 +48,26 @@ struct st_Target {
   ScriptSystem::st_OutputHold linkerOutput;
 };
 
+// While it lives, what the generator emits into the target's list goes straight to its linker;
+// the sink before it (a build inside a build, from a constant the generator runs) comes back.
+class cl_DirectLayout {
+ public:
+  explicit cl_DirectLayout(st_Target& target)
+      : m_direct{target.code->m_asm.get(), &target.linker, target.code}, m_outer(HiGrammar::GetDirect()) {
+    HiGrammar::SetDirect(&m_direct);
+  }
+  ~cl_DirectLayout() { HiGrammar::SetDirect(m_outer); }
+  cl_DirectLayout(const cl_DirectLayout&) = delete;
+  cl_DirectLayout& operator=(const cl_DirectLayout&) = delete;
+
+ private:
+  HiGrammar::st_Direct m_direct;
+  const HiGrammar::st_Direct* m_outer;
+};
+
 // Lays out what the target's generator made of one piece and drops its instruction nodes: its
-// jumps stay within it, but for those back to an open loop's head.
+// jumps stay within it, but for those back to an open loop's head. Generated straight into the
+// linker (cl_DirectLayout), a piece leaves no nodes: its jumps are patched all the same.
 void Lay(st_Target& target) {
   SyntaxNode* list = target.code->m_asm.get();
   Holding(target.linkerOutput, [&] {
@@ -81,6 +99,7 @@ bool BuildByStatement(CodeUnit& unit) {
   top.code = &unit;
   top.generator.Begin(unit);
   top.linker.Begin(unit);
+  top.linker.SetErrorHold(&top.linkerOutput);
   // What generation says (its errors, the output of constant expressions it runs) waits until
   // the parse has reached the end: a parse error further down must stay the only message, and a
   // generation error must keep the linker quiet, as when each stage went over the whole file
@@ -96,6 +115,7 @@ bool BuildByStatement(CodeUnit& unit) {
     SyntaxNode* node = parser.StepNode();
     st_Target& target = *targets.back();
     SyntaxNode* list = target.code->m_asm.get();
+    const cl_DirectLayout direct(target);
     switch (step) {
       case ScriptGrExp::en_Step::STATEMENT:
         if (build) {
@@ -128,6 +148,7 @@ bool BuildByStatement(CodeUnit& unit) {
               function->linker.Begin(function->fn);
               return true;
             });
+            function->linker.SetErrorHold(&function->linkerOutput);
             targets.push_back(std::move(function));
           }
         } else if (build) {

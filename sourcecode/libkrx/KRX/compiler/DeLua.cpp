@@ -31,7 +31,7 @@ int RowIndex(int type, int subType) {
 }
 
 // Token i with the row of type and subtype when there is one, else as it is.
-TokenStream::st_Token Retyped(const TokenStream& s, size_t i, int type, int subType) {
+TokenStream::st_Edit Retyped(TokenStream& s, size_t i, int type, int subType) {
   const int row = RowIndex(type, subType);
   return row < 0 ? s.GetToken(i) : s.WithRow(i, row);
 }
@@ -94,7 +94,7 @@ void RewriteWords(TokenStream& s, tTokens& out, bool& lists) {
     } else if (text == "local") {
       found = found || (i + 1 < n && SubType(s, i + 1) == OS_VAR && !(i + 2 < n && SubType(s, i + 2) == OS_ASSIGN));
       const t_Operation* type = FindOperation(0, 0, "auto");
-      out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).row, "auto", s.GetLine(i)));
+      out.push_back(s.Make(type ? OperationRowIndex(type) : s.GetToken(i).token.row, "auto", s.GetLine(i)));
     } else if (text == "nil") {
       out.push_back(s.Make(kRowLiteral, nullptr, s.GetLine(i)));
     } else {
@@ -182,13 +182,13 @@ class cl_ListRewrite {
     for (size_t i = 0; i < n;) {
       // Each token is fetched once, and the next one only after an "auto" or a name: this pass
       // reads the whole script, and rewrites hardly any of it.
-      const int row = m_s.GetToken(i).row;
+      const int row = OperationRowIndex(&m_s.GetRow(i));
       const int sub = g_Operations[row].subType;
       if (sub == OS_LPAREN || sub == OS_LBRACKET) ++depth;
       if (sub == OS_RPAREN || sub == OS_RBRACKET) --depth;
       size_t end = i + 1;
       if ((row == m_autoRow || (sub == OS_VAR && depth == 0)) && i + 1 < n && m_assignRow >= 0) {
-        const int next = g_Operations[m_s.GetToken(i + 1).row].subType;
+        const int next = SubType(m_s, i + 1);
         // "local x = v", the common one, stays as it is: looked at no further.
         const bool local = row == m_autoRow && next == OS_VAR && !IsPlainAssign(m_s, i + 2);
         const bool list = !local && sub == OS_VAR && next == OS_COMMA &&
@@ -247,8 +247,8 @@ class cl_ListRewrite {
         }
         break;
       }
-    } else if (!local) {
-      return false;
+    } else if (!local || (k < n && SubType(m_s, k) == OS_LBRACKET)) {
+      return false;  // "local a[4]" declares an array, fresh as it stands
     }
     // "local x = 1" and "x = 1" stay as they are; a list longer than Lua takes is left for the
     // parser to refuse.
@@ -385,7 +385,7 @@ void RemoveFunctionPrefixes(TokenStream& s, tTokens& out, SyntaxUnit& unit) {
     const std::string_view rest = text.substr(underscore + 1);
     const int line = s.GetLine(i);
     if (module.compare(0, prefix.size(), prefix) == 0 && module.size() >= prefix.size()) {
-      out.push_back(s.Make(s.GetToken(i).row, unit.PoolText(rest.data(), rest.size()), line));
+      out.push_back(s.Make(s.GetToken(i).token.row, unit.PoolText(rest.data(), rest.size()), line));
       continue;
     }
     std::set<std::string>& ignored = IgnoredPrefixes();

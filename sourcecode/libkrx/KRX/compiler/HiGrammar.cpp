@@ -64,6 +64,18 @@ int FindSlot(const BinCode* module, const char* name) {
 
 // ---- instruction nodes
 
+namespace {
+const HiGrammar::st_Direct* g_direct = nullptr;
+// The sink of list when it goes straight to a linker, else null.
+const HiGrammar::st_Direct* DirectFor(const SyntaxNode* list) {
+  return g_direct && list == g_direct->list ? g_direct : nullptr;
+}
+}  // namespace
+
+void HiGrammar::SetDirect(const st_Direct* direct) { g_direct = direct; }
+const HiGrammar::st_Direct* HiGrammar::GetDirect() { return g_direct; }
+bool HiGrammar::IsDirect(const SyntaxNode* list) { return DirectFor(list) != nullptr; }
+
 SyntaxNodePtr HiGrammar::MakeInstruction(int opcode, int subType) {
   t_Operation row;
   row.type = OT_NONE;
@@ -75,43 +87,69 @@ SyntaxNodePtr HiGrammar::MakeInstruction(int opcode, int subType) {
   return node;
 }
 
+// Each of these returns the node emitted, or list itself when list goes straight to a linker:
+// only the switch keeps a node to fill in later, and it makes its own list for that.
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    Var none;
+    if (opcode != OP_GROUP) direct->linker->Instruction(*direct->unit, opcode, none, -1);
+    return list;
+  }
   SyntaxNodePtr node = MakeInstruction(opcode, subType);
   SyntaxNode::AppendChild(list, node.get());
   return node.get();
 }
 
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, const Var& operand, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    Var copy(operand);
+    direct->linker->Instruction(*direct->unit, opcode, copy, -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode, subType);
   node->SetValue(operand);
   return node;
 }
 
 SyntaxNode* HiGrammar::Emit(SyntaxNode* list, int opcode, Var&& operand, int subType) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    direct->linker->Instruction(*direct->unit, opcode, operand, -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode, subType);
   node->GetValue() = std::move(operand);
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitGroup(SyntaxNode* list, const std::string& text) {
+  if (DirectFor(list)) return list;
   SyntaxNode* node = Emit(list, OP_GROUP);
   node->GetValue().SetString(text.c_str());
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitGroup(SyntaxNode* list, const char* lastingText) {
+  if (DirectFor(list)) return list;
   SyntaxNode* node = Emit(list, OP_GROUP);
   node->GetValue().SetConstString(lastingText);
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitLabel(SyntaxNode* list, const std::string& name) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    direct->linker->Label(*direct->unit, name.c_str(), -1);
+    return list;
+  }
   SyntaxNode* node = Emit(list, OP_LABEL);
   node->GetValue().SetLabel(name.c_str());
   return node;
 }
 
 SyntaxNode* HiGrammar::EmitJump(SyntaxNode* list, int opcode, const std::string& name) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    direct->linker->Jump(opcode, name);
+    return list;
+  }
   SyntaxNode* node = Emit(list, opcode);
   node->GetValue().SetLabel(name.c_str());
   return node;
@@ -293,7 +331,7 @@ bool HiGrammar::Handle_Assign(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
 }
 
 bool HiGrammar::Handle_Chunk(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
-  SyntaxNode* group = EmitGroup(list, std::string("chunk ") + TextOf(node));
+  SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, std::string("chunk ") + TextOf(node));
   for (SyntaxNode* child = node->GetFirstChild(); child; child = child->GetNext())
     if (!Handle_Statement(child, group, unit)) return false;
   Emit(group, OP_EOC);
@@ -306,7 +344,7 @@ bool HiGrammar::Handle_If(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   SyntaxNode* elseChunk = thenChunk ? thenChunk->GetNext() : nullptr;
   if (!cond || !thenChunk) return false;
   const int n = ++m_labelCounter;
-  SyntaxNode* group = EmitGroup(list, FormatInt("if_%d", n));
+  SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("if_%d", n));
   if (!IfCondition(cond, group, unit, n)) return false;
   if (!Handle_Statement(thenChunk, group, unit)) return false;
   if (!elseChunk || !elseChunk->GetFirstChild()) {
@@ -332,6 +370,16 @@ void HiGrammar::IfElse(SyntaxNode* list, int n) {
 }
 
 bool HiGrammar::Handle_Switch(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
+  if (const st_Direct* direct = DirectFor(list)) {
+    // The table's entries are filled in once the cases are sorted: the switch is made as nodes,
+    // then laid out.
+    const st_Direct sink = *direct;
+    SyntaxNodePtr held = SyntaxNode::Make(OT_REM, 0, "switch", -1);
+    const bool ok = Handle_Switch(node, held.get(), unit);
+    if (ok)
+      for (SyntaxNode* n = held->GetFirstChild(); n; n = n->GetNext()) sink.linker->Emit(*sink.unit, n);
+    return ok;
+  }
   const char* file = unit.m_fileName.c_str();
   const int n = ++m_labelCounter;
   SyntaxNode* value = node->GetFirstChild();
@@ -459,7 +507,7 @@ bool HiGrammar::Handle_For(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
   const int n = ++m_labelCounter;
   EnterLoop("for", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, FormatInt("for_%d", n));
+    SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("for_%d", n));
     if (!ForHead(parts, group, unit, n)) return false;
     if (!Handle_Statement(body, group, unit)) return false;
     // A body without braces has no block of its own to clear the value stack; without this
@@ -496,7 +544,7 @@ bool HiGrammar::Handle_While(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit)
   const int n = ++m_labelCounter;
   EnterLoop("while", n);
   bool ok = [&]() {
-    SyntaxNode* group = EmitGroup(list, FormatInt("while_%d", n));
+    SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, FormatInt("while_%d", n));
     if (!WhileHead(cond, group, unit, n)) return false;
     if (!Handle_Chunk(body, group, unit)) return false;
     WhileTail(group, n);

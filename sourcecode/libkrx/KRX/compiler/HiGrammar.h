@@ -1,7 +1,9 @@
 // HiGrammar: the script compiler's code generator. It walks the syntax tree of one compile unit
 // (a file's top level or one function body) and builds an assembly list: instruction nodes
 // (one opcode and an optional operand each), labels as instructions of their own, and groups
-// that only shape the dump. The Linker turns the list into the unit's byte code.
+// that only shape the dump. The Linker turns the list into the unit's byte code. A build that
+// lays its code out as it is generated (and writes no dump) has it go straight to the Linker
+// instead: no node is made for it (SetDirect).
 #pragma once
 
 #include <deque>
@@ -29,8 +31,22 @@ struct CodeUnit : SyntaxUnit {
   bool m_failureTold = false;
 };
 
+class Linker;
+
 class HiGrammar {
  public:
+  // While set, what is emitted into list (and into the groups emitted there) goes straight to
+  // linker for unit, as if list were laid out node by node right away: groups leave nothing.
+  struct st_Direct {
+    SyntaxNode* list = nullptr;
+    Linker* linker = nullptr;
+    CodeUnit* unit = nullptr;
+  };
+  static void SetDirect(const st_Direct* direct);
+  static const st_Direct* GetDirect();
+  // Whether list goes straight to a linker: its groups' texts are then not made.
+  static bool IsDirect(const SyntaxNode* list);
+
   // Generates the unit into a new "Asm" root; the label counter starts at 0.
   bool Generate(CodeUnit& unit);
   // Generate without the statements: a new, empty "Asm" root and the label counter at 0, for

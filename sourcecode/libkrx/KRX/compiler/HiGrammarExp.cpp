@@ -16,6 +16,13 @@ namespace {
 // A constant expression may call script functions; one that never ends must not hang the compile.
 constexpr int64_t kConstantStepBudget = 10'000'000;
 
+// A string(const) value of text, which must outlive it.
+Var LastingText(const char* text) {
+  Var v;
+  v.SetConstString(text);
+  return v;
+}
+
 // The operand child ("val" node) of an expression node with evaluation index index, or null.
 SyntaxNode* FindOperand(const SyntaxNode* node, int index) {
   for (SyntaxNode* c = node->GetFirstChild(); c; c = c->GetNext())
@@ -128,10 +135,11 @@ bool HiGrammar::Handle_VarRef(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
     slot = FindSlot(unit.m_module.get(), name);
     if (slot < 0) flags |= PUSHVAR_NAMED;
   }
-  if (moduleName) Emit(list, OP_PUSH_VALUE, Var(moduleName), 1);
+  // The names are the syntax tree's texts, which outlive the code's layout: not copied.
+  if (moduleName) Emit(list, OP_PUSH_VALUE, LastingText(moduleName), 1);
   if (index && !Handle_Expression(index, list, unit)) return false;
   if (flags & PUSHVAR_NAMED)
-    Emit(list, OP_PUSH_VALUE, Var(name), 1);
+    Emit(list, OP_PUSH_VALUE, LastingText(name), 1);
   else
     Emit(list, OP_PUSH_VALUE, Var(slot), 1);
   Emit(list, OP_PUSH_VAR, Var(flags));
@@ -156,7 +164,7 @@ bool HiGrammar::Handle_FuncCall(SyntaxNode* node, SyntaxNode* list, CodeUnit& un
       return false;
     }
   }
-  SyntaxNode* group = EmitGroup(list, std::string("funccall ") + (name ? name : ""));
+  SyntaxNode* group = IsDirect(list) ? list : EmitGroup(list, std::string("funccall ") + (name ? name : ""));
   Emit(group, OP_INIT_FUNC);
   for (SyntaxNode* arg = params->GetFirstChild(); arg; arg = arg->GetNext())
     if (!Handle_Statement(arg, group, unit)) return false;

@@ -1,8 +1,9 @@
 // The first stage of the script compiler: turns the whole source text of one compile unit into
 // tokens, matching keywords, type names, operators and punctuation against the operation table.
 // Whether "+" or "-" is unary or binary, prefix or postfix, is decided here by what precedes the
-// mark and by peeking at the token after it. TokenStream keeps the tokens compact (where each
-// starts, its row) and makes token nodes from them on demand; Lexer::Run makes them all at once.
+// mark and by peeking at the token after it. TokenStream keeps the tokens compact (each one's row,
+// line and value, read once as the token is scanned) and makes token nodes from them on demand;
+// Lexer::Run makes them all at once.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,9 @@ struct SyntaxUnit : CompileUnit {
   const char* PoolText(const char* text, size_t n) { return m_textPool.Intern(text, n); }
 };
 
-// The tokens of one unit's source, eight bytes each; a node for a token is made when asked for.
-// The Lua rewrite (DeLua.h) edits them in this form: a token it makes or gives another value
-// keeps that value and its line beside the stream.
+// The tokens of one unit's source, eight bytes each, and where their lines change; a node for a
+// token is made when asked for. The Lua rewrite (DeLua.h) edits them in this form: a token it
+// makes keeps its text beside the stream.
 class TokenStream {
  public:
   explicit TokenStream(SyntaxUnit& unit);
@@ -47,11 +48,11 @@ class TokenStream {
   const t_Operation& GetRow(size_t i) const { return g_Operations[At(i).row]; }
   // Gives token i the row of that index (the parser marks names before "(" as function names).
   void SetRow(size_t i, int rowIndex) { m_tokens[i - m_first].row = uint16_t(rowIndex); }
-  // The line token i starts on.
-  int GetLine(size_t i);
   // The text the node of token i holds when it is a name or a word (a variable, a keyword, a made
   // token's text); empty for other tokens.
   std::string_view GetName(size_t i) const;
+  // The line token i starts on. Cheapest in source order.
+  int GetLine(size_t i) const;
   // The index of the "}" that closes a "{" that stands just before token after (which may have
   // been dropped: the braces from after on are counted, as the parser pairs them); false when
   // the tokens end first, or when most tokens from after on hold no such "}".
@@ -64,42 +65,54 @@ class TokenStream {
   // that a large script's tokens do not outlast their statements.
   void DropBefore(size_t i);
 
-  // ---- edits of the Lua rewrite: it copies tokens, changed or not, into a new sequence
   struct st_Token {
-    uint32_t offsetLow;   // source offset: 46 bits with the low bits of offsetHigh; a made token's index
-    uint16_t offsetHigh;  // the two top bits: kMade, kNameValue
+    // A name's or a text literal's number in the unit's text pool, an int literal, a float
+    // literal's bits; a made token's index among the made ones.
+    uint32_t value;
     uint16_t row;
+    uint16_t flags;  // kMade, kNameValue, and a literal's kind
   };
-  using tTokens = std::deque<st_Token>;
-  const st_Token& GetToken(size_t i) const { return At(i); }
+
+  // ---- edits of the Lua rewrite: it copies tokens, changed or not, with their lines into a new
+  // sequence
+  struct st_Edit {
+    st_Token token;
+    int32_t line;
+  };
+  using tTokens = std::deque<st_Edit>;
+  st_Edit GetToken(size_t i) const { return {At(i), GetLine(i)}; }
   // Token i with the row of rowIndex, its value still the name it was scanned as ("then" made a
   // brace keeps the text "then").
-  st_Token WithRow(size_t i, int rowIndex) const;
+  st_Edit WithRow(size_t i, int rowIndex);
   // A token of the row of rowIndex on line whose value is a copy of text (nil for null text).
   // text must live as long as the unit: a literal or a text of its pool.
-  st_Token Make(int rowIndex, const char* text, int line);
+  st_Edit Make(int rowIndex, const char* text, int line);
   // The rewritten sequence becomes the stream (read from its first token; none dropped yet).
   void Replace(tTokens&& tokens);
 
  private:
   const st_Token& At(size_t i) const { return m_tokens[i - m_first]; }
+  // Appends a token on line.
+  void Append(const st_Token& token, int line);
 
-  // A token made or given another value: its value's text (null: nil) and its line.
-  struct st_Made {
-    const char* text;
-    int line;
-  };
   class cl_Scanner;
 
   std::unique_ptr<cl_Scanner> m_scanner;
-  tTokens m_tokens;    // blocks, not one array: no copy, no unused half while it grows
-  size_t m_first = 0;  // the index of m_tokens' first token: those before it were dropped
-  // In the order of the tokens that hold them, so that they are dropped with those.
-  std::deque<st_Made> m_made;
+  std::deque<st_Token> m_tokens;  // blocks, not one array: no copy, no unused half while it grows
+  size_t m_first = 0;             // the index of m_tokens' first token: those before it were dropped
+  // Where the lines change: the index of the first token of each run of tokens on one line, and
+  // that line, in token order; and the run GetLine found last.
+  struct st_LineRun {
+    size_t first;
+    int line;
+  };
+  std::vector<st_LineRun> m_lines;
+  size_t m_linesFirst = 0;  // runs before it end before the first token kept
+  mutable size_t m_lineRun = 0;
+  // The texts of made tokens (null: nil), in the order of the tokens that hold them, so that they
+  // are dropped with those.
+  std::deque<const char*> m_made;
   size_t m_madeFirst = 0;
-  // Where the line count stands: lines are counted forward from the last token asked about.
-  size_t m_lineOffset = 0;
-  int m_line = 1;
 };
 
 class Lexer {

@@ -1,6 +1,7 @@
 #include "KRX/compiler/Linker.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 #include "KRX/BinCode.h"
 #include "KRX/ByteCode.h"
@@ -18,6 +19,7 @@ bool Linker::Link(CodeUnit& unit) {
 
 void Linker::Begin(CodeUnit& unit) {
   m_labels.clear();
+  m_fixups.clear();
   m_code.clear();
   m_code.reserve(1024);
   m_hasLine = false;
@@ -35,8 +37,8 @@ bool Linker::Finish(CodeUnit& unit) {
       ReportFileError(unit.m_fileName.c_str(), -1, "Fatal : Undeclared jump label found: '%s'", name.c_str());
       return false;
     }
-    Patch(label);
   }
+  PatchPlaced();
   BinCode* module = unit.m_module.get();
   if (!module) return false;
   module->FindOrCreate("~b", VT_BINARY)->SetBinary(m_code.data(), int(m_code.size()));
@@ -44,24 +46,44 @@ bool Linker::Finish(CodeUnit& unit) {
 }
 
 void Linker::Settle(const std::vector<std::string>& kept) {
+  PatchPlaced();  // no jump waits for a placed label any more: those not kept can go
   for (auto it = m_labels.begin(); it != m_labels.end();) {
-    if (it->second.position < 0) {
-      ++it;
-      continue;
-    }
-    Patch(it->second);
-    if (std::find(kept.begin(), kept.end(), it->first) != kept.end()) {
-      it->second.fixups.clear();  // patched; later jumps to it add theirs
-      ++it;
-    } else {
+    if (it->second.position >= 0 && std::find(kept.begin(), kept.end(), it->first) == kept.end())
       it = m_labels.erase(it);
-    }
+    else
+      ++it;
   }
 }
 
-void Linker::Patch(const st_Label& label) {
-  for (uint32_t at : label.fixups)
-    for (int i = 0; i < 4; ++i) m_code[at + uint32_t(i)] = uint8_t(uint32_t(label.position) >> (8 * i));
+void Linker::PatchPlaced() {
+  size_t waiting = 0;
+  for (const st_Fixup& fix : m_fixups) {
+    const int32_t position = fix.label->second.position;
+    if (position < 0) {
+      m_fixups[waiting++] = fix;
+      continue;
+    }
+    for (int i = 0; i < 4; ++i) m_code[fix.at + uint32_t(i)] = uint8_t(uint32_t(position) >> (8 * i));
+  }
+  m_fixups.resize(waiting);
+}
+
+Linker::tLabels::iterator Linker::FindLabel(std::string_view name) {
+  auto it = m_labels.find(name);
+  return it != m_labels.end() ? it : m_labels.emplace(std::string(name), st_Label{}).first;
+}
+
+void Linker::PutTarget(std::string_view label) {
+  const auto it = FindLabel(label);
+  const int32_t position = it->second.position;
+  if (position < 0) m_fixups.push_back(st_Fixup{it, uint32_t(m_code.size()) + 1});
+  m_code.push_back(uint8_t(VT_POSITION));
+  for (int i = 0; i < 4; ++i) m_code.push_back(uint8_t(uint32_t(position) >> (8 * i)));
+}
+
+void Linker::Jump(int opcode, const std::string& label) {
+  if (opcode != OP_LABEL_TAB) m_code.push_back(uint8_t(opcode));
+  PutTarget(label);
 }
 
 void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
@@ -71,31 +93,49 @@ void Linker::Emit(CodeUnit& unit, SyntaxNode* node) {
   Var& operand = node->GetValue();
   if (opcode == OP_LABEL) {
     const char* text = operand.GetString();
-    st_Label& label = m_labels[text ? text : ""];
-    if (label.position >= 0) {
-      ReportFileError(unit.m_fileName.c_str(), node->GetLine(), "duplicate label found %s", text ? text : "");
-      m_failed = true;
-      return;
-    }
-    label.position = int32_t(m_code.size());
+    Label(unit, text ? text : "", node->GetLine());
     return;
   }
+  Instruction(unit, opcode, operand, node->GetLine());
+}
+
+void Linker::Label(CodeUnit& unit, const char* name, int line) {
+  st_Label& label = FindLabel(name)->second;
+  if (label.position >= 0) {
+    Report(unit, line, "duplicate label found %s", name);
+    m_failed = true;
+    return;
+  }
+  label.position = int32_t(m_code.size());
+}
+
+void Linker::Report(const CodeUnit& unit, int line, const char* format, ...) {
+  ScriptSystem::st_OutputHold* outer = ScriptSystem::GetOutputHold();
+  if (m_errorHold) ScriptSystem::SetOutputHold(m_errorHold);
+  va_list args;
+  va_start(args, format);
+  VReportFileError(unit.m_fileName.c_str(), line, format, args);
+  va_end(args);
+  if (m_errorHold) ScriptSystem::SetOutputHold(outer);
+}
+
+void Linker::Instruction(CodeUnit& unit, int opcode, Var& operand, int line) {
   if (opcode == OP_LINE) {
-    const int line = operand.ToInt();
-    if (m_hasLine && line == m_lastLine) return;
+    const int sourceLine = operand.ToInt();
+    if (m_hasLine && sourceLine == m_lastLine) return;
     m_hasLine = true;
-    m_lastLine = line;
+    m_lastLine = sourceLine;
   }
   if (opcode != OP_LABEL_TAB) m_code.push_back(uint8_t(opcode));
-  if (operand.GetType() == VT_LABEL && !operand.HasArrayFlag()) {
+  if (operand.GetType() == VT_LABEL && !operand.HasArrayFlag() && opcode < OP_FIRST_NO_OPERAND) {
     const char* text = operand.GetString();
-    m_labels[text ? text : ""].fixups.push_back(uint32_t(m_code.size()) + 1);
-    operand.SetPosition(-1);
+    PutTarget(text ? text : "");
+    return;
   }
   if (opcode < OP_FIRST_NO_OPERAND) {
     if (!EncodeOperand(operand, Vocabulary(unit.m_module.get()), m_code)) {
       // A constant the byte code cannot hold would run as nil: the module must not be bound.
-      ReportFileError(unit.m_fileName.c_str(), node->GetLine(), "Unsupported type: reference");
+      Report(unit, line, "Unsupported type: reference");
       m_failed = true;
     }
   }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "KRX/ScriptSystem.h"
 
 namespace KRX {
 
@@ -14,6 +17,7 @@ struct CodeUnit;
 class BinCode;
 class StringPool;
 class SyntaxNode;
+class Var;
 
 class Linker {
  public:
@@ -22,6 +26,16 @@ class Linker {
   bool Link(CodeUnit& unit);
   // Assembles node's children, then node itself.
   void Emit(CodeUnit& unit, SyntaxNode* node);
+  // Assembles one instruction (no label, no group) or places a label, as Emit does for their
+  // nodes: for a generator that lays out its code as it makes it, without nodes. operand may be
+  // changed (a jump's label becomes its position).
+  void Instruction(CodeUnit& unit, int opcode, Var& operand, int line);
+  void Label(CodeUnit& unit, const char* name, int line);
+  // A jump (or a switch table's entry, OP_LABEL_TAB) to the label of that name.
+  void Jump(int opcode, const std::string& label);
+  // Where the link's errors are reported while the generator's output is held elsewhere (null:
+  // where the output goes).
+  void SetErrorHold(ScriptSystem::st_OutputHold* hold) { m_errorHold = hold; }
 
   // ---- piece by piece
   // Link in three steps, so that the body can be laid out as it is generated and its nodes
@@ -39,15 +53,25 @@ class Linker {
 
  private:
   struct st_Label {
-    std::vector<uint32_t> fixups;
     int32_t position = -1;
   };
-  // Writes label's position into every jump that names it.
-  void Patch(const st_Label& label);
+  using tLabels = std::map<std::string, st_Label, std::less<>>;
+  // A jump laid out before its label was placed: where the label's position goes.
+  struct st_Fixup {
+    tLabels::iterator label;
+    uint32_t at;
+  };
+  tLabels::iterator FindLabel(std::string_view name);
+  // The position operand of a jump to the label (its position, or a fixup until it is placed).
+  void PutTarget(std::string_view label);
+  // Writes the position of every placed label into the jumps that wait for it.
+  void PatchPlaced();
   // The module's vocabulary, looked up once per module and symbol epoch, not per operand.
   StringPool* Vocabulary(const BinCode* module);
+  void Report(const CodeUnit& unit, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
-  std::map<std::string, st_Label> m_labels;
+  tLabels m_labels;
+  std::vector<st_Fixup> m_fixups;
   const BinCode* m_vocabModule = nullptr;
   uint64_t m_vocabEpoch = 0;
   StringPool* m_vocab = nullptr;
@@ -55,6 +79,7 @@ class Linker {
   int m_lastLine = 0;
   bool m_hasLine = false;
   bool m_failed = false;
+  ScriptSystem::st_OutputHold* m_errorHold = nullptr;
 };
 
 }  // namespace KRX

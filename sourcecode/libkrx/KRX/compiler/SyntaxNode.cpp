@@ -122,7 +122,7 @@ SyntaxNode::~SyntaxNode() {
     child->m_prev = nullptr;
     child = std::move(next);
   }
-  m_value.Clear();
+  // The value is released by its own destructor.
 }
 
 SyntaxNodePtr SyntaxNode::Make(int type, int subType, const char* text, int line) {

@@ -16,12 +16,38 @@ namespace KRX {
 #define KRX_TEXT_BLOCKS 1
 #endif
 
-const char* TextPool::Intern(const char* text, size_t n) {
-  auto found = m_texts.find(std::string_view(text, n));
-  if (found != m_texts.end()) return found->data();
-  char* copy = Store(text, n);
-  m_texts.insert(std::string_view(copy, n));
-  return copy;
+namespace {
+uint32_t Hash(const char* text, size_t n) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return h;
+}
+}  // namespace
+
+uint32_t TextPool::InternId(const char* text, size_t n) {
+  if (m_slots.size() < 2 * (m_byId.size() + 1)) Grow();
+  const size_t mask = m_slots.size() - 1;
+  for (size_t k = Hash(text, n) & mask;; k = (k + 1) & mask) {
+    const uint32_t slot = m_slots[k];
+    if (slot == 0) {
+      const uint32_t id = uint32_t(m_byId.size());
+      m_byId.push_back(Store(text, n));
+      m_lengths.push_back(uint32_t(n));
+      m_slots[k] = id + 1;
+      return id;
+    }
+    if (m_lengths[slot - 1] == n && std::memcmp(m_byId[slot - 1], text, n) == 0) return slot - 1;
+  }
+}
+
+void TextPool::Grow() {
+  m_slots.assign(m_slots.empty() ? 256 : 2 * m_slots.size(), 0);
+  const size_t mask = m_slots.size() - 1;
+  for (uint32_t id = 0; id < m_byId.size(); ++id) {
+    size_t k = Hash(m_byId[id], m_lengths[id]) & mask;
+    while (m_slots[k]) k = (k + 1) & mask;
+    m_slots[k] = id + 1;
+  }
 }
 
 char* TextPool::Store(const char* text, size_t n) {

@@ -417,7 +417,6 @@ bool Var::AssignTyped(const Var& src) {
   if (m_kind & VF_AUTO) {
     if ((s->m_kind & VF_ARRAY) && src.IsReference()) {
       SetReference(const_cast<Var*>(s));
-      m_kind &= uint8_t(~VF_AUTO);
       return true;
     }
     Assign(*s);

@@ -94,8 +94,11 @@ class Var {
   }
   void SetPosition(int pos) { SetScalar(VT_POSITION, uint32_t(pos)); }
   void SetStackPos(int index) { SetScalar(VT_STACKPOS, uint32_t(index)); }
-  void SetReference(Var* target) {  // not owned; inline: the interpreter makes one per variable access
-    Install(uint8_t((m_kind & VF_AUTO) | VT_REFERENCE), 0, uint64_t(reinterpret_cast<uintptr_t>(target)));
+  // Not owned; inline: the interpreter makes one per variable access. Unlike the other setters it
+  // drops the auto flag: Deref follows only a plain reference, and a stack slot that held an auto
+  // value (an index computed from an auto variable) becomes the reference to the element.
+  void SetReference(Var* target) {
+    Install(VT_REFERENCE, 0, uint64_t(reinterpret_cast<uintptr_t>(target)));
   }
   void SetCFunction(detail::function_adapter_base* adapter);  // not owned
   void SetModule(BinCode* module);                   // one reference; null allowed
@@ -250,6 +253,12 @@ class Var {
   // replaces it for "auto", copies arrays element-wise, binds typed array parameters by
   // reference. False when the value does not fit; this Var then keeps its value.
   bool AssignTyped(const Var& src);
+  // Whether AssignTyped of an int stores it as SetInt does, auto flag kept: a plain int variable,
+  // or an auto one that is no array (nor a parameter before its arguments). The interpreter's
+  // shortcuts store ints straight into such variables.
+  bool TakesIntAsSet() const {
+    return m_kind == VT_INT || ((m_kind & ~VF_TYPEMASK) == VF_AUTO && (m_kind & VF_TYPEMASK) != VT_UNINITPARAM);
+  }
 
   // ---- operator functions: dest = dest op src; false leaves dest unchanged
   // The operation's type is the larger rank of the operands' own types (nil 0, bool 1, int 2,
