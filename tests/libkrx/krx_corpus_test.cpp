@@ -230,24 +230,25 @@ TEST(KrxRunner, AScriptThatDoesNotCompileIsToldInOneLine) {
 // interpreter decodes code at a few bytes a byte of it, and statements too large to be read whole
 // are refused as they are read. The whole process is counted; each shape's bound lies near what it
 // measures (the figure after it), so that the return of any of its costs fails it.
+// The file's tokens, eight bytes each, are scanned before its first statement is compiled.
 TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
 #ifdef QUILLANE_SANITIZE
   GTEST_SKIP() << "krx's sanitizer (its shadow and quarantine) would be measured, not the compiler";
 #endif
   const std::map<std::string, double> bounds = {
-      {"small_functions", 14.0},   // 11.1
-      {"one_function", 24.0},      // 19.3
-      {"one_line", 29.0},          // 23.4
-      {"loop_body", 24.0},         // 19.3
-      {"if_body", 24.0},           // 19.3
-      {"do_body", 24.0},           // 19.3
-      {"top_level", 29.0},         // 22.8
-      {"argument_list", 17.0},     // 13.4
-      {"concat_chain", 9.0},       // 6.8
-      {"sum_chain", 13.0},         // 10.5
-      {"assigned_list", 17.0},     // 13.4
-      {"called_functions", 22.0},  // 17.5
-      {"typed_function", 18.0},    // 14.2
+      {"small_functions", 14.0},   // 11.8
+      {"one_function", 24.0},      // 20.3
+      {"one_line", 32.0},          // 25.4
+      {"loop_body", 24.0},         // 20.4
+      {"if_body", 24.0},           // 20.4
+      {"do_body", 24.0},           // 20.3
+      {"top_level", 29.0},         // 23.8
+      {"argument_list", 20.5},     // 16.3
+      {"concat_chain", 10.0},      // 8.0
+      {"sum_chain", 16.0},         // 12.7
+      {"assigned_list", 20.5},     // 16.3
+      {"called_functions", 22.0},  // 17.6
+      {"typed_function", 18.0},    // 14.4
   };
 
 
