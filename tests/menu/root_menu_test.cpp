@@ -204,6 +204,48 @@ TEST_F(RootMenuTest, LoadGameEventLoadsTheFileInANewSessionAfterHalfASecond) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"CreateSession", "LoadGame Savegames/slot001.sav"}));
 }
 
+// While the screen darkens towards a start, every other button and a load chosen in the panel
+// change nothing: the start that darkens it comes (they took its place: a load of no file, or,
+// for the options or the credits, a black screen nothing uncovered). Once the session runs the
+// menu takes its buttons again.
+TEST_F(RootMenuTest, NothingChosenWhileTheScreenDarkensForAStartTakesItsPlace) {
+  base::Variant load;
+  load.set_element("LoadGame");
+  load.attribute("file")->set_string("Savegames/slot002.sav");
+  struct st_Road {
+    const char* start;  // a button, or "load" for the panel's load
+    std::vector<std::string> calls;
+  };
+  const st_Road roads[] = {{"newgame", {"CreateSession", "NewGame"}},
+                           {"load", {"CreateSession", "LoadGame Savegames/slot002.sav"}}};
+  for (const st_Road& road : roads) {
+    SCOPED_TRACE(road.start);
+    g_calls.clear();
+    Run(10);
+    if (std::string(road.start) == "load")
+      EXPECT_TRUE(m_menu->ProcessEvent(load));
+    else
+      EXPECT_TRUE(Press(road.start));
+    Run(2);
+    for (const char* label : {"loadgame", "options", "credits", "quit", "newgame"}) Press(label);
+    base::Variant other;
+    other.set_element("LoadGame");
+    other.attribute("file")->set_string("Savegames/slot009.sav");
+    m_menu->ProcessEvent(other);
+    Run(12);
+    EXPECT_EQ(m_menu->GetQuitBox(), nullptr);
+    EXPECT_FALSE(m_menu->IsCreditsPlaying());
+    EXPECT_EQ(QueuedTasks(), 1);
+    RunLoadingTasks();
+    EXPECT_EQ(g_calls, road.calls);
+    EXPECT_STREQ(m_frame->GetStateName(), "Session");
+    ASSERT_TRUE(m_frame->SwitchState("RootMenu"));
+    EXPECT_TRUE(Press("credits")) << "the menu takes its buttons again";
+    EXPECT_TRUE(m_menu->IsCreditsPlaying());
+    Run(1);
+  }
+}
+
 TEST_F(RootMenuTest, SiblingPanelsOpenOnlyWhenTheyExistAndRefreshBringsTheMenuBack) {
   // Without the load/save and options panels the main menu stays as it was (the root menu's own
   // panels are taken away first).

@@ -133,20 +133,22 @@ void cl_RootMenu::Update(float time, float dt) {
   }
   m_Fader.Update(dt);
   if (!m_PendingCommand.empty() && m_Fader.m_state == cl_Fader::STATE_COVERED) {
-    if (m_PendingCommand == "newgame") {
+    const base::tString<base::BaseString> command = m_PendingCommand;
+    m_PendingCommand = "";  // done now, whatever comes of it: the menu takes buttons again
+    if (command == "newgame") {
       m_bThemePending = true;
       if (base::i_GameSession* session = StartSession())
         AddLoadingTask(MakeSessionMethodTask(session, &base::i_GameSession::NewGame));
       return;
     }
-    if (m_PendingCommand == "loadgame") {
+    if (command == "loadgame") {
       // The game leads back here in the end, and the theme plays again then, as after a new game.
       m_bThemePending = true;
       if (base::i_GameSession* session = StartSession())
         AddLoadingTask(MakeLoadGameTask(session, &base::i_GameSession::LoadGame, m_SaveFile));
       return;
     }
-    if (m_PendingCommand == "quit") {
+    if (command == "quit") {
       if (base::i_GameFrame* frame = base::GetFrameInterface()) frame->ShutDown();
       return;
     }
@@ -221,20 +223,24 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
   if (base::str::equals(name, "ButtonPressed")) {
     if (!event.get_attribute("ctrl_label")) return false;
+    // While the screen darkens towards a start (a new game, a load, the end) the menu takes no
+    // other command: it would take the first one's place (a load of no file, or a black screen
+    // that nothing uncovers).
+    if (!m_PendingCommand.empty()) return true;
     PlayClickSound();
-    event.get_attribute_string("ctrl_label", m_PendingCommand);
-    if (m_PendingCommand == "quit") {
+    base::tString<base::BaseString> command;
+    event.get_attribute_string("ctrl_label", command);
+    if (command == "quit") {
       base::cl_GUI* gui = m_pGUIRoot ? m_pGUIRoot->GetGUI() : nullptr;
       m_pQuitBox = cl_Messagebox::Show("MB_YESNO", "#rootm0_708 Do you really want to quit the game?", "MB_quit",
                                        nullptr, gui, &m_EventWrapper);
       // The menu stays bright behind the question.
       if (m_pQuitBox) m_pQuitBox->SetFadeTarget(0);
-      m_PendingCommand = "";
-    } else if (m_PendingCommand == "loadgame") {
+    } else if (command == "loadgame") {
       OpenSibling("LoadSavePanel", "loadgame", false);
-    } else if (m_PendingCommand == "options") {
+    } else if (command == "options") {
       OpenSibling("OptionsPanel", "root", true);
-    } else if (m_PendingCommand == "credits") {
+    } else if (command == "credits") {
       cl_VideoController* video = cl_VideoController::GetInstance();
       if (video && !m_bCreditsPlaying) {
         video->PlayMovie("movie/credits.bik", nullptr);
@@ -244,7 +250,8 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     } else {
       // A new game keeps the theme through its loading: the game frame lets it go as the game
       // begins, under the first room's tune, where a stop here left the whole loading silent.
-      if (m_PendingCommand != "newgame") sfx::StopSound(kTheme, 1.0f);
+      if (command != "newgame") sfx::StopSound(kTheme, 1.0f);
+      m_PendingCommand = command;
       m_Fader.Start(true, 1.0f, "", 0);
     }
     return true;
@@ -262,6 +269,7 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
   }
   if (base::str::equals(name, "LoadGame")) {
     if (!event.get_attribute("file")) return false;
+    if (!m_PendingCommand.empty()) return true;  // another start darkens the screen already
     m_PendingCommand = "loadgame";
     event.get_attribute_string("file", m_SaveFile);
     m_Fader.Start(true, 0.5f, "", 0);
