@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/FileTools.h"
+#include "base/app/ICMD.h"
 #include "base/String.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
