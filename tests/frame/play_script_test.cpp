@@ -124,6 +124,22 @@ constexpr const char* kWaitError =
     "expected \"wait state|scene|minigame <name> [frames]\", \"wait game <condition> [frames]\", \"wait check "
     "<name> [argument]\", \"wait idle [frames]\" or \"wait frames <n>\"";
 
+constexpr const char* kRestlessError =
+    "road.play:1: expected \"restless <seed> <steps>\" with a seed from 0 to 4294967295 and 1 to 100000000 steps";
+
+// The restless player's step: its seed (any 32-bit number) and its count of steps.
+TEST(PlayScript, TheRestlessStepTakesASeedAndItsSteps) {
+  std::vector<st_PlayStep> steps;
+  std::string error;
+  ASSERT_TRUE(Read("restless 4294967295 100000000\nrestless 0 1\n", steps, &error)) << error;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].kind, st_PlayStep::RESTLESS);
+  EXPECT_EQ(steps[0].seed, 4294967295u);
+  EXPECT_EQ(steps[0].number, 100000000);
+  EXPECT_EQ(steps[1].seed, 0u);
+  EXPECT_EQ(steps[1].number, 1);
+}
+
 TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
   struct st_Case {
     const char* text;
@@ -161,6 +177,14 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
       {"wait game\n", "road.play:1: expected \"wait game <condition> [frames]\""},
       {"wait game idle 0\n", "road.play:1: the frame budget must be a number from 1 to 100000"},
       {"move knob 1\n", "road.play:1: unknown step \"move\""},
+      {"restless\n", kRestlessError},
+      {"restless 7\n", kRestlessError},
+      {"restless 7 0\n", kRestlessError},
+      {"restless 7 100000001\n", kRestlessError},
+      {"restless -1 10\n", kRestlessError},
+      {"restless 4294967296 10\n", kRestlessError},
+      {"restless 7 10 20\n", kRestlessError},
+      {"restless 7 1e3\n", kRestlessError},
   };
   for (const st_Case& c : cases) {
     std::vector<st_PlayStep> steps;

@@ -440,6 +440,44 @@ TEST(CrashReport, TheSymbolizerFollowsNoLinkAndWaitsOnNoFifo) {
   }
 }
 
+// The note of what the program was doing (a scripted player's step) is on the console before the
+// report at every fault; in a sanitizer build also after the sanitizer's own report, once, when
+// the sanitizer ends the program.
+TEST(CrashReport, TheNoteIsOnTheConsoleBeforeTheReport) {
+  const std::string note = "restless seed 7, step 1234 of 5000: (Office) click hotspot door";
+  for (const char* fault : {"null", "abort", "thread"}) {
+    SCOPED_TRACE(fault);
+    TempFolder folder;
+    const fs::path console = folder.path() / "console.txt";
+    const int status = Wait(StartProbe(fault, folder.path(), {"QUILLANE_PROBE_NOTE=" + note}, console));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string text = ReadText(console);
+    const size_t at = text.find(note + "\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(note, at + 1), std::string::npos) << "once\n" << text;
+    const size_t report = text.find("Exception code:");
+    EXPECT_TRUE(report == std::string::npos || report > at) << text;
+  }
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  TempFolder folder;
+  const fs::path console = folder.path() / "console.txt";
+  testsupport::st_Command command = ProbeCommand("heap-overflow", folder.path(), {"QUILLANE_PROBE_NOTE=" + note}, console);
+  // The sanitizer's own handling, as the sanitizer build's tests run.
+  command.env[0] = "ASAN_OPTIONS=abort_on_error=1:detect_leaks=0";
+  const int status = Wait(testsupport::Start(command));
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the read was not reported";
+  const std::string text = ReadText(console);
+  const size_t sanitizer = text.find("ERROR: AddressSanitizer: heap-buffer-overflow");
+  const size_t at = text.find(note + "\n");
+  ASSERT_NE(sanitizer, std::string::npos) << text;
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(at, sanitizer) << text;
+  EXPECT_EQ(text.find(note, at + 1), std::string::npos) << "once\n" << text;
+#endif
+#endif
+}
+
 TEST(CrashReport, UnnamedReportTakesTheProgramNameWithRptInTheUserFolder) {
   TempFolder folder;
   const int status = Wait(StartProbe("default-name", folder.path()));

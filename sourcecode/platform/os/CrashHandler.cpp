@@ -17,6 +17,18 @@
 #include <atomic>
 #include <cerrno>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUILLANE_SANITIZER_DEATH 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUILLANE_SANITIZER_DEATH 1
+#endif
+#ifdef QUILLANE_SANITIZER_DEATH
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "platform/os/CrashDump.h"
 #include "platform/os/CrashFile.h"
 #include "platform/os/CrashReport.h"
@@ -41,6 +53,11 @@ bool g_dumpWritten = false;
 std::atomic<int> g_symbolizerSeconds{10};
 std::atomic<int> g_reporting{0};
 bool g_writeGlobals = true;
+// The note in two buffers: a fault on another thread while the note changes reads the one that
+// is whole. Written once: a sanitizer's end and the abort it makes both reach it.
+char g_notes[2][kCrashNoteSize];
+std::atomic<int> g_noteShown{-1};
+std::atomic<bool> g_noteWritten{false};
 
 // The handler's working memory, mapped apart from the program's data so that the dump's copy of
 // that data does not carry it.
@@ -66,6 +83,19 @@ struct AltStack {
 thread_local AltStack t_altStack;
 
 // ---- The handler's steps
+
+void WriteCrashNote() {
+  const int shown = g_noteShown.load();
+  if (shown < 0 || g_noteWritten.exchange(true)) return;
+  const char* note = g_notes[shown];
+  size_t length = strnlen(note, kCrashNoteSize);
+  while (length > 0) {
+    const ssize_t n = write(STDERR_FILENO, note, length);
+    if (n <= 0 && errno != EINTR) break;
+    if (n > 0) note += n, length -= size_t(n);
+  }
+  (void)!write(STDERR_FILENO, "\n", 1);
+}
 
 void RestorePrevious() {
   for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
@@ -127,6 +157,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* raw) {
     // Another thread reports already and ends the process.
     for (;;) SleepMs(1000);
   }
+  WriteCrashNote();
   const ucontext_t* context = static_cast<const ucontext_t*>(raw);
   const size_t mapsLength = ReadMaps();
   const char* maps = g_scratch->maps;
@@ -223,6 +254,22 @@ bool IsCrashHandlerInstalled() { return g_installed; }
 bool SetCrashReportPath(const char* path) { return CopyPath(g_reportPath, path); }
 bool SetCrashDumpPath(const char* path) { return CopyPath(g_dumpPath, path); }
 bool SetCrashSymbolizer(const char* path) { return CopyPath(g_symbolizer, path); }
+void SetCrashNote(const char* note) {
+  const size_t length = note ? strnlen(note, kCrashNoteSize - 1) : 0;
+  if (length == 0) {
+    g_noteShown = -1;
+    return;
+  }
+  const int next = g_noteShown.load() == 0 ? 1 : 0;
+  memcpy(g_notes[next], note, length);
+  g_notes[next][length] = 0;
+  g_noteShown = next;
+#ifdef QUILLANE_SANITIZER_DEATH
+  static const bool registered = (__sanitizer_set_death_callback(WriteCrashNote), true);
+  (void)registered;
+#endif
+}
+
 void SetCrashSymbolizerTimeout(int seconds) { g_symbolizerSeconds = seconds > 0 ? seconds : 0; }
 void SetCrashWriteGlobals(bool write) {
   g_writeGlobals = write;

@@ -27,6 +27,13 @@ bool PrepareThreadCrashStack();
 bool SetCrashReportPath(const char* path);
 bool SetCrashDumpPath(const char* path);
 bool SetCrashSymbolizer(const char* path);
+// A line saying what the program was doing (a scripted player's step), written to standard error
+// at a fault before the report, and at the end a sanitizer makes of the process after its own
+// report: kept in a fixed buffer, cut at kCrashNoteSize - 1 bytes; null or empty: none. Also
+// works without the handler installed. Set from one thread at a time.
+inline constexpr size_t kCrashNoteSize = 1024;
+void SetCrashNote(const char* note);
+
 // Seconds the handler waits for the symboliser before it ends it (default 10).
 void SetCrashSymbolizerTimeout(int seconds);
 // Whether the dump carries the program's global data and the report lists its global

@@ -20,6 +20,7 @@
 #include "platform/gpu/Png.h"
 #include "platform/gpux/TextureLoad.h"
 #include "quillane/app/PlayChecks.h"
+#include "quillane/app/RestlessPlayer.h"
 #include "quillane/app/SceneChecks.h"
 #include "quillane/diary/Diary.h"
 #include "quillane/frame/CustomQuit.h"
@@ -41,6 +42,14 @@
 #include "win32dx9/Platform.h"
 #include "win32dx9/PngFile.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
+#include "platform/os/CrashHandler.h"
+
+#if defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define QUILLANE_HAVE_VALGRIND 1
+#endif
+#endif
 
 namespace {
 
@@ -263,6 +272,7 @@ cl_PlayDriver::cl_PlayDriver(std::vector<st_PlayStep> steps, std::string goldenD
 }
 
 cl_PlayDriver::~cl_PlayDriver() {
+  StopRestless();
   base::sys::RemoveOutputCallback(&CaptureLog);
   if (g_activeDriver == this) g_activeDriver = nullptr;
 }
@@ -275,6 +285,10 @@ bool cl_PlayDriver::CaptureLog(const char* text) {
   size_t end;
   while ((end = driver->m_partialLine.find('\n')) != std::string::npos) {
     driver->m_log.push_back(driver->m_partialLine.substr(0, end));
+    if (driver->m_log.back().find("ERROR:") != std::string::npos) {
+      ++driver->m_errorLines;
+      driver->m_lastError = driver->m_log.back();
+    }
     driver->m_partialLine.erase(0, end + 1);
     if (driver->m_log.size() > kLogLines) driver->m_log.pop_front();
   }
@@ -299,6 +313,7 @@ void cl_PlayDriver::OnFrame(win32dx9::cl_Platform& platform, base::cl_System& sy
     if (outcome == en_Outcome::Yield) return;
     ++m_next;
     m_waited = 0;
+    if (outcome == en_Outcome::Sent) return;  // its input is the frame's
   }
 }
 
@@ -356,8 +371,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
     case st_PlayStep::KEY:
       input.Key(static_cast<uint8_t>(step.number), true, m_inputTime);
       input.Key(static_cast<uint8_t>(step.number), false, m_inputTime + 1);
-      ++m_next;  // the frame consumes the key; the next step starts with the next frame
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;  // the frame consumes the key; the next step starts with the next frame
     case st_PlayStep::CLICK_BUTTON:
     case st_PlayStep::CLICK_HOTSPOT:
     case st_PlayStep::CLICK_CHARACTER:
@@ -374,8 +388,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
         return en_Outcome::Fail;
       }
       Click(input, x, y);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     }
     case st_PlayStep::CLICK_SKIP: {
       int x = 0, y = 0;
@@ -387,8 +400,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
         return en_Outcome::Yield;
       }
       Click(input, x, y);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     }
     case st_PlayStep::CLICK_GAME:
     case st_PlayStep::RCLICK_GAME:
@@ -396,8 +408,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
     case st_PlayStep::WAIT_GAME: return GameStep(step, input, why);
     case st_PlayStep::CLOSE:
       platform.PostMessage(platform::input::Message::Close);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     case st_PlayStep::SHOT: {
       if (!step.argument.empty()) return FacesShot(step, why);
       const std::vector<uint32_t> shot = GrabShot();
@@ -435,6 +446,8 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
     case st_PlayStep::EXPECT_XML:
     case st_PlayStep::EXPECT_FILE:
       return RunEditorStep(step, input, why);
+    case st_PlayStep::RESTLESS:
+      return Restless(step, platform, why);
     case st_PlayStep::CHECK: {
       auto check = m_checks.find(step.name);
       if (check == m_checks.end()) {
@@ -630,9 +643,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::GameStep(const st_PlayStep& step, platf
       Click(input, static_cast<int>(x), static_cast<int>(y), step.kind == st_PlayStep::RCLICK_GAME ? 1 : 0);
     else
       MoveMouse(input, x, y);
-    ++m_next;
-    m_waited = 0;
-    return en_Outcome::Yield;
+    return en_Outcome::Sent;
   }
   if (++m_waited <= step.number) return en_Outcome::Yield;
   const char* running = games ? games->GetRunningName() : nullptr;
@@ -712,4 +723,89 @@ void cl_PlayDriver::MoveMouse(platform::input::Queue& input, float x, float y) {
   int cx = 0, cy = 0;
   input.GetCursor(&cx, &cy);
   input.MouseMotion(ix - cx, iy - cy, ix, iy, m_inputTime);
+}
+
+// ---- the restless player
+
+namespace {
+
+// Errors valgrind's memcheck has counted so far; 0 outside valgrind.
+unsigned ValgrindErrors() {
+#ifdef QUILLANE_HAVE_VALGRIND
+  if (RUNNING_ON_VALGRIND) return static_cast<unsigned>(VALGRIND_COUNT_ERRORS);
+#endif
+  return 0;
+}
+
+}  // namespace
+
+void cl_PlayDriver::StopRestless() {
+  if (!m_restless) return;
+  m_restless.reset();
+  m_restlessSteps.clear();
+  platform::os::SetCrashNote(nullptr);
+}
+
+cl_PlayDriver::en_Outcome cl_PlayDriver::Restless(const st_PlayStep& step, win32dx9::cl_Platform& platform,
+                                                  std::string* why) {
+  if (!m_restless) {
+    m_restless = std::make_unique<cl_RestlessPlayer>(step.seed, step.number);
+    m_restlessSteps.clear();
+    m_restlessAt = 0;
+    m_restlessErrorLines = m_errorLines;
+    m_restlessErrorsSeen = ValgrindErrors();
+    m_restlessDropped = 0;
+    m_restlessStartFrame = m_frames;
+  }
+  cl_RestlessPlayer& player = *m_restless;
+  const std::string window = std::to_string(base::sys::GetWindowWidth()) + "x" + std::to_string(base::sys::GetWindowHeight());
+  auto where = [&] {
+    return "restless seed " + std::to_string(player.GetSeed()) + ", step " + std::to_string(player.GetStep()) + " of " +
+           std::to_string(player.GetSteps()) + " at frame " + std::to_string(m_frames) + " in a " + window +
+           " window: " + player.GetWhat();
+  };
+  // A step that finds nothing to wait for lets at least one frame pass, so that a frame ends.
+  for (int guard = 0; guard < 64; ++guard) {
+    if (m_restlessAt >= m_restlessSteps.size()) {
+      // The step before is over: what it left behind.
+      if (m_errorLines > m_restlessErrorLines) {
+        *why = where() + ": the log says \"" + m_lastError + "\"";
+        StopRestless();
+        return en_Outcome::Fail;
+      }
+      if (const unsigned errors = ValgrindErrors(); errors > m_restlessErrorsSeen) {
+        *why = where() + ": valgrind counted " + std::to_string(errors - m_restlessErrorsSeen) + " errors (above)";
+        StopRestless();
+        return en_Outcome::Fail;
+      }
+      if (player.Done()) {
+        base::sys::Output("restless seed %u: %d steps walked in %d frames (%d of their play steps found nothing to do), trace %016llx\n",
+                          player.GetSeed(), player.GetSteps(), m_frames - m_restlessStartFrame, m_restlessDropped,
+                          static_cast<unsigned long long>(player.GetTrace()));
+        StopRestless();
+        return en_Outcome::Next;
+      }
+      m_restlessSteps = player.NextStep();
+      m_restlessAt = 0;
+      m_waited = 0;
+      platform::os::SetCrashNote(where().c_str());
+      if (player.GetStep() % 1000 == 0) base::sys::Output("%s\n", where().c_str());
+      continue;
+    }
+    std::string missed;
+    const en_Outcome outcome = RunStep(m_restlessSteps[m_restlessAt], platform, &missed);
+    if (outcome == en_Outcome::Yield) return en_Outcome::Yield;
+    if (outcome == en_Outcome::Fail) {
+      // What the player meant is no longer there: the rest of its step goes, and a drag or a
+      // typing under way ends where it stands.
+      ++m_restlessDropped;
+      m_restlessAt = m_restlessSteps.size();
+      m_waited = 0, m_dragFrame = -1, m_dragSettled = 0, m_stepFrame = 0;
+      return en_Outcome::Yield;
+    }
+    ++m_restlessAt;
+    m_waited = 0;
+    if (outcome == en_Outcome::Sent) return en_Outcome::Yield;
+  }
+  return en_Outcome::Yield;
 }

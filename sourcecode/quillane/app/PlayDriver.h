@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class cl_Platform;
 namespace platform::input {
 class Queue;
 }
+class cl_RestlessPlayer;
 
 class cl_PlayDriver {
  public:
@@ -79,7 +81,9 @@ class cl_PlayDriver {
                                 std::string* why);
 
  private:
-  enum class en_Outcome { Next, Yield, Fail };
+  // Next: done, the next step runs in this frame; Sent: done, its input is this frame's; Yield:
+  // not done, again next frame; Fail: the run ends.
+  enum class en_Outcome { Next, Sent, Yield, Fail };
   en_Outcome RunStep(const st_PlayStep& step, win32dx9::cl_Platform& platform, std::string* why);
   en_Outcome DragToken(const st_PlayStep& step, platform::input::Queue& input, std::string* why);
   // "shot <name> <character>...": the frame around those characters' faces against its golden.
@@ -90,6 +94,12 @@ class cl_PlayDriver {
   void Click(platform::input::Queue& input, int x, int y, int button = 0);
   void MoveMouse(platform::input::Queue& input, float x, float y);
   void Fail(const st_PlayStep* step, const std::string& why, base::cl_System* system);
+  // "restless": the player's steps run as a file's; a step of them that cannot be done (its
+  // target went, a wait ran out) ends that step of the player's, not the run. A fault found
+  // after a step (a line "ERROR:" in the log, an error valgrind counted) fails the run, naming
+  // the seed, the step and what it did.
+  en_Outcome Restless(const st_PlayStep& step, win32dx9::cl_Platform& platform, std::string* why);
+  void StopRestless();
   // ---- the editors' steps (PlayEditorSteps.cpp)
   en_Outcome RunEditorStep(const st_PlayStep& step, platform::input::Queue& input, std::string* why);
   en_Outcome Drag(const st_PlayStep& step, platform::input::Queue& input);
@@ -111,8 +121,17 @@ class cl_PlayDriver {
   int m_dragFrame = -1;                   // frames since the pick-up; -1 before it
   int m_dragSettled = 0;                  // frames the bar has been shown and still
   int m_stepFrame = 0;                    // frames a drag has run, characters a typing has sent
+  std::unique_ptr<cl_RestlessPlayer> m_restless;
+  std::vector<st_PlayStep> m_restlessSteps;  // the player's current step, as play steps
+  size_t m_restlessAt = 0;                   // the one running
+  int m_restlessErrorLines = 0;              // the log's "ERROR:" lines before the step
+  unsigned m_restlessErrorsSeen = 0;         // valgrind's error count after the last step
+  int m_restlessDropped = 0;                 // play steps of the player's that could not be done
+  int m_restlessStartFrame = 0;
   std::string m_failure;
   std::deque<std::string> m_log;
   std::string m_partialLine;
   std::string m_fullLog;
+  int m_errorLines = 0;     // lines of the log that hold "ERROR:"
+  std::string m_lastError;  // the last of them
 };

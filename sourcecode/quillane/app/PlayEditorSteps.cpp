@@ -100,21 +100,18 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunEditorStep(const st_PlayStep& step, 
       PointerTo(input, step.point[0], step.point[1]);
       input.MouseButton(button, true, m_inputTime + 1);
       input.MouseButton(button, false, m_inputTime + 2);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     }
     case st_PlayStep::MOVE:
       PointerTo(input, step.point[0], step.point[1]);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     case st_PlayStep::DRAG:
     case st_PlayStep::RDRAG:
       return Drag(step, input);
     case st_PlayStep::HOLD:
     case st_PlayStep::RELEASE:
       input.Key(static_cast<uint8_t>(step.number), step.kind == st_PlayStep::HOLD, m_inputTime);
-      ++m_next;
-      return en_Outcome::Yield;
+      return en_Outcome::Sent;
     case st_PlayStep::TYPE:
       return Type(step, input);
     case st_PlayStep::CLICK_ENTRY:
@@ -159,8 +156,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::Drag(const st_PlayStep& step, platform:
   } else {
     input.MouseButton(button, false, m_inputTime + 1);
     m_stepFrame = 0;
-    ++m_next;
-    return en_Outcome::Yield;
+    return en_Outcome::Sent;
   }
   ++m_stepFrame;
   return en_Outcome::Yield;
@@ -183,11 +179,9 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::Type(const st_PlayStep& step, platform:
     if (shift) input.Key(kScanShift, false, time++);
   }
   m_stepFrame = static_cast<int>(end);
-  if (end >= step.name.size()) {
-    m_stepFrame = 0;
-    ++m_next;
-  }
-  return en_Outcome::Yield;
+  if (end < step.name.size()) return en_Outcome::Yield;
+  m_stepFrame = 0;
+  return en_Outcome::Sent;
 }
 
 // A click in the middle of the row, once the list has been drawn with it.
@@ -209,6 +203,5 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::ClickEntry(const st_PlayStep& step, pla
   input.MouseButton(kLeftButton, true, m_inputTime + 1);
   input.MouseButton(kLeftButton, false, m_inputTime + 2);
   m_waited = 0;
-  ++m_next;
-  return en_Outcome::Yield;
+  return en_Outcome::Sent;
 }

@@ -323,6 +323,21 @@ bool ParseLine(const std::string& line, st_PlayStep& step, std::string* why) {
     step.argument = RestAfter(line, 2);
     return true;
   }
+  if (verb == "restless") {
+    step.kind = st_PlayStep::RESTLESS;
+    char* end = nullptr;
+    const unsigned long long seed = w.size() == 3 ? std::strtoull(w[1].c_str(), &end, 10) : 0;
+    const bool seedRead = end && *end == 0 && std::isdigit(static_cast<unsigned char>(w[1][0])) && seed <= 0xFFFFFFFFull;
+    const long long steps = w.size() == 3 ? std::strtoll(w[2].c_str(), &end, 10) : 0;
+    if (!seedRead || !end || *end != 0 || !std::isdigit(static_cast<unsigned char>(w[2][0])) || steps < 1 ||
+        steps > kMaxRestlessSteps) {
+      *why = "expected \"restless <seed> <steps>\" with a seed from 0 to 4294967295 and 1 to 100000000 steps";
+      return false;
+    }
+    step.seed = static_cast<uint32_t>(seed);
+    step.number = static_cast<int>(steps);
+    return true;
+  }
   if (verb == "save" || verb == "load") {
     step.kind = verb == "save" ? st_PlayStep::SAVE : st_PlayStep::LOAD;
     step.number = w.size() == 2 ? ParseSlot(w[1]) : 0;
@@ -401,6 +416,7 @@ uint8_t ScanCodeOfKey(const std::string& name) {
       {"F1", 0x3B},     {"F2", 0x3C},    {"F3", 0x3D},    {"F4", 0x3E},    {"F5", 0x3F},     {"F6", 0x40},
       {"F7", 0x41},     {"F8", 0x42},    {"F9", 0x43},    {"F10", 0x44},   {"F11", 0x57},    {"F12", 0x58},
       {"Shift", 0x2A},  {"Ctrl", 0x1D},  {"KeypadPlus", 0x4E}, {"KeypadMinus", 0x4A},
+      {"Pause", 0xC5},  {"PrintScreen", 0xB7},
   };
   for (const st_Key& key : kKeys)
     if (name == key.name) return key.scan;

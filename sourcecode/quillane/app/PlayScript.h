@@ -8,7 +8,8 @@
 //   wait minigame <name> [frames] until the mini-game of that registered name runs (its fade-in
 //                                over; budget: 300)
 //   wait check <name> [argument] until the host's check of that name holds (budget: 300)
-//   key <name>                   presses and releases a key (Escape, Enter, Space, Tab, F1..F12, A..Z, 0..9)
+//   key <name>                   presses and releases a key (Escape, Enter, Space, Tab, F1..F12, A..Z, 0..9,
+//                                Pause, PrintScreen)
 //   click button <label>         a left click in the middle of the window with that label
 //   click hotspot <label>        a left click on the mean point of the scene's hotspot
 //   click character <name>       a left click in the middle of the stage character
@@ -34,6 +35,9 @@
 //   expect token <token> <count> the player holds that many of the token
 //   save <n> / load <n>          saves the running game to the user's slot n (1 .. 999), or
 //                                loads it; the step fails when the session refuses
+//   restless <seed> <steps>      plays on as a restless player for that many steps, each an
+//                                action chosen from what the screen offers (RestlessPlayer.h),
+//                                the same ones for the same seed
 // The editors' steps, in window pixels (the input device reports a move's relative motion at
 // twice its pixel distance, kMouseDeltaScale):
 //   click at <x> <y> / rclick at <x> <y>   a left (right) click there
@@ -64,7 +68,7 @@
 struct st_PlayStep {
   enum en_Kind { WAIT_STATE, WAIT_SCENE, WAIT_IDLE, WAIT_FRAMES, KEY, CLICK_BUTTON, CLOSE, SHOT, EXPECT, CHECK,
                  DRAG_TOKEN, EXPECT_TOKEN, SAVE, LOAD, CLICK_HOTSPOT, CLICK_CHARACTER, CLICK_FLOOR, WAIT_MINIGAME,
-                 CLICK_SKIP, CLICK_GAME, RCLICK_GAME, MOVE_GAME, WAIT_GAME, WAIT_CHECK,
+                 CLICK_SKIP, CLICK_GAME, RCLICK_GAME, MOVE_GAME, WAIT_GAME, WAIT_CHECK, RESTLESS,
                  // the editors' steps
                  CLICK_AT, RCLICK_AT, MOVE, DRAG, RDRAG, HOLD, RELEASE, TYPE, CLICK_ENTRY, WAIT_WINDOW, WAIT_GONE,
                  EXPECT_XML, EXPECT_FILE };
@@ -72,7 +76,9 @@ struct st_PlayStep {
   std::string name;      // state, scene, mini-game, key, label, picture, game-state path, check name,
                          // or a mini-game's play target or condition
   std::string argument;  // the rest of a check or expect line; a drag's target; a shot's characters
-  int number = 0;        // frame budget or count; the key's scan code; a token count; the savegame slot
+  int number = 0;        // frame budget or count; the key's scan code; a token count; the savegame slot;
+                         // the restless player's steps
+  uint32_t seed = 0;     // the restless player's
   float floor[2] = {0.0f, 0.0f};  // a floor click's world x and z
   int point[4] = {0, 0, 0, 0};    // window pixels: a click's or move's x, y; a drag's x0, y0, x1, y1
   std::string attribute;          // expect xml: the attribute
@@ -88,6 +94,7 @@ constexpr size_t kMaxPlayFileBytes = 1 << 20;
 constexpr float kMaxFloorCoordinate = 100000.0f;  // scene units either way
 constexpr int kMaxWindowCoordinate = 16384;       // window pixels, from 0
 constexpr int kDefaultDragFrames = 4;
+constexpr int kMaxRestlessSteps = 100000000;
 
 // Reads the steps of a .play text. False on the first bad line, with error set to
 // "<fileName>:<line>: <what is wrong>"; out then holds the steps before it.

@@ -47,6 +47,7 @@ class cl_Messagebox : public base::cl_Panel {
   // own, and measures it wrapped at the text width.
   void SetText(const char* textKey);
   base::tString<base::BaseString> GetType() const { return m_Type; }
+  const base::tString<base::BaseString>& GetId() const { return m_Id; }  // the answer's label ("MB_quit")
   const base::tString<base::BaseUnicodeString>& GetMessageText() const { return m_MessageText; }  // as shown
   base::tString<base::BaseUnicodeString> GetEditText() const;  // empty without a text field
   int GetState() const { return m_State; }

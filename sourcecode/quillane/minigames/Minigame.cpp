@@ -334,6 +334,8 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
 
 // ---- play targets
 
+void i_Minigame::ListPlayTargets(std::vector<std::string>& out) const { out.push_back("tutorial"); }
+
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
   // A box already hurried takes no further click: it goes by itself.

@@ -8,6 +8,8 @@
 
 #include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/String.h"
 #include "base/gui/GUI.h"
@@ -83,6 +85,9 @@ class i_Minigame : public base::cl_Panel {
   // middle of a tutorial box that a click would close; each game adds its own names). False when
   // the game shows no such thing now, or shows it outside the window.
   virtual bool GetPlayTarget(const char* name, float& x, float& y);
+  // Appends the names of the game's play targets (the base: "tutorial"), for a player who tries
+  // what the game offers; GetPlayTarget says which of them it shows now.
+  virtual void ListPlayTargets(std::vector<std::string>& out) const;
   // Whether the game is in the named state ("idle": no tutorial box fading in or out; games add
   // what moves by themselves; "help <words>": the tutorial box on show says those words). False
   // for an unknown name.

@@ -2,8 +2,9 @@
 // folder from QUILLANE_USER_DIR, and then fails as asked: null, divide, overflow, abort,
 // illegal, breakpoint, thread (a null write on a second thread), default-name (a null write
 // before the report is named "crash.log"), locals (a null write in a frame whose variables and
-// whose caller's the report must show, with the globals; "locals-noglobals" without the globals).
-// Returns 3 when the fault did not end it.
+// whose caller's the report must show, with the globals; "locals-noglobals" without the globals),
+// heap-overflow (a read past a heap block, which a sanitizer build reports). QUILLANE_PROBE_NOTE,
+// when set, is the crash note. Returns 3 when the fault did not end it.
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -51,6 +52,13 @@ PROBE_FAULT void ProbeBreakpoint() { asm volatile("int3"); }
 
 PROBE_FAULT void ProbeThreadFault() { *g_null = 2; }
 
+// Instrumented, unlike the faults above: the sanitizer's report is the point.
+__attribute__((noinline)) void ProbeHeapOverflow() {
+  char* volatile block = new char[16];
+  g_sink = block[16 + g_probeCounter];
+  delete[] block;
+}
+
 // Values the report must show: globals, a frame's parameters and locals, its caller's local.
 struct st_ProbePoint {
   int x;
@@ -87,6 +95,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   services.CrashHandlerSetReportFile("crash.log");
+  if (const char* note = std::getenv("QUILLANE_PROBE_NOTE")) platform::os::SetCrashNote(note);
   if (std::strcmp(fault, "locals-noglobals") == 0) win32dx9::GetExceptionHandler()->SetWriteGlobals(false);
 
   if (std::strcmp(fault, "null") == 0) ProbeNullWrite();
@@ -95,6 +104,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(fault, "abort") == 0) ProbeAbort();
   if (std::strcmp(fault, "illegal") == 0) ProbeIllegal();
   if (std::strcmp(fault, "breakpoint") == 0) ProbeBreakpoint();
+  if (std::strcmp(fault, "heap-overflow") == 0) ProbeHeapOverflow();
   if (std::strncmp(fault, "locals", 6) == 0) ProbeLocalsCaller();
   if (std::strcmp(fault, "thread") == 0) {
     std::thread worker([] {

@@ -248,6 +248,14 @@ bool cl_BookshelfPanel::HandleInput(base::ICMD& cmd) {
 
 // ---- play targets
 
+void cl_BookshelfPanel::ListPlayTargets(std::vector<std::string>& out) const {
+  for (int i = 0; i < kBooks; ++i) {
+    out.push_back("book " + std::to_string(i));
+    out.push_back("place " + std::to_string(i));
+  }
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_BookshelfPanel::GetPlayTarget(const char* name, float& x, float& y) {
   int n = 0;
   char rest = 0;

@@ -37,6 +37,7 @@ class cl_BookshelfPanel : public i_Minigame {
   void Render(float x, float y) override;
   // "book <n>" (the place holding book n; none while it is carried), "place <n>"; the base's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
+  void ListPlayTargets(std::vector<std::string>& out) const override;
 
   // The background, the books and the skip strip, read or written by the open file's mode. A
   // file that does not fit leaves every picture empty (one "ERROR:" line) and gives false.

@@ -411,6 +411,12 @@ void cl_DanceMinigame::DrawScore() {
 
 // ---- play targets
 
+void cl_DanceMinigame::ListPlayTargets(std::vector<std::string>& out) const {
+  for (int track = 0; track < kTracks; ++track) out.push_back("goal " + std::to_string(track));
+  out.push_back("away");
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_DanceMinigame::GetPlayTarget(const char* name, float& x, float& y) {
   if (!name) return false;
   if (std::strcmp(name, "away") == 0) {

@@ -209,6 +209,7 @@ class cl_DanceMinigame : public i_Minigame {
   // Play targets: "goal 0".."goal 3" (the goal's centre) and "away" (the screen's centre), and
   // the base panel's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
+  void ListPlayTargets(std::vector<std::string>& out) const override;
   // "dancing", "note k due" (a note on track k lies within 10 pixels before its goal centre),
   // and the base panel's.
   bool IsPlayCondition(const char* name) override;

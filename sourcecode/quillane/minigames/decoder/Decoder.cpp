@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <numbers>
+#include <string>
 #include <string_view>
 
 #include "base/app/ICMD.h"
@@ -351,11 +353,24 @@ bool cl_DecoderPanel::HandleInput(base::ICMD& cmd) {
 
 // ---- play targets
 
+void cl_DecoderPanel::ListPlayTargets(std::vector<std::string>& out) const {
+  for (const char* name : {"vowels back", "consonants back", "alphabet back"}) out.push_back(name);
+  for (int i = 0; i < kArrows; ++i) out.push_back("arrow " + std::to_string(i));
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_DecoderPanel::GetPlayTarget(const char* name, float& x, float& y) {
   // ORDER WHEELS: the wheels by their names in the play targets.
   static constexpr const char* kBackTargets[cl_DecoderCipher::WHEEL_COUNT] = {"vowels back", "consonants back",
                                                                               "alphabet back"};
   const std::string_view what(name ? name : "");
+  int arrow = 0;
+  char rest = 0;
+  if (std::sscanf(std::string(what).c_str(), "arrow %d%c", &arrow, &rest) == 1) {
+    if (arrow < 0 || arrow >= kArrows) return false;
+    x = m_arrows[arrow].m_Position[0], y = m_arrows[arrow].m_Position[1];
+    return IsOnWindow(x, y);
+  }
   for (int wheel = 0; wheel < cl_DecoderCipher::WHEEL_COUNT; ++wheel) {
     if (what != kBackTargets[wheel]) continue;
     const int offset = m_cipher.m_Offsets[wheel];

@@ -47,7 +47,9 @@ class cl_DecoderPanel : public i_Minigame {
   void Render(float x, float y) override;
   // "vowels|consonants|alphabet back": the fixed arrow that turns the wheel towards offset 0 (at
   // offset 0 the knob's middle, where a click turns nothing); the base's.
+  // "arrow <n>": arrow n (0 .. kArrows - 1), on a knob or beside it.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
+  void ListPlayTargets(std::vector<std::string>& out) const override;
   bool IsPlayCondition(const char* name) override;  // "idle": also no letter rolling
 
   // The four images, two textures and the skip strip, read or written by the open file's mode;

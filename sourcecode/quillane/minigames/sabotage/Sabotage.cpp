@@ -308,6 +308,18 @@ bool cl_Sabotage::GetSkipButtonCentre(float& x, float& y) const {
   return i_Minigame::GetSkipButtonCentre(x, y) && PanelPointOnWindow(x, y);
 }
 
+void cl_Sabotage::ListPlayTargets(std::vector<std::string>& out) const {
+  for (int i = 1; i <= 3; ++i) out.push_back("knob " + std::to_string(i));
+  out.push_back("reset");
+  for (int row = 0; m_Phase2 && row < m_Phase2->GetRows(); ++row)
+    for (int column = 0; column < m_Phase2->GetColumns(); ++column)
+      out.push_back("cell " + std::to_string(column) + " " + std::to_string(row));
+  for (int i = 1; i <= cl_SabotagePhase2::kPipes; ++i) out.push_back("tank " + std::to_string(i));
+  for (int i = 1; i <= cl_SabotagePhase3::kButtons; ++i) out.push_back("valve " + std::to_string(i));
+  for (const char* name : {"exit", "edge left", "edge right", "edge up", "edge down"}) out.push_back(name);
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_Sabotage::GetPlayTarget(const char* name, float& x, float& y) {
   if (!name) return false;
   const std::string_view what(name);

@@ -58,6 +58,7 @@ class cl_Sabotage : public i_Minigame {
   // "knob 1".."knob 3", "reset", "cell <column> <row>", "tank 1".."tank 3" (where the pipes
   // must reach), "valve 1".."valve 8", "exit", "edge left|right|up|down", and the base's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
+  void ListPlayTargets(std::vector<std::string>& out) const override;
   // "idle": the base's, and no question, animation or automatic scroll; "view pumps|grid|mixer":
   // the quarter in the middle of the game viewport; "pump <n> <colour> <colour> <colour>": pump n
   // is open, still and shows those colours from the top row down; "knobs home"; and the base's.

@@ -291,6 +291,11 @@ bool cl_TrainTravelPanel::HandleInput(base::ICMD& cmd) {
 
 // ---- play targets
 
+void cl_TrainTravelPanel::ListPlayTargets(std::vector<std::string>& out) const {
+  for (int i = 0; i < m_NodeCount; ++i) out.push_back(std::string("station ") + m_Nodes[i].m_Name.c_str());
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_TrainTravelPanel::GetPlayTarget(const char* name, float& x, float& y) {
   constexpr std::string_view kStation = "station ";
   const std::string_view what(name ? name : "");

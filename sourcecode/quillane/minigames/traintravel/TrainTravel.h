@@ -116,6 +116,7 @@ class cl_TrainTravelPanel : public i_Minigame {
   void Update(float dt) override;
   void Render(float x, float y) override;
   bool GetPlayTarget(const char* name, float& x, float& y) override;  // "station <name>", the base's
+  void ListPlayTargets(std::vector<std::string>& out) const override;
   bool IsPlayCondition(const char* name) override;                    // "idle": also no figure travels
 
   virtual bool LoadScenario(base::String name);  // false: no scenario applies

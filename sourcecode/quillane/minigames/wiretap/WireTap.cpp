@@ -184,6 +184,13 @@ void cl_WiretapPanel::UpdateCursor(bool overTile, float x, float /*y*/) {
 
 // ---- play targets
 
+void cl_WiretapPanel::ListPlayTargets(std::vector<std::string>& out) const {
+  for (int row = 0; row < GetRows(); ++row)
+    for (int column = 0; column < GetColumns(); ++column)
+      out.push_back("cell " + std::to_string(column) + " " + std::to_string(row));
+  i_Minigame::ListPlayTargets(out);
+}
+
 bool cl_WiretapPanel::GetPlayTarget(const char* name, float& x, float& y) {
   int column = 0, row = 0;
   char rest = 0;

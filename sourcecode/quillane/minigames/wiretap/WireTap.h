@@ -86,6 +86,7 @@ class cl_WiretapPanel : public i_Minigame {
   void Update(float dt) override;
   void Render(float x, float y) override;
   bool GetPlayTarget(const char* name, float& x, float& y) override;  // "cell <column> <row>", the base's
+  void ListPlayTargets(std::vector<std::string>& out) const override;
   bool IsPlayCondition(const char* name) override;                    // "idle": also no tile still turning
 
   // ---- the grid games' own operations

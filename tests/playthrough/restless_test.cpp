@@ -1,0 +1,134 @@
+// The restless player ("restless <seed> <steps>") in the built program, headless, on a scratch
+// copy of the demo data: a long play in each of three window sizes ends without a fault (in the
+// sanitizer build too, where it is the standing check for memory faults), the same seed walks
+// the same steps, and a fault met on the way ends the run naming the seed and the step.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/DemoDataCopy.h"
+#include "support/HeadlessGpu.h"
+#include "support/ProgramRun.h"
+
+namespace restlesstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A long play's steps: some minutes of a processor in the sanitizer build for the three sizes
+// together (scripts/long-play.sh plays on for as long as it is told).
+constexpr int kLongPlaySteps = 600;
+
+// The mini-games' skip button shows after a tenth of a second, so that a restless player wins
+// some of them and the story goes on to the next rooms.
+const std::pair<std::string, std::string> kSkipSoon{"<AutoFadeInterface",
+                                                     "<MinigamesPanicButton Value=\"1\"/><AutoFadeInterface"};
+
+std::pair<std::string, std::string> WindowSize(int width, int height) {
+  return {"Width=\"1024\" Height=\"768\"", "Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\""};
+}
+
+bool RestlessCanRun() { return fs::exists(testprogram::ProgramPath()) && testsupport::HeadlessGpuAvailable(); }
+
+// Plays "restless seed steps" in the program; its exit code (-1 when it did not exit) and log.
+std::pair<int, std::string> PlayRestless(const testprogram::TempDir& dir, uint32_t seed, int steps,
+                                         const std::vector<std::pair<std::string, std::string>>& config) {
+  testprogram::WriteUserConfig(dir.path("user"), config);
+  std::ofstream(dir.path("restless.play")) << "restless " << seed << " " << steps << "\n";
+  const std::string log = dir.path("run.log");
+  const int status = testprogram::RunProgram(
+      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play")}, dir.path("user"), log);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testprogram::ReadFile(log)};
+}
+
+// The run's closing line: "restless seed S: N steps walked in F frames (...), trace T".
+std::string ClosingLine(const std::string& log) {
+  std::smatch match;
+  static const std::regex line("restless seed [0-9]+: [0-9]+ steps walked in [^\n]*");
+  return std::regex_search(log, match, line) ? match.str() : std::string();
+}
+
+struct st_Window {
+  int width, height;
+  uint32_t seed;
+};
+
+// The test's name shows the window, not the record's bytes.
+std::ostream& operator<<(std::ostream& out, const st_Window& window) {
+  return out << window.width << "x" << window.height << ", seed " << window.seed;
+}
+
+class RestlessPlayer : public ::testing::TestWithParam<st_Window> {};
+
+// A restless player plays the demo from its start for kLongPlaySteps steps: every step is walked,
+// the program ends with exit code 0, and no line of the log is an error.
+TEST_P(RestlessPlayer, PlaysOnWithoutAFault) {
+  if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
+  const st_Window& window = GetParam();
+  testprogram::TempDir dir("quillane_restless");
+  const auto [code, log] = PlayRestless(dir, window.seed, kLongPlaySteps, {kSkipSoon, WindowSize(window.width, window.height)});
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
+  EXPECT_EQ(log.find("default-pool objects live"), std::string::npos) << log;
+  const std::string closing = ClosingLine(log);
+  EXPECT_EQ(closing.rfind("restless seed " + std::to_string(window.seed) + ": " + std::to_string(kLongPlaySteps) +
+                              " steps walked",
+                          0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("Display " + std::to_string(window.width) + "x" + std::to_string(window.height)), std::string::npos)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RestlessPlayer,
+                         ::testing::Values(st_Window{1024, 768, 1}, st_Window{800, 600, 2}, st_Window{1280, 1024, 3}),
+                         [](const ::testing::TestParamInfo<st_Window>& param) {
+                           return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                         });
+
+// Two runs of one seed walk the same steps (the trace of their lines is equal); another seed
+// walks others.
+TEST(RestlessPlayerRuns, TheSameSeedWalksTheSameSteps) {
+  if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
+  std::vector<std::string> closings;
+  for (const uint32_t seed : {11u, 11u, 12u}) {
+    testprogram::TempDir dir("quillane_restless_same");
+    const auto [code, log] = PlayRestless(dir, seed, 150, {kSkipSoon});
+    EXPECT_EQ(code, 0) << log;
+    closings.push_back(ClosingLine(log));
+    ASSERT_FALSE(closings.back().empty()) << log;
+  }
+  EXPECT_EQ(closings[0], closings[1]);
+  EXPECT_NE(closings[0].substr(closings[0].find("trace")), closings[2].substr(closings[2].find("trace")));
+}
+
+// A fault met on the way (here the error line of an Office script that does not compile, read
+// when the game starts there) ends the run with exit code 1, naming the seed, the step, its frame
+// and the window, what the step did and the line.
+TEST(RestlessPlayerRuns, AFaultEndsTheRunNamingTheSeedAndTheStep) {
+  if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
+  testprogram::TempDir dir("quillane_restless_fault");
+  testsupport::CopyDemoData(QUILLANE_DATA_DIR, dir.root() / "data");
+  std::ofstream(dir.root() / "data/Scripts/Scenes/Office.lua", std::ios::app) << "\nfunction Broken(\n";
+  const auto [code, log] = PlayRestless(
+      dir, 7, 40,
+      {kSkipSoon, {"<DevTools ShowIntroMovies=\"1\"/>", "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"}});
+  EXPECT_EQ(code, 1) << log;
+  static const std::regex failure(
+      "ERROR: play step 1 \\(line 1: \"restless 7 40\"\\) failed at frame [0-9]+: restless seed 7, step [0-9]+ of 40 at "
+      "frame [0-9]+ in a 1024x768 window: \\([^)]*\\) [^\n]*: the log says \"ERROR: script Scripts/Scenes/Office.lua "
+      "does not compile");
+  EXPECT_TRUE(std::regex_search(log, failure)) << log;
+  EXPECT_TRUE(ClosingLine(log).empty()) << "the run did not walk on";
+}
+
+}  // namespace
+}  // namespace restlesstest
