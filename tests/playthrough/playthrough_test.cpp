@@ -107,6 +107,10 @@ const st_PlayFile kPlayFiles[] = {
     // line, a mini-game (skipped) or another scene; the gangway's game leads to the game's end.
     {"hotspots.play", {kQuickLaunch, kQuickSkip}, {}, {"Minigame Error"}, false, 3800},
     {"savegame.play", {kQuickLaunch, kSideFiles}, {}, {}},
+    // A new player's twenty minutes in the Office, every game won by clicks, tokens dropped where
+    // they are of no use, then a save under a typed name through the menu and the panel: the road
+    // on which the program once aborted in the GPU driver at the save.
+    {"office_save.play", {}, {}, {"Minigame Error"}, false, 4600},
     // Every spoken line's box over or beside its speaker and off every face, in the room and in
     // Odo's and Mina's close-ups, at both window sizes.
     {"talk.play", {kQuickLaunch}, {}, {}, false, 1000},
