@@ -1,12 +1,18 @@
 // The player end to end: clips made with libavcodec under ".bik" names, opened by content,
-// paced by the stepped clock, paused, ended, and their sound heard in the mixer's output.
+// paced by the stepped clock, paused, ended, and their sound heard in the mixer's output; the
+// opening of a clip's sound under valgrind's memcheck.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "VideoFixture.h"
 #include "graphics/video/VideoFunctions.h"
 #include "platform/audio/SoundLibrary.h"
+#include "support/ChildProcess.h"
 
 namespace videotest {
 
@@ -168,6 +174,48 @@ TEST_F(VideoTest, VolumeScalesTheVideoSoundInTheMix) {
   EXPECT_NEAR(half, full / 2, full / 20);
   platform::video::SetSoundOutput(nullptr);
   library.Close();
+}
+
+// A clip's sound opened and closed three times: the clip whose opening valgrind's memcheck
+// watches below. Vorbis sound has a layout of named channels, which the opening copies.
+TEST_F(VideoTest, AClipsSoundOpensAndCloses) {
+  platform::audio::SoundLibrary library;
+  ASSERT_TRUE(library.SetOutput(platform::audio::Output::Pull));
+  ASSERT_TRUE(library.Init(44100, 8, 0));
+  platform::video::SetSoundOutput(library.External());
+  platform::video::st_ClipSettings s = Tiny(5);
+  s.soundCodec = "libvorbis";
+  const std::string path = MakeClip("layout.bik", s);
+  for (int i = 0; i < 3; ++i) {
+    platform::video::st_VideoHandle* handle = platform::video::Open(path.c_str());
+    ASSERT_NE(handle, nullptr) << platform::video::GetError();
+    EXPECT_EQ(handle->NumTracks, 1u);
+    platform::video::Close(handle);
+  }
+  platform::video::SetSoundOutput(nullptr);
+  library.Close();
+}
+
+// Valgrind's memcheck, an outside judge of reads of memory never written, finds nothing in the
+// test above: the copy of the stream's channel layout went into a record left uninitialised,
+// whose stack bytes the copy first took for a layout of its own to free (a wild pointer when they
+// said "custom"). Not in the sanitizer build, which valgrind cannot run; skipped where valgrind is
+// missing, failed there with CI set (scripts/install-deps.sh installs it).
+TEST(VideoMemcheck, OpeningAClipsSoundReadsNothingUninitialised) {
+#if defined(QUILLANE_SANITIZE)
+  GTEST_SKIP() << "valgrind does not run a sanitizer build";
+#else
+  if (testsupport::FindProgram("valgrind").empty()) {
+    if (std::getenv("CI")) FAIL() << "valgrind is missing";
+    GTEST_SKIP() << "valgrind is missing";
+  }
+  const int status = testsupport::Run(
+      {.args = {"valgrind", "--error-exitcode=99", "--soname-synonyms=somalloc=NONE", "--quiet",
+                "--suppressions=" + (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
+                std::filesystem::read_symlink("/proc/self/exe").string(),
+                "--gtest_filter=VideoTest.AClipsSoundOpensAndCloses"}});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (99: memcheck found errors, above)";
+#endif
 }
 
 }  // namespace videotest

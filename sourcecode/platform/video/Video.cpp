@@ -159,7 +159,8 @@ bool OpenSound(st_VideoHandle::st_State* s) {
   s->sound = OpenDecoder(s->format->streams[s->soundStream]);
   if (!s->sound) return false;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  AVChannelLayout in;
+  // Zeroed: the copy into it first releases the map of the layout it takes for its old one.
+  AVChannelLayout in{};
   if (s->sound->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || s->sound->ch_layout.nb_channels <= 0)
     av_channel_layout_default(&in, std::max(1, s->sound->ch_layout.nb_channels));
   else
