@@ -131,7 +131,10 @@ endfunction()
 #   road    a whole-game road: a play file, a demo scene, a mini-game or an editor played through;
 #   window  the built program in a virtual X display, driven by X events.
 # The sanitizer build registers the unit tests and only the roads named SANITIZED: memory faults
-# hide in readers and writers, and the long roads under the sanitizers would take most of CI's time.
+# hide in readers and writers, and in what the game does over a long play (every .play road and
+# the restless player's long plays are named; the software renderer, which draws most of their
+# frames, is not instrumented, so they take little more time there); the other roads drive the
+# same code again.
 # Its tests' guards and processor-time budgets are QUILLANE_TEST_TIME_FACTOR times the release
 # build's, since every step there takes several times the work.
 if(QUILLANE_SANITIZE)
