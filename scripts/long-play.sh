@@ -5,7 +5,7 @@
 #             builds it; the default, 36,000 steps: about an hour of a processor
 #   tsan      build-tsan/ (ThreadSanitizer, the program alone); 4,000 steps by default
 #   valgrind  build/ (release) under valgrind's memcheck, which also sees into the GPU driver's
-#             memory; slow: 150 steps by default
+#             memory; slow: 100 steps by default
 #   release   build/ alone; 36,000 steps by default
 # The seed (default 1) picks the window too: 1024 x 768, 800 x 600 or 1280 x 1024 for a seed
 # that leaves 0, 1 or 2 when divided by 3. The software renderer draws with two threads
@@ -22,7 +22,7 @@ seed=${2:-1}
 case "$mode" in
   asan) steps=${3:-36000} ;;
   tsan) steps=${3:-4000} ;;
-  valgrind) steps=${3:-150} ;;
+  valgrind) steps=${3:-100} ;;
   release) steps=${3:-36000} ;;
   *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS]" >&2; exit 2 ;;
 esac

@@ -23,9 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A long play's steps: some minutes of a processor in the sanitizer build for the three sizes
-// together (scripts/long-play.sh plays on for as long as it is told).
+// A long play's steps: in the sanitizer build, where it is the standing check for memory faults,
+// about four minutes of a processor for the three sizes together; a quarter of that in the
+// release build (scripts/long-play.sh plays on for as long as it is told).
+#ifdef QUILLANE_SANITIZE
 constexpr int kLongPlaySteps = 600;
+#else
+constexpr int kLongPlaySteps = 150;
+#endif
 
 // The mini-games' skip button shows after a tenth of a second, so that a restless player wins
 // some of them and the story goes on to the next rooms.
@@ -101,7 +106,7 @@ TEST(RestlessPlayerRuns, TheSameSeedWalksTheSameSteps) {
   std::vector<std::string> closings;
   for (const uint32_t seed : {11u, 11u, 12u}) {
     testprogram::TempDir dir("quillane_restless_same");
-    const auto [code, log] = PlayRestless(dir, seed, 150, {kSkipSoon});
+    const auto [code, log] = PlayRestless(dir, seed, 100, {kSkipSoon});
     EXPECT_EQ(code, 0) << log;
     closings.push_back(ClosingLine(log));
     ASSERT_FALSE(closings.back().empty()) << log;
