@@ -210,13 +210,14 @@ class Surround : public ToolFiles, public ::testing::WithParamInterface<Layout> 
   // encoder keeps on a low-frequency channel too.
   std::vector<uint8_t> ToneOn(size_t k) {
     const int channels = static_cast<int>(std::strlen(GetParam().sides));
+    // One second at 22,050 Hz: libvorbisenc's own set-up for six channels at 44.1 kHz leaks.
     std::vector<float> frames(size_t{22050} * channels);
-    for (size_t i = 0; i < 22050; ++i) frames[i * channels + k] = static_cast<float>(0.5 * std::sin(2 * M_PI * 80.0 * i / 44100));
-    if (std::strcmp(GetParam().format, "ogg") == 0) return MakeOgg(44100, channels, frames);
+    for (size_t i = 0; i < 22050; ++i) frames[i * channels + k] = static_cast<float>(0.5 * std::sin(2 * M_PI * 80.0 * i / 22050));
+    if (std::strcmp(GetParam().format, "ogg") == 0) return MakeOgg(22050, channels, frames);
     // The WAV in sox's extensible form: its mask names the first speakers in order.
     const std::string raw = m_folder + "/tone.f32", wav = m_folder + "/tone.wav";
     std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(frames.data()), std::streamsize(frames.size() * 4));
-    Run({"sox", "-V1", "-t", "raw", "-r", "44100", "-c", std::to_string(channels), "-e", "floating-point", "-b", "32",
+    Run({"sox", "-V1", "-t", "raw", "-r", "22050", "-c", std::to_string(channels), "-e", "floating-point", "-b", "32",
          raw, "-b", "16", wav});
     return ReadBytes(wav);
   }
