@@ -261,7 +261,9 @@ std::string PictureSizeFault(uint64_t width, uint64_t height) {
 }
 
 uint32_t FileFormatOf(const uint8_t* p, size_t size) {
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) return kPng;
+  // PNG's signature is made to show a transfer as text (line ends changed, the top bit cut off):
+  // what begins with its letters is a PNG, whole or damaged, and libpng says which.
+  if (size >= 4 && std::memcmp(p + 1, "PNG", 3) == 0) return kPng;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return kJpg;
   return kTga;  // TGA has no signature
