@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GpuFixture.h"
-#include "PictureBytes.h"
+#include "support/PictureBytes.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpu/Png.h"
 #include "platform/gpux/TextureLoad.h"
@@ -20,6 +20,8 @@
 
 namespace gputest {
 namespace {
+
+using namespace testsupport;  // the pictures made byte by byte
 
 using namespace gpu;
 using PictureLog = testsupport::tLogCapture<testsupport::tSinkLog<&gpu::SetLogSink>>;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PictureBytes.h"
+#include "support/PictureBytes.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpux/TextureLoad.h"
 #include "support/HeapPeak.h"
@@ -15,6 +15,8 @@
 
 namespace gputest {
 namespace {
+
+using namespace testsupport;  // the pictures made byte by byte
 
 using DamageLog = testsupport::tLogCapture<testsupport::tSinkLog<&gpu::SetLogSink>>;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace gputest {
+namespace testsupport {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -93,4 +93,4 @@ inline Bytes Bmp(uint32_t headSize, int32_t width, int32_t height, uint16_t bits
   return f;
 }
 
-}  // namespace gputest
+}  // namespace testsupport
