@@ -30,6 +30,31 @@ bool Decode(const Bytes& file, const char* name, gpux::Image* image, std::string
   return decoded;
 }
 
+// A file and what the loader must make of it: refused with `refusal` (the line's words after
+// "ERROR: image 'NAME': "), or without one, drawn as `pixels`.
+struct st_Case {
+  const char* what;
+  Bytes file;
+  const char* refusal;
+  std::vector<uint32_t> pixels = {};
+};
+
+void ExpectOutcomes(const char* name, const std::vector<st_Case>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gpux::Image image;
+    std::string why;
+    const bool decoded = Decode(c.file, name, &image, &why);
+    if (c.refusal) {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(why, std::string("ERROR: image '") + name + "': " + c.refusal + "\n");
+    } else {
+      ASSERT_TRUE(decoded) << why;
+      EXPECT_EQ(image.pixels, c.pixels);
+    }
+  }
+}
+
 // ---- PNG
 
 // A chunk that declares a gigabyte in a file of 57 bytes (text, lists, a profile, one unknown) is
@@ -92,12 +117,7 @@ TEST(PngDecode, ChunksAreMeasuredAgainstTheFileAndThoseNotNeededSkippedUnread) {
 TEST(PngDecode, AnIndexPastThePaletteIsRefused) {
   const Bytes two = PngChunk("PLTE", {0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
   const Bytes three = PngChunk("PLTE", {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90});
-  const struct {
-    const char* what;
-    Bytes file;
-    const char* refusal;  // null: drawn as `pixels`
-    std::vector<uint32_t> pixels = {};
-  } cases[] = {
+  const std::vector<st_Case> cases = {
       {"8 bits", Png(PngHead(4, 1, 8, 3), two, {0, 0, 1, 5, 1}), "a pixel's colour index 5 is past the palette's 2 colours"},
       {"4 bits", Png(PngHead(4, 1, 4, 3), three, {0, 0x01, 0x23}), "a pixel's colour index 3 is past the palette's 3 colours"},
       {"2 bits", Png(PngHead(4, 1, 2, 3), three, {0, 0b00'01'10'11}), "a pixel's colour index 3 is past the palette's 3 colours"},
@@ -111,19 +131,7 @@ TEST(PngDecode, AnIndexPastThePaletteIsRefused) {
       {"within, interlaced", Png(PngHead(4, 1, 2, 3, true), three, {0, 0b00'000000, 0, 0b10'000000, 0, 0b01'01'0000}),
        nullptr, {0xFF102030u, 0xFF405060u, 0xFF708090u, 0xFF405060u}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    gpux::Image image;
-    std::string why;
-    const bool decoded = Decode(c.file, "indexed.png", &image, &why);
-    if (c.refusal) {
-      EXPECT_FALSE(decoded);
-      EXPECT_EQ(why, std::string("ERROR: image 'indexed.png': ") + c.refusal + "\n");
-    } else {
-      ASSERT_TRUE(decoded) << why;
-      EXPECT_EQ(image.pixels, c.pixels);
-    }
-  }
+  ExpectOutcomes("indexed.png", cases);
 }
 
 // ---- BMP
@@ -137,12 +145,7 @@ TEST(BmpDecode, RunsThatLeaveTheirRowOrThePictureAreRefused) {
   const auto rle8 = [&](int32_t width, const Bytes& runs) { return Bmp(40, width, 2, 8, 1, palette, runs); };
   const auto rle4 = [&](int32_t width, const Bytes& runs) { return Bmp(40, width, 2, 4, 2, palette, runs); };
   const uint32_t a = 0xFF102030u, b = 0xFF405060u;
-  const struct {
-    const char* what;
-    Bytes file;
-    const char* refusal;  // null: drawn as `pixels`
-    std::vector<uint32_t> pixels = {};
-  } cases[] = {
+  const std::vector<st_Case> cases = {
       {"whole", rle8(4, Join({{4, 1}, eol, {0, 3, 0, 1, 0, 0}, {1, 1}, eol, eob})), nullptr, {a, b, a, b, b, b, b, b}},
       {"moved past, the rest unset", rle8(4, Join({{0, 2, 2, 1}, {2, 1}, eob})), nullptr, {a, a, b, b, a, a, a, a}},
       {"rows of 3 with their padding", rle8(3, Join({{4, 1}, eol, {4, 0}, eob})), nullptr, {a, a, a, b, b, b}},
@@ -159,19 +162,7 @@ TEST(BmpDecode, RunsThatLeaveTheirRowOrThePictureAreRefused) {
       {"a move up", rle8(4, Join({{1, 1}, {0, 2, 0, 3}, eob})),
        "a move of 0 pixels and 3 rows up from pixel 1 of row 1 leaves the 4 x 2 picture"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    gpux::Image image;
-    std::string why;
-    const bool decoded = Decode(c.file, "runs.bmp", &image, &why);
-    if (c.refusal) {
-      EXPECT_FALSE(decoded);
-      EXPECT_EQ(why, std::string("ERROR: image 'runs.bmp': ") + c.refusal + "\n");
-    } else {
-      ASSERT_TRUE(decoded) << why;
-      EXPECT_EQ(image.pixels, c.pixels);
-    }
-  }
+  ExpectOutcomes("runs.bmp", cases);
 }
 
 // The colour masks a head of 124 bytes holds say where each channel lies, whatever byte they name

@@ -163,11 +163,6 @@ std::string ReadHead(const uint8_t* p, size_t size, st_Head* h) {
   return {};
 }
 
-std::string IndexFault(uint32_t index, size_t count) {
-  return "a pixel's colour index " + std::to_string(index) + " is past the palette's " + std::to_string(count) +
-         " colours";
-}
-
 // Indices (one byte each, row by row top first) from run-length coded data: pairs of a count and a
 // value, or a 0 and a command (end of row, end of picture, a move, a stretch given pixel by pixel).
 // Pixels a move skips keep index 0. Writers code a row with its padding (ImageMagick does), whose
@@ -247,7 +242,7 @@ std::string ReadBmp(const uint8_t* p, size_t size, Image* out) {
   image.pixels.resize(size_t(h.width) * h.height);
   if (runs) {
     for (size_t i = 0; i < indices.size(); ++i) {
-      if (indices[i] >= palette.size()) return IndexFault(indices[i], palette.size());
+      if (indices[i] >= palette.size()) return PaletteIndexFault(indices[i], palette.size());
       image.pixels[i] = palette[indices[i]];
     }
     *out = std::move(image);
@@ -264,7 +259,7 @@ std::string ReadBmp(const uint8_t* p, size_t size, Image* out) {
       if (h.bits <= 8) {
         const uint32_t perByte = 8 / h.bits, shift = 8 - h.bits * (x % perByte + 1);
         const uint32_t index = (src[x / perByte] >> shift) & ((1u << h.bits) - 1);
-        if (index >= palette.size()) return IndexFault(index, palette.size());
+        if (index >= palette.size()) return PaletteIndexFault(index, palette.size());
         colour = palette[index];
       } else if (h.bits == 24) {
         colour = 0xFF000000u | uint32_t(src[x * 3 + 2]) << 16 | uint32_t(src[x * 3 + 1]) << 8 | src[x * 3];

@@ -1,8 +1,9 @@
 // PNG files through libpng, every colour type and depth, interlaced or not, with the checksums it
 // keeps: a critical chunk whose CRC does not match refuses the file, naming the chunk. Samples of 16
 // bits keep their high byte; gamma and colour profiles are not applied (the pictures are drawn as
-// their bytes say, as the game's own pictures were made). Every chunk's length is measured against the file before libpng sees it, and a
-// palette index past the palette refuses the file, as the format calls it an error.
+// their bytes say, as the game's own pictures were made). Every chunk's length is measured against
+// the file before libpng sees it, and a palette index past the palette refuses the file, as the
+// format calls it an error.
 #include <png.h>
 
 #include <cctype>
@@ -120,9 +121,7 @@ std::string ColourIndices(const std::vector<uint32_t>& palette, Image* image) {
     const auto* indices = reinterpret_cast<const uint8_t*>(row);
     for (uint32_t x = image->width; x-- > 0;) {
       const uint32_t index = indices[x];
-      if (index >= palette.size())
-        return "a pixel's colour index " + std::to_string(index) + " is past the palette's " +
-               std::to_string(palette.size()) + " colours";
+      if (index >= palette.size()) return PaletteIndexFault(index, palette.size());
       row[x] = palette[index];
     }
   }

@@ -178,8 +178,11 @@ bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* hei
   } else if (format == kJpg) {
     // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
     for (size_t at = 2; at + 4 <= size && w == 0;) {
-      if (p[at] != 0xFF) return false;
       const uint8_t marker = p[at + 1];
+      if (p[at] != 0xFF || marker == 0x00) {
+        at += p[at] != 0xFF ? 1 : 2;  // padding between segments, skipped as the decoder skips it
+        continue;
+      }
       if (marker == 0xFF) {
         ++at;  // fill byte
         continue;
@@ -258,6 +261,11 @@ std::string PictureSizeFault(uint64_t width, uint64_t height) {
   if (width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels) return {};
   return "a " + std::to_string(width) + " x " + std::to_string(height) + " picture is larger than this loader takes (" +
          std::to_string(kMaxPictureSide) + " pixels a side, " + std::to_string(kMaxPicturePixels) + " in all)";
+}
+
+std::string PaletteIndexFault(uint32_t index, size_t count) {
+  return "a pixel's colour index " + std::to_string(index) + " is past the palette's " + std::to_string(count) +
+         " colours";
 }
 
 uint32_t FileFormatOf(const uint8_t* p, size_t size) {
