@@ -59,8 +59,9 @@ void ExpectOutcomes(const char* name, const std::vector<st_Case>& cases) {
 
 // A chunk that declares a gigabyte in a file of 57 bytes (text, lists, a profile, one unknown) is
 // refused from its head, naming it, before a byte of it is read or taken memory for; text and a
-// profile the file does hold are skipped unread. The heap counted where this build counts it.
-TEST(PngDecode, ChunksAreMeasuredAgainstTheFileAndThoseNotNeededSkippedUnread) {
+// profile the file does hold are passed over, nothing of them kept. The heap counted where this
+// build counts it.
+TEST(PngDecode, ChunksAreMeasuredAgainstTheFileAndThoseNotNeededNotKept) {
   const Bytes head = Join({kPngSignature, PngHead(1, 1, 8, 0)});
   for (const char* type : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "iCCP", "prVt"}) {
     SCOPED_TRACE(type);

@@ -47,7 +47,7 @@ struct st_Tally {
 
 // The loader's outcome for one file: its picture, or false with exactly one line that names the
 // file and says why.
-bool Load(const fs::path& path, gpux::Image* image) {
+bool LoadSuiteFile(const fs::path& path, gpux::Image* image) {
   const std::vector<uint8_t> bytes = FileBytes(path);
   SuiteLog capture;
   const bool decoded = gpux::DecodeImage(bytes.data(), bytes.size(), path.c_str(), image);
@@ -102,7 +102,7 @@ TEST(PictureSuites, PngSuiteIsDrawnAsASecondDecoderDrawsItAndItsDamagedFilesRefu
     if (entry.path().extension() != ".png") continue;
     SCOPED_TRACE(name);
     gpux::Image image;
-    const bool decoded = Load(entry.path(), &image);
+    const bool decoded = LoadSuiteFile(entry.path(), &image);
     if (name[0] == 'x') {
       EXPECT_FALSE(decoded);
       tally.refused += !decoded;
@@ -217,7 +217,7 @@ TEST(PictureSuites, BmpSuiteIsDrawnAsItsReadmeSaysAndItsBadFilesRefused) {
       }
       const st_BmpCase c = part[0] == 'b' ? st_BmpCase{en_Expect::kRefused} : known != BmpCases().end() ? known->second : st_BmpCase{};
       gpux::Image image;
-      const bool decoded = Load(entry.path(), &image);
+      const bool decoded = LoadSuiteFile(entry.path(), &image);
       if (c.expect == en_Expect::kRefused) {
         EXPECT_FALSE(decoded);
         tally.refused += !decoded;

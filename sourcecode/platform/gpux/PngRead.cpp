@@ -70,8 +70,9 @@ bool DecodePng(png_structp png, png_infop info, st_PngSource* source, Image* ima
                std::vector<uint32_t>* palette) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, source, ReadPngBytes);
-  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND skipped unread: what the ancillary ones say is not
-  // applied, and what they hold (text, profiles, compressed or not) would cost memory and time.
+  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND passed over (its checksum checked), nothing of it
+  // kept: what the ancillary ones say is not applied, and what they hold (text, profiles, compressed
+  // or not) would cost memory and time.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
