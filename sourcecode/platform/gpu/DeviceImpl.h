@@ -6,6 +6,7 @@
 #include <GL/glcorearb.h>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,50 @@ struct GlProgram {
 struct VertexInputs {
   bool rhw = false, normal = false, diffuse = false, specular = false;
   uint32_t texSets = 0;
+};
+
+// The software rasteriser (Mesa's llvmpipe) frees the fence of a scene it drew when it next
+// starts a scene and reads that fence as signalled, a read made without the fence's lock: the
+// last rasteriser thread to count the fence may not yet have broadcast on it and unlocked it,
+// and then writes into freed memory. Waiting does not close that gap, since the driver's waits
+// skip the lock too for a fence that reads as signalled. So the device holds every fence itself:
+// where the driver would end a scene, the device ends it first with a sync object it keeps, and
+// it lets a fence go only once a scene begun after it has been drawn (every rasteriser thread has
+// left the fence then) and the driver has since handed its threads another scene.
+class SceneFences {
+ public:
+  SceneFences() = default;
+  SceneFences(const SceneFences&) = delete;
+  SceneFences& operator=(const SceneFences&) = delete;
+  // Before a GL call that draws (a draw, a clear, a blit); `clear`: a clear, which always makes a
+  // scene for the driver to end.
+  void BeforeBegin(bool clear);
+  // Before a GL call at which the driver may end its scene: a draw into another target, a blit, an
+  // upload into or a read from a texture, a swap.
+  void BeforeEnd();
+  // After a GL call that may have ended a scene of its own (a blit, a swap).
+  void AfterOwnScene();
+  // Clears begun so far.
+  uint64_t Clears() const { return clears_; }
+  // A wait returned: every scene begun before the count of clears was `clears` is drawn.
+  void Observed(uint64_t clears);
+  // Fences held (a measure for tests).
+  size_t HeldCount() const { return holds_.size(); }
+  // Lets every fence go; the context is current and the device's draw target still usable.
+  void ReleaseAll(GLuint drawFbo);
+
+ private:
+  void Hold();
+  struct HeldFence {
+    GLsync sync;
+    uint64_t clears;  // clears begun when it was made
+  };
+  std::deque<HeldFence> holds_;
+  uint64_t clears_ = 0;
+  uint64_t quietBelow_ = 0;  // holds made before this many clears: a later scene is drawn
+  uint64_t observedAt_ = 0;  // clears when that was seen
+  bool open_ = false;        // a scene begun since the last hold
+  bool unheld_ = false;      // the driver may have ended a scene of its own since then
 };
 
 struct StreamSource {
@@ -96,6 +141,10 @@ struct DeviceImpl {
   bool screenPending = false;  // the last presented frame's screen is not made yet
   // Signalled once the last presented frame is drawn: the next Present waits for it.
   GLsync frameBefore = nullptr;
+  uint64_t frameBeforeClears = 0;  // SceneFences::Clears() when it was made
+  SceneFences fences;
+  // A target other than drawFbo was drawn into since drawFbo was: the next draw ends a scene.
+  bool drawnElsewhere = false;
   GammaRamp gamma{};
   GLuint gammaTexture = 0;
   bool gammaDirty = true;

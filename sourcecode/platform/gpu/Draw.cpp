@@ -284,6 +284,7 @@ void DeviceImpl::ApplyPipelineState() {
 }
 
 void DeviceImpl::DrawArrays(uint32_t type, uint32_t first, uint32_t count) {
+  fences.BeforeBegin(false);
   glDrawArrays(GlPrimitive(type), GLint(first), GLsizei(count));
   ++drawCalls;
 }
@@ -314,6 +315,7 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t,
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.indices->name_);
   d.ApplyPipelineState();
+  d.fences.BeforeBegin(false);
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
   ++d.drawCalls;
@@ -347,6 +349,7 @@ Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.upIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * indexSize, indices, GL_STREAM_DRAW);
   d.ApplyPipelineState();
+  d.fences.BeforeBegin(false);
   glDrawElements(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
   ++d.drawCalls;
   return kOk;

@@ -39,6 +39,7 @@ size_t LevelBytes(uint32_t format, uint32_t width, uint32_t height) {
 // Reads a render-target level from GL into memory, rows top first.
 void ReadLevel(DeviceImpl* d, Texture* texture, uint32_t name, uint32_t level, uint32_t width, uint32_t height,
                uint8_t* out) {
+  d->fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d->readFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, GLint(level));
   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, out);
@@ -132,6 +133,7 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
 void DeviceImpl::UploadTexture(Texture& t) {
   if (!t.dirty_ || (t.usage_ & usage::RenderTarget)) return;
   t.dirty_ = false;
+  if (t.stored_) fences.BeforeEnd();  // a scene may read the storage the upload replaces
   if (!t.name_) {
     glGenTextures(1, &t.name_);
     t.stored_ = false;
@@ -205,6 +207,7 @@ void DeviceImpl::ReleaseTextureCopy(Texture& t) {
 }
 
 void DeviceImpl::ReadBackTexture(Texture& t) {
+  fences.BeforeEnd();
   t.inGl_ = false;
   t.keepCopy_ = true;
   glBindTexture(GL_TEXTURE_2D, t.name_);
@@ -288,6 +291,7 @@ Result Texture::UnlockRect(uint32_t level) {
   l.locked = false;
   if (usage_ & usage::RenderTarget) {
     if (!l.readOnly) {
+      if (DeviceAlive(device_)) device_->fences.BeforeEnd();
       glBindTexture(GL_TEXTURE_2D, name_);
       glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_BGRA,
                       GL_UNSIGNED_BYTE, l.data.data());
