@@ -61,10 +61,17 @@ class SceneFences {
   SceneFences(const SceneFences&) = delete;
   SceneFences& operator=(const SceneFences&) = delete;
   // Before a GL call that draws (a draw, a clear, a blit); `clear`: a clear, which always makes a
-  // scene for the driver to end.
-  void BeforeBegin(bool clear);
-  // Before a GL call at which the driver may end its scene: a draw into another target, a blit, an
-  // upload into or a read from a texture, a swap.
+  // scene for the driver to end. `binBytes` and `textureBytes`: about what the call adds to the
+  // driver's scene, its lists of work and the textures it samples first in the scene; the driver
+  // ends a full scene by itself (36 MiB of the one, 64 MiB of the other), so the device ends it
+  // first, well before.
+  void BeforeBegin(bool clear, uint64_t binBytes = 0, uint64_t textureBytes = 0);
+  // Whether a call with that load would end the open scene (and then sample every texture first).
+  bool WouldEnd(uint64_t binBytes, uint64_t textureBytes) const;
+  // The scene the next call that draws goes to (a number that changes with every scene).
+  uint64_t NextScene() const { return open_ ? scene_ : scene_ + 1; }
+  // Before a GL call at which the driver may end its scene: a draw into another target or one
+  // that samples a render target, a blit, an upload into or a read from a texture, a swap.
   void BeforeEnd();
   // After a GL call that may have ended a scene of its own (a blit, a swap).
   void AfterOwnScene();
@@ -89,6 +96,8 @@ class SceneFences {
   uint64_t observedAt_ = 0;  // clears when that was seen
   bool open_ = false;        // a scene begun since the last hold
   bool unheld_ = false;      // the driver may have ended a scene of its own since then
+  uint64_t scene_ = 0;       // scenes begun
+  uint64_t binBytes_ = 0, textureBytes_ = 0;  // the open scene's load
 };
 
 struct StreamSource {
@@ -200,7 +209,9 @@ struct DeviceImpl {
   bool PrepareVertices(uintptr_t base, uint32_t stride);
   void ApplyPipelineState();
   void ApplySampler(uint32_t unit);
-  void DrawArrays(uint32_t type, uint32_t first, uint32_t count);
+  // Before each draw call, with the primitives it draws: tells the scene fences its load.
+  void BeforeDraw(uint32_t primitives);
+  void DrawArrays(uint32_t type, uint32_t first, uint32_t count, uint32_t primitives);
   // ---- FixedFunction.cpp
   GlProgram* ProgramFor();
   void FeedUniforms(GlProgram& p);

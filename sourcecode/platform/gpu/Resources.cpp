@@ -228,6 +228,16 @@ void DeviceImpl::ReadBackTexture(Texture& t) {
   stateDirty = true;  // bound here: the next draw binds its own again
 }
 
+uint64_t Texture::SceneBytes() const {
+  uint64_t bytes = 0;
+  const bool native = DeviceAlive(device_) && device_->nativeDxt && !device_->softwareDxt;
+  for (const Level& l : levels_) {
+    const uint64_t area = uint64_t((l.width + 63) / 64 * 64) * ((l.height + 63) / 64 * 64);
+    bytes += IsCompressed(format_) && native ? area / (format_ == fmt::DXT1 ? 2 : 1) : format_ == fmt::A8 ? area : area * 4;
+  }
+  return bytes;
+}
+
 bool Texture::CopyMayGo() const {
   return !(usage_ & (usage::Dynamic | usage::RenderTarget)) && !keepCopy_ &&
          (pool_ == pool::Managed || pool_ == pool::Default);

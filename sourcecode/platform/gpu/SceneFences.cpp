@@ -9,14 +9,24 @@ constexpr GLuint64 kNoTimeout = ~GLuint64(0);  // nanoseconds
 // Past this many held fences (a caller that draws without presenting) the device waits for
 // everything, so that the older ones can go.
 constexpr size_t kMaxHeld = 256;
+// A scene's load the device lets grow to, under the driver's own limits with room for what the
+// estimates miss.
+constexpr uint64_t kMaxBinBytes = 24ull << 20, kMaxTextureBytes = 40ull << 20;
 
 }  // namespace
 
-void SceneFences::BeforeBegin(bool clear) {
+void SceneFences::BeforeBegin(bool clear, uint64_t binBytes, uint64_t textureBytes) {
+  if (WouldEnd(binBytes, textureBytes)) BeforeEnd();
   if (unheld_) Hold();
   unheld_ = false;
+  if (!open_) ++scene_, binBytes_ = textureBytes_ = 0;
   open_ = true;
+  binBytes_ += binBytes, textureBytes_ += textureBytes;
   if (clear) ++clears_;
+}
+
+bool SceneFences::WouldEnd(uint64_t binBytes, uint64_t textureBytes) const {
+  return open_ && (binBytes_ + binBytes > kMaxBinBytes || textureBytes_ + textureBytes > kMaxTextureBytes);
 }
 
 void SceneFences::BeforeEnd() {
