@@ -655,7 +655,10 @@ Result Device::GetViewport(Viewport* out) const {
 }
 
 Result Device::SetPixelShaderConstantF(uint32_t start, const float* values, uint32_t count) {
-  if (!values || start + count > 8) return kErrInvalidCall;
+  if (!values || start > 8 || count > 8 - start) {
+    if (values) Misfit("SetPixelShaderConstantF of %u constants from %u (8 in all)", count, start);
+    return kErrInvalidCall;
+  }
   std::memcpy(impl_->constants[start], values, count * 4 * sizeof(float));
   impl_->stateDirty = true;
   return kOk;

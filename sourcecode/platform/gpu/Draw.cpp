@@ -337,8 +337,11 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
   DeviceImpl& d = *impl_;
   const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
   if (!count || !d.stream.buffer || !d.stream.stride) return kErrInvalidCall;
-  if (uint64_t(d.stream.offset) + uint64_t(startVertex + count) * d.stream.stride > d.stream.buffer->desc_.size)
+  if (uint64_t(d.stream.offset) + (uint64_t(startVertex) + count) * d.stream.stride > d.stream.buffer->desc_.size) {
+    Misfit("DrawPrimitive of vertices %u to %llu at stride %u past a buffer of %u bytes", startVertex,
+           static_cast<unsigned long long>(uint64_t(startVertex) + count), d.stream.stride, d.stream.buffer->desc_.size);
     return kErrInvalidCall;
+  }
   if (d.lost) return kOk;
   glBindBuffer(GL_ARRAY_BUFFER, d.stream.buffer->name_);
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;
@@ -347,13 +350,21 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
   return kOk;
 }
 
-Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t, uint32_t startIndex,
-                                    uint32_t primitiveCount) {
+Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                    uint32_t startIndex, uint32_t primitiveCount) {
   DeviceImpl& d = *impl_;
   const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
   if (!count || !d.stream.buffer || !d.stream.stride || !d.indices) return kErrInvalidCall;
   const uint32_t indexSize = d.indices->desc_.format == fmt::Index32 ? 4 : 2;
-  if (uint64_t(startIndex + count) * indexSize > d.indices->desc_.size || baseVertex < 0) return kErrInvalidCall;
+  if ((uint64_t(startIndex) + count) * indexSize > d.indices->desc_.size || baseVertex < 0 ||
+      uint64_t(d.stream.offset) + (uint64_t(baseVertex) + minIndex + vertexCount) * d.stream.stride >
+          d.stream.buffer->desc_.size) {
+    Misfit("DrawIndexedPrimitive of indices %u to %llu (buffer of %u bytes) on vertices %d + %u to %llu (buffer of %u)",
+           startIndex, static_cast<unsigned long long>(uint64_t(startIndex) + count), d.indices->desc_.size, baseVertex,
+           minIndex, static_cast<unsigned long long>(int64_t(baseVertex) + minIndex + vertexCount),
+           d.stream.buffer->desc_.size);
+    return kErrInvalidCall;
+  }
   if (d.lost) return kOk;
   glBindBuffer(GL_ARRAY_BUFFER, d.stream.buffer->name_);
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;

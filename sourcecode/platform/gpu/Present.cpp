@@ -322,7 +322,10 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
       desc.format != fmt::A8R8G8B8 || (desc.usage & usage::RenderTarget))
     return kErrInvalidCall;
   const uint32_t w = d.parameters.backBufferWidth, h = d.parameters.backBufferHeight;
-  if (desc.width < w || desc.height < h) return kErrInvalidCall;
+  if (desc.width < w || desc.height < h) {
+    Misfit("GetFrontBufferData of a %ux%u frame into a %ux%u surface", w, h, desc.width, desc.height);
+    return kErrInvalidCall;
+  }
   if (d.frontWidth != w || d.frontHeight != h) {
     d.SettleScreen();  // it is made of the front buffer
     SizeTexture(d.fences, d.frontTexture, d.frontWidth, d.frontHeight, w, h);
@@ -336,6 +339,10 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   LockedRect locked;
   if (destination->LockRect(&locked, nullptr, 0) != kOk) return kErrInvalidCall;
+  if (!FitsLock(locked, uint64_t(w) * 4, h, "GetFrontBufferData")) {
+    destination->UnlockRect();
+    return kErrInvalidCall;
+  }
   for (uint32_t y = 0; y < h; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch));
     for (uint32_t x = 0; x < w; ++x) row[x] = pixels[size_t(y) * w + x] | 0xFF000000u;
@@ -352,6 +359,10 @@ Result Device::SetCursorProperties(uint32_t hotX, uint32_t hotY, Surface* image)
     return kErrInvalidCall;
   LockedRect locked;
   if (image->LockRect(&locked, nullptr, lock::ReadOnly) != kOk) return kErrInvalidCall;
+  if (!FitsLock(locked, uint64_t(desc.width) * 4, desc.height, "SetCursorProperties")) {
+    image->UnlockRect();
+    return kErrInvalidCall;
+  }
   std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
   for (uint32_t y = 0; y < desc.height; ++y)
     std::memcpy(&pixels[size_t(y) * desc.width * 4], static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch),

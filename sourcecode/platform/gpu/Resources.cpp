@@ -58,6 +58,15 @@ void SetFormatSwizzle(uint32_t format) {
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
 
+bool FitsLock(const LockedRect& locked, uint64_t rowBytes, uint64_t rows, const char* what) {
+  if (locked.bits && rowBytes <= locked.rowBytes && rows <= locked.rows && rowBytes <= uint64_t(int64_t(locked.pitch)))
+    return true;
+  Misfit("%s: %llu rows of %llu bytes do not fit a lock of %u rows of %u bytes at pitch %d", what ? what : "a write",
+         static_cast<unsigned long long>(rows), static_cast<unsigned long long>(rowBytes), locked.rows, locked.rowBytes,
+         locked.pitch);
+  return false;
+}
+
 // ---- Textures
 
 Texture::Texture(DeviceImpl* device, uint32_t format, uint32_t usage, uint32_t pool)
@@ -171,6 +180,18 @@ void DeviceImpl::UploadTexture(Texture& t) {
     Texture::Level& l = t.levels_[i];
     const GLint level = GLint(i);
     const GLsizei w = GLsizei(l.width), h = GLsizei(l.height);
+    // GL reads the level's rows (or blocks) from the memory copy at its pitch.
+    const uint64_t rows = RowCount(t.format_, l.height), rowBytes = RowPitch(t.format_, l.width);
+    if (rowBytes > l.pitch || l.start + (rows - 1) * l.pitch + rowBytes > l.data.size()) {
+      Misfit("upload of level %zu (%ux%u): %llu rows of %llu bytes at pitch %u pass its %zu bytes", i, l.width, l.height,
+             static_cast<unsigned long long>(rows), static_cast<unsigned long long>(rowBytes), l.pitch, l.data.size());
+      return;
+    }
+    const Rect& c = l.changed;
+    if (c.right > 0 && (c.left < 0 || c.top < 0 || c.right > w || c.bottom > h || c.left >= c.right || c.top >= c.bottom)) {
+      Misfit("upload of {%d,%d,%d,%d} of a %ux%u level", c.left, c.top, c.right, c.bottom, l.width, l.height);
+      return;
+    }
     if (IsCompressed(t.format_)) {
       if (native) {
         if (replace)
@@ -262,18 +283,27 @@ Result Texture::GetSurfaceLevel(uint32_t level, Surface** out) {
 }
 
 Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
-  if (!out || level >= levels_.size()) return kErrInvalidCall;
+  if (!out) return kErrInvalidCall;
+  if (level >= levels_.size()) {
+    Misfit("LockRect of level %u of a texture of %zu levels", level, levels_.size());
+    return kErrInvalidCall;
+  }
   Level& l = levels_[level];
   if (l.locked) return kErrInvalidCall;
   uint32_t x = 0, y = 0;
   if (rect) {
+    const bool compressed = IsCompressed(format_);
+    // Compressed levels lock whole blocks, those at the right and bottom edges included.
+    auto blockEdge = [&](int32_t at, uint32_t size) { return !compressed || (at & 3) == 0 || at == int32_t(size); };
     if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(l.width) || rect->bottom > int32_t(l.height) ||
-        rect->left >= rect->right || rect->top >= rect->bottom)
+        rect->left >= rect->right || rect->top >= rect->bottom || !blockEdge(rect->left, 0) ||
+        !blockEdge(rect->top, 0) || !blockEdge(rect->right, l.width) || !blockEdge(rect->bottom, l.height)) {
+      Misfit("LockRect of {%d,%d,%d,%d} on a %ux%u level", rect->left, rect->top, rect->right, rect->bottom, l.width,
+             l.height);
       return kErrInvalidCall;
+    }
     x = uint32_t(rect->left);
     y = uint32_t(rect->top);
-    // Compressed levels lock whole blocks.
-    if (IsCompressed(format_) && ((x | y) & 3)) return kErrInvalidCall;
   }
   l.lockedArea = rect ? *rect : Rect{0, 0, int32_t(l.width), int32_t(l.height)};
   if (usage_ & usage::RenderTarget) {
@@ -288,15 +318,27 @@ Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
   const uint32_t pitch = l.pitch;
   const size_t offset = IsCompressed(format_) ? size_t(y / 4) * pitch + size_t(x / 4) * (format_ == fmt::DXT1 ? 8 : 16)
                                               : size_t(y) * pitch + size_t(x) * (RowPitch(format_, l.width) / l.width);
+  const Rect& a = l.lockedArea;
+  const uint32_t rowBytes = RowPitch(format_, uint32_t(a.right - a.left)), rows = RowCount(format_, uint32_t(a.bottom - a.top));
+  if (rowBytes > pitch || l.start + offset + size_t(rows - 1) * pitch + rowBytes > l.data.size()) {
+    Misfit("LockRect of level %u: %u rows of %u bytes at pitch %u pass its %zu bytes", level, rows, rowBytes, pitch,
+           l.data.size());
+    return kErrInvalidCall;
+  }
   out->pitch = int32_t(pitch);
   out->bits = l.data.data() + l.start + offset;
+  out->rowBytes = rowBytes, out->rows = rows;
   l.locked = true;
   l.readOnly = (flags & lock::ReadOnly) != 0;
   return kOk;
 }
 
 Result Texture::UnlockRect(uint32_t level) {
-  if (level >= levels_.size() || !levels_[level].locked) return kErrInvalidCall;
+  if (level >= levels_.size()) {
+    Misfit("UnlockRect of level %u of a texture of %zu levels", level, levels_.size());
+    return kErrInvalidCall;
+  }
+  if (!levels_[level].locked) return kErrInvalidCall;
   Level& l = levels_[level];
   l.locked = false;
   if (usage_ & usage::RenderTarget) {
@@ -362,7 +404,10 @@ template <class B>
 Result Internal::LockBuffer(B& b, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
   if (!data || b.locked_) return kErrInvalidCall;
   if (size == 0) size = offset <= b.desc_.size ? b.desc_.size - offset : 0;
-  if (uint64_t(offset) + size > b.desc_.size) return kErrInvalidCall;
+  if (uint64_t(offset) + size > b.desc_.size || b.data_.size() != b.desc_.size) {
+    Misfit("Lock of %u bytes at %u of a buffer of %u", size, offset, b.desc_.size);
+    return kErrInvalidCall;
+  }
   b.locked_ = true;
   b.lockOffset_ = offset;
   b.lockSize_ = (flags & lock::ReadOnly) ? 0 : size;
