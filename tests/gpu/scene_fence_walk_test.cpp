@@ -189,6 +189,8 @@ class SceneFenceWalk : public GpuTest {
 // Under ThreadSanitizer the watch is left out (the sanitizer keeps the mutex calls) and the
 // sanitizer itself reports a fence freed without the rasteriser thread's last touch before it.
 TEST_F(SceneFenceWalk, NoFenceIsFreedWhileARasteriserThreadHoldsIt) {
+  if (device_->GetAdapterInfo().renderer.find("llvmpipe") == std::string::npos)
+    GTEST_SKIP() << "not the software rasteriser: " << device_->GetAdapterInfo().renderer;
   device_->SetRenderState(rs::Lighting, 0);
   device_->SetRenderState(rs::ZEnable, 0);
   ASSERT_EQ(device_->CreateVertexBuffer(6 * sizeof(ScreenVertex), usage::Dynamic, kScreenFvf, pool::Default, &ring_), kOk);

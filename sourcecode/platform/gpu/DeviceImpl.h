@@ -79,8 +79,6 @@ class SceneFences {
   uint64_t Clears() const { return clears_; }
   // A wait returned: every scene begun before the count of clears was `clears` is drawn.
   void Observed(uint64_t clears);
-  // Fences held (a measure for tests).
-  size_t HeldCount() const { return holds_.size(); }
   // Lets every fence go; the context is current and the device's draw target still usable.
   void ReleaseAll(GLuint drawFbo);
 
