@@ -103,6 +103,10 @@ bool StoreLevel(gpu::Texture* texture, uint32_t level, const Image& image) {
   if (texture->LockRect(level, &locked, nullptr, 0) != gpu::kOk) return false;
   uint8_t* base = static_cast<uint8_t*>(locked.bits);
   const uint32_t format = texture->Format();
+  if (!gpu::FitsLock(locked, gpu::RowPitch(format, image.width), gpu::RowCount(format, image.height), "a texture level")) {
+    texture->UnlockRect(level);
+    return false;
+  }
   if (format == gpu::fmt::A8R8G8B8 || format == gpu::fmt::X8R8G8B8) {
     for (uint32_t y = 0; y < image.height; ++y)
       std::memcpy(base + size_t(y) * uint32_t(locked.pitch), &image.pixels[size_t(y) * image.width], image.width * 4);
@@ -318,8 +322,12 @@ Result CreateTextureFromFileInMemoryEx(gpu::Device* device, const void* data, si
       gpu::LockedRect locked;
       if (texture->LockRect(i, &locked, nullptr, 0) != gpu::kOk) continue;
       const DdsLevel& l = dds.levels[i];
-      const uint32_t pitch = gpu::RowPitch(target, l.width);
-      for (uint32_t row = 0; row < gpu::RowCount(target, l.height); ++row)
+      const uint32_t pitch = gpu::RowPitch(target, l.width), rows = gpu::RowCount(target, l.height);
+      if (l.data.size() < size_t(pitch) * rows || !gpu::FitsLock(locked, pitch, rows, "a DDS level")) {
+        texture->UnlockRect(i);
+        continue;
+      }
+      for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * uint32_t(locked.pitch), &l.data[size_t(row) * pitch], pitch);
       texture->UnlockRect(i);
     }
