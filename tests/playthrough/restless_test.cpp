@@ -35,10 +35,11 @@ constexpr int kLongPlaySteps = 150;
 // The mini-games' skip button shows after a tenth of a second, so that a restless player wins
 // some of them and the story goes on to the next rooms.
 const std::pair<std::string, std::string> kSkipSoon{"<AutoFadeInterface",
-                                                     "<MinigamesPanicButton Value=\"1\"/><AutoFadeInterface"};
+                                                    "<MinigamesPanicButton Value=\"1\"/><AutoFadeInterface"};
 
 std::pair<std::string, std::string> WindowSize(int width, int height) {
-  return {"Width=\"1024\" Height=\"768\"", "Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\""};
+  return {"Width=\"1024\" Height=\"768\"",
+          "Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\""};
 }
 
 bool RestlessCanRun() { return fs::exists(testprogram::ProgramPath()) && testsupport::HeadlessGpuAvailable(); }
@@ -49,8 +50,8 @@ std::pair<int, std::string> PlayRestless(const testprogram::TempDir& dir, uint32
   testprogram::WriteUserConfig(dir.path("user"), config);
   std::ofstream(dir.path("restless.play")) << "restless " << seed << " " << steps << "\n";
   const std::string log = dir.path("run.log");
-  const int status = testprogram::RunProgram(
-      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play")}, dir.path("user"), log);
+  const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play")},
+                                             dir.path("user"), log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testprogram::ReadFile(log)};
 }
 
@@ -79,17 +80,19 @@ TEST_P(RestlessPlayer, PlaysOnWithoutAFault) {
   if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
   const st_Window& window = GetParam();
   testprogram::TempDir dir("quillane_restless");
-  const auto [code, log] = PlayRestless(dir, window.seed, kLongPlaySteps, {kSkipSoon, WindowSize(window.width, window.height)});
+  const auto [code, log] =
+      PlayRestless(dir, window.seed, kLongPlaySteps, {kSkipSoon, WindowSize(window.width, window.height)});
   EXPECT_EQ(code, 0) << log;
   EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
   EXPECT_EQ(log.find("default-pool objects live"), std::string::npos) << log;
   const std::string closing = ClosingLine(log);
-  EXPECT_EQ(closing.rfind("restless seed " + std::to_string(window.seed) + ": " + std::to_string(kLongPlaySteps) +
-                              " steps walked",
-                          0),
-            0u)
+  EXPECT_EQ(
+      closing.rfind(
+          "restless seed " + std::to_string(window.seed) + ": " + std::to_string(kLongPlaySteps) + " steps walked", 0),
+      0u)
       << log;
-  EXPECT_NE(log.find("Display " + std::to_string(window.width) + "x" + std::to_string(window.height)), std::string::npos)
+  EXPECT_NE(log.find("Display " + std::to_string(window.width) + "x" + std::to_string(window.height)),
+            std::string::npos)
       << log;
 }
 
@@ -128,7 +131,8 @@ TEST(RestlessPlayerRuns, AFaultEndsTheRunNamingTheSeedAndTheStep) {
       {kSkipSoon, {"<DevTools ShowIntroMovies=\"1\"/>", "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"}});
   EXPECT_EQ(code, 1) << log;
   static const std::regex failure(
-      "ERROR: play step 1 \\(line 1: \"restless 7 40\"\\) failed at frame [0-9]+: restless seed 7, step [0-9]+ of 40 at "
+      "ERROR: play step 1 \\(line 1: \"restless 7 40\"\\) failed at frame [0-9]+: restless seed 7, step [0-9]+ of 40 "
+      "at "
       "frame [0-9]+ in a 1024x768 window: \\([^)]*\\) [^\n]*: the log says \"ERROR: script Scripts/Scenes/Office.lua "
       "does not compile");
   EXPECT_TRUE(std::regex_search(log, failure)) << log;

@@ -29,6 +29,24 @@ platform::video::st_ClipSettings Tiny(int frames, int rateNum = 25, int rateDen 
   return s;
 }
 
+// The mixer the clips' sound goes to, pulled by the test; let go at the end.
+class cl_PulledSound {
+ public:
+  bool Open() {
+    if (!m_library.SetOutput(platform::audio::Output::Pull) || !m_library.Init(44100, 8, 0)) return false;
+    platform::video::SetSoundOutput(m_library.External());
+    return true;
+  }
+  ~cl_PulledSound() {
+    platform::video::SetSoundOutput(nullptr);
+    m_library.Close();
+  }
+  platform::audio::SoundLibrary& Library() { return m_library; }
+
+ private:
+  platform::audio::SoundLibrary m_library;
+};
+
 }  // namespace
 
 // ---- opening
@@ -145,10 +163,9 @@ TEST_F(VideoTest, PauseHoldsTheClockAndResumeGoesOn) {
 // ---- sound
 
 TEST_F(VideoTest, VolumeScalesTheVideoSoundInTheMix) {
-  platform::audio::SoundLibrary library;
-  ASSERT_TRUE(library.SetOutput(platform::audio::Output::Pull));
-  ASSERT_TRUE(library.Init(44100, 8, 0));
-  platform::video::SetSoundOutput(library.External());
+  cl_PulledSound sound;
+  ASSERT_TRUE(sound.Open());
+  platform::audio::SoundLibrary& library = sound.Library();
   platform::video::st_ClipSettings s = Tiny(50);
   s.soundCodec = "pcm_s16le";
   const std::string path = MakeClip("tone.bik", s, nullptr, [](int64_t first, float* stereo, int count) {
@@ -172,17 +189,13 @@ TEST_F(VideoTest, VolumeScalesTheVideoSoundInTheMix) {
   const int half = peakAt(0.5f, 16384);
   EXPECT_GT(full, 8000);
   EXPECT_NEAR(half, full / 2, full / 20);
-  platform::video::SetSoundOutput(nullptr);
-  library.Close();
 }
 
 // A clip's sound opened and closed three times: the clip whose opening valgrind's memcheck
 // watches below. Vorbis sound has a layout of named channels, which the opening copies.
 TEST_F(VideoTest, AClipsSoundOpensAndCloses) {
-  platform::audio::SoundLibrary library;
-  ASSERT_TRUE(library.SetOutput(platform::audio::Output::Pull));
-  ASSERT_TRUE(library.Init(44100, 8, 0));
-  platform::video::SetSoundOutput(library.External());
+  cl_PulledSound sound;
+  ASSERT_TRUE(sound.Open());
   platform::video::st_ClipSettings s = Tiny(5);
   s.soundCodec = "libvorbis";
   const std::string path = MakeClip("layout.bik", s);
@@ -192,8 +205,6 @@ TEST_F(VideoTest, AClipsSoundOpensAndCloses) {
     EXPECT_EQ(handle->NumTracks, 1u);
     platform::video::Close(handle);
   }
-  platform::video::SetSoundOutput(nullptr);
-  library.Close();
 }
 
 // Valgrind's memcheck, an outside judge of reads of memory never written, finds nothing in the
@@ -210,11 +221,14 @@ TEST(VideoMemcheck, OpeningAClipsSoundReadsNothingUninitialised) {
     GTEST_SKIP() << "valgrind is missing";
   }
   const int status = testsupport::Run(
-      {.args = {"valgrind", "--error-exitcode=99", "--soname-synonyms=somalloc=NONE", "--quiet",
-                "--suppressions=" + (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
-                std::filesystem::read_symlink("/proc/self/exe").string(),
-                "--gtest_filter=VideoTest.AClipsSoundOpensAndCloses"}});
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " (99: memcheck found errors, above)";
+      {.args = {
+           "valgrind", "--error-exitcode=99", "--soname-synonyms=somalloc=NONE", "--quiet",
+           "--suppressions=" +
+               (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
+           std::filesystem::read_symlink("/proc/self/exe").string(),
+           "--gtest_filter=VideoTest.AClipsSoundOpensAndCloses"}});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << " (99: memcheck found errors, above)";
 #endif
 }
 

@@ -462,7 +462,8 @@ TEST(CrashReport, TheNoteIsOnTheConsoleBeforeTheReport) {
 #if __has_feature(address_sanitizer)
   TempFolder folder;
   const fs::path console = folder.path() / "console.txt";
-  testsupport::st_Command command = ProbeCommand("heap-overflow", folder.path(), {"QUILLANE_PROBE_NOTE=" + note}, console);
+  testsupport::st_Command command =
+      ProbeCommand("heap-overflow", folder.path(), {"QUILLANE_PROBE_NOTE=" + note}, console);
   // The sanitizer's own handling, as the sanitizer build's tests run.
   command.env[0] = "ASAN_OPTIONS=abort_on_error=1:detect_leaks=0";
   const int status = Wait(testsupport::Start(command));

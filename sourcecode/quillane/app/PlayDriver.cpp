@@ -11,14 +11,15 @@
 #include <sstream>
 
 #include "base/FileTools.h"
+#include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
-#include "base/app/SystemRoot.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Png.h"
 #include "platform/gpux/TextureLoad.h"
+#include "platform/os/CrashHandler.h"
 #include "quillane/app/PlayChecks.h"
 #include "quillane/app/RestlessPlayer.h"
 #include "quillane/app/SceneChecks.h"
@@ -26,10 +27,10 @@
 #include "quillane/frame/CustomQuit.h"
 #include "quillane/frame/GameFrame.h"
 #include "quillane/gui/GameGUI.h"
+#include "quillane/gui/Messagebox.h"
 #include "quillane/hud/Token.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/menu/LoadSavePanel.h"
-#include "quillane/gui/Messagebox.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/options/OptionsPanel.h"
@@ -42,7 +43,6 @@
 #include "win32dx9/Platform.h"
 #include "win32dx9/PngFile.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
-#include "platform/os/CrashHandler.h"
 
 #if defined(__has_include)
 #if __has_include(<valgrind/memcheck.h>)
@@ -446,8 +446,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
     case st_PlayStep::EXPECT_XML:
     case st_PlayStep::EXPECT_FILE:
       return RunEditorStep(step, input, why);
-    case st_PlayStep::RESTLESS:
-      return Restless(step, platform, why);
+    case st_PlayStep::RESTLESS: return Restless(step, platform, why);
     case st_PlayStep::CHECK: {
       auto check = m_checks.find(step.name);
       if (check == m_checks.end()) {
@@ -758,7 +757,8 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::Restless(const st_PlayStep& step, win32
     m_restlessStartFrame = m_frames;
   }
   cl_RestlessPlayer& player = *m_restless;
-  const std::string window = std::to_string(base::sys::GetWindowWidth()) + "x" + std::to_string(base::sys::GetWindowHeight());
+  const std::string window =
+      std::to_string(base::sys::GetWindowWidth()) + "x" + std::to_string(base::sys::GetWindowHeight());
   auto where = [&] {
     return "restless seed " + std::to_string(player.GetSeed()) + ", step " + std::to_string(player.GetStep()) + " of " +
            std::to_string(player.GetSteps()) + " at frame " + std::to_string(m_frames) + " in a " + window +
@@ -779,9 +779,11 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::Restless(const st_PlayStep& step, win32
         return en_Outcome::Fail;
       }
       if (player.Done()) {
-        base::sys::Output("restless seed %u: %d steps walked in %d frames (%d of their play steps found nothing to do), trace %016llx\n",
-                          player.GetSeed(), player.GetSteps(), m_frames - m_restlessStartFrame, m_restlessDropped,
-                          static_cast<unsigned long long>(player.GetTrace()));
+        base::sys::Output(
+            "restless seed %u: %d steps walked in %d frames (%d of their play steps found nothing to act on), "
+            "trace %016llx\n",
+            player.GetSeed(), player.GetSteps(), m_frames - m_restlessStartFrame, m_restlessDropped,
+            static_cast<unsigned long long>(player.GetTrace()));
         StopRestless();
         return en_Outcome::Next;
       }

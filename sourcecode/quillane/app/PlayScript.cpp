@@ -327,7 +327,8 @@ bool ParseLine(const std::string& line, st_PlayStep& step, std::string* why) {
     step.kind = st_PlayStep::RESTLESS;
     char* end = nullptr;
     const unsigned long long seed = w.size() == 3 ? std::strtoull(w[1].c_str(), &end, 10) : 0;
-    const bool seedRead = end && *end == 0 && std::isdigit(static_cast<unsigned char>(w[1][0])) && seed <= 0xFFFFFFFFull;
+    const bool seedRead =
+        end && *end == 0 && std::isdigit(static_cast<unsigned char>(w[1][0])) && seed <= 0xFFFFFFFFull;
     const long long steps = w.size() == 3 ? std::strtoll(w[2].c_str(), &end, 10) : 0;
     if (!seedRead || !end || *end != 0 || !std::isdigit(static_cast<unsigned char>(w[2][0])) || steps < 1 ||
         steps > kMaxRestlessSteps) {

@@ -38,7 +38,7 @@ namespace {
 // What a player types as a savegame's name: letters, digits, blanks and some of the shifted
 // digits' signs (the reader of the "type" step knows each of them).
 constexpr char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789    !$%&()=";
-constexpr int kGoalSteps = 12;  // GUI steps a goal lasts at most
+constexpr int kGoalSteps = 12;    // GUI steps a goal lasts at most
 constexpr int kTargetBudget = 5;  // frames a step waits for a target it saw a moment before
 
 struct st_Control {
@@ -49,8 +49,7 @@ struct st_Control {
 bool IsControl(base::cl_Window* w) {
   return dynamic_cast<base::cl_Button*>(w) || dynamic_cast<base::cl_CheckBox*>(w) ||
          dynamic_cast<base::cl_RadioButton*>(w) || dynamic_cast<base::cl_Edit*>(w) ||
-         dynamic_cast<base::cl_Slider*>(w) || dynamic_cast<cl_OptionsSlider*>(w) ||
-         dynamic_cast<cl_SavegameField*>(w);
+         dynamic_cast<base::cl_Slider*>(w) || dynamic_cast<cl_OptionsSlider*>(w) || dynamic_cast<cl_SavegameField*>(w);
 }
 
 bool OnWindow(const base::tRectf& r) {
@@ -82,8 +81,8 @@ void CollectOptions(cl_OptionsPanel& panel, std::vector<st_Control>& out) {
   const float scale = a.right > a.left ? (shown.max.x - shown.min.x) / (a.right - a.left) : 1.0f;
   const std::vector<OptionsTab>& tabs = panel.GetTabs();
   for (const OptionsTab& tab : tabs) {
-    const base::tRectf r(shown.min.x + tab.x * scale, shown.min.y + tab.y * scale, shown.min.x + (tab.x + tab.w) * scale,
-                         shown.min.y + (tab.y + tab.h) * scale);
+    const base::tRectf r(shown.min.x + tab.x * scale, shown.min.y + tab.y * scale,
+                         shown.min.x + (tab.x + tab.w) * scale, shown.min.y + (tab.y + tab.h) * scale);
     if (OnWindow(r)) out.push_back({nullptr, r});
   }
   const int selected = panel.GetSelectedTab();
@@ -301,16 +300,18 @@ void cl_RestlessPlayer::Roam() {
     for (const quillane::cl_Character* character : stage->GetCharacters()) characters.push_back(character->GetName());
   const std::vector<std::string> tokens = ShownTokens(bar);
   const base::tRectf view = session->GetViewportRect();
-  const float x = view.min.x + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, view.max.x - view.min.x))));
-  const float y = view.min.y + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, view.max.y - view.min.y))));
+  const float x =
+      view.min.x + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, view.max.x - view.min.x))));
+  const float y =
+      view.min.y + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, view.max.y - view.min.y))));
   auto setOut = [this](en_Goal goal) {
     Add("key Escape");
     m_goal = goal;
     m_goalSteps = kGoalSteps;
     m_rowChosen = false;
   };
-  switch (Pick({hotspots.empty() ? 0u : 14u, characters.empty() ? 0u : 8u, 8, tokens.empty() ? 0u : 16u, 6, 4, 3, 3, 3, 2,
-                3, 4, 1, 5, 2})) {
+  switch (Pick({hotspots.empty() ? 0u : 14u, characters.empty() ? 0u : 8u, 8, tokens.empty() ? 0u : 16u, 6, 4, 3, 3, 3,
+                2, 3, 4, 1, 5, 2})) {
     case 0: Add("click hotspot " + hotspots[Below(static_cast<uint32_t>(hotspots.size()))]); break;
     case 1: Add("click character " + characters[Below(static_cast<uint32_t>(characters.size()))]); break;
     case 2: ClickAt(x, y); break;
@@ -381,8 +382,8 @@ void cl_RestlessPlayer::PlayGame() {
   RandomPoint(&x, &y);
   const int height = base::sys::GetWindowHeight(), width = base::sys::GetWindowWidth();
   auto any = [&] { return shown[Below(static_cast<uint32_t>(shown.size()))]; };
-  switch (Pick({shown.empty() ? 0u : 30u, help ? 12u : 0u, 10, 3, 4, shown.size() < 2 ? 0u : 6u, 3, skip ? 3u : 0u, 2, 2,
-                8, 3})) {
+  switch (Pick({shown.empty() ? 0u : 30u, help ? 12u : 0u, 10, 3, 4, shown.size() < 2 ? 0u : 6u, 3, skip ? 3u : 0u, 2,
+                2, 8, 3})) {
     case 0:  // one to three targets, the later ones while the first still moves
       for (uint32_t n = 1 + Below(3); n > 0; --n) {
         Add("click game " + any(), kTargetBudget);
@@ -491,21 +492,23 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
       if (controls[i].window && fits(controls[i].window)) found.push_back(static_cast<int>(i));
     if (!found.empty() && preferred < 0) preferred = found[Below(static_cast<uint32_t>(found.size()))];
   };
-  auto labelled = [](const char* label) {
-    return [label](base::cl_Window* w) { return w->m_Label == label; };
-  };
+  auto labelled = [](const char* label) { return [label](base::cl_Window* w) { return w->m_Label == label; }; };
   auto row = [this](base::cl_Window* w) {
     const auto* field = dynamic_cast<const cl_SavegameField*>(w);
     return field && (m_goal == en_Goal::Save || !field->m_bNewEntry);
   };
   if (m_goal != en_Goal::None && !quitBox) {
     if (box) {
-      if (box->GetEdit() && box->GetEditText().empty() && !typing) prefer([](base::cl_Window* w) { return dynamic_cast<base::cl_Edit*>(w) != nullptr; });
+      if (box->GetEdit() && box->GetEditText().empty() && !typing)
+        prefer([](base::cl_Window* w) { return dynamic_cast<base::cl_Edit*>(w) != nullptr; });
       prefer(labelled("Ok"));
     } else if (m_goal == en_Goal::Options && options) {
       if (m_goalSteps < 3) prefer(labelled(Chance(60) ? "Ok" : Chance(50) ? "Cancel" : "Default"));
     } else if (panel && m_goal != en_Goal::Options) {
-      if (!m_rowChosen) prefer(row), m_rowChosen = preferred >= 0;
+      if (!m_rowChosen) {
+        prefer(row);
+        m_rowChosen = preferred >= 0;
+      }
       prefer(labelled(m_goal == en_Goal::Save ? "Save" : "Load"));
     } else {
       prefer(labelled(m_goal == en_Goal::Save ? "savegame" : m_goal == en_Goal::Load ? "loadgame" : "options"));
@@ -533,11 +536,13 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
       // A slider is clicked anywhere along it; the rest in their middle.
       const bool slider = control.window && (dynamic_cast<base::cl_Slider*>(control.window) ||
                                              dynamic_cast<cl_OptionsSlider*>(control.window));
-      const float cx = slider ? r.min.x + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, r.max.x - r.min.x))))
-                              : (r.min.x + r.max.x) * 0.5f;
+      const float cx =
+          slider ? r.min.x + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, r.max.x - r.min.x))))
+                 : (r.min.x + r.max.x) * 0.5f;
       const float cy = (r.min.y + r.max.y) * 0.5f;
       // Menus' rows far from the goal's way are used rarely: they end the game.
-      const bool leaves = control.window && (control.window->m_Label == "mainmenu" || control.window->m_Label == "quit");
+      const bool leaves =
+          control.window && (control.window->m_Label == "mainmenu" || control.window->m_Label == "quit");
       if (leaves && choice == 1 && Chance(70)) {
         Rest(1, 5);
         break;

@@ -70,6 +70,6 @@ class cl_RestlessPlayer {
   std::string m_what = "(before its first step)";
   uint64_t m_trace = 0;
   en_Goal m_goal = en_Goal::None;
-  int m_goalSteps = 0;          // GUI steps left for the goal
-  bool m_rowChosen = false;     // the goal's load/save row was clicked
+  int m_goalSteps = 0;       // GUI steps left for the goal
+  bool m_rowChosen = false;  // the goal's load/save row was clicked
 };

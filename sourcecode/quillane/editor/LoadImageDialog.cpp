@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/FileTools.h"
-#include "base/app/ICMD.h"
 #include "base/String.h"
+#include "base/app/ICMD.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
 #include "base/math/Color.h"
