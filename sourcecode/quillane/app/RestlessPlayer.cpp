@@ -42,9 +42,14 @@ constexpr int kGoalSteps = 12;    // GUI steps a goal lasts at most
 constexpr int kTargetBudget = 5;  // frames a step waits for a target it saw a moment before
 
 struct st_Control {
-  base::cl_Window* window;
-  base::tRectf rect;  // where the screen shows it
+  base::cl_Window* window;  // null for an options tab
+  base::tRectf rect;        // where the screen shows it
+  int tab = -1;             // the options tab's index
 };
+
+// The options whose change makes the graphics device reset, or does so through the detail level.
+constexpr const char* kResetOptions[] = {"Gfx/GfxQuality", "Gfx/Antialiasing"};
+constexpr const char* kAdvancedToggle = "Gfx/ToggleAdvancedGraphics";
 
 bool IsControl(base::cl_Window* w) {
   return dynamic_cast<base::cl_Button*>(w) || dynamic_cast<base::cl_CheckBox*>(w) ||
@@ -74,23 +79,25 @@ void CollectControls(base::cl_Window* w, std::vector<st_Control>& out) {
 }
 
 // The options panel keeps its tabs and rows apart from its children: each tab (as a rectangle
-// without a window) and the rows of the selected one.
+// without a window) and the rows of the selected one that it draws (none after the advanced
+// settings' check box while that is off).
 void CollectOptions(cl_OptionsPanel& panel, std::vector<st_Control>& out) {
   const base::tRectf shown = cl_PlayDriver::ShownRect(&panel);
   const base::st_ScreenRect& a = panel.m_AbsRect;
   const float scale = a.right > a.left ? (shown.max.x - shown.min.x) / (a.right - a.left) : 1.0f;
   const std::vector<OptionsTab>& tabs = panel.GetTabs();
-  for (const OptionsTab& tab : tabs) {
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const OptionsTab& tab = tabs[i];
     const base::tRectf r(shown.min.x + tab.x * scale, shown.min.y + tab.y * scale,
                          shown.min.x + (tab.x + tab.w) * scale, shown.min.y + (tab.y + tab.h) * scale);
-    if (OnWindow(r)) out.push_back({nullptr, r});
+    if (OnWindow(r)) out.push_back({nullptr, r, static_cast<int>(i)});
   }
   const int selected = panel.GetSelectedTab();
   if (selected < 0 || selected >= static_cast<int>(tabs.size())) return;
   for (base::cl_Window* row : tabs[static_cast<size_t>(selected)].rows) {
-    if (row->HasFlag(base::WF_HIDDEN) || row->HasFlag(base::WF_DISABLED)) continue;
     const base::tRectf r = cl_PlayDriver::ShownRect(row);
-    if (OnWindow(r)) out.push_back({row, r});
+    if (!row->HasFlag(base::WF_HIDDEN) && !row->HasFlag(base::WF_DISABLED) && OnWindow(r)) out.push_back({row, r});
+    if (row->m_Label == kAdvancedToggle && row->m_Value.get_float() < 1) break;
   }
 }
 
@@ -231,7 +238,8 @@ std::vector<st_PlayStep> cl_RestlessPlayer::NextStep() {
     Wander(false);
   }
   Rest(m_out.empty() ? 1 : 0, 3);
-  m_what = "(" + where + ")";
+  static constexpr const char* kGoalWords[] = {"", ", to save", ", to load", ", to the options", ", to the graphics"};
+  m_what = "(" + where + kGoalWords[static_cast<int>(m_goal)] + ")";
   for (size_t i = 0; i < m_lines.size(); ++i) m_what += (i == 0 ? " " : "; ") + m_lines[i];
   // FNV-1a over the step's lines.
   for (char c : m_what + "\n") m_trace = (m_trace ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
@@ -311,7 +319,7 @@ void cl_RestlessPlayer::Roam() {
     m_rowChosen = false;
   };
   switch (Pick({hotspots.empty() ? 0u : 14u, characters.empty() ? 0u : 8u, 8, tokens.empty() ? 0u : 16u, 6, 4, 3, 3, 3,
-                2, 3, 4, 1, 5, 2})) {
+                2, 3, 4, 1, 5, 2, 3})) {
     case 0: Add("click hotspot " + hotspots[Below(static_cast<uint32_t>(hotspots.size()))]); break;
     case 1: Add("click character " + characters[Below(static_cast<uint32_t>(characters.size()))]); break;
     case 2: ClickAt(x, y); break;
@@ -338,7 +346,8 @@ void cl_RestlessPlayer::Roam() {
       }
       break;
     case 13: Rest(10, 60); break;
-    default: Add("move " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y))); break;
+    case 14: Add("move " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y))); break;
+    default: setOut(en_Goal::Graphics); break;
   }
 }
 
@@ -502,9 +511,25 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
       if (box->GetEdit() && box->GetEditText().empty() && !typing)
         prefer([](base::cl_Window* w) { return dynamic_cast<base::cl_Edit*>(w) != nullptr; });
       prefer(labelled("Ok"));
+    } else if (m_goal == en_Goal::Graphics && options) {
+      // The tab of the detail level, the detail level or the smooth edges changed, and "Ok": the
+      // graphics device resets.
+      int resetTab = -1;
+      for (size_t i = 0; i < options->GetTabs().size(); ++i)
+        for (const base::cl_Window* w : options->GetTabs()[i].rows)
+          if (w->m_Label == kResetOptions[0]) resetTab = static_cast<int>(i);
+      if (!m_rowChosen && options->GetSelectedTab() != resetTab) {
+        for (size_t i = 0; i < controls.size() && preferred < 0; ++i)
+          if (!controls[i].window && controls[i].tab == resetTab) preferred = static_cast<int>(i);
+      } else if (!m_rowChosen) {
+        prefer([](base::cl_Window* w) { return w->m_Label == kResetOptions[0] || w->m_Label == kResetOptions[1]; });
+        m_rowChosen = preferred >= 0;
+      } else {
+        prefer(labelled(Chance(80) ? "Ok" : "Cancel"));
+      }
     } else if (m_goal == en_Goal::Options && options) {
       if (m_goalSteps < 3) prefer(labelled(Chance(60) ? "Ok" : Chance(50) ? "Cancel" : "Default"));
-    } else if (panel && m_goal != en_Goal::Options) {
+    } else if (panel && m_goal != en_Goal::Options && m_goal != en_Goal::Graphics) {
       if (!m_rowChosen) {
         prefer(row);
         m_rowChosen = preferred >= 0;
@@ -512,6 +537,7 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
       prefer(labelled(m_goal == en_Goal::Save ? "Save" : "Load"));
     } else {
       prefer(labelled(m_goal == en_Goal::Save ? "savegame" : m_goal == en_Goal::Load ? "loadgame" : "options"));
+      m_rowChosen = false;
     }
   }
   if (quitBox) {
@@ -526,7 +552,7 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
   const bool enter = box || options;
   float x = 0.0f, y = 0.0f;
   RandomPoint(&x, &y);
-  const size_t choice = Pick({preferred < 0 ? 0u : 70u, controls.empty() ? 0u : 60u, 8, 6, enter ? 4u : 0u, 5});
+  const size_t choice = Pick({preferred < 0 ? 0u : 85u, controls.empty() ? 0u : 40u, 6, 5, enter ? 4u : 0u, 4});
   switch (choice) {
     case 0:
     case 1: {
@@ -540,15 +566,19 @@ void cl_RestlessPlayer::UseGui(bool inSession) {
           slider ? r.min.x + static_cast<float>(Below(static_cast<uint32_t>(std::max(1.0f, r.max.x - r.min.x))))
                  : (r.min.x + r.max.x) * 0.5f;
       const float cy = (r.min.y + r.max.y) * 0.5f;
-      // Menus' rows far from the goal's way are used rarely: they end the game.
+      // Menus' rows that end the game are used rarely, and never on the way to a goal.
       const bool leaves =
           control.window && (control.window->m_Label == "mainmenu" || control.window->m_Label == "quit");
-      if (leaves && choice == 1 && Chance(70)) {
+      if (leaves && choice == 1 && (m_goal != en_Goal::None || Chance(70))) {
         Rest(1, 5);
         break;
       }
       ClickAt(cx, cy);
-      if (Chance(8)) ClickAt(cx, cy);  // a double click on it
+      // A stepped slider moves a step a click: the detail level two steps down turns the smooth
+      // edges off.
+      const bool resetOption = control.window && (control.window->m_Label == kResetOptions[0] ||
+                                                  control.window->m_Label == kResetOptions[1]);
+      for (uint32_t more = resetOption ? Below(3) : Chance(8) ? 1 : 0; more > 0; --more) ClickAt(cx, cy);
       break;
     }
     case 2: Add("key Escape"); break;

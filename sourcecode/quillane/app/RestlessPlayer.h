@@ -34,8 +34,9 @@ class cl_RestlessPlayer {
   uint64_t GetTrace() const { return m_trace; }
 
  private:
-  // What the player has set out to do through the menus; none: it tries what it sees.
-  enum class en_Goal { None, Save, Load, Options };
+  // What the player has set out to do through the menus; none: it tries what it sees. Graphics:
+  // the options' detail level or smooth edges changed, which resets the graphics device.
+  enum class en_Goal { None, Save, Load, Options, Graphics };
 
   uint32_t Below(uint32_t n);  // a random number in [0, n); 0 for n == 0
   bool Chance(uint32_t percent) { return Below(100) < percent; }
@@ -71,5 +72,5 @@ class cl_RestlessPlayer {
   uint64_t m_trace = 0;
   en_Goal m_goal = en_Goal::None;
   int m_goalSteps = 0;       // GUI steps left for the goal
-  bool m_rowChosen = false;  // the goal's load/save row was clicked
+  bool m_rowChosen = false;  // the goal's load/save row or option was clicked
 };
