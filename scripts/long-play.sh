@@ -90,8 +90,10 @@ status=0
   export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
   exec "${run[@]}" "$root/$dir/bin/quillane"
 ) > "$log" 2>&1 || status=$?
-# The processor seconds of the program (and valgrind) this shell waited for.
-cpu=$(times | tail -n 1 | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+# The processor seconds of the program (and valgrind) this shell waited for: `times` in this shell
+# itself (in a $(...) subshell its children's count from zero), its second line the children's.
+times > "$scratch/times"
+cpu=$(tail -n 1 "$scratch/times" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
 grep -E '^restless seed [0-9]+: [0-9]+ steps walked' "$log" || true
 echo "== $mode: exit code $status after $(( $(date +%s) - start )) s, $cpu processor seconds; log $log"
 if [ "$status" -ne 0 ]; then
