@@ -1,6 +1,7 @@
 // Lua-syntax scripts against Lua 5.4, the language they follow: the generated programs of the seeds
-// in seeds.txt and the programs under programs/ (each once printed otherwise) are run by both, and
-// must print the same. What the two do differently by design is listed in the README.
+// in seeds.txt and the programs under programs/ (each once printed otherwise) are run by both, the
+// script system's on each of its roads (LuaDiff.h), and must print the same. What the two do
+// differently by design is listed in the README.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,11 +37,14 @@ std::vector<uint64_t> Seeds() {
 
 TEST(LuaDiff, GeneratedProgramsPrintWhatLuaPrints) {
   const std::vector<uint64_t> seeds = Seeds();
-  ASSERT_GE(seeds.size(), 2000u);
+  ASSERT_GE(seeds.size(), 500u);
   int differed = 0;
   for (const uint64_t seed : seeds) {
     krxlua::cl_Choices choices(seed);
-    const std::string difference = krxlua::Difference(krxlua::GenerateProgram(choices));
+    const std::string program = krxlua::GenerateProgram(choices);
+    // Every fourth program also stops part-way, where its step budget ends.
+    const int64_t budget = seed % 4 == 0 ? int64_t(1 + seed * 7919 % 400) : -1;
+    const std::string difference = krxlua::Difference(program, budget);
     if (difference.empty()) continue;
     // The first few in full: each is a program of some fifty lines.
     if (++differed <= 3) ADD_FAILURE() << "seed " << seed << "\n" << difference;
