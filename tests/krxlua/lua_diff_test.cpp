@@ -65,4 +65,15 @@ TEST(LuaDiff, ProgramsThatOnceDifferedPrintWhatLuaPrints) {
   EXPECT_GE(programs, 3);
 }
 
+// A list assignment's values go through temporaries, which are the same few variables every
+// time: more list assignments than a function has variables (32,767) still compile, and rotate.
+TEST(LuaDiff, ManyListAssignmentsInOneFunctionPrintWhatLuaPrints) {
+  std::string text = "function Rotate()\n  local a, b, c = 1, 2, 3\n";
+  for (int i = 0; i < 11000; ++i) text += "  a, b, c = c, a, b\n";
+  text += "  return a * 100 + b * 10 + c\nend\nDebugout(\"\" .. Rotate())\n";
+  const std::string lua = krxlua::RunLua(text);
+  EXPECT_EQ(lua, "231\n");
+  EXPECT_EQ(krxlua::RunKrx(text), lua);
+}
+
 }  // namespace
