@@ -123,7 +123,7 @@ std::string ErrorsCut(const std::string& output) {
     }
     // The first error ends the program; what follows it only says more of the same.
     cut += line.compare(0, std::char_traits<char>::length(kCompileError), kCompileError) == 0 ? "ERROR (compile)\n"
-                                                                                               : "ERROR (run)\n";
+                                                                                              : "ERROR (run)\n";
     break;
   }
   return cut;

@@ -81,7 +81,8 @@ class cl_Generator {
     m_risky = m_c.Chance(20);
     const int globals = 1 + m_c.Below(4);
     for (int i = 0; i < globals; ++i) {
-      static const en_Kind kinds[] = {en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE, en_Kind::NUM, en_Kind::FLT};
+      static const en_Kind kinds[] = {en_Kind::NUM,   en_Kind::STR, en_Kind::BOOL,
+                                      en_Kind::MAYBE, en_Kind::NUM, en_Kind::FLT};
       const en_Kind kind = kinds[m_c.Below(6)];
       const std::string name = "g" + std::to_string(i + 1);
       m_out += "local " + name + " = " + Literal(kind) + "\n";
@@ -94,13 +95,15 @@ class cl_Generator {
       // each failing on a "%" by zero where its arguments say (a divisor that would turn negative,
       // where the two would differ, is never reached).
       m_out += "function Mod(a, b)\n  local r = a % b\n  if b > 5 then r = r % 0 end\n  return r\nend\n";
-      m_out += "function Steps(n, k)\n  local s = 0\n  local i = 0\n  while i < n do\n    s = s + i % (k - i)\n"
-               "    i = i + 1\n  end\n  return s\nend\n";
+      m_out +=
+          "function Steps(n, k)\n  local s = 0\n  local i = 0\n  while i < n do\n    s = s + i % (k - i)\n"
+          "    i = i + 1\n  end\n  return s\nend\n";
     }
     m_out += "function WrapF(v)\n  if v < 0 then v = -v end\n  return v % 500\nend\n";
-    m_out += "function ShowF(v)\n  local s = \"\"\n  if v < 0 then\n    s = \"-\"\n    v = -v\n  end\n"
-             "  local q = 0\n  local step = 4096\n  while step > 0 do\n"
-             "    if q + step <= v * 8 then q = q + step end\n    step = step >> 1\n  end\n  return s .. q\nend\n";
+    m_out +=
+        "function ShowF(v)\n  local s = \"\"\n  if v < 0 then\n    s = \"-\"\n    v = -v\n  end\n"
+        "  local q = 0\n  local step = 4096\n  while step > 0 do\n"
+        "    if q + step <= v * 8 then q = q + step end\n    step = step >> 1\n  end\n  return s .. q\nend\n";
     const int functions = m_c.Below(kMaxFunctions + 1);
     for (int i = 0; i < functions; ++i) {
       if (m_c.Chance(20))
@@ -348,8 +351,7 @@ class cl_Generator {
             if (a.lo < 0) return {"Wrap(" + a.text + ")", 0, 999};
             return {"Mod(" + a.text + ", " + Atom(b) + " & 7)", 0, std::min<int64_t>(a.hi, 5)};
           case 2:
-          case 3:
-            return {"Steps(" + std::to_string(m_c.Below(6)) + ", " + Atom(b) + " & 7)", 0, 21};
+          case 3: return {"Steps(" + std::to_string(m_c.Below(6)) + ", " + Atom(b) + " & 7)", 0, 21};
           default: {
             const st_Var* v = PickVar(en_Kind::MAYBE, false);
             if (!v) return a;
@@ -401,7 +403,8 @@ class cl_Generator {
         const int64_t k = divide ? kFactors[pick] : m_c.Below(7) - 3;
         const int64_t lo = std::min(a.lo * k, a.hi * k), hi = std::max(a.lo * k, a.hi * k);
         if (lo < -kFltExpBound || hi > kFltExpBound) return a;
-        if (divide) return {Operand(a, {kMultiplicative}) + " / " + (k < 0 ? "(-1)" : kDivisors[pick]), lo, hi, kMultiplicative};
+        if (divide)
+          return {Operand(a, {kMultiplicative}) + " / " + (k < 0 ? "(-1)" : kDivisors[pick]), lo, hi, kMultiplicative};
         return {Operand(a, {kMultiplicative}) + " * " + (k < 0 ? "(" + std::to_string(k) + ")" : std::to_string(k)), lo,
                 hi, kMultiplicative};
       }
@@ -535,7 +538,8 @@ class cl_Generator {
     }
   }
   en_Kind AnyKind() {
-    static const en_Kind kinds[] = {en_Kind::NUM, en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE, en_Kind::FLT};
+    static const en_Kind kinds[] = {en_Kind::NUM,  en_Kind::NUM,   en_Kind::STR,
+                                    en_Kind::BOOL, en_Kind::MAYBE, en_Kind::FLT};
     return kinds[m_c.Below(6)];
   }
 
@@ -809,7 +813,8 @@ class cl_Generator {
   void Function() {
     st_Function f;
     f.name = NewName("F");
-    static const en_Kind kResults[] = {en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE, en_Kind::NONE, en_Kind::FLT};
+    static const en_Kind kResults[] = {en_Kind::NUM,   en_Kind::STR,  en_Kind::BOOL,
+                                       en_Kind::MAYBE, en_Kind::NONE, en_Kind::FLT};
     f.result = kResults[m_c.Below(6)];
     st_Body body;
     body.function = true;

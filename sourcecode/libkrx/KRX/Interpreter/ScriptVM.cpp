@@ -489,11 +489,11 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
 #define VM_CORRUPT(at) VM_FAIL("corrupt byte code at %d", int(at))
 // A call whose arguments do not fit its function: the caller's error, at the call's line (the
 // callee has run none yet); a thread started with them has only the callee.
-#define VM_FAIL_CALL(caller, ...)                               \
-  do {                                                          \
-    f->m_position = pc;                                         \
+#define VM_FAIL_CALL(caller, ...)                              \
+  do {                                                         \
+    f->m_position = pc;                                        \
     thread.RuntimeError((caller) ? (caller) : f, __VA_ARGS__); \
-    return false;                                               \
+    return false;                                              \
   } while (0)
 
   // The current instruction, filled by VM_NEXT.

@@ -322,10 +322,10 @@ Var* HiGrammar::Handle_New(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, b
     // The Lua syntax's local declared again takes the variable it shadows, a parameter too: its
     // value is read from the earlier one ("local n = n + 1"), and the rewrite's temporaries of
     // each list assignment are the same few variables.
-    const bool luaAgain = unit.m_lua && code == TYPE_AUTO && !isParameter && !symbol &&
-                          (existing->GetType() == VT_UNINITPARAM
-                               ? existing->GetDeclaredTypeWord() == uint32_t(TYPE_AUTO & VF_TYPEMASK)
-                               : existing->IsAuto());
+    const bool luaAgain =
+        unit.m_lua && code == TYPE_AUTO && !isParameter && !symbol &&
+        (existing->GetType() == VT_UNINITPARAM ? existing->GetDeclaredTypeWord() == uint32_t(TYPE_AUTO & VF_TYPEMASK)
+                                               : existing->IsAuto());
     if (luaAgain) return existing;
     const bool agrees = code == TYPE_AUTO ? existing->IsAuto() : existing->GetType() == code;
     if (!agrees) {

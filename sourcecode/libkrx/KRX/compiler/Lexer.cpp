@@ -418,8 +418,8 @@ bool TokenStream::cl_Scanner::ScanNumber(size_t p, st_Found& found, size_t& n) {
     n = 1;
     return false;
   } else if (base == 10 && whole > 2147483647.0 && !(whole == 2147483648.0 && AfterMinus(p))) {
-    Report("Number '%.*s' is past the largest int, 2147483647 (a float is written with a fraction: %.*s.0)",
-           int(q - p), reinterpret_cast<const char*>(m_src + p), int(q - p), reinterpret_cast<const char*>(m_src + p));
+    Report("Number '%.*s' is past the largest int, 2147483647 (a float is written with a fraction: %.*s.0)", int(q - p),
+           reinterpret_cast<const char*>(m_src + p), int(q - p), reinterpret_cast<const char*>(m_src + p));
     m_error = true;
     n = 1;
     return false;
