@@ -68,24 +68,14 @@ TEST_F(Builtins, NumbersPast32BitsKeepTheirValue) {
       {"return toint(\"5000000000.5\");", "int:2147483647"},
       {"return toint(\"2147483647\");", "int:2147483647"},
       {"return toint(\"3000000000\");", "int:2147483647"},
-  };
-  for (const st_Case& c : cases) {
-    Messages().clear();
-    EXPECT_EQ(krxtest::Describe(KRX::CompileText(c.source, nullptr)), c.result) << c.source;
-    EXPECT_TRUE(Messages().empty()) << c.source << ": " << Messages()[0];
-  }
-  // A decimal int literal is its value, not its bits: past 2147483647 it is refused, in either
-  // syntax, but for 2147483648 after a minus, which the wrapping ints take as its value.
-  const struct {
-    const char* source;
-    const char* result;
-  } ints[] = {
+      // A decimal int literal is its value, not its bits: past 2147483647 it is refused (below),
+      // in either syntax, but for 2147483648 after a minus, which the wrapping ints take as its value.
       {"return 2147483647;", "int:2147483647"},
       {"return -2147483648;", "int:-2147483648"},
       {"return 5 - 2147483648;", "int:-2147483643"},
       {"return 0x80000000;", "int:-2147483648"},
   };
-  for (const auto& c : ints) {
+  for (const st_Case& c : cases) {
     Messages().clear();
     EXPECT_EQ(krxtest::Describe(KRX::CompileText(c.source, nullptr)), c.result) << c.source;
     EXPECT_TRUE(Messages().empty()) << c.source << ": " << Messages()[0];
