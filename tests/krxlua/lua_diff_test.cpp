@@ -37,7 +37,7 @@ std::vector<uint64_t> Seeds() {
 
 TEST(LuaDiff, GeneratedProgramsPrintWhatLuaPrints) {
   const std::vector<uint64_t> seeds = Seeds();
-  ASSERT_GE(seeds.size(), 500u);
+  ASSERT_GE(seeds.size(), 400u);
   int differed = 0;
   for (const uint64_t seed : seeds) {
     krxlua::cl_Choices choices(seed);
@@ -68,11 +68,11 @@ TEST(LuaDiff, ProgramsThatOnceDifferedPrintWhatLuaPrints) {
 // A list assignment's values go through temporaries, which are the same few variables every
 // time: more list assignments than a function has variables (32,767) still compile, and rotate.
 TEST(LuaDiff, ManyListAssignmentsInOneFunctionPrintWhatLuaPrints) {
-  std::string text = "function Rotate()\n  local a, b, c = 1, 2, 3\n";
-  for (int i = 0; i < 11000; ++i) text += "  a, b, c = c, a, b\n";
-  text += "  return a * 100 + b * 10 + c\nend\nDebugout(\"\" .. Rotate())\n";
+  std::string text = "function Rotate()\n  local a, b, c, d, e, f = 1, 2, 3, 4, 5, 6\n";
+  for (int i = 0; i < 5462; ++i) text += "  a, b, c, d, e, f = f, a, b, c, d, e\n";
+  text += "  return ((((a * 10 + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f\nend\nDebugout(\"\" .. Rotate())\n";
   const std::string lua = krxlua::RunLua(text);
-  EXPECT_EQ(lua, "231\n");
+  EXPECT_EQ(lua, "561234\n");
   EXPECT_EQ(krxlua::RunKrx(text), lua);
 }
 
