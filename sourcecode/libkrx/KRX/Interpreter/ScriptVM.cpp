@@ -192,11 +192,6 @@ void ScriptVM::SetRegisterForm(bool on) {
   ++detail::g_symbolEpoch;  // every code cache is built anew, translations with them
 }
 
-void ScriptVM::SetSequences(bool on) {
-  vm::g_sequencesOn = on;
-  ++detail::g_symbolEpoch;  // every decode table is built anew
-}
-
 bool ScriptVM::HasRegisterForm(BinCode* function) {
   tRefPtr<Thread> probe(new Thread());
   Frame* f = probe->AcquireFrame(0, function);

@@ -6,6 +6,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "KRX/BinCode.h"
+#include "KRX/Interpreter/ScriptVM.h"
 #include "KRX/LittleEndian.h"
 #include "KRX/runtime/Var.h"
 
@@ -388,3 +390,14 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType) {
 }
 
 }  // namespace KRX::vm
+
+namespace KRX {
+
+// Here, not beside SetRegisterForm: a function more in the interpreter's unit moves its loop's
+// code about (one row of bench_krx_vm, arrays under the line hook, ran 13% slower).
+void ScriptVM::SetSequences(bool on) {
+  vm::g_sequencesOn = on;
+  ++detail::g_symbolEpoch;  // every decode table is built anew
+}
+
+}  // namespace KRX
