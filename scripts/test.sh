@@ -12,6 +12,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The formats' public conformance suites are read where they stand, never copied into the project;
+# the tests that read them skip with a message when the folder is not there.
+if [ -d ../shared/corpora ]; then
+  QUILLANE_CORPORA_DIR=$(cd ../shared/corpora && pwd)
+  export QUILLANE_CORPORA_DIR
+fi
 report=$(mktemp -d)
 trap 'rm -rf "$report"' EXIT
 
