@@ -52,9 +52,9 @@ struct st_CharClasses {
       if ((i >= '0' && i <= '9') || i == '.' || i == '-') c[i] |= CC_NAME;
       if ((i < 0x20 && i != '\t' && i != '\n' && i != '\r') || i >= 0x80) c[i] |= CC_CHECK | CC_TEXT_STOP | CC_VALUE_STOP;
     }
-    for (char b : {' ', '\t', '\r', '\n'}) c[static_cast<unsigned char>(b)] |= CC_BLANK;
-    for (char s : {'<', '&', '>', '\r'}) c[static_cast<unsigned char>(s)] |= CC_TEXT_STOP;
-    for (char s : {'<', '&', '"', '\'', '\t', '\n', '\r'}) c[static_cast<unsigned char>(s)] |= CC_VALUE_STOP;
+    for (const char* b = " \t\r\n"; *b; ++b) c[static_cast<unsigned char>(*b)] |= CC_BLANK;
+    for (const char* s = "<&>\r"; *s; ++s) c[static_cast<unsigned char>(*s)] |= CC_TEXT_STOP;
+    for (const char* s = "<&\"'\t\n\r"; *s; ++s) c[static_cast<unsigned char>(*s)] |= CC_VALUE_STOP;
   }
 };
 inline constexpr st_CharClasses kClasses;
@@ -251,10 +251,12 @@ inline const char* decode_reference(const char* p, char*& out) {
   return end;
 }
 
-// A text as read from [p, p + n), which scan_text checked: references decoded, the content of
-// CDATA sections as it stands, a CR LF or a lone CR as LF. Returns the length written at out, at
-// most n: nothing decoded is longer than what it was written as.
-inline int decode_text(const char* p, int n, char* out) {
+// A text (value false) or an attribute value as read from [p, p + n), which scan_text or
+// scan_attribute checked: references decoded; in a text the content of CDATA sections as it
+// stands and a CR LF or a lone CR as LF; in a value each tab, LF or CR written as it stands as a
+// space (a CR LF as one), as XML reads the value of an attribute no DTD declares. Returns the
+// length written at out, at most n: nothing decoded is longer than what it was written as.
+inline int decode(const char* p, int n, char* out, bool value) {
   const char* end = p + n;
   char* o = out;
   while (p < end) {
@@ -268,29 +270,8 @@ inline int decode_text(const char* p, int n, char* out) {
         else if (q + 1 == close || q[1] != '\n') *o++ = '\n';
       }
       p = close + 3;
-    } else if (c == '\r') {
-      *o++ = '\n';
-      p += p + 1 < end && p[1] == '\n' ? 2 : 1;
-    } else {
-      *o++ = c;
-      ++p;
-    }
-  }
-  return static_cast<int>(o - out);
-}
-
-// An attribute value as read from [p, p + n), which scan_attribute checked: references decoded,
-// each tab, LF or CR written as it stands read as a space (a CR LF as one), as XML reads the
-// value of an attribute no DTD declares. Returns the length written at out (at most n).
-inline int decode_value(const char* p, int n, char* out) {
-  const char* end = p + n;
-  char* o = out;
-  while (p < end) {
-    const char c = *p;
-    if (c == '&') {
-      p = decode_reference(p, o);
-    } else if (c == '\t' || c == '\n' || c == '\r') {
-      *o++ = ' ';
+    } else if (c == '\r' || (value && (c == '\t' || c == '\n'))) {
+      *o++ = value ? ' ' : '\n';
       p += c == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
     } else {
       *o++ = c;
@@ -299,5 +280,8 @@ inline int decode_value(const char* p, int n, char* out) {
   }
   return static_cast<int>(o - out);
 }
+
+inline int decode_text(const char* p, int n, char* out) { return decode(p, n, out, false); }
+inline int decode_value(const char* p, int n, char* out) { return decode(p, n, out, true); }
 
 }  // namespace base::xml_scan
