@@ -63,7 +63,7 @@ std::vector<st_Case> listed_cases(const fs::path& listing) {
   return out.cases;
 }
 
-std::string read_bytes(const std::string& file) {
+std::string case_bytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -135,7 +135,7 @@ TEST(XmlConformance, TheW3cSuiteIsReadAsItSays) {
   int cutCompared = 0, cutRight = 0, cutApart = 0;
   for (const st_Case& c : cases) {
     SCOPED_TRACE(c.id + " " + c.file);
-    const std::string bytes = read_bytes(c.file);
+    const std::string bytes = case_bytes(c.file);
     xmltest::cl_ExpatTree expat;
     const bool expatReads = expat.parse(bytes);
     const st_Reading ours = read_both(c.file);

@@ -175,10 +175,10 @@ inline const char* scan_pi(const char* p, st_Error& e) {
 }
 
 // text -> (characters | reference | CDATA section)*, up to the next markup that is no CDATA section
-// cdata -> '<![CDATA[' characters '<]]>'
+// cdata -> '<![CDATA[' characters ']]>'
 // p on the text's first character; returns its end (the next markup's '<' or the text's NUL), or
-// null (e says why). plain stays true while nothing in it needs decoding. A '>' is refused: what
-// is left of a tag whose '<' went missing, whose element reading on would drop as text.
+// null (e says why). plain stays true while nothing in it needs decoding. A '>' is refused: it is
+// what is left of a tag whose '<' went missing, and reading on would drop its element as text.
 inline const char* scan_text(const char* p, bool& plain, st_Error& e) {
   for (;;) {
     while (!has_class(*p, CC_TEXT_STOP)) ++p;
