@@ -178,8 +178,11 @@ bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* hei
   } else if (format == kJpg) {
     // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
     for (size_t at = 2; at + 4 <= size && w == 0;) {
-      if (p[at] != 0xFF) return false;
       const uint8_t marker = p[at + 1];
+      if (p[at] != 0xFF || marker == 0x00) {
+        at += p[at] != 0xFF ? 1 : 2;  // padding between segments, skipped as the decoder skips it
+        continue;
+      }
       if (marker == 0xFF) {
         ++at;  // fill byte
         continue;
@@ -260,8 +263,15 @@ std::string PictureSizeFault(uint64_t width, uint64_t height) {
          std::to_string(kMaxPictureSide) + " pixels a side, " + std::to_string(kMaxPicturePixels) + " in all)";
 }
 
+std::string PaletteIndexFault(uint32_t index, size_t count) {
+  return "a pixel's colour index " + std::to_string(index) + " is past the palette's " + std::to_string(count) +
+         " colours";
+}
+
 uint32_t FileFormatOf(const uint8_t* p, size_t size) {
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) return kPng;
+  // PNG's signature is made to show a transfer as text (line ends changed, the top bit cut off):
+  // what begins with its letters is a PNG, whole or damaged, and libpng says which.
+  if (size >= 4 && std::memcmp(p + 1, "PNG", 3) == 0) return kPng;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return kJpg;
   return kTga;  // TGA has no signature
