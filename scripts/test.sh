@@ -12,15 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-# The formats' public conformance suites are read where they stand, never copied into the project;
-# the tests that read them skip with a message when the folder is not there.
-if [ -d ../shared/corpora ]; then
-  QUILLANE_CORPORA_DIR=$(cd ../shared/corpora && pwd)
-  export QUILLANE_CORPORA_DIR
-fi
 report=$(mktemp -d)
-# The public conformance suites the picture tests hold the readers against, read where they lie
-# (the tests skip them, saying so, where the folder is not there).
+# The public conformance suites the picture and XML tests hold the readers against, read where
+# they lie (the tests skip them, saying so, where the folder is not there).
 if [ -d ../shared/corpora ]; then
   QUILLANE_CORPORA=$(cd ../shared/corpora && pwd)
   export QUILLANE_CORPORA

@@ -399,12 +399,15 @@ TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
   WorkTree tree;
   tree.write("a.txt", "A");
   tree.write("logo.txt", "logo");
-  tree.write("lost.xml", "<Resources>\n\t<Blob label=\"a\" file=\"a.txt\"/>\n\tBlob label=\"logo\" file=\"logo.txt\"/>\n</Resources>\n");
+  tree.write(
+      "lost.xml",
+      "<Resources>\n\t<Blob label=\"a\" file=\"a.txt\"/>\n\tBlob label=\"logo\" file=\"logo.txt\"/>\n</Resources>\n");
   tree.write("blanks.xml", "<Resources>\n\t<Blob label = \"logo\"\tfile\t=\t'logo.txt'/>\n</Resources>\n");
   Manager m;
   LogCapture log;
   EXPECT_FALSE(m.mgr.AddResources("lost.xml"));
-  EXPECT_TRUE(log.contains("ERROR: xml-file 'lost.xml': '>' in an element's text (a tag whose '<' was lost?) at line 3, column 36\n"))
+  EXPECT_TRUE(log.contains(
+      "ERROR: xml-file 'lost.xml': '>' in an element's text (a tag whose '<' was lost?) at line 3, column 36\n"))
       << log.text("\n");
   EXPECT_EQ(Blob("a"), "<none>");  // nothing of the list is read
   TestLoadingScreen screen;

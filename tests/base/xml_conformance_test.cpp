@@ -1,8 +1,8 @@
 // The W3C XML 1.0 conformance suite's two parts (James Clark's cases and NIST's, as OASIS
-// collected them), read where the project's corpora stand ($QUILLANE_CORPORA_DIR/xmlconf, set by
-// scripts/test.sh when ../shared/corpora is there), never copied into the project. Every case is
-// read by file through both readers, which must agree on it, and checked against the suite's
-// verdict and against expat, run here as the outside reader:
+// collected them), read where the project's corpora stand ($QUILLANE_CORPORA/xmlconf, which
+// scripts/test.sh sets when ../shared/corpora is there), never copied into the project. Every
+// case is read by file through both readers, which must agree on it, and checked against the
+// suite's verdict and against expat, run here as the outside reader:
 // - a case not well-formed is refused, the error line naming the file, a line and a column;
 // - a well-formed one is read to expat's tree (under the dialect's rules, xml_expat_oracle.h), or
 //   refused for what the dialect does not take on purpose, the error line naming it and the case
@@ -103,10 +103,12 @@ const char* on_purpose(const std::string& error, const xmltest::cl_ExpatTree& ex
   const auto says = [&](const char* cause) { return error.find(cause) != std::string::npos; };
   if (says("': DOCTYPE with a DTD (its declarations are not read) at ")) return expat.dtd ? "a DTD" : nullptr;
   if (says("': UTF-16 text (the reader reads UTF-8) at ")) {
-    const bool utf16 = bytes.size() >= 2 && (bytes[0] == '\xff' || bytes[0] == '\xfe' || bytes[0] == 0 || bytes[1] == 0);
+    const bool utf16 =
+        bytes.size() >= 2 && (bytes[0] == '\xff' || bytes[0] == '\xfe' || bytes[0] == 0 || bytes[1] == 0);
     return utf16 ? "UTF-16" : nullptr;
   }
-  if (says("': '>' in an element's text (a tag whose '<' was lost?) at ")) return expat.gtInText ? "a '>' in a text" : nullptr;
+  if (says("': '>' in an element's text (a tag whose '<' was lost?) at "))
+    return expat.gtInText ? "a '>' in a text" : nullptr;
   if (says("': encoding \"")) return expat.encoding.empty() ? nullptr : "another encoding";
   if (says("': XML version \"")) return expat.version != "1.0" ? "another XML version" : nullptr;
   return nullptr;
@@ -118,10 +120,10 @@ bool names_place(const std::string& error, const std::string& file) {
 }
 
 TEST(XmlConformance, TheW3cSuiteIsReadAsItSays) {
-  const char* corpora = std::getenv("QUILLANE_CORPORA_DIR");
+  const char* corpora = std::getenv("QUILLANE_CORPORA");
   const fs::path suite = corpora ? fs::path(corpora) / "xmlconf" : fs::path();
   if (!corpora || !fs::exists(suite / "xmltest" / "xmltest.xml") || !fs::exists(suite / "oasis" / "oasis.xml"))
-    GTEST_SKIP() << "the W3C XML suite is not here: QUILLANE_CORPORA_DIR (set by scripts/test.sh when "
+    GTEST_SKIP() << "the W3C XML suite is not here: QUILLANE_CORPORA (set by scripts/test.sh when "
                     "../shared/corpora is there) must name a folder holding xmlconf/xmltest and xmlconf/oasis";
 
   std::vector<st_Case> cases = listed_cases(suite / "xmltest" / "xmltest.xml");
@@ -163,8 +165,8 @@ TEST(XmlConformance, TheW3cSuiteIsReadAsItSays) {
     if (std::string(why) != "a DTD" || expat.doctypeBegin < 0 || expat.doctypeEnd <= expat.doctypeBegin) continue;
 
     // Its DOCTYPE cut out, where the DTD changes nothing expat reads.
-    const std::string cut = bytes.substr(0, static_cast<size_t>(expat.doctypeBegin)) +
-                            bytes.substr(static_cast<size_t>(expat.doctypeEnd));
+    const std::string cut =
+        bytes.substr(0, static_cast<size_t>(expat.doctypeBegin)) + bytes.substr(static_cast<size_t>(expat.doctypeEnd));
     xmltest::cl_ExpatTree without;
     if (!without.parse(cut) || without.dump != expat.dump) continue;
     ++cutCompared;

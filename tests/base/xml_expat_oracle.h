@@ -51,13 +51,13 @@ class cl_ExpatTree {
     return ok;
   }
 
-  std::string dump;          // the root element's tree
-  std::string error;         // why expat refused the text
-  bool dtd = false;          // a DOCTYPE with an external DTD or declarations of its own
-  long doctypeBegin = -1;    // the DOCTYPE's bytes [begin, end)
+  std::string dump;        // the root element's tree
+  std::string error;       // why expat refused the text
+  bool dtd = false;        // a DOCTYPE with an external DTD or declarations of its own
+  long doctypeBegin = -1;  // the DOCTYPE's bytes [begin, end)
   long doctypeEnd = -1;
-  bool gtInText = false;     // a '>' written as it stands in a text
-  std::string version;       // of the XML declaration
+  bool gtInText = false;  // a '>' written as it stands in a text
+  std::string version;    // of the XML declaration
   std::string encoding;
 
  private:
@@ -91,14 +91,17 @@ class cl_ExpatTree {
     std::string text = node.head + "(";
     for (size_t i = 0; i < node.children.size(); ++i) text += (i ? "," : "") + node.children[i];
     text += ")";
-    if (t.m_open.empty()) t.dump = text;
-    else t.m_open.back().children.push_back(text);
+    if (t.m_open.empty())
+      t.dump = text;
+    else
+      t.m_open.back().children.push_back(text);
   }
   static void on_text(void* data, const XML_Char* s, int length) {
     cl_ExpatTree& t = self(data);
     const long at = t.here();
     // Expat reports a reference's character on its own, where the text holds its '&'.
-    const bool literal = !t.m_inCdata && at >= 0 && static_cast<size_t>(at) < t.m_bytes->size() && (*t.m_bytes)[static_cast<size_t>(at)] != '&';
+    const bool literal = !t.m_inCdata && at >= 0 && static_cast<size_t>(at) < t.m_bytes->size() &&
+                         (*t.m_bytes)[static_cast<size_t>(at)] != '&';
     int from = 0;
     if (literal) {
       if (std::memchr(s, '>', static_cast<size_t>(length))) t.gtInText = true;

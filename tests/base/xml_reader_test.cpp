@@ -48,7 +48,8 @@ TEST(XmlReader, DialectCases) {
       {"<a/> <!-- end --> <?pi x?>\n", "e(a)[]()"},
       {"<a\n\tx = \"1\"\n/>", "e(a)[x=f:" + std::to_string(1.0f) + "]()"},
       {"<a><></></a>", "FAIL"},
-      {"<a s=\"&quot;q&quot; &lt;&gt; &amp;amp; &apos;\">x &lt; y &amp; z</a>", "e(a)[s='\"q\" <> &amp; '']('x < y & z')"},
+      {"<a s=\"&quot;q&quot; &lt;&gt; &amp;amp; &apos;\">x &lt; y &amp; z</a>",
+       "e(a)[s='\"q\" <> &amp; '']('x < y & z')"},
       // What may stand between the prolog and the root is skipped, never taken as the root.
       {"<?xml version=\"1.0\"?>\n<!-- note <b/> -->\n<a x=\"q\"/>", "e(a)[x='q']()"},
       {"<!-- one --><!-- two --> <?style href=\"x\"?>\n<a/>", "e(a)[]()"},
@@ -110,7 +111,8 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
       {list("\t<Note dir=\"1\" time=\"2\"\n"), "tag not closed before the next '<' at line 4, column 2"},
       {list("\t<Note dir=\"1\" time=\"2\">\n"),
        "element <Note> opened at line 4, column 2 is not closed: </Dance> at line 12, column 1"},
-      {list("\t<Note dir=\"1\" time=\"2\"/>>\n"), "'>' in an element's text (a tag whose '<' was lost?) at line 4, column 26"},
+      {list("\t<Note dir=\"1\" time=\"2\"/>>\n"),
+       "'>' in an element's text (a tag whose '<' was lost?) at line 4, column 26"},
       {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "<Dance/>\n",
        "an element after the root element at line 13, column 1"},
       {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "\n  more", "text after the root element at line 14, column 3"},
@@ -301,8 +303,10 @@ TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
     std::string cause;
   } cases[] = {
       {"<S><Point x=\"1\"/><Layers><L w=\"64\"/></Layers></S>", ""},
-      {"<S>\n<Point x=\"7e99\" y=\"-\"/></S>", "line 2: attribute \"x\" of <Point>: \"7e99\" is not a number from -10 to 10"},
-      {"<S><Layers>\n\n<L w=\"abc\"/></Layers></S>", "line 3: attribute \"w\" of <L>: \"abc\" is not a whole number from 1 to 64"},
+      {"<S>\n<Point x=\"7e99\" y=\"-\"/></S>",
+       "line 2: attribute \"x\" of <Point>: \"7e99\" is not a number from -10 to 10"},
+      {"<S><Layers>\n\n<L w=\"abc\"/></Layers></S>",
+       "line 3: attribute \"w\" of <L>: \"abc\" is not a whole number from 1 to 64"},
       {"<S><L w=\"0\"/></S>", ""},  // not in Layers: no rule
       {"<mesh/>\n<cameras><fov horizontal=\"0\"/></cameras>",
        "line 2: attribute \"horizontal\" of <fov>: \"0\" is not a number from 0.01 to 179"},

@@ -40,16 +40,48 @@ class Generator {
   int pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
 
   void element(std::string& s, int depth) {
-    static const char* const labels[] = {"Scene", "Layer", "Hotspot", "a", "_x1", "Character", "my-list", "ns:item", "v1.2"};
-    static const char* const names[] = {"name", "x", "y", "file", "label", "z", "flag", "tex_0", "data-id", "xlink:href"};
-    static const char* const values[] = {"0", "12", "-3.5", "1e3", "0.001", "7  ", "+4", "123456",
-                                         "abc", "12px", ".5", "  7", "", "say &quot;hi&quot;", "a&lt;b",
-                                         "R&amp;D", "&amp;lt;", "it&apos;s", "x>y", "path\\to/file.dds",
-                                         "&#65;&#x263A;", "line\nbreak", "tab\there", "7\r\n", "caf\xc3\xa9"};
+    static const char* const labels[] = {"Scene",     "Layer",   "Hotspot", "a",   "_x1",
+                                         "Character", "my-list", "ns:item", "v1.2"};
+    static const char* const names[] = {"name", "x",    "y",     "file",    "label",
+                                        "z",    "flag", "tex_0", "data-id", "xlink:href"};
+    static const char* const values[] = {"0",
+                                         "12",
+                                         "-3.5",
+                                         "1e3",
+                                         "0.001",
+                                         "7  ",
+                                         "+4",
+                                         "123456",
+                                         "abc",
+                                         "12px",
+                                         ".5",
+                                         "  7",
+                                         "",
+                                         "say &quot;hi&quot;",
+                                         "a&lt;b",
+                                         "R&amp;D",
+                                         "&amp;lt;",
+                                         "it&apos;s",
+                                         "x>y",
+                                         "path\\to/file.dds",
+                                         "&#65;&#x263A;",
+                                         "line\nbreak",
+                                         "tab\there",
+                                         "7\r\n",
+                                         "caf\xc3\xa9"};
     static const char* const equals[] = {"=", " = ", "\t=", "=\n\t"};
     static const char* const blanks[] = {"", " ", "\n", "\n\t\t", "  \r\n"};
-    static const char* const texts[] = {"hello", "two words ", "x &lt; y", "tail\n\t", "a&gt;b", "R &amp; D", "#Lo_12 text",
-                                        "<![CDATA[a < b > c & d]]>", "&#32;lead", "cr\r\nlf", "one <![CDATA[ two]]>"};
+    static const char* const texts[] = {"hello",
+                                        "two words ",
+                                        "x &lt; y",
+                                        "tail\n\t",
+                                        "a&gt;b",
+                                        "R &amp; D",
+                                        "#Lo_12 text",
+                                        "<![CDATA[a < b > c & d]]>",
+                                        "&#32;lead",
+                                        "cr\r\nlf",
+                                        "one <![CDATA[ two]]>"};
     const char* label = any(labels);
     s += "<";
     s += label;

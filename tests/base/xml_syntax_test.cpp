@@ -50,11 +50,13 @@ TEST(XmlSyntax, QuotesNamesCdataAndReferences) {
       {"<a>one <![CDATA[two]]> three</a>", "e(a)[]('one two three')"},
       {"<a>\n\t<![CDATA[ lead]]></a>", "e(a)[](' lead')"},
       {"<a><![CDATA[]]></a>", "e(a)[]()"},
-      {"<a x=\"&#65;&#x42;&#x10FFFF;&#233;\">&#x3c;tag&#62; &#32;</a>", "e(a)[x='AB\xf4\x8f\xbf\xbf\xc3\xa9']('<tag>  ')"},
+      {"<a x=\"&#65;&#x42;&#x10FFFF;&#233;\">&#x3c;tag&#62; &#32;</a>",
+       "e(a)[x='AB\xf4\x8f\xbf\xbf\xc3\xa9']('<tag>  ')"},
       {"<a>&#32; lead</a>", "e(a)[]('  lead')"},
       // Line ends read as XML reads them: CR LF and a lone CR as LF; in a value every literal
       // tab, line end or CR as a space, a referenced one as itself.
-      {"<a x=\"1\r\n2\t3\rz\" y=\"&#9;&#10;&#13;\">l1\r\nl2\rl3&#13;</a>", "e(a)[x='1 2 3 z',y='\t\n\r']('l1\nl2\nl3\r')"},
+      {"<a x=\"1\r\n2\t3\rz\" y=\"&#9;&#10;&#13;\">l1\r\nl2\rl3&#13;</a>",
+       "e(a)[x='1 2 3 z',y='\t\n\r']('l1\nl2\nl3\r')"},
       {"<a x=\" 7\r\n\"/>", "e(a)[x=' 7 ']()"},
       // Processing instructions and a bare DOCTYPE around and inside the root: read past.
       {"<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n<!DOCTYPE a>\n<?pi data?><a><?pi in content?>x</a>",
@@ -74,7 +76,8 @@ TEST(XmlSyntax, ATagWhoseLessThanIsLostFailsTheFileWithItsPlace) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"<Resources>\n\t<Texture label=\"a\" file=\"a.tga\"/>\n\tTexture label=\"logo\" file=\"logo.tga\"/>\n</Resources>",
+      {"<Resources>\n\t<Texture label=\"a\" file=\"a.tga\"/>\n\tTexture label=\"logo\" "
+       "file=\"logo.tga\"/>\n</Resources>",
        "'>' in an element's text (a tag whose '<' was lost?) at line 3, column 39"},
       {"<Resources>\n\tTexture label=\"logo\">\n\t\t<Frame/>\n\t</Texture>\n</Resources>",
        "'>' in an element's text (a tag whose '<' was lost?) at line 2, column 22"},
@@ -135,7 +138,8 @@ TEST(XmlSyntax, WhatIsNotWellFormedIsRefusedWithItsPlace) {
       {"<?xml encoding=\"UTF-8\"?><a/>", "malformed XML declaration at line 1, column 7"},
       {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>",
        "encoding \"windows-1252\" (the reader reads UTF-8 and ISO-8859-1) at line 1, column 21"},
-      {"<!DOCTYPE a [ <!ENTITY e \"x\"> ]><a>&e;</a>", "DOCTYPE with a DTD (its declarations are not read) at line 1, column 1"},
+      {"<!DOCTYPE a [ <!ENTITY e \"x\"> ]><a>&e;</a>",
+       "DOCTYPE with a DTD (its declarations are not read) at line 1, column 1"},
       {"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "DOCTYPE with a DTD (its declarations are not read) at line 1, column 1"},
       {"<a/><!DOCTYPE a>", "DOCTYPE after the root element at line 1, column 5"},
       {"\xff\xfe<\x00", "UTF-16 text (the reader reads UTF-8) at line 1, column 1"},

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/data/StaticVariant.h"
-#include "base/text/Text.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/text/Text.h"
 #include "test_support.h"
 #include "xml_expat_oracle.h"
 #include "xml_test_dump.h"
@@ -178,10 +178,32 @@ namespace {
 // an attribute value and as two texts, reads back the same through both readers and through expat
 // (under the dialect's rules on text, xml_expat_oracle.h), and what expat reads is well-formed.
 TEST(XmlWriter, EveryCharacterReadsBackTheSameInBothReadersAndInExpat) {
-  std::vector<std::string> values = {"&amp;", "R&D", "&lt;tag&gt;", "<tag>", "a]]>b", "]]>", "\"'", "'\"'",
-                                     "a\r\nb\rc\n", "\r", " lead", "  two", "\ttab", "\nline", "trail \t\n",
-                                     "&#65;", "&bogus;", "& alone", "<!-- x -->", "<![CDATA[x]]>", "?>", "--",
-                                     "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd", "7", " 7 ", "-3.5e2"};
+  std::vector<std::string> values = {"&amp;",
+                                     "R&D",
+                                     "&lt;tag&gt;",
+                                     "<tag>",
+                                     "a]]>b",
+                                     "]]>",
+                                     "\"'",
+                                     "'\"'",
+                                     "a\r\nb\rc\n",
+                                     "\r",
+                                     " lead",
+                                     "  two",
+                                     "\ttab",
+                                     "\nline",
+                                     "trail \t\n",
+                                     "&#65;",
+                                     "&bogus;",
+                                     "& alone",
+                                     "<!-- x -->",
+                                     "<![CDATA[x]]>",
+                                     "?>",
+                                     "--",
+                                     "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd",
+                                     "7",
+                                     " 7 ",
+                                     "-3.5e2"};
   for (int c = 0x20; c < 0x7f; ++c) values.push_back(std::string(1, static_cast<char>(c)));
   for (const char* blank : {"\t", "\n", "\r"}) values.push_back(blank);
   for (const std::string& value : values) {
@@ -193,7 +215,8 @@ TEST(XmlWriter, EveryCharacterReadsBackTheSameInBothReadersAndInExpat) {
     tree.add_element("b");
     tree.add_element("t").set_string(value.c_str());
     const std::string text = written(tree);
-    const std::string expected = "e(a)[v=" + xmltest::typed_value(value) + "]('" + value + "',e(b)[](),'" + value + "')";
+    const std::string expected =
+        "e(a)[v=" + xmltest::typed_value(value) + "]('" + value + "',e(b)[](),'" + value + "')";
     EXPECT_EQ(xmltest::parse_both(text.c_str()), expected) << text;
     xmltest::cl_ExpatTree expat;
     ASSERT_TRUE(expat.parse(text)) << expat.error << "\n" << text;
@@ -219,8 +242,10 @@ TEST(XmlWriter, CharactersXmlCannotHoldAreRefused) {
     for (bool inText : {false, true}) {
       Variant tree;
       tree.set_element("a");
-      if (inText) tree.add_element("t").set_string(value.c_str());
-      else tree.attribute("v")->set_string(value.c_str());
+      if (inText)
+        tree.add_element("t").set_string(value.c_str());
+      else
+        tree.attribute("v")->set_string(value.c_str());
       testsupport::LogCapture log;
       EXPECT_FALSE(base::xml::write_file(tree, dir.path("out.xml").c_str()));
       EXPECT_TRUE(log.contains("holds a character XML cannot hold")) << log.text();

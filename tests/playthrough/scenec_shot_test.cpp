@@ -74,16 +74,20 @@ TEST(ScenecProject, BlanksAroundEqualsAndSingleQuotesCompileTheSameScene) {
       fs::copy_file(fs::path(QUILLANE_DATA_DIR) / "Scenes/Office" / file, folder / file);
     std::ofstream(folder / "ProjectFile.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Project name=\"Cove\" w=\"1024\" h=\"640\">\n"
-           "<BackgroundElements>" + layers[i] + "</BackgroundElements>\n"
-           "<NavMeshes><NavMesh label=\"default\" file=\"navmesh.xml\"/></NavMeshes>\n</Project>\n";
+           "<BackgroundElements>" +
+               layers[i] +
+               "</BackgroundElements>\n"
+               "<NavMeshes><NavMesh label=\"default\" file=\"navmesh.xml\"/></NavMeshes>\n</Project>\n";
     const std::string log = dir.path("scenec" + std::to_string(i) + ".log");
-    const int status = testsupport::Run({.args = {QUILLANE_SCENEC, "Cove"}, .folder = data.string(), .out = log, .err = log});
+    const int status =
+        testsupport::Run({.args = {QUILLANE_SCENEC, "Cove"}, .folder = data.string(), .out = log, .err = log});
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testprogram::ReadFile(log);
     compiled[i] = testprogram::ReadFile(data / "Scenes/Cove.dat");
   }
   ASSERT_GT(compiled[0].size(), 640u * 480u);  // the background's pixels are in it
   for (int i = 1; i < 3; ++i)
-    EXPECT_TRUE(compiled[i] == compiled[0]) << layers[i] << ": " << compiled[i].size() << " bytes against " << compiled[0].size();
+    EXPECT_TRUE(compiled[i] == compiled[0])
+        << layers[i] << ": " << compiled[i].size() << " bytes against " << compiled[0].size();
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ struct st_CharClasses {
       const bool start = (i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z') || i == '_' || i == ':';
       if (start) c[i] |= CC_NAME_START | CC_NAME;
       if ((i >= '0' && i <= '9') || i == '.' || i == '-') c[i] |= CC_NAME;
-      if ((i < 0x20 && i != '\t' && i != '\n' && i != '\r') || i >= 0x80) c[i] |= CC_CHECK | CC_TEXT_STOP | CC_VALUE_STOP;
+      if ((i < 0x20 && i != '\t' && i != '\n' && i != '\r') || i >= 0x80)
+        c[i] |= CC_CHECK | CC_TEXT_STOP | CC_VALUE_STOP;
     }
     for (const char* b = " \t\r\n"; *b; ++b) c[static_cast<unsigned char>(*b)] |= CC_BLANK;
     for (const char* s = "<&>\r"; *s; ++s) c[static_cast<unsigned char>(*s)] |= CC_TEXT_STOP;
@@ -59,7 +60,9 @@ struct st_CharClasses {
 };
 inline constexpr st_CharClasses kClasses;
 
-inline bool has_class(char c, unsigned char classes) { return (kClasses.c[static_cast<unsigned char>(c)] & classes) != 0; }
+inline bool has_class(char c, unsigned char classes) {
+  return (kClasses.c[static_cast<unsigned char>(c)] & classes) != 0;
+}
 
 inline const char* skip_blanks(const char* p) {
   while (has_class(*p, CC_BLANK)) ++p;
@@ -266,8 +269,10 @@ inline int decode(const char* p, int n, char* out, bool value) {
     } else if (c == '<') {  // only a CDATA section stands in a text
       const char* close = std::strstr(p + 9, "]]>");
       for (const char* q = p + 9; q < close; ++q) {
-        if (*q != '\r') *o++ = *q;
-        else if (q + 1 == close || q[1] != '\n') *o++ = '\n';
+        if (*q != '\r')
+          *o++ = *q;
+        else if (q + 1 == close || q[1] != '\n')
+          *o++ = '\n';
       }
       p = close + 3;
     } else if (c == '\r' || (value && (c == '\t' || c == '\n'))) {

@@ -11,11 +11,11 @@
 #include <new>
 #include <string>
 
+#include "base/String.h"
 #include "base/data/StaticVariant.h"
 #include "base/data/XmlChars.h"
-#include "base/text/Vocable.h"
-#include "base/String.h"
 #include "base/system.h"
+#include "base/text/Vocable.h"
 
 namespace base::xml_scan {
 
@@ -473,7 +473,8 @@ inline bool scan_declaration(const char*& p, st_Error& e, en_Encoding& encoding)
   if (!declaration_part(q, "version", value, length)) return fail(e, skip_blanks(q), "malformed XML declaration");
   if (length < 3 || std::strncmp(value, "1.", 2) != 0 || !str::is_digit(value[2]))
     return fail(e, value, "malformed XML declaration");
-  if (length != 3 || value[2] != '0') return fail_about(e, value, "XML version \"{}\" (the reader reads 1.0)", value, length);
+  if (length != 3 || value[2] != '0')
+    return fail_about(e, value, "XML version \"{}\" (the reader reads 1.0)", value, length);
   const char* named = skip_blanks(q);
   encoding = ENC_UTF8;
   if (declaration_part(q, "encoding", value, length)) {

@@ -48,7 +48,8 @@ class cl_WordParser {
     if (!room(3 + length / 4, p)) return false;
     int* w = m_words + m_used;
     char* chars = reinterpret_cast<char*>(w + 2);
-    if (decode) length = decode(p, length, chars);
+    if (decode)
+      length = decode(p, length, chars);
     else std::memcpy(chars, p, static_cast<size_t>(length));
     const int words = length / 4 + 1;
     std::memset(chars + length, 0, static_cast<size_t>(words * 4 - length));
@@ -70,7 +71,8 @@ class cl_WordParser {
   // Whether the element whose attribute offsets stand on the stack from mark on (count of them,
   // its node at base) already has an attribute named id: a short scan for the usual few, a set
   // (built at the first need, in seen) past them.
-  bool named_before(unsigned id, int base, size_t mark, int count, std::unique_ptr<std::unordered_set<unsigned>>& seen) {
+  bool named_before(unsigned id, int base, size_t mark, int count,
+                    std::unique_ptr<std::unordered_set<unsigned>>& seen) {
     constexpr int kScanLimit = 16;
     if (count < kScanLimit) {
       for (int i = 0; i < count; ++i)
@@ -79,7 +81,8 @@ class cl_WordParser {
     }
     if (!seen) {
       seen = std::make_unique<std::unordered_set<unsigned>>();
-      for (int i = 0; i < count; ++i) seen->insert(static_cast<unsigned>(m_words[base + m_offsets[mark + static_cast<size_t>(i)]]));
+      for (int i = 0; i < count; ++i)
+        seen->insert(static_cast<unsigned>(m_words[base + m_offsets[mark + static_cast<size_t>(i)]]));
     }
     return !seen->insert(id).second;
   }
@@ -127,7 +130,8 @@ bool cl_WordParser::element(const char*& p, int depth) {
       const int at = parser.m_used;
       if (!parser.string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
       // A value that reads as a number once decoded (a blank written as a line end) is one.
-      if (!a.plain && xml_scan::number_value(reinterpret_cast<const char*>(parser.m_words + at + 2), parser.m_words[at + 1], number)) {
+      if (!a.plain && xml_scan::number_value(reinterpret_cast<const char*>(parser.m_words + at + 2),
+                                             parser.m_words[at + 1], number)) {
         parser.m_used = at;
         return parser.float_node(number, a.value);
       }
@@ -229,7 +233,8 @@ bool load_text(const char* file, Text& text) {
   }
   if (!f.read_textfile(text)) {
     if (f.get_size() == 0)
-      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n", file);
+      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n",
+                  file);
     else
       sys::Output("ERROR: xml-file '%s' could not be read\n", file);
     return false;

@@ -146,7 +146,8 @@ bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules) {
   Text text;
   if (!f.read_textfile(text)) {
     if (f.get_size() == 0)
-      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n", file);
+      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n",
+                  file);
     else
       sys::Output("ERROR: xml-file '%s' could not be read\n", file);
     return false;

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/File.h"
-#include "base/file/SafeFile.h"
 #include "base/data/StaticVariant.h"
-#include "base/text/Text.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
 #include "base/data/XmlChars.h"
+#include "base/file/SafeFile.h"
 #include "base/system.h"
+#include "base/text/Text.h"
 
 namespace base {
 

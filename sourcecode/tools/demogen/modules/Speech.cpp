@@ -45,7 +45,9 @@ std::string ValueOf(const base::Variant& element, const char* name) {
   return text.c_str();
 }
 
-bool Named(const base::Variant& v, const char* label) { return v.is_element() && v.get_label() && std::strcmp(v.get_label(), label) == 0; }
+bool Named(const base::Variant& v, const char* label) {
+  return v.is_element() && v.get_label() && std::strcmp(v.get_label(), label) == 0;
+}
 
 // The lines of one speech table, read as the game reads it: every label whose first child is a
 // text whose first child names its speaker.
