@@ -147,23 +147,37 @@ inline bool is_name_code(uint32_t c) {
 inline uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 0x01000193u; }
 constexpr uint32_t kHashStart = 0x811c9dc5u;
 
+// The length of the character past ASCII at p when it may start a name (start) or stand in one,
+// its bytes hashed into h; else 0. Kept out of line: the rare case, and name_end stays small
+// enough to be inlined where names are scanned.
+[[gnu::noinline]] inline int name_code_at(const char* p, bool start, uint32_t& h) {
+  uint32_t code;
+  const int n = utf8_char(p, code);
+  if (n == 0 || !(start ? is_name_start_code(code) : is_name_code(code))) return 0;
+  for (int i = 0; i < n; ++i) h = hash_step(h, p[i]);
+  return n;
+}
+
 // name -> NameStartChar NameChar*
-// The end of the name at p (p itself when none starts there), its hash in hash.
+// The end of the name at p (p itself when none starts there), its hash in hash. ASCII names, the
+// usual ones, take one table look-up a character.
 inline const char* name_end(const char* p, uint32_t& hash) {
   uint32_t h = kHashStart;
   const char* q = p;
-  for (;;) {
-    const char c = *q;
-    if (has_class(c, q == p ? CC_NAME_START : CC_NAME)) {
-      h = hash_step(h, c);
-      ++q;
-      continue;
+  if (has_class(*q, CC_NAME_START)) {
+    h = hash_step(h, *q++);
+  } else {
+    const int n = static_cast<unsigned char>(*q) < 0x80 ? 0 : name_code_at(q, true, h);
+    if (n == 0) {
+      hash = h;
+      return p;
     }
-    if (static_cast<unsigned char>(c) < 0x80) break;
-    uint32_t code;
-    const int n = utf8_char(q, code);
-    if (n == 0 || !(q == p ? is_name_start_code(code) : is_name_code(code))) break;
-    for (int i = 0; i < n; ++i) h = hash_step(h, q[i]);
+    q += n;
+  }
+  for (;;) {
+    while (has_class(*q, CC_NAME)) h = hash_step(h, *q++);
+    const int n = static_cast<unsigned char>(*q) < 0x80 ? 0 : name_code_at(q, false, h);
+    if (n == 0) break;
     q += n;
   }
   hash = h;
