@@ -9,6 +9,7 @@
 
 #include "platform/gpu/DeviceImpl.h"
 #include "platform/gpu/Log.h"
+#include "platform/os/StopSignals.h"
 
 namespace gpu {
 namespace {
@@ -104,11 +105,14 @@ void SizeTexture(GLuint name, uint32_t& width, uint32_t& height, uint32_t w, uin
 
 }  // namespace
 
-void DeviceImpl::CreatePresentObjects() {
+bool DeviceImpl::CreatePresentObjects() {
   std::string errors;
   presentProgram = CompileProgram(kPresentVertex, kPresentFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   presentLineProgram = CompileProgram(kPresentVertex, kPresentLineFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   cursorProgram = CompileProgram(kCursorVertex, kCursorFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   if (!presentProgram || !presentLineProgram || !cursorProgram)
     Log("ERROR: gpu: present programs: %s\n", errors.c_str());
   glGenVertexArrays(1, &blitVao);
@@ -118,6 +122,7 @@ void DeviceImpl::CreatePresentObjects() {
   glGenTextures(1, &cursorTexture);
   glGenFramebuffers(1, &screenFbo);
   gammaDirty = true;
+  return true;
 }
 
 void DeviceImpl::DestroyPresentObjects() {

@@ -307,10 +307,9 @@ int RunGame(const st_StartOptions& options) {
     }
     splash.Refresh();
 
-    // A signal during start-up ends it between its long steps (the device, the resource table,
-    // the frame loop's own start), not after all of them.
-    const bool stopped = StopAsked();
-    if (!stopped && system.StartUp()) {
+    // A signal during start-up ends it between its long steps (the device and its programs, the
+    // resource table, the frame loop's own start), not after all of them.
+    if (!StopAsked() && system.StartUp()) {
       splash.Close();
       base::sys::Output("Display %dx%d%s\n", base::sys::GetWindowWidth(), base::sys::GetWindowHeight(),
                         base::sys::IsFullscreen() ? " fullscreen" : "");
@@ -323,7 +322,7 @@ int RunGame(const st_StartOptions& options) {
         system.Run();
       }
       base::sys::Output("Frame loop ended after %d frames\n", platform->GetFramesRendered());
-    } else if (!stopped) {
+    } else if (!StopAsked()) {  // a device given up at a signal failed nothing
       base::sys::Output("ERROR: the platform failed to start\n");
       result = 1;
     }
