@@ -4,6 +4,14 @@ set(QUILLANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 # How many files of a library or test program are compiled as one: they share most of what they
 # include, and twelve at a time take about a sixth less processor time than six at a time.
 set(QUILLANE_UNITY_BATCH 12)
+# Batches are on unless CMAKE_UNITY_BUILD says otherwise: -DCMAKE_UNITY_BUILD=OFF compiles every file
+# on its own (a command per file in compile_commands.json, for a developer's tools). The project's
+# libraries and test programs take the switch; other targets keep CMake's default of single files.
+if(DEFINED CMAKE_UNITY_BUILD)
+  set(QUILLANE_UNITY ${CMAKE_UNITY_BUILD})
+else()
+  set(QUILLANE_UNITY ON)
+endif()
 set(QUILLANE_DATA_DIR ${QUILLANE_ROOT}/data)
 
 add_library(quillane_warnings INTERFACE)
@@ -107,7 +115,7 @@ function(quillane_library name)
     set(sources ${kept})
   endforeach()
   add_library(${name} STATIC ${sources})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUILLANE_UNITY} UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
   if(L_ALONE)
     set_source_files_properties(${L_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
@@ -200,7 +208,7 @@ function(quillane_test name)
   # program costs little more than half as much. Names private to a test file must therefore differ
   # between the files of one program (tests/layering checks that), and so must the names a file's
   # own code looks up without qualification (an anonymous namespace is one for the whole batch).
-  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ${QUILLANE_UNITY} UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
   quillane_write_source_list(test_${name} "test program")
 
   # (label, filter) for each kind the program holds.
