@@ -39,7 +39,17 @@ if(QUILLANE_SANITIZE OR QUILLANE_FUZZ)
     add_compile_options(-gdwarf-aranges)
   endif()
 endif()
-if(QUILLANE_SANITIZE)
+if(QUILLANE_SANITIZE STREQUAL "thread")
+  # The threads' build: the rest of the sanitizer build's rules hold (QUILLANE_SANITIZE is defined,
+  # the unit tests and the SANITIZED roads run, with its budgets), with ThreadSanitizer in place of
+  # the memory sanitizers, which cannot share a program with it.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR QUILLANE_FUZZ)
+    message(FATAL_ERROR "QUILLANE_SANITIZE=thread needs clang and no QUILLANE_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(QUILLANE_SANITIZE=1 QUILLANE_SANITIZE_THREAD=1)
+elseif(QUILLANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(QUILLANE_SANITIZE=1)

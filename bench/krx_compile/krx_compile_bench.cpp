@@ -19,8 +19,6 @@
 // Lua's over ours.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -40,67 +38,9 @@ extern "C" {
 #include "KRX/runtime/Interface.h"
 #include "KRX/runtime/Thread.h"
 #include "KRX/runtime/function_adapter.h"
-
-// ---- heap accounting
-// The program's own malloc family, passing on to glibc's, so that the peak counts what the C++
-// runtime and Lua's allocator take alike.
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-}
+#include "support/HeapPeak.h"
 
 namespace {
-// Counting is on only for the untimed measuring pass, so that it costs the timed runs nothing.
-bool g_counting = false;
-long long g_heapNow = 0;
-long long g_heapPeak = 0;
-inline void Took(void* p) {
-  if (!p || !g_counting) return;
-  g_heapNow += (long long)malloc_usable_size(p);
-  if (g_heapNow > g_heapPeak) g_heapPeak = g_heapNow;
-}
-inline void Gave(void* p) {
-  if (p && g_counting) g_heapNow -= (long long)malloc_usable_size(p);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(size_t n) {
-  void* p = __libc_malloc(n);
-  Took(p);
-  return p;
-}
-void* calloc(size_t n, size_t size) {
-  void* p = __libc_calloc(n, size);
-  Took(p);
-  return p;
-}
-void* realloc(void* old, size_t n) {
-  Gave(old);
-  void* p = __libc_realloc(old, n);
-  Took(p ? p : (n ? old : nullptr));
-  return p;
-}
-void free(void* p) {
-  Gave(p);
-  __libc_free(p);
-}
-}
-
-namespace {
-
-// Runs work once with counting on: the most heap bytes it held at once above what it began
-// with (a block freed in it that was taken before counts as given back, so the start is 0).
-template <class F>
-long long PeakOf(F&& work) {
-  g_heapNow = g_heapPeak = 0;
-  g_counting = true;
-  work();
-  g_counting = false;
-  return g_heapPeak;
-}
 
 // One function of ten lines per step: declarations, arithmetic, a loop, a branch and calls.
 std::string KrxSource(int lines) {
@@ -240,7 +180,7 @@ long long CompileEachIteration(benchmark::State& state, const std::string& sourc
         state.SkipWithError("the compiled function did not run");
     }
   };
-  const long long peak = PeakOf(compile);
+  const long long peak = testsupport::HeapPeakOf(compile);
   for (auto _ : state) {
     compile();
     if (state.error_occurred()) break;
@@ -277,7 +217,7 @@ long long LoadEachIteration(benchmark::State& state, const std::string& source) 
     if (luaL_loadbuffer(L, source.data(), source.size(), "bench") != LUA_OK) state.SkipWithError("load failed");
     lua_close(L);
   };
-  const long long peak = PeakOf(load);
+  const long long peak = testsupport::HeapPeakOf(load);
   for (auto _ : state) {
     load();
     if (state.error_occurred()) break;

@@ -161,6 +161,11 @@ bool cl_Texture::CreateFromBitmap(const base::cl_Bitmap32* bitmap, int sx, int s
     texture->Release();
     return false;
   }
+  if (!gpu::FitsLock(locked, uint64_t(w) * 4, uint64_t(h), "a texture from a bitmap")) {
+    texture->UnlockRect(0);
+    texture->Release();
+    return false;
+  }
   for (int y = 0; y < h; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(locked.bits) + y * locked.pitch);
     for (int x = 0; x < w; ++x) row[x] = bitmap->Point(sx + x, sy + y).value();
@@ -314,6 +319,10 @@ base::cl_Bitmap32* CreateBitmapFromTexture(gpu::Texture* texture) {
   if (desc.format != gpu::fmt::A8R8G8B8 && desc.format != gpu::fmt::X8R8G8B8) return nullptr;
   gpu::LockedRect locked{};
   if (gpu::Failed(texture->LockRect(0, &locked, nullptr, gpu::lock::ReadOnly))) return nullptr;
+  if (!gpu::FitsLock(locked, uint64_t(desc.width) * 4, desc.height, "a bitmap from a texture")) {
+    texture->UnlockRect(0);
+    return nullptr;
+  }
   base::cl_Bitmap32* bitmap = new base::cl_Bitmap32;
   bitmap->Create(static_cast<int>(desc.width), static_cast<int>(desc.height));
   for (int y = 0; y < bitmap->Height(); ++y)

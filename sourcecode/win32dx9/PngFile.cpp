@@ -22,8 +22,8 @@ bool SaveSurfacePng(gpu::Surface* surface, const char* path) {
     return false;
   gpu::LockedRect locked;
   if (surface->LockRect(&locked, nullptr, gpu::lock::ReadOnly) != gpu::kOk) return false;
-  const bool ok =
-      SavePng(path, desc.width, desc.height, locked.bits, uint32_t(locked.pitch), desc.format == gpu::fmt::A8R8G8B8);
+  const bool ok = gpu::FitsLock(locked, uint64_t(desc.width) * 4, desc.height, "a surface saved as PNG") &&
+                  SavePng(path, desc.width, desc.height, locked.bits, uint32_t(locked.pitch), desc.format == gpu::fmt::A8R8G8B8);
   surface->UnlockRect();
   return ok;
 }

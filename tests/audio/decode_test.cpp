@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"wav_no_channels", [](auto& wav, auto&, auto& out) { out = wav; out[22] = 0; out[23] = 0; },
                    "channel count 0"},
         BrokenCase{"wav_rate_zero", [](auto& wav, auto&, auto& out) { out = wav; Patch32(out, 24, 0); }, "rate 0"},
-        BrokenCase{"wav_24_bits", [](auto& wav, auto&, auto& out) { out = wav; out[34] = 24; }, "unsupported"},
+        BrokenCase{"wav_12_bits", [](auto& wav, auto&, auto& out) { out = wav; out[34] = 12; }, "unsupported"},
         BrokenCase{"wav_header_only", [](auto& wav, auto&, auto& out) { out.assign(wav.begin(), wav.begin() + 20); },
                    "fmt"},
         BrokenCase{"ogg_truncated", [](auto&, auto& ogg, auto& out) { out.assign(ogg.begin(), ogg.begin() + ogg.size() / 2); },

@@ -218,6 +218,23 @@ TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
   }
 }
 
+// A PNG of 57 bytes whose text chunk declares a gigabyte is refused from the chunk's head, naming it,
+// as the game refuses it, never after taking that gigabyte to read it into.
+TEST_F(DdscTool, AChunkLongerThanThePictureIsRefusedFromItsHead) {
+  const std::string in = WriteImage("text.png", 1, 1, false);
+  std::ifstream written(in, std::ios::binary);
+  std::string png(33, '\0');  // the signature and the head chunk
+  written.read(png.data(), 33);
+  written.close();
+  png += std::string("\x40\0\0\0tEXt", 8) + std::string(16, 'x');
+  std::ofstream(in, std::ios::binary | std::ios::trunc) << png;
+  EXPECT_EQ(Run(in + " " + Path("out.dds")), 1);
+  EXPECT_NE(errors_.find("ERROR: image '" + in + "': cut short: the chunk 'tEXt' at byte 33 declares 1073741824 bytes"),
+            std::string::npos)
+      << errors_;
+  EXPECT_FALSE(fs::exists(Path("out.dds")));
+}
+
 // A PNG whose header claims a size past the cap is refused from the header, before any pixel is
 // decoded (a few hundred bytes may claim 20000 x 20000, gigabytes once decoded).
 TEST_F(DdscTool, OversizedImagesAreRefusedFromTheHeader) {

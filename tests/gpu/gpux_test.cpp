@@ -250,6 +250,42 @@ TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheBitsTheHeadCounts) {
     }
 }
 
+// A 32-bit TGA whose head counts no alpha bits, as sprite tools write them: fourth bytes that hold
+// transparency are its alpha, plain, run-length coded or through a map of 32-bit entries; fourth
+// bytes all 0 (as other writers leave them) are an opaque picture.
+TEST(TgaDecode, FourthBytesAreAlphaUnlessAllZeroWhenTheHeadCountsNoAlphaBits) {
+  const uint8_t seeThrough[] = {0x00, 0x80, 0xFF, 0x40}, none[] = {0, 0, 0, 0};
+  for (const uint8_t* alpha : {seeThrough, none})
+    for (const uint8_t type : {2, 10, 1}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(type) << (alpha == none ? ", fourth bytes 0" : ""));
+      // Two rows of two pixels, top first, each colour its own.
+      const uint8_t mapped = type == 1;
+      std::vector<uint8_t> file = {0, mapped, type, 0, 0, uint8_t(mapped ? 4 : 0), 0, uint8_t(mapped ? 32 : 0),
+                                   0, 0, 0, 0, 2, 0, 2, 0, uint8_t(mapped ? 8 : 32), 0x20};
+      std::vector<uint8_t> colours;
+      for (uint8_t i = 0; i < 4; ++i) colours.insert(colours.end(), {uint8_t(0x10 * i), 0x22, 0x33, alpha[i]});
+      if (mapped) {
+        file.insert(file.end(), colours.begin(), colours.end());
+        file.insert(file.end(), {0, 1, 2, 3});
+      } else if (type == 10) {
+        file.push_back(0x00);  // the first pixel alone, then a run of one and a stretch of two
+        file.insert(file.end(), colours.begin(), colours.begin() + 4);
+        file.push_back(0x80);
+        file.insert(file.end(), colours.begin() + 4, colours.begin() + 8);
+        file.push_back(0x01);
+        file.insert(file.end(), colours.begin() + 8, colours.end());
+      } else {
+        file.insert(file.end(), colours.begin(), colours.end());
+      }
+      gpux::Image image;
+      LogCapture capture;
+      ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "sprite.tga", &image)) << capture.text();
+      EXPECT_EQ(image.hasAlpha, alpha != none);
+      for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(image.pixels[i], uint32_t(alpha == none ? 0xFF : alpha[i]) << 24 | 0x332200u | 0x10 * i) << i;
+    }
+}
+
 // The size read from a file's head alone is the size the decoder finds, for each format the
 // loaders take; every shorter head tells that size or nothing, never another.
 TEST(ImageHead, TellsTheSizeTheDecoderFindsOrNothing) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GpuFixture.h"
+#include "support/PictureBytes.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpu/Png.h"
 #include "platform/gpux/TextureLoad.h"
@@ -20,15 +21,10 @@
 namespace gputest {
 namespace {
 
+using namespace testsupport;  // the pictures made byte by byte
+
 using namespace gpu;
 using PictureLog = testsupport::tLogCapture<testsupport::tSinkLog<&gpu::SetLogSink>>;
-using Bytes = std::vector<uint8_t>;
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 // The image fuzzer's corpus: seed pictures named for their format, and the inputs it found, which bear
 // no extension.
@@ -159,6 +155,13 @@ TEST(JpegDecode, DamagedScansAreRefusedAndOddValidOnesDecode) {
        Join({kStart, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, kEnd}),
        "damaged JPEG: Quantization table 0x00 was not defined"},
       {"no scan", Join({kStart, kQuant, Frame(0xC0, 16), Tables(), kEnd}), "damaged JPEG: "},
+      // Padding before a marker of the head, as cameras and editors write it: fill bytes (0xFF), or
+      // bytes the library skips with a warning.
+      {"fill bytes before markers",
+       Join({kStart, kQuant, {0xFF, 0xFF}, Frame(0xC0, 16), {0xFF}, Tables(), Scan(0, 63), {0x0F, 0xFF, 0xFF}, kEnd}),
+       nullptr},
+      {"padding between segments", Join({kStart, kQuant, {0x00, 0x00}, Frame(0xC0, 16), Tables(), {0x00}, Scan(0, 63), {0x0F}, kEnd}),
+       nullptr},
       {"AC before DC", Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(1, 63), {0x3F}, Scan(0, 0), {0x3F}, kEnd}),
        "damaged JPEG: Inconsistent progression sequence for component 0 coefficient 0"},
   };
@@ -195,7 +198,7 @@ TEST(PngDecode, AChunkPastTheEndIsRefusedAndEmptyDataChunksFirstAreLeftOut) {
   PictureLog capture;
   gpux::Image image;
   EXPECT_FALSE(gpux::DecodeImage(claims.data(), claims.size(), "t.png", &image));
-  EXPECT_TRUE(capture.contains("ERROR: image 't.png': cut short: the file ends inside a chunk"))
+  EXPECT_TRUE(capture.contains("ERROR: image 't.png': cut short: the chunk 'IDAT' at byte 33 declares 2130706"))
       << capture.text();
   // Empty data chunks before the first with data are valid. The CRC is of the type alone.
   Bytes empties = png;
@@ -266,7 +269,9 @@ TEST(PictureHeads, PixelsTheFileLacksTakeNoMemory) {
       le(f, 16384, 4), le(f, 4096, 4), le(f, 1, 2), le(f, bits, 2), le(f, compression, 4);
       f.resize(14 + head, 0);
     }
-    f.resize(f.size() + extra, 0);  // a palette, or colour masks of absent channels
+    f.resize(f.size() + extra, 0);  // a palette, or colour masks
+    if (compression == 3)
+      for (int i = 0; i < 3; ++i) f[54 + 4 * i + 2 - i] = 0xFF;  // red, green, blue: a byte each
     return f;
   };
   auto tga = [&](uint8_t type, uint8_t bits, uint16_t mapLength, const Bytes& data) {
@@ -304,20 +309,8 @@ TEST(PictureHeads, PixelsTheFileLacksTakeNoMemory) {
 // whose pixels the memory left cannot hold is refused with that cause, through each reader, never
 // left to end the game by an exception.
 TEST(PictureHeads, PixelsTheMemoryCannotHoldRefuseThePicture) {
-  auto be32 = [](Bytes& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-  };
-  // The PNG's head chunk, with its checksum.
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes head = {'I', 'H', 'D', 'R'};
-  be32(head, 16384), be32(head, 4096), head.insert(head.end(), {8, 2, 0, 0, 0});
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const uint8_t b : head) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  be32(png, 13), png.insert(png.end(), head.begin(), head.end()), be32(png, ~crc);
-  png.insert(png.end(), {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9C});
+  // A data chunk that holds the start of a zlib stream only.
+  const Bytes png = Join({kPngSignature, PngHead(16384, 4096, 8, 2), PngChunk("IDAT", {0x78, 0x9C}), PngChunk("IEND", {})});
   const Bytes jpeg = Join({kStart, kQuant, {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
                            Tables(), Scan(0, 63), {0x00}, kEnd});
   // Eight bits through a palette of one colour, run-length coded: the end of the picture at once.

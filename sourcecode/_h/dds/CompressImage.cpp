@@ -6,6 +6,7 @@
 #include "dds/PixelOrder.h"
 #include "dds/TextureCompressOptions.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -17,10 +18,18 @@ namespace {
 // reordered to B, G, R, A, with the option writes of a full run.
 i32 CopyAsItIs(const Image& image, TextureCompressOptions& options, WriteCallback callback) {
   const u32 w = static_cast<u32>(image.width), h = static_cast<u32>(image.height);
+  const u32 size = static_cast<u32>(GetLevelSize(7, image.width, image.height, 0));
+  // The level handed on is the pixels' own bytes: a size that differs would read past them.
+  if (size != image.pixels.size() * sizeof(u32)) {
+    Log("ERROR: dds: a level of %u bytes for %zu pixels\n", size, static_cast<size_t>(image.pixels.size()));
+#ifdef QUILLANE_SANITIZE
+    std::abort();
+#endif
+    return kErrBadArg;
+  }
   options.texturemap_type = 0;
   SetColorWeightsByType(options);
   WriteDDSHeader(options, w, h, 0, static_cast<u32>(GetLevelSize(7, image.width, image.height, 1)), 1, callback);
-  const u32 size = static_cast<u32>(GetLevelSize(7, image.width, image.height, 0));
   std::unique_ptr<u32[]> level(new u32[image.pixels.size()]);
   SwapRedAndBlue(image.pixels.data(), level.get(), image.pixels.size());
   const LevelInfo info{0, w, h, 0, 1};

@@ -57,7 +57,8 @@ void GrabScreen(base::cl_Bitmap32* bitmap, float x1, float y1, float x2, float y
   gpu::LockedRect locked{};
   if (gpu::Succeeded(texture->GetSurfaceLevel(0, &surface)) && gpu::Succeeded(device->GetFrontBufferData(0, surface)) &&
       gpu::Succeeded(surface->LockRect(&locked, nullptr, gpu::lock::ReadOnly))) {
-    Sample(bitmap, static_cast<const unsigned char*>(locked.bits), locked.pitch, w, h, x1, y1, x2, y2);
+    if (gpu::FitsLock(locked, uint64_t(w) * 4, uint64_t(h), "a screen grab"))
+      Sample(bitmap, static_cast<const unsigned char*>(locked.bits), locked.pitch, w, h, x1, y1, x2, y2);
     surface->UnlockRect();
   }
   if (surface) surface->Release();

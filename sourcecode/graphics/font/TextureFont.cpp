@@ -163,6 +163,11 @@ bool cl_TextureFont::BuildFromBitmap(const base::cl_Bitmap32& sheet) {
     texture->Release();
     return false;
   }
+  if (!gpu::FitsLock(locked, uint64_t(sheet.Width()) * 4, uint64_t(sheet.Height()), "a font sheet")) {
+    texture->UnlockRect(0);
+    texture->Release();
+    return false;
+  }
   for (int y = 0; y < sheet.Height(); ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(locked.bits) + y * locked.pitch);
     for (int x = 0; x < sheet.Width(); ++x) {

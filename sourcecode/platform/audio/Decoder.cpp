@@ -94,16 +94,29 @@ std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, std::st
 
 namespace {
 
-// Keeps the first channel (mono) or the first two (stereo) of a block.
-void PickChannels(const float* in, size_t frames, uint32_t inChannels, uint32_t outChannels,
-                  bool average, std::vector<float>& out) {
+// One or two channels of a block: a mono source as it is, more channels mixed down to stereo,
+// and that averaged when the sound is wanted in mono.
+void PickChannels(const float* in, size_t frames, uint32_t inChannels, const StereoDownmix& downmix,
+                  uint32_t outChannels, std::vector<float>& out) {
+  if (inChannels == 1) {
+    for (size_t i = 0; i < frames; ++i) {
+      out.push_back(in[i]);
+      if (outChannels == 2) out.push_back(in[i]);
+    }
+    return;
+  }
+  std::vector<float> stereo;
+  if (inChannels > 2) {
+    stereo.resize(frames * 2);
+    downmix.Mix(in, frames, stereo.data());
+    in = stereo.data();
+  }
   for (size_t i = 0; i < frames; ++i) {
-    const float* frame = in + i * inChannels;
     if (outChannels == 1) {
-      out.push_back(average && inChannels >= 2 ? 0.5f * (frame[0] + frame[1]) : frame[0]);
+      out.push_back(0.5f * (in[i * 2] + in[i * 2 + 1]));
     } else {
-      out.push_back(frame[0]);
-      out.push_back(inChannels >= 2 ? frame[1] : frame[0]);
+      out.push_back(in[i * 2]);
+      out.push_back(in[i * 2 + 1]);
     }
   }
 }
@@ -131,6 +144,7 @@ bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono
     return false;
   }
 
+  const StereoDownmix downmix(decoder->Speakers());
   std::vector<float> block(size_t{4096} * inChannels);
   std::vector<float> picked;
   std::vector<float> converted;
@@ -146,7 +160,7 @@ bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono
     if (got == 0) break;
     decoded += static_cast<uint64_t>(got);
     picked.clear();
-    PickChannels(block.data(), static_cast<size_t>(got), inChannels, outChannels, forceMono, picked);
+    PickChannels(block.data(), static_cast<size_t>(got), inChannels, downmix, outChannels, picked);
     resampler.Process(picked.data(), static_cast<size_t>(got), converted);
     if (converted.size() / outChannels > limit) {
       problem = "longer than a sample may be (" + std::to_string(kMaxSampleSeconds) + " s); stream it instead";

@@ -1,6 +1,7 @@
 // Sound file decoding for samples (bytes in memory, decoded whole at load) and streams (a file
-// read block by block by whoever feeds them, StreamFeed.h). WAV (PCM 8 and 16 bits, float 32) is read by our
-// own code, Ogg Vorbis through libvorbisfile's callbacks. Nothing reads past the bytes given.
+// read block by block by whoever feeds them, StreamFeed.h). WAV (PCM 8, 16, 24 and 32 bits, float 32
+// and 64) is read by our own code, Ogg Vorbis through libvorbisfile's callbacks. Nothing reads past
+// the bytes given.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/audio/Downmix.h"
 
 namespace platform::audio {
 
@@ -61,6 +64,8 @@ class Decoder {
   virtual ~Decoder() = default;
   uint32_t Channels() const { return m_channels; }
   uint32_t Rate() const { return m_rate; }
+  // Where each channel is meant to be heard, one entry a channel.
+  const std::vector<Speaker>& Speakers() const { return m_speakers; }
   // Total frames at the source rate.
   uint64_t Frames() const { return m_frames; }
   // Reads up to frames frames into out; returns how many, 0 at the end, -1 when the data is
@@ -73,6 +78,7 @@ class Decoder {
  protected:
   uint32_t m_channels = 0;
   uint32_t m_rate = 0;
+  std::vector<Speaker> m_speakers;
   uint64_t m_frames = 0;
   std::string m_problem;
 };
@@ -92,8 +98,8 @@ struct PcmData {
   uint32_t frames = 0;
 };
 
-// Decodes every frame of source, converts to outRate, to one channel when forceMono (and to two
-// when the source has more). False with the reason in problem for broken or truncated data.
+// Decodes every frame of source, converts to outRate, to one channel when forceMono (and mixes
+// down to two when the source has more). False with the reason in problem for broken or truncated data.
 bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono, PcmData& out,
                  std::string& problem);
 

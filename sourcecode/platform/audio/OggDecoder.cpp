@@ -197,6 +197,7 @@ class OggDecoder final : public Decoder {
       return false;
     }
     m_channels = static_cast<uint32_t>(info->channels);
+    m_speakers = VorbisLayout(m_channels);
     m_rate = static_cast<uint32_t>(info->rate);
     const ogg_int64_t total = ov_pcm_total(&m_file, -1);
     m_frames = total > 0 ? static_cast<uint64_t>(total) : 0;
@@ -212,9 +213,14 @@ class OggDecoder final : public Decoder {
   long ReadFrames(float* out, uint32_t frames) {
     uint32_t done = 0;
     while (done < frames) {
+      // The last page's granule position ends the sound: libvorbisfile trims at most the last
+      // packet's samples past it, and plays the rest of a longer cut.
+      uint64_t want = std::min<uint64_t>(frames - done, 4096);
+      if (m_frames > 0) want = std::min(want, m_frames - m_position);
+      if (want == 0) break;
       float** pcm = nullptr;
       int section = 0;
-      const long got = ov_read_float(&m_file, &pcm, static_cast<int>(std::min<uint32_t>(frames - done, 4096)), &section);
+      const long got = ov_read_float(&m_file, &pcm, static_cast<int>(want), &section);
       if (got <= 0 && !m_checked.check.Problem().empty()) {
         m_problem = m_checked.check.Problem();
         return -1;

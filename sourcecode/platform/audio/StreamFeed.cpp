@@ -121,7 +121,10 @@ void StreamFeed::OpenFile() {
   // stereo in the same pass.
   m_resampler = std::make_unique<Resampler>(m_decoder->Rate(), m_mixRate, std::min(m_decoder->Channels(), 2u), true);
   m_block.resize(size_t{kDecodeBlock} * m_decoder->Channels());
-  if (m_decoder->Channels() > 2) m_picked.resize(size_t{kDecodeBlock} * 2);
+  if (m_decoder->Channels() > 2) {
+    m_downmix = std::make_unique<StereoDownmix>(m_decoder->Speakers());
+    m_picked.resize(size_t{kDecodeBlock} * 2);
+  }
   auto ring = std::make_shared<FrameRing>(m_ringFrames);
   {
     FeedLock lock(m_ringLock);
@@ -193,11 +196,8 @@ bool StreamFeed::DecodeBlock(FrameRing& ring) {
 // The block just decoded, at the mix rate and in stereo, into m_pending.
 void StreamFeed::Convert(size_t frames, uint32_t channels) {
   const float* block = m_block.data();
-  if (channels > 2) {  // the first two channels
-    for (size_t i = 0; i < frames; ++i) {
-      m_picked[i * 2] = block[i * channels];
-      m_picked[i * 2 + 1] = block[i * channels + 1];
-    }
+  if (channels > 2) {
+    m_downmix->Mix(block, frames, m_picked.data());
     block = m_picked.data();
   }
   m_resampler->Process(block, frames, m_pending);

@@ -107,6 +107,7 @@ class StreamFeed {
   int m_openError = 0;
   std::unique_ptr<Decoder> m_decoder;
   std::unique_ptr<Resampler> m_resampler;
+  std::unique_ptr<StereoDownmix> m_downmix;  // for more than two channels
   std::vector<float> m_block, m_picked;  // decode scratch
   std::vector<float> m_pending;          // converted frames that did not fit the ring yet
   size_t m_pendingAt = 0;                // frames of m_pending already written

@@ -1,5 +1,6 @@
-// WAV files: the RIFF chunk walk, then PCM 8 or 16 bits or float 32 from the "data" chunk.
-// Every size field is checked against the bytes that are there.
+// WAV files: the RIFF chunk walk, then PCM of 8, 16, 24 or 32 bits or float of 32 or 64 from the
+// "data" chunk. Every size field is checked against the bytes that are there, but for the length a
+// writer that could not seek back leaves in the data chunk (a pipe): that data runs to the file's end.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,14 +13,33 @@ namespace {
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
-enum class SampleFormat { Pcm8, Pcm16, Float32 };
+enum class SampleFormat { Pcm8, Pcm16, Pcm24, Pcm32, Float32, Float64 };
+
+size_t BytesPerSample(SampleFormat format) {
+  switch (format) {
+    case SampleFormat::Pcm8: return 1;
+    case SampleFormat::Pcm16: return 2;
+    case SampleFormat::Pcm24: return 3;
+    case SampleFormat::Pcm32: case SampleFormat::Float32: return 4;
+    case SampleFormat::Float64: return 8;
+  }
+  return 1;
+}
+
+// NaN and infinity would poison the whole mix; far out of range is clipped anyway.
+float Finite(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -8.0, 8.0)) : 0.0f; }
+
+// A data length no file holds: what a writer that streams to a pipe leaves there (0xFFFFFFFF, or
+// sox's 0x7FFFF000), meaning "to the end of the file".
+constexpr uint32_t kUnknownLength = 0x7FFFF000u;
 
 class WavDecoder final : public Decoder {
  public:
-  WavDecoder(std::unique_ptr<ByteSource> source, SampleFormat format, uint32_t channels, uint32_t rate,
-             uint64_t dataOffset, uint64_t frames)
+  WavDecoder(std::unique_ptr<ByteSource> source, SampleFormat format, uint32_t channels, uint32_t mask,
+             uint32_t rate, uint64_t dataOffset, uint64_t frames)
       : m_source(std::move(source)), m_format(format), m_dataOffset(dataOffset) {
     m_channels = channels;
+    m_speakers = WavLayout(channels, mask);
     m_rate = rate;
     m_frames = frames;
     m_source->Seek(dataOffset);
@@ -29,7 +49,7 @@ class WavDecoder final : public Decoder {
     const uint64_t left = m_frames - m_position;
     if (frames > left) frames = static_cast<uint32_t>(left);
     if (frames == 0) return 0;
-    const size_t bytesPerSample = m_format == SampleFormat::Pcm8 ? 1 : m_format == SampleFormat::Pcm16 ? 2 : 4;
+    const size_t bytesPerSample = BytesPerSample(m_format);
     const size_t count = size_t{frames} * m_channels;
     m_raw.resize(count * bytesPerSample);
     if (m_source->Read(m_raw.data(), m_raw.size()) != m_raw.size()) {
@@ -41,11 +61,23 @@ class WavDecoder final : public Decoder {
       switch (m_format) {
         case SampleFormat::Pcm8: out[i] = (static_cast<float>(p[i]) - 128.0f) / 128.0f; break;
         case SampleFormat::Pcm16: out[i] = static_cast<float>(static_cast<int16_t>(U16(p + i * 2))) / 32768.0f; break;
+        case SampleFormat::Pcm24: {
+          const uint8_t* s = p + i * 3;
+          const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(s[0]) << 8 | s[1] << 16 | static_cast<uint32_t>(s[2]) << 24);
+          out[i] = static_cast<float>(v / 2147483648.0);
+          break;
+        }
+        case SampleFormat::Pcm32: out[i] = static_cast<float>(static_cast<int32_t>(U32(p + i * 4)) / 2147483648.0); break;
         case SampleFormat::Float32: {
           float v;
           std::memcpy(&v, p + i * 4, 4);
-          // NaN and infinity would poison the whole mix; far out of range is clipped anyway.
-          out[i] = std::isfinite(v) ? std::clamp(v, -8.0f, 8.0f) : 0.0f;
+          out[i] = Finite(v);
+          break;
+        }
+        case SampleFormat::Float64: {
+          double v;
+          std::memcpy(&v, p + i * 8, 8);
+          out[i] = Finite(v);
           break;
         }
       }
@@ -78,7 +110,7 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
   }
   bool haveFormat = false;
   uint16_t tag = 0, channels = 0, blockAlign = 0, bits = 0;
-  uint32_t rate = 0;
+  uint32_t rate = 0, mask = 0;
   uint64_t at = 12;
   char text[160];
   for (;;) {
@@ -87,8 +119,11 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
       problem = haveFormat ? "no data chunk" : "no fmt chunk";
       return nullptr;
     }
-    const uint32_t chunkSize = U32(chunk + 4);
+    uint32_t chunkSize = U32(chunk + 4);
     const uint64_t body = at + 8;
+    const bool data = std::memcmp(chunk, "data", 4) == 0;
+    if (data && chunkSize >= kUnknownLength && chunkSize > size - body)
+      chunkSize = static_cast<uint32_t>(std::min<uint64_t>(size - body, 0xFFFFFFFFu));
     if (chunkSize > size - body) {
       std::snprintf(text, sizeof text, "chunk '%.4s' at offset %llu runs past the end (%u bytes declared, %llu left)",
                     reinterpret_cast<const char*>(chunk), static_cast<unsigned long long>(at), chunkSize,
@@ -107,9 +142,12 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
       rate = U32(fmt + 4);
       blockAlign = U16(fmt + 12);
       bits = U16(fmt + 14);
-      if (tag == 0xFFFE && chunkSize >= 40) tag = U16(fmt + 24);  // extensible: the sub-format's code
+      if (tag == 0xFFFE && chunkSize >= 40) {  // extensible: the speakers, and the sub-format's code
+        mask = U32(fmt + 20);
+        tag = U16(fmt + 24);
+      }
       haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
+    } else if (data) {
       if (!haveFormat) {
         problem = "data chunk before the fmt chunk";
         return nullptr;
@@ -117,7 +155,10 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
       SampleFormat format;
       if (tag == 1 && bits == 8) format = SampleFormat::Pcm8;
       else if (tag == 1 && bits == 16) format = SampleFormat::Pcm16;
+      else if (tag == 1 && bits == 24) format = SampleFormat::Pcm24;
+      else if (tag == 1 && bits == 32) format = SampleFormat::Pcm32;
       else if (tag == 3 && bits == 32) format = SampleFormat::Float32;
+      else if (tag == 3 && bits == 64) format = SampleFormat::Float64;
       else {
         std::snprintf(text, sizeof text, "unsupported sample format (code %u, %u bits)", tag, bits);
         problem = text;
@@ -134,7 +175,8 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
         problem = text;
         return nullptr;
       }
-      return std::make_unique<WavDecoder>(std::move(source), format, channels, rate, body, chunkSize / blockAlign);
+      return std::make_unique<WavDecoder>(std::move(source), format, channels, mask, rate, body,
+                                          chunkSize / blockAlign);
     }
     at = body + chunkSize + (chunkSize & 1);
   }

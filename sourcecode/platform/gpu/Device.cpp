@@ -214,6 +214,7 @@ Device::Device() : impl_(std::make_unique<DeviceImpl>(this)) { LiveDevices().pus
 
 Device::~Device() {
   DeviceImpl& d = *impl_;
+  d.fences.ReleaseAll(d.drawFbo);
   auto& live = LiveDevices();
   live.erase(std::remove(live.begin(), live.end(), impl_.get()), live.end());
   for (auto& t : d.textures)
@@ -320,6 +321,7 @@ bool DeviceImpl::CreateTargets() {
   glDepthMask(GL_TRUE);
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
+  fences.BeforeBegin(true);
   glClear(GL_COLOR_BUFFER_BIT | (depthStencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
   return true;
 }
@@ -336,6 +338,9 @@ void DeviceImpl::DestroyTargets() {
 
 void DeviceImpl::BindDrawTarget() {
   if (backBufferStale && renderTarget && renderTarget->texture_ == backBuffer) RestoreBackBuffer();
+  // Another target for the driver: it ends its scene at the next draw.
+  if (fboDirty || drawnElsewhere) fences.BeforeEnd();
+  drawnElsewhere = false;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
   if (!fboDirty) return;
   fboDirty = false;
@@ -445,6 +450,7 @@ Result Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint
     y2 = std::min<int32_t>(y2, int32_t(v.y + v.height));
     if (x2 <= x1 || y2 <= y1) return;
     glScissor(x1, y1, x2 - x1, y2 - y1);
+    d.fences.BeforeBegin(true);
     glClear(mask);
   };
   if (rectCount == 0 || !rects) {
@@ -658,7 +664,10 @@ Result Device::GetViewport(Viewport* out) const {
 }
 
 Result Device::SetPixelShaderConstantF(uint32_t start, const float* values, uint32_t count) {
-  if (!values || start + count > 8) return kErrInvalidCall;
+  if (!values || start > 8 || count > 8 - start) {
+    if (values) Misfit("SetPixelShaderConstantF of %u constants from %u (8 in all)", count, start);
+    return kErrInvalidCall;
+  }
   std::memcpy(impl_->constants[start], values, count * 4 * sizeof(float));
   impl_->stateDirty = true;
   return kOk;

@@ -127,6 +127,9 @@ class Texture final : public Object {
   bool keepCopy_ = false;  // read back once (a font atlas, the cursor): locked again and again,
                            // so the copy stays rather than going to GL and back at every lock
   bool counted_ = false;
+  uint64_t scene_ = 0;  // the driver's scene that sampled it last (SceneFences::NextScene)
+  // About the memory the driver gives the levels (rows and columns padded to its tiles).
+  uint64_t SceneBytes() const;
   std::vector<Surface*> surfaces_;  // live level surfaces, not referenced (each references us)
 };
 

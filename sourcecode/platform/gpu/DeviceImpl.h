@@ -6,6 +6,7 @@
 #include <GL/glcorearb.h>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,57 @@ struct GlProgram {
 struct VertexInputs {
   bool rhw = false, normal = false, diffuse = false, specular = false;
   uint32_t texSets = 0;
+};
+
+// The software rasteriser (Mesa's llvmpipe) frees the fence of a scene it drew when it next
+// starts a scene and reads that fence as signalled, a read made without the fence's lock: the
+// last rasteriser thread to count the fence may not yet have broadcast on it and unlocked it,
+// and then writes into freed memory. Waiting does not close that gap, since the driver's waits
+// skip the lock too for a fence that reads as signalled. So the device holds every fence itself:
+// where the driver would end a scene, the device ends it first with a sync object it keeps, and
+// it lets a fence go only once a scene begun after it has been drawn (every rasteriser thread has
+// left the fence then) and the driver has since handed its threads another scene.
+class SceneFences {
+ public:
+  SceneFences() = default;
+  SceneFences(const SceneFences&) = delete;
+  SceneFences& operator=(const SceneFences&) = delete;
+  // Before a GL call that draws (a draw, a clear, a blit); `clear`: a clear, which always makes a
+  // scene for the driver to end. `binBytes` and `textureBytes`: about what the call adds to the
+  // driver's scene, its lists of work and the textures it samples first in the scene; the driver
+  // ends a full scene by itself (36 MiB of the one, 64 MiB of the other), so the device ends it
+  // first, well before.
+  void BeforeBegin(bool clear, uint64_t binBytes = 0, uint64_t textureBytes = 0);
+  // Whether a call with that load would end the open scene (and then sample every texture first).
+  bool WouldEnd(uint64_t binBytes, uint64_t textureBytes) const;
+  // The scene the next call that draws goes to (a number that changes with every scene).
+  uint64_t NextScene() const { return open_ ? scene_ : scene_ + 1; }
+  // Before a GL call at which the driver may end its scene: a draw into another target or one
+  // that samples a render target, a blit, an upload into or a read from a texture, a swap.
+  void BeforeEnd();
+  // After a GL call that may have ended a scene of its own (a blit, a swap).
+  void AfterOwnScene();
+  // Clears begun so far.
+  uint64_t Clears() const { return clears_; }
+  // A wait returned: every scene begun before the count of clears was `clears` is drawn.
+  void Observed(uint64_t clears);
+  // Lets every fence go; the context is current and the device's draw target still usable.
+  void ReleaseAll(GLuint drawFbo);
+
+ private:
+  void Hold();
+  struct HeldFence {
+    GLsync sync;
+    uint64_t clears;  // clears begun when it was made
+  };
+  std::deque<HeldFence> holds_;
+  uint64_t clears_ = 0;
+  uint64_t quietBelow_ = 0;  // holds made before this many clears: a later scene is drawn
+  uint64_t observedAt_ = 0;  // clears when that was seen
+  bool open_ = false;        // a scene begun since the last hold
+  bool unheld_ = false;      // the driver may have ended a scene of its own since then
+  uint64_t scene_ = 0;       // scenes begun
+  uint64_t binBytes_ = 0, textureBytes_ = 0;  // the open scene's load
 };
 
 struct StreamSource {
@@ -96,6 +148,10 @@ struct DeviceImpl {
   bool screenPending = false;  // the last presented frame's screen is not made yet
   // Signalled once the last presented frame is drawn: the next Present waits for it.
   GLsync frameBefore = nullptr;
+  uint64_t frameBeforeClears = 0;  // SceneFences::Clears() when it was made
+  SceneFences fences;
+  // A target other than drawFbo was drawn into since drawFbo was: the next draw ends a scene.
+  bool drawnElsewhere = false;
   GammaRamp gamma{};
   GLuint gammaTexture = 0;
   bool gammaDirty = true;
@@ -151,7 +207,9 @@ struct DeviceImpl {
   bool PrepareVertices(uintptr_t base, uint32_t stride);
   void ApplyPipelineState();
   void ApplySampler(uint32_t unit);
-  void DrawArrays(uint32_t type, uint32_t first, uint32_t count);
+  // Before each draw call, with the primitives it draws: tells the scene fences its load.
+  void BeforeDraw(uint32_t primitives);
+  void DrawArrays(uint32_t type, uint32_t first, uint32_t count, uint32_t primitives);
   // ---- FixedFunction.cpp
   GlProgram* ProgramFor();
   void FeedUniforms(GlProgram& p);

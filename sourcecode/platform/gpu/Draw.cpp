@@ -205,6 +205,40 @@ void DeviceImpl::ApplySampler(uint32_t unit) {
   glSamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, border);
 }
 
+void DeviceImpl::BeforeDraw(uint32_t primitives) {
+  // A primitive's setup and a command in each of the target's 64-pixel tiles it may cover.
+  uint64_t tiles = 1;
+  if (renderTarget && renderTarget->texture_) {
+    const Texture::Level& l = renderTarget->texture_->levels_[renderTarget->level_];
+    tiles = uint64_t((l.width + 63) / 64) * ((l.height + 63) / 64);
+  }
+  const uint64_t binBytes = uint64_t(primitives) * (512 + 24 * tiles);
+  auto sampled = [&](auto&& each) {
+    if (program) {
+      for (const auto& entry : program->textures_) each(entry.second);
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) each(textures[i]);
+    }
+  };
+  auto firstInScene = [&](uint64_t scene) {
+    uint64_t bytes = 0;
+    sampled([&](Texture* t) {
+      if (t && t->scene_ != scene) bytes += t->SceneBytes();
+    });
+    return bytes;
+  };
+  uint64_t textureBytes = firstInScene(fences.NextScene());
+  if (fences.WouldEnd(binBytes, textureBytes)) {
+    fences.BeforeEnd();
+    textureBytes = firstInScene(fences.NextScene());
+  }
+  const uint64_t scene = fences.NextScene();
+  sampled([&](Texture* t) {
+    if (t) t->scene_ = scene;
+  });
+  fences.BeforeBegin(false, binBytes, textureBytes);
+}
+
 void DeviceImpl::ApplyPipelineState() {
   if (backBufferStale) {
     // Sampling the back buffer reads the frame it held.
@@ -222,6 +256,16 @@ void DeviceImpl::ApplyPipelineState() {
       if (entry.second && entry.second->dirty_) UploadTexture(*entry.second), stateDirty = true;
   if (!stateDirty) return;
   stateDirty = false;
+  // Binding textures anew (the driver binds them all again) while one is a render target makes
+  // the driver end its scene when a scene it has not yet let go wrote that target.
+  bool targetSampled = false;
+  if (program) {
+    for (const auto& entry : program->textures_)
+      targetSampled = targetSampled || (entry.second && (entry.second->usage_ & usage::RenderTarget));
+  } else {
+    for (uint32_t i = 0; i < 4; ++i) targetSampled = targetSampled || (textures[i] && (textures[i]->usage_ & usage::RenderTarget));
+  }
+  if (targetSampled) fences.BeforeEnd();
   const auto& r = renderStates;
   glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width), GLsizei(viewport.height));
   glDepthRange(viewport.minZ, viewport.maxZ);
@@ -283,7 +327,8 @@ void DeviceImpl::ApplyPipelineState() {
   }
 }
 
-void DeviceImpl::DrawArrays(uint32_t type, uint32_t first, uint32_t count) {
+void DeviceImpl::DrawArrays(uint32_t type, uint32_t first, uint32_t count, uint32_t primitives) {
+  BeforeDraw(primitives);
   glDrawArrays(GlPrimitive(type), GLint(first), GLsizei(count));
   ++drawCalls;
 }
@@ -292,28 +337,40 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primi
   DeviceImpl& d = *impl_;
   const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
   if (!count || !d.stream.buffer || !d.stream.stride) return kErrInvalidCall;
-  if (uint64_t(d.stream.offset) + uint64_t(startVertex + count) * d.stream.stride > d.stream.buffer->desc_.size)
+  if (uint64_t(d.stream.offset) + (uint64_t(startVertex) + count) * d.stream.stride > d.stream.buffer->desc_.size) {
+    Misfit("DrawPrimitive of vertices %u to %llu at stride %u past a buffer of %u bytes", startVertex,
+           static_cast<unsigned long long>(uint64_t(startVertex) + count), d.stream.stride, d.stream.buffer->desc_.size);
     return kErrInvalidCall;
+  }
   if (d.lost) return kOk;
   glBindBuffer(GL_ARRAY_BUFFER, d.stream.buffer->name_);
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;
   d.ApplyPipelineState();
-  d.DrawArrays(type, startVertex, count);
+  d.DrawArrays(type, startVertex, count, primitiveCount);
   return kOk;
 }
 
-Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t, uint32_t startIndex,
-                                    uint32_t primitiveCount) {
+Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                    uint32_t startIndex, uint32_t primitiveCount) {
   DeviceImpl& d = *impl_;
   const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
   if (!count || !d.stream.buffer || !d.stream.stride || !d.indices) return kErrInvalidCall;
   const uint32_t indexSize = d.indices->desc_.format == fmt::Index32 ? 4 : 2;
-  if (uint64_t(startIndex + count) * indexSize > d.indices->desc_.size || baseVertex < 0) return kErrInvalidCall;
+  if ((uint64_t(startIndex) + count) * indexSize > d.indices->desc_.size || baseVertex < 0 ||
+      uint64_t(d.stream.offset) + (uint64_t(baseVertex) + minIndex + vertexCount) * d.stream.stride >
+          d.stream.buffer->desc_.size) {
+    Misfit("DrawIndexedPrimitive of indices %u to %llu (buffer of %u bytes) on vertices %d + %u to %llu (buffer of %u)",
+           startIndex, static_cast<unsigned long long>(uint64_t(startIndex) + count), d.indices->desc_.size, baseVertex,
+           minIndex, static_cast<unsigned long long>(int64_t(baseVertex) + minIndex + vertexCount),
+           d.stream.buffer->desc_.size);
+    return kErrInvalidCall;
+  }
   if (d.lost) return kOk;
   glBindBuffer(GL_ARRAY_BUFFER, d.stream.buffer->name_);
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.indices->name_);
   d.ApplyPipelineState();
+  d.BeforeDraw(primitiveCount);
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
   ++d.drawCalls;
@@ -329,7 +386,7 @@ Result Device::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const voi
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * stride, vertices, GL_STREAM_DRAW);
   if (!d.PrepareVertices(0, stride)) return kErrInvalidCall;
   d.ApplyPipelineState();
-  d.DrawArrays(type, 0, count);
+  d.DrawArrays(type, 0, count, primitiveCount);
   return kOk;
 }
 
@@ -347,6 +404,7 @@ Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.upIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * indexSize, indices, GL_STREAM_DRAW);
   d.ApplyPipelineState();
+  d.BeforeDraw(primitiveCount);
   glDrawElements(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
   ++d.drawCalls;
   return kOk;

@@ -1,6 +1,8 @@
 #include "platform/gpu/Log.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/log/LogChannel.h"
 
@@ -18,6 +20,18 @@ void Log(const char* format, ...) {
   va_start(args, format);
   g_channel.Write(format, args);
   va_end(args);
+}
+
+void Misfit(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Log("ERROR: gpu: %s\n", text);
+#ifdef QUILLANE_SANITIZE
+  std::abort();
+#endif
 }
 
 }  // namespace gpu

@@ -3,7 +3,8 @@
 // pass that applies the gamma ramp (a plain copy when the ramp shows every byte as itself) with
 // the cursor drawn over it; the same screen image is made for ReadScreen only when it is asked for.
 // Each Present waits until the frame before it is drawn, so at most one frame is drawn behind
-// the one being made.
+// the one being made. Every GL call that draws, and every one at which the driver may end a
+// scene, tells the scene fences first (SceneFences in DeviceImpl.h).
 #include <algorithm>
 #include <cstring>
 
@@ -94,8 +95,9 @@ void NearestTexture() {
 }
 
 // (Re)allocates an RGBA8 texture of the size when it differs.
-void SizeTexture(GLuint name, uint32_t& width, uint32_t& height, uint32_t w, uint32_t h) {
+void SizeTexture(SceneFences& fences, GLuint name, uint32_t& width, uint32_t& height, uint32_t w, uint32_t h) {
   if (width == w && height == h) return;
+  fences.BeforeEnd();
   width = w, height = h;
   glBindTexture(GL_TEXTURE_2D, name);
   std::vector<uint8_t> black(size_t(w) * h * 4, 0);
@@ -143,7 +145,7 @@ void DeviceImpl::PresentFrame() {
   const uint32_t w = parameters.backBufferWidth, h = parameters.backBufferHeight;
   // Nothing drawn since the last Present leaves the front buffer as it is: it is that frame.
   if (!backBufferStale) {
-    SizeTexture(frontTexture, frontWidth, frontHeight, w, h);  // the back buffer's next storage
+    SizeTexture(fences, frontTexture, frontWidth, frontHeight, w, h);  // the back buffer's next storage
     std::swap(backBuffer->name_, frontTexture);
     glBindTexture(GL_TEXTURE_2D, backBuffer->name_);
     SetFormatSwizzle(backBuffer->Format());
@@ -156,7 +158,9 @@ void DeviceImpl::PresentFrame() {
     int ww = 0, wh = 0;
     context->WindowSize(&ww, &wh);
     DrawScreen(0, ww, wh, true);
+    fences.BeforeEnd();
     context->Swap(parameters.presentationInterval != kPresentIntervalImmediate);
+    fences.AfterOwnScene();
   }
   glBindVertexArray(vao);
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
@@ -168,13 +172,15 @@ void DeviceImpl::WaitForFrameBefore() {
   // Nothing else waits for a frame since Present no longer copies it: when frames were made
   // faster than drawn (a session's first ones) the software rasteriser queued up to 64 of them,
   // each holding its draw lists until drawn, over 100 MiB in the Office.
+  fences.BeforeEnd();  // this frame goes to the rasteriser: drawn while the next is made
   const GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  glFlush();  // this frame is drawn while the next is made
   if (frameBefore) {
     glClientWaitSync(frameBefore, 0, kWaitForever);
     glDeleteSync(frameBefore);
+    fences.Observed(frameBeforeClears);
   }
   frameBefore = drawn;
+  frameBeforeClears = fences.Clears();
 }
 
 void DeviceImpl::RestoreBackBuffer() {
@@ -188,7 +194,11 @@ void DeviceImpl::RestoreBackBuffer() {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const GLint w = GLint(frontWidth), h = GLint(frontHeight);
+  fences.BeforeEnd();
+  drawnElsewhere = true;
+  fences.BeforeBegin(false);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  fences.AfterOwnScene();
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -199,7 +209,7 @@ void DeviceImpl::RestoreBackBuffer() {
 void DeviceImpl::SettleScreen() {
   if (!screenPending) return;
   screenPending = false;
-  SizeTexture(screenTexture, screenWidth, screenHeight, frontWidth, frontHeight);
+  SizeTexture(fences, screenTexture, screenWidth, screenHeight, frontWidth, frontHeight);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTexture, 0);
   DrawScreen(screenFbo, int(screenWidth), int(screenHeight), false);
@@ -209,6 +219,8 @@ void DeviceImpl::SettleScreen() {
 }
 
 void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bottomUp) {
+  fences.BeforeEnd();  // a target of its own, and the ramp's table may be replaced
+  drawnElsewhere = true;
   if (gammaDirty) {
     gammaDirty = false;
     // Each 16-bit entry as the byte the screen shows for it.
@@ -241,8 +253,10 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     // frame's alpha where the pass writes 1; the screen has none (ReadScreen reports it opaque).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture, 0);
+    fences.BeforeBegin(false);
     glBlitFramebuffer(0, 0, fw, fh, 0, bottomUp ? height : 0, width, bottomUp ? 0 : height, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
+    fences.AfterOwnScene();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   } else {
@@ -264,6 +278,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, gammaTexture);
     glBindSampler(1, 0);
+    fences.BeforeBegin(false);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
@@ -282,6 +297,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cursorTexture);
     glBindSampler(0, 0);
+    fences.BeforeBegin(false);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisable(GL_BLEND);
   }
@@ -294,6 +310,7 @@ Result Device::ReadScreen(std::vector<uint32_t>* pixels, uint32_t* width, uint32
   const uint32_t w = d.screenWidth, h = d.screenHeight;
   if (w == 0 || h == 0) return kErrNotAvailable;
   pixels->resize(size_t(w) * size_t(h));
+  d.fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d.screenFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.screenTexture, 0);
   glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
@@ -310,12 +327,16 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
       desc.format != fmt::A8R8G8B8 || (desc.usage & usage::RenderTarget))
     return kErrInvalidCall;
   const uint32_t w = d.parameters.backBufferWidth, h = d.parameters.backBufferHeight;
-  if (desc.width < w || desc.height < h) return kErrInvalidCall;
+  if (desc.width < w || desc.height < h) {
+    Misfit("GetFrontBufferData of a %ux%u frame into a %ux%u surface", w, h, desc.width, desc.height);
+    return kErrInvalidCall;
+  }
   if (d.frontWidth != w || d.frontHeight != h) {
     d.SettleScreen();  // it is made of the front buffer
-    SizeTexture(d.frontTexture, d.frontWidth, d.frontHeight, w, h);
+    SizeTexture(d.fences, d.frontTexture, d.frontWidth, d.frontHeight, w, h);
   }
   std::vector<uint32_t> pixels(size_t(w) * h);
+  d.fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.frontTexture, 0);
   glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
@@ -323,6 +344,10 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   LockedRect locked;
   if (destination->LockRect(&locked, nullptr, 0) != kOk) return kErrInvalidCall;
+  if (!FitsLock(locked, uint64_t(w) * 4, h, "GetFrontBufferData")) {
+    destination->UnlockRect();
+    return kErrInvalidCall;
+  }
   for (uint32_t y = 0; y < h; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch));
     for (uint32_t x = 0; x < w; ++x) row[x] = pixels[size_t(y) * w + x] | 0xFF000000u;
@@ -339,6 +364,10 @@ Result Device::SetCursorProperties(uint32_t hotX, uint32_t hotY, Surface* image)
     return kErrInvalidCall;
   LockedRect locked;
   if (image->LockRect(&locked, nullptr, lock::ReadOnly) != kOk) return kErrInvalidCall;
+  if (!FitsLock(locked, uint64_t(desc.width) * 4, desc.height, "SetCursorProperties")) {
+    image->UnlockRect();
+    return kErrInvalidCall;
+  }
   std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
   for (uint32_t y = 0; y < desc.height; ++y)
     std::memcpy(&pixels[size_t(y) * desc.width * 4], static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch),
@@ -349,6 +378,7 @@ Result Device::SetCursorProperties(uint32_t hotX, uint32_t hotY, Surface* image)
   if (pixels == d.cursorPixels && c.width == desc.width && c.height == desc.height && c.hotX == hotX && c.hotY == hotY)
     return kOk;
   d.SettleScreen();  // the last frame's screen shows the cursor it had
+  d.fences.BeforeEnd();
   glBindTexture(GL_TEXTURE_2D, d.cursorTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(desc.width), GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                pixels.data());

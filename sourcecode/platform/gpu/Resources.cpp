@@ -39,6 +39,7 @@ size_t LevelBytes(uint32_t format, uint32_t width, uint32_t height) {
 // Reads a render-target level from GL into memory, rows top first.
 void ReadLevel(DeviceImpl* d, Texture* texture, uint32_t name, uint32_t level, uint32_t width, uint32_t height,
                uint8_t* out) {
+  d->fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d->readFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, GLint(level));
   glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, out);
@@ -55,6 +56,15 @@ void SetFormatSwizzle(uint32_t format) {
   if (format == fmt::X8R8G8B8) swizzle[3] = GL_ONE;
   if (format == fmt::A8) swizzle[0] = swizzle[1] = swizzle[2] = GL_ZERO, swizzle[3] = GL_RED;
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
+bool FitsLock(const LockedRect& locked, uint64_t rowBytes, uint64_t rows, const char* what) {
+  if (locked.bits && rowBytes <= locked.rowBytes && rows <= locked.rows && rowBytes <= uint64_t(int64_t(locked.pitch)))
+    return true;
+  Misfit("%s: %llu rows of %llu bytes do not fit a lock of %u rows of %u bytes at pitch %d", what ? what : "a write",
+         static_cast<unsigned long long>(rows), static_cast<unsigned long long>(rowBytes), locked.rows, locked.rowBytes,
+         locked.pitch);
+  return false;
 }
 
 // ---- Textures
@@ -132,6 +142,7 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
 void DeviceImpl::UploadTexture(Texture& t) {
   if (!t.dirty_ || (t.usage_ & usage::RenderTarget)) return;
   t.dirty_ = false;
+  if (t.stored_) fences.BeforeEnd();  // a scene may read the storage the upload replaces
   if (!t.name_) {
     glGenTextures(1, &t.name_);
     t.stored_ = false;
@@ -169,6 +180,18 @@ void DeviceImpl::UploadTexture(Texture& t) {
     Texture::Level& l = t.levels_[i];
     const GLint level = GLint(i);
     const GLsizei w = GLsizei(l.width), h = GLsizei(l.height);
+    // GL reads the level's rows (or blocks) from the memory copy at its pitch.
+    const uint64_t rows = RowCount(t.format_, l.height), rowBytes = RowPitch(t.format_, l.width);
+    if (rowBytes > l.pitch || l.start + (rows - 1) * l.pitch + rowBytes > l.data.size()) {
+      Misfit("upload of level %zu (%ux%u): %llu rows of %llu bytes at pitch %u pass its %zu bytes", i, l.width, l.height,
+             static_cast<unsigned long long>(rows), static_cast<unsigned long long>(rowBytes), l.pitch, l.data.size());
+      return;
+    }
+    const Rect& c = l.changed;
+    if (c.right > 0 && (c.left < 0 || c.top < 0 || c.right > w || c.bottom > h || c.left >= c.right || c.top >= c.bottom)) {
+      Misfit("upload of {%d,%d,%d,%d} of a %ux%u level", c.left, c.top, c.right, c.bottom, l.width, l.height);
+      return;
+    }
     if (IsCompressed(t.format_)) {
       if (native) {
         if (replace)
@@ -205,6 +228,7 @@ void DeviceImpl::ReleaseTextureCopy(Texture& t) {
 }
 
 void DeviceImpl::ReadBackTexture(Texture& t) {
+  fences.BeforeEnd();
   t.inGl_ = false;
   t.keepCopy_ = true;
   glBindTexture(GL_TEXTURE_2D, t.name_);
@@ -223,6 +247,16 @@ void DeviceImpl::ReadBackTexture(Texture& t) {
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   stateDirty = true;  // bound here: the next draw binds its own again
+}
+
+uint64_t Texture::SceneBytes() const {
+  uint64_t bytes = 0;
+  const bool native = DeviceAlive(device_) && device_->nativeDxt && !device_->softwareDxt;
+  for (const Level& l : levels_) {
+    const uint64_t area = uint64_t((l.width + 63) / 64 * 64) * ((l.height + 63) / 64 * 64);
+    bytes += IsCompressed(format_) && native ? area / (format_ == fmt::DXT1 ? 2 : 1) : format_ == fmt::A8 ? area : area * 4;
+  }
+  return bytes;
 }
 
 bool Texture::CopyMayGo() const {
@@ -249,18 +283,27 @@ Result Texture::GetSurfaceLevel(uint32_t level, Surface** out) {
 }
 
 Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint32_t flags) {
-  if (!out || level >= levels_.size()) return kErrInvalidCall;
+  if (!out) return kErrInvalidCall;
+  if (level >= levels_.size()) {
+    Misfit("LockRect of level %u of a texture of %zu levels", level, levels_.size());
+    return kErrInvalidCall;
+  }
   Level& l = levels_[level];
   if (l.locked) return kErrInvalidCall;
   uint32_t x = 0, y = 0;
   if (rect) {
+    const bool compressed = IsCompressed(format_);
+    // Compressed levels lock whole blocks, those at the right and bottom edges included.
+    auto blockEdge = [&](int32_t at, uint32_t size) { return !compressed || (at & 3) == 0 || at == int32_t(size); };
     if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(l.width) || rect->bottom > int32_t(l.height) ||
-        rect->left >= rect->right || rect->top >= rect->bottom)
+        rect->left >= rect->right || rect->top >= rect->bottom || !blockEdge(rect->left, 0) ||
+        !blockEdge(rect->top, 0) || !blockEdge(rect->right, l.width) || !blockEdge(rect->bottom, l.height)) {
+      Misfit("LockRect of {%d,%d,%d,%d} on a %ux%u level", rect->left, rect->top, rect->right, rect->bottom, l.width,
+             l.height);
       return kErrInvalidCall;
+    }
     x = uint32_t(rect->left);
     y = uint32_t(rect->top);
-    // Compressed levels lock whole blocks.
-    if (IsCompressed(format_) && ((x | y) & 3)) return kErrInvalidCall;
   }
   l.lockedArea = rect ? *rect : Rect{0, 0, int32_t(l.width), int32_t(l.height)};
   if (usage_ & usage::RenderTarget) {
@@ -275,19 +318,32 @@ Result Texture::LockRect(uint32_t level, LockedRect* out, const Rect* rect, uint
   const uint32_t pitch = l.pitch;
   const size_t offset = IsCompressed(format_) ? size_t(y / 4) * pitch + size_t(x / 4) * (format_ == fmt::DXT1 ? 8 : 16)
                                               : size_t(y) * pitch + size_t(x) * (RowPitch(format_, l.width) / l.width);
+  const Rect& a = l.lockedArea;
+  const uint32_t rowBytes = RowPitch(format_, uint32_t(a.right - a.left)), rows = RowCount(format_, uint32_t(a.bottom - a.top));
+  if (rowBytes > pitch || l.start + offset + size_t(rows - 1) * pitch + rowBytes > l.data.size()) {
+    Misfit("LockRect of level %u: %u rows of %u bytes at pitch %u pass its %zu bytes", level, rows, rowBytes, pitch,
+           l.data.size());
+    return kErrInvalidCall;
+  }
   out->pitch = int32_t(pitch);
   out->bits = l.data.data() + l.start + offset;
+  out->rowBytes = rowBytes, out->rows = rows;
   l.locked = true;
   l.readOnly = (flags & lock::ReadOnly) != 0;
   return kOk;
 }
 
 Result Texture::UnlockRect(uint32_t level) {
-  if (level >= levels_.size() || !levels_[level].locked) return kErrInvalidCall;
+  if (level >= levels_.size()) {
+    Misfit("UnlockRect of level %u of a texture of %zu levels", level, levels_.size());
+    return kErrInvalidCall;
+  }
+  if (!levels_[level].locked) return kErrInvalidCall;
   Level& l = levels_[level];
   l.locked = false;
   if (usage_ & usage::RenderTarget) {
     if (!l.readOnly) {
+      if (DeviceAlive(device_)) device_->fences.BeforeEnd();
       glBindTexture(GL_TEXTURE_2D, name_);
       glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_BGRA,
                       GL_UNSIGNED_BYTE, l.data.data());
@@ -348,7 +404,10 @@ template <class B>
 Result Internal::LockBuffer(B& b, uint32_t offset, uint32_t size, void** data, uint32_t flags) {
   if (!data || b.locked_) return kErrInvalidCall;
   if (size == 0) size = offset <= b.desc_.size ? b.desc_.size - offset : 0;
-  if (uint64_t(offset) + size > b.desc_.size) return kErrInvalidCall;
+  if (uint64_t(offset) + size > b.desc_.size || b.data_.size() != b.desc_.size) {
+    Misfit("Lock of %u bytes at %u of a buffer of %u", size, offset, b.desc_.size);
+    return kErrInvalidCall;
+  }
   b.locked_ = true;
   b.lockOffset_ = offset;
   b.lockSize_ = (flags & lock::ReadOnly) ? 0 : size;

@@ -186,7 +186,11 @@ struct Rect { int32_t left, top, right, bottom; };
 struct LockedRect {
   int32_t pitch;
   void* bits;
+  // What the lock covers from bits: rows (of blocks, compressed) of rowBytes bytes, pitch apart.
+  uint32_t rowBytes = 0, rows = 0;
 };
+// Whether `rows` rows of `rowBytes` bytes fit the lock (else a Misfit line naming `what`).
+bool FitsLock(const LockedRect& locked, uint64_t rowBytes, uint64_t rows, const char* what);
 
 struct SurfaceDesc {
   uint32_t format, type, usage, pool, multisample, multisampleQuality, width, height;

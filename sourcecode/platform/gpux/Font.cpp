@@ -141,6 +141,7 @@ struct Font::State {
           gpu::LockedRect locked;
           const gpu::Rect area{g.x, g.y, g.x + g.w, g.y + g.h};
           if (atlas->LockRect(0, &locked, &area, 0) == gpu::kOk) {
+            if (!gpu::FitsLock(locked, uint64_t(g.w) * 4, uint64_t(g.h), "a glyph")) g.h = 0;
             for (int y = 0; y < g.h; ++y) {
               uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
               const uint8_t* src = bitmap.buffer + y * bitmap.pitch;

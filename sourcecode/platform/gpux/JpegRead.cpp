@@ -50,10 +50,14 @@ void Describe(j_common_ptr cinfo, char* out, size_t size) {
 }
 
 // Warnings of damage end the decoding as errors do; those about a head's details (an unknown JFIF
-// revision or Adobe transform) and the trace messages (level 0 and up) are let pass.
+// revision or Adobe transform) and the trace messages (level 0 and up) are let pass. So are bytes
+// skipped before a marker of the head (padding some cameras and editors write between segments),
+// which hold nothing of the picture; once a scan began, bytes its blocks did not take are damage.
 void OnJpegMessage(j_common_ptr cinfo, int level) {
   const int code = cinfo->err->msg_code;
-  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) OnJpegError(cinfo);
+  const bool padding = code == JWRN_EXTRANEOUS_DATA && cinfo->is_decompressor &&
+                       reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number == 0;
+  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && !padding) OnJpegError(cinfo);
 }
 
 void OnJpegProgress(j_common_ptr cinfo) {

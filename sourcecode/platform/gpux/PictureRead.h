@@ -18,6 +18,9 @@ inline constexpr uint64_t kMaxPicturePixels = uint64_t(1) << 26;  // 256 MiB of 
 // Why a picture of this size is not taken (empty when it is).
 std::string PictureSizeFault(uint64_t width, uint64_t height);
 
+// Why a picture whose pixel gives `index` is refused by a palette of `count` colours.
+std::string PaletteIndexFault(uint32_t index, size_t count);
+
 // The file format these bytes are read as (an ImageFileFormat; TGA has no signature).
 uint32_t FileFormatOf(const uint8_t* data, size_t size);
 

@@ -103,6 +103,10 @@ bool StoreLevel(gpu::Texture* texture, uint32_t level, const Image& image) {
   if (texture->LockRect(level, &locked, nullptr, 0) != gpu::kOk) return false;
   uint8_t* base = static_cast<uint8_t*>(locked.bits);
   const uint32_t format = texture->Format();
+  if (!gpu::FitsLock(locked, gpu::RowPitch(format, image.width), gpu::RowCount(format, image.height), "a texture level")) {
+    texture->UnlockRect(level);
+    return false;
+  }
   if (format == gpu::fmt::A8R8G8B8 || format == gpu::fmt::X8R8G8B8) {
     for (uint32_t y = 0; y < image.height; ++y)
       std::memcpy(base + size_t(y) * uint32_t(locked.pitch), &image.pixels[size_t(y) * image.width], image.width * 4);
@@ -178,8 +182,11 @@ bool PeekImageSize(const void* data, size_t size, uint32_t* width, uint32_t* hei
   } else if (format == kJpg) {
     // The markers up to the first start of frame (C0 to CF but DHT, JPG and DAC), each with its length.
     for (size_t at = 2; at + 4 <= size && w == 0;) {
-      if (p[at] != 0xFF) return false;
       const uint8_t marker = p[at + 1];
+      if (p[at] != 0xFF || marker == 0x00) {
+        at += p[at] != 0xFF ? 1 : 2;  // padding between segments, skipped as the decoder skips it
+        continue;
+      }
       if (marker == 0xFF) {
         ++at;  // fill byte
         continue;
@@ -260,8 +267,15 @@ std::string PictureSizeFault(uint64_t width, uint64_t height) {
          std::to_string(kMaxPictureSide) + " pixels a side, " + std::to_string(kMaxPicturePixels) + " in all)";
 }
 
+std::string PaletteIndexFault(uint32_t index, size_t count) {
+  return "a pixel's colour index " + std::to_string(index) + " is past the palette's " + std::to_string(count) +
+         " colours";
+}
+
 uint32_t FileFormatOf(const uint8_t* p, size_t size) {
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0) return kPng;
+  // PNG's signature is made to show a transfer as text (line ends changed, the top bit cut off):
+  // what begins with its letters is a PNG, whole or damaged, and libpng says which.
+  if (size >= 4 && std::memcmp(p + 1, "PNG", 3) == 0) return kPng;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
   if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return kJpg;
   return kTga;  // TGA has no signature
@@ -308,8 +322,12 @@ Result CreateTextureFromFileInMemoryEx(gpu::Device* device, const void* data, si
       gpu::LockedRect locked;
       if (texture->LockRect(i, &locked, nullptr, 0) != gpu::kOk) continue;
       const DdsLevel& l = dds.levels[i];
-      const uint32_t pitch = gpu::RowPitch(target, l.width);
-      for (uint32_t row = 0; row < gpu::RowCount(target, l.height); ++row)
+      const uint32_t pitch = gpu::RowPitch(target, l.width), rows = gpu::RowCount(target, l.height);
+      if (l.data.size() < size_t(pitch) * rows || !gpu::FitsLock(locked, pitch, rows, "a DDS level")) {
+        texture->UnlockRect(i);
+        continue;
+      }
+      for (uint32_t row = 0; row < rows; ++row)
         std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * uint32_t(locked.pitch), &l.data[size_t(row) * pitch], pitch);
       texture->UnlockRect(i);
     }

@@ -1,8 +1,10 @@
 // TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
 // 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
-// The head's count of alpha bits decides whether the fourth byte (or the top bit of 16) is alpha: a
-// file that declares none is opaque, whatever those bytes hold. Rows bottom first unless the head
-// says top first; right to left when it says so.
+// The head's count of alpha bits decides whether the top bit of 16 is alpha. The fourth byte of 32 is
+// alpha when the head counts alpha bits, and also when it counts none but the fourth bytes are not
+// all 0: tools that write sprites leave the count at 0 and their transparency in those bytes, while
+// others fill them with 0 for an opaque picture. Rows bottom first unless the head says top first;
+// right to left when it says so.
 #include <algorithm>
 #include <vector>
 
@@ -50,14 +52,17 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
   if (std::string fault = PictureSizeFault(width, height); !fault.empty()) return fault;
 
   const uint32_t alphaBits = descriptor & 15;
+  // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
+  const uint32_t colourBits = kind == 1 ? mapBits : bits;
+  const bool fourthBytesMayBeAlpha = alphaBits == 0 && colourBits == 32;
+  const bool alpha = alphaBits > 0 || fourthBytesMayBeAlpha;
   size_t at = 18 + size_t(p[0]);
   std::vector<uint32_t> map;
   if (mapType == 1) {
     const size_t entry = (mapBits + 7) / 8;
     if (size < at || (size - at) / entry < mapLength) return kCutShort;
     map.resize(mapLength);
-    // A map of 32-bit entries carries alpha when the head counts alpha bits; 16-bit ones, their top bit.
-    for (uint32_t i = 0; i < mapLength; ++i) map[i] = Colour(p + at + i * entry, mapBits, alphaBits > 0);
+    for (uint32_t i = 0; i < mapLength; ++i) map[i] = Colour(p + at + i * entry, mapBits, alpha);
     at += size_t(mapLength) * entry;
   }
   if (at > size) return kCutShort;
@@ -94,7 +99,7 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
                  std::to_string(mapFirst) + " to " + std::to_string(int64_t(mapFirst) + int64_t(map.size()) - 1);
         colour = map[index - mapFirst];
       } else if (kind == 2) {
-        colour = Colour(src, bits, alphaBits > 0);
+        colour = Colour(src, bits, alpha);
       } else {
         const uint32_t a = bits == 16 && alphaBits > 0 ? src[1] : 255;
         colour = a << 24 | uint32_t(src[0]) * 0x010101u;
@@ -116,9 +121,12 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
-  // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
-  const uint32_t colourBits = kind == 1 ? mapBits : bits;
   image.hasAlpha = alphaBits > 0 && (colourBits == 32 || colourBits == 16);
+  if (fourthBytesMayBeAlpha) {
+    image.hasAlpha = std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; });
+    if (!image.hasAlpha)
+      for (uint32_t& c : image.pixels) c |= 0xFF000000u;
+  }
   *out = std::move(image);
   return {};
 }
