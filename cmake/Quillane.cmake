@@ -313,6 +313,22 @@ function(quillane_test_fixture name)
   set_property(DIRECTORY APPEND PROPERTY QUILLANE_FIXTURE_FILES ${F_FILES})
 endfunction()
 
+# quillane_build_check_test(TEST TARGET): the CTest test TEST builds TARGET (a check made of
+# compiles: header_check, source_check), what an edit left out of date. It is added when CTest
+# reads the current folder, as the test programs' tests are, and runs under the watchdog like
+# them, with a compiler's budget, alone, so that the compiler does not take the cores from tests
+# that drive a program at its pace.
+function(quillane_build_check_test test target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_test.cmake)
+  file(WRITE ${file}
+    "add_test(${test} \"${QUILLANE_TEST_WATCH}\" \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target ${target})\n"
+    "set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE LABELS unit ENVIRONMENT QUILLANE_TEST_KIND=build)\n"
+    "set(${target}_tests ${test})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  add_dependencies(${target} quillane-test-watch)
+  quillane_test_time_limit(${target}_tests)
+endfunction()
+
 # quillane_test_time_limit(LIST): once CTest has read the tests the CTest variable LIST names
 # (gtest_discover_tests' TEST_LIST), they get CTest's limit behind the watchdog's
 # (cmake/TestTimeLimit.cmake).
