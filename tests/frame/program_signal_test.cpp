@@ -132,7 +132,8 @@ TEST_F(ProgramSignals, ASignalEndsTheStartAtTheNextCheckWithItsUsualLines) {
     int status = 0;
     if (!SignalAfterLine(pid, moment.line, moment.signal, &status)) {
       testsupport::WaitAtMost(pid, kSignalStartMs);
-      ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 126) << "the test may not trace the program here";
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
+        GTEST_SKIP() << "this machine lets no test trace its programs (kernel.yama.ptrace_scope 3)";
       FAIL() << "the program ended before the line, status " << status << "\n" << ReadFile(log);
     }
     const st_Run run = WaitForEnd(pid, log);
