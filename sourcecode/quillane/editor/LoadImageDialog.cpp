@@ -8,6 +8,7 @@
 
 #include "base/FileTools.h"
 #include "base/String.h"
+#include "base/app/ICMD.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
 #include "base/math/Color.h"
