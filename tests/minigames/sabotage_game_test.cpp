@@ -118,8 +118,8 @@ class SabotageGameTest : public minigametest::MinigameTest {
     }
     return false;
   }
-  // Both opening boxes clicked away: the three tasks, then what starts a pump. Each goes once it
-  // has been read: the two long texts take more than half a minute.
+  // Both opening boxes clicked away: the three tasks, then what starts a pump, each once it takes
+  // a click.
   bool CloseHelp() {
     return Click("tutorial") && WaitFor("help all three of its rows show green", 400) && Click("tutorial", 400) &&
            WaitFor("idle", 400);
