@@ -220,6 +220,67 @@ TEST_F(SabotageGameTest, TheScriptedWinSetsOffTheAlarmAndAFreshGameFindsThePumps
   EXPECT_EQ(GameStateInt(kWin), 5);
 }
 
+// A knob of the pump panel turns for a click wherever the panel is in its animation and however
+// the view scrolls, as a window reads the click: the frame is drawn, the hand clicks the knob
+// where that picture shows it, and the click is read once the next frame has been made. Knob A
+// clicked again at every frame of its turn and its rows' wipe; knob C clicked at its trailing
+// edge at every frame of the view's scroll with the pointer at the window's right edge, the
+// pointer's move onto it read with the click.
+TEST_F(SabotageGameTest, AKnobClickedWhereThePictureShowedItTurnsAtEveryFrame) {
+  testsupport::st_EventCounts counts;
+  cl_Sabotage* game = Start(counts);
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_TRUE(CloseHelp());
+  const quillane::cl_SabotagePhase1& pumps = *game->GetPumps();
+  // A click that came while the frame after the last one drawn was made.
+  auto lateClick = [this](float x, float y) {
+    Step();
+    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, int(x), int(y));
+      cmd.picturesAgo = 1;
+      Input(cmd);
+    }
+  };
+  int frames = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("knob A, frame " + std::to_string(frame) + " of its turn");
+    ASSERT_TRUE(WaitFor("idle"));
+    const int pointer = pumps.GetKnobPointer(0);
+    ASSERT_TRUE(Click("knob 1"));
+    for (int i = 0; i < frame; ++i) Step();
+    if (!pumps.IsAnimating()) break;
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(game->GetPlayTarget("knob 1", x, y));
+    lateClick(x, y);
+    ASSERT_TRUE(WaitFor("idle"));
+    EXPECT_EQ(pumps.GetKnobPointer(0), (pointer + 2) % quillane::cl_SabotagePhase1::kColours) << "a click lost";
+    ++frames;
+  }
+  EXPECT_GE(frames, 8) << "the turn lasted only " << frames << " frames";
+
+  const float middle = float(kHeight) / 2.0f;
+  int scrolled = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("knob C, frame " + std::to_string(frame) + " of the scroll");
+    // From the panel's left limit, the pointer at the right edge.
+    Mouse(base::ICMD::MOUSE_MOVE, 3.0f, middle);
+    for (int i = 0; i < 20 && !(game->GetScrollX() == 0.0f && game->IsPlayCondition("idle")); ++i) Step();
+    ASSERT_EQ(game->GetScrollX(), 0.0f);
+    Mouse(base::ICMD::MOUSE_MOVE, float(kWidth) - 3.0f, middle);
+    for (int i = 0; i <= frame; ++i) Step();
+    float x = 0.0f, y = 0.0f;
+    if (!game->GetPlayTarget("knob 3", x, y) || x < 64.0f) break;  // the knob has gone by
+    const float scroll = game->GetScrollX();
+    const int pointer = pumps.GetKnobPointer(2);
+    lateClick(x + 30.0f, y);  // its right edge, which the scroll carries off soonest
+    EXPECT_GT(game->GetScrollX(), scroll) << "the view stood still";
+    EXPECT_EQ(pumps.GetKnobPointer(2), (pointer + 1) % quillane::cl_SabotagePhase1::kColours) << "a click lost";
+    ASSERT_TRUE(WaitFor("idle"));
+    ++scrolled;
+  }
+  EXPECT_GE(scrolled, 10) << "the knob was in view for only " << scrolled << " frames of the scroll";
+}
+
 TEST_F(SabotageGameTest, TheSkipQuestionTakesEveryInputAndOnlyOkWins) {
   SetQuickSkip(true);
   SetState(kWin, 0);
