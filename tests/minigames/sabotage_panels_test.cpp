@@ -275,6 +275,40 @@ class SabotageMixer : public ::testing::Test {
   cl_SabotagePhase3 m_mixer;
 };
 
+// A valve clicked at any frame of the desk's animation is taken: after the wheel for all fluids
+// (three quarter turns, the levels rising), at every frame, column A's lever; once all is still
+// the amounts are both clicks', each level stands at its amount and each valve a quarter turn
+// on per column it acts on.
+TEST(SabotageMixerClicks, AValveClickAtEveryFrameOfTheDesksAnimationIsTaken) {
+  constexpr float kFrame = 0.1f, kQuarter = std::numbers::pi_v<float> / 2.0f;
+  int clicks = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    cl_SabotagePhase3 mixer;
+    mixer.Layout(1.0f, nullptr);
+    for (int c = 0; c < cl_SabotagePhase3::kColumns; ++c) mixer.SetFilled(c, true);
+    for (int i = 0; i < 100 && mixer.IsAnimating(); ++i) mixer.Update(kFrame);
+    mixer.Update(kFrame);
+    ASSERT_TRUE(mixer.HandleInput(Release(mixer.GetButton(6).m_ButtonElement), kOrigin, kOrigin, 1.0f));
+    for (int i = 0; i < frame; ++i) mixer.Update(kFrame);
+    if (!mixer.IsAnimating()) break;
+    ASSERT_TRUE(mixer.HandleInput(Release(mixer.GetButton(0).m_ButtonElement), kOrigin, kOrigin, 1.0f));
+    EXPECT_EQ(mixer.GetColumn(0).m_Amount, 5) << "A's lever lost";
+    ++clicks;
+    for (int i = 0; i < 100 && mixer.IsAnimating(); ++i) mixer.Update(kFrame);
+    mixer.Update(kFrame);
+    ASSERT_FALSE(mixer.IsAnimating());
+    const int amounts[3] = {5, 7, 7};
+    for (int c = 0; c < cl_SabotagePhase3::kColumns; ++c) {
+      EXPECT_EQ(mixer.GetColumn(c).m_Amount, amounts[c]) << "column " << c;
+      EXPECT_FLOAT_EQ(-mixer.GetColumn(c).m_Bar.m_Height, mixer.ColumnHeight(amounts[c])) << "column " << c;
+    }
+    EXPECT_FLOAT_EQ(mixer.GetButton(6).m_ButtonElement.m_Rotation, 3.0f * kQuarter);
+    EXPECT_FLOAT_EQ(mixer.GetButton(0).m_ButtonElement.m_Rotation, -kQuarter);
+  }
+  EXPECT_GE(clicks, 10) << "the wheel turned for only " << clicks << " frames";
+}
+
 TEST_F(SabotageMixer, ColumnsShowTheirAmountsOnlyWhileFilled) {
   Press({7});
   EXPECT_EQ(Amounts(), (std::vector<int>{7, 7, 7}));
