@@ -52,8 +52,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
       m_time += dt;
       m_system->Update(m_time, dt);
     }
-    const st_GameAction* action = Queue().GetFirstForegroundAction();
-    m_line = action && action->m_kind == quillane::ACTION_SPEAK ? action->m_text.c_str() : "";
+    m_line = SpokenLine();
     if (m_line.starts_with("#quay0_4")) m_greeted = true;
   }
   cl_Character* Character(const char* name) { return m_session->GetStage()->GetCharacter(name); }
@@ -224,20 +223,8 @@ TEST_F(QuayClicks, ATokenUsedWhereItHasNoUseIsAnswered) {
   // The answer's first line, from the drop of token on what shows at the point of where.
   auto answer = [&](const char* token, const std::function<base::tVector2<float>()>& where) {
     UntilIdle();
-    const cl_Token* picked = bar->FindToken(token);
-    if (!picked) return std::string("no token ") + token;
-    const int tx = int(picked->m_Rect.x + 32.0f), ty = int(picked->m_Rect.y + 32.0f);
-    Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, tx, ty));
-    for (int i = 0; i < kIdleFrames && !(bar->GetAlpha() == 1.0f && bar->IsIdle()); ++i) Frame();
-    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, tx, ty));
-    Input(frametest::Mouse(base::ICMD::LEFT_UP, tx, ty));
-    if (bar->GetCarried() != picked) return std::string("not picked up: ") + token;
-    const base::tVector2<float> at = where();
-    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP})
-      Input(frametest::Mouse(type, int(at.x), int(at.y)));
-    if (bar->GetCarried()) return std::string("still carried");
-    for (int i = 0; i < int(3.0f / kFrame) && m_line.empty(); ++i) Frame();
-    return m_line.substr(0, m_line.find(' '));
+    const std::string line = DropAndHear(token, where, [this] { Frame(); }, int(3.0f / kFrame));
+    return line.substr(0, line.find(' '));
   };
   auto character = [&](const char* name) { return [&, name] { return middle(ScreenRect(name)); }; };
   auto hotspot = [](const char* name) { return [name] { return GetTokenScreenPos(name); }; };
