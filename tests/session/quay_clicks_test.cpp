@@ -3,7 +3,9 @@
 // where one was lost: the three seconds after Mina's talk has closed, Quillane's walk up to Mina
 // (a sequence the click must cancel while his round waits), the second after his own greeting's
 // last line (the press held by the ending sequence, its click arriving after it), and every frame
-// of his walk at his moving edge, the click read only after the next frame as a window reads it.
+// of his walk at his moving edge, and every frame of his stand between two walks while Quillane
+// walks off from a click on the floor and the view scrolls him across the screen, the click read
+// only after the next frame as a window reads it.
 // Frames are updated without drawing where what the player saw does not matter: what a click
 // does is decided in the update.
 #include <gtest/gtest.h>
@@ -71,6 +73,30 @@ class QuayClicks : public sessiontest::DemoGameTest {
     }
     return false;
   }
+  // Slow frames until Pell, having walked, stands still: false when he does not stop.
+  bool UntilPellStops() {
+    base::tVector3<float> last = Character("Pell")->GetPosition();
+    bool walked = false;
+    for (int i = 0; i < kIdleFrames; ++i) {
+      Frame(kSlowFrame);
+      const base::tVector3<float> now = Character("Pell")->GetPosition();
+      const bool moved = now != last;
+      last = now;
+      if (walked && !moved) return true;
+      walked = walked || moved;
+    }
+    return false;
+  }
+  // A click on the floor at the world point (x, 0, z), as the mouse gives it: Quillane walks there.
+  void ClickFloor(float x, float z) {
+    cl_Scene* scene = m_session->GetStage()->GetScene();
+    const base::tVector2<float> in = scene->WorldToScreen(base::tVector3<float>(x, 0.0f, z));
+    const base::tVector2<float> at = scene->SceneToScreen(in.x, in.y);
+    base::String shown;
+    ASSERT_FALSE(m_session->GetStage()->PickAt(at.x, at.y, shown)) << "the floor point shows " << shown.c_str();
+    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, int(at.x), int(at.y)));
+    Input(frametest::Mouse(base::ICMD::LEFT_UP, int(at.x), int(at.y)));
+  }
   // Quillane sets off for the locator's place.
   void SendQuillane(const char* to) {
     cl_Scene* scene = m_session->GetStage()->GetScene();
@@ -109,6 +135,20 @@ class QuayClicks : public sessiontest::DemoGameTest {
     ASSERT_FALSE(m_session->GetDialogCtrl().IsActive());
   }
 
+  // The pixel inside Pell, as the picture after before shows him, that his motion on the screen
+  // carries out of him soonest: at the edge moving in most (the middle when he keeps still).
+  std::pair<int, int> MovingEdge(const base::tRectf& before, const base::tRectf& now, float& most) const {
+    const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
+                         before.max.y - now.max.y};
+    const int edge = int(std::max_element(in, in + 4) - in);
+    most = in[edge];
+    const int midX = int((now.min.x + now.max.x) * 0.5f), midY = int((now.min.y + now.max.y) * 0.5f);
+    if (most <= 0.0f) return {midX, midY};
+    const int x = edge == 0 ? int(std::ceil(now.min.x)) : edge == 1 ? int(std::ceil(now.max.x)) - 1 : midX;
+    const int y = edge == 2 ? int(std::ceil(now.min.y)) : edge == 3 ? int(std::ceil(now.max.y)) - 1 : midY;
+    return {x, y};
+  }
+
   // Pell clicked at his moving edge at every frame of his walk, Quillane standing or walking
   // away (the view scrolling with her). The frame is drawn, the hand clicks where it shows his
   // edge, and the click is read only once the next frame has been made and presented, as a
@@ -136,14 +176,8 @@ class QuayClicks : public sessiontest::DemoGameTest {
       Frame(kSlowFrame, true);  // the picture the player sees
       // His walk is over.
       if (Character("Pell")->GetPosition() == from) break;
-      const base::tRectf now = ScreenRect("Pell");
-      // The pixel inside him that his motion carries out of him soonest: at the edge moving in most.
-      const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
-                           before.max.y - now.max.y};
-      const int most = int(std::max_element(in, in + 4) - in);
-      const int midX = int((now.min.x + now.max.x) * 0.5f), midY = int((now.min.y + now.max.y) * 0.5f);
-      const int x = most == 0 ? int(std::ceil(now.min.x)) : most == 1 ? int(std::ceil(now.max.x)) - 1 : midX;
-      const int y = most == 2 ? int(std::ceil(now.min.y)) : most == 3 ? int(std::ceil(now.max.y)) - 1 : midY;
+      float most = 0.0f;
+      const auto [x, y] = MovingEdge(before, ScreenRect("Pell"), most);
       ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
       base::String shown;
       ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
@@ -156,7 +190,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
         Input(cmd);
       }
       for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
-      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", his edge moving by " << in[most]
+      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", his edge moving by " << most
                              << " pixels a frame";
       ++swept;
     }
@@ -245,6 +279,56 @@ TEST_F(QuayClicks, ATokenUsedWhereItHasNoUseIsAnswered) {
   EXPECT_EQ(answer("T1_Codebook", token("T1_Pass")), "#token0_2");
   EXPECT_EQ(GetTokenCount("T1_Codebook"), 1);
   EXPECT_EQ(GetTokenCount("T1_Pass"), 1);
+}
+
+// Pell standing between his walks, clicked at every frame of his stand while Quillane walks off
+// along the quay after a click on the floor, the view scrolling with her and carrying him across
+// the screen: the frame is drawn, the hand clicks where it shows him (at his edge that the scroll
+// moves in most), and the click is read only once the next frame has been made and presented, as
+// a window reads what came while a long frame was made.
+TEST_F(QuayClicks, AStandingPellIsGreetedForAClickAtEveryFrameWhileQuillaneWalksFromAFloorClick) {
+  int swept = 0, scrolled = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame) + " of his stand");
+    UntilIdle();
+    // From the lamp, where the view scrolls with her at once, away to the quay's far end.
+    ASSERT_NO_FATAL_FAILURE(SendQuillane("lamp_walk"));
+    for (int i = 0; i < kIdleFrames && Character("Quillane")->state != cl_MovementCtrl::STATE_IDLE; ++i)
+      Frame(kSlowFrame, true);
+    ASSERT_TRUE(UntilPellStops()) << Log();
+    const base::tVector3<float> stands = Character("Pell")->GetPosition();
+    Frame(kSlowFrame, true);
+    ASSERT_NO_FATAL_FAILURE(ClickFloor(-800.0f, 0.0f));
+    for (int i = 0; i < frame; ++i) Frame(kSlowFrame, true);
+    // The view scrolls as a frame is drawn: where the frame before would have shown him.
+    m_session->GetStage()->UpdateScroll();
+    m_session->GetStage()->GetScene()->UpdateViewFromCamera();
+    const base::tRectf before = ScreenRect("Pell");
+    Frame(kSlowFrame, true);  // the picture the player sees
+    // His stand is over.
+    if (Character("Pell")->GetPosition() != stands) break;
+    ASSERT_NE(Character("Quillane")->state, cl_MovementCtrl::STATE_IDLE) << "her walk ended first";
+    float most = 0.0f;
+    const auto [x, y] = MovingEdge(before, ScreenRect("Pell"), most);
+    ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
+    base::String shown;
+    ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
+        << "the cursor shows " << shown.c_str() << " at " << x << "," << y;
+    Frame(kSlowFrame, true);  // made while the hand clicked
+    m_greeted = false;
+    for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, x, y);
+      cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
+      Input(cmd);
+    }
+    for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
+    EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", the view moving him by " << most
+                           << " pixels a frame";
+    ++swept;
+    scrolled += most > 0.0f;
+  }
+  EXPECT_GE(swept, 15) << "his stand lasted only " << swept << " frames";
+  EXPECT_GE(scrolled, swept / 2) << "the view scrolled under him in only " << scrolled << " frames";
 }
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneStands) {
