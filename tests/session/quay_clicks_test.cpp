@@ -135,18 +135,49 @@ class QuayClicks : public sessiontest::DemoGameTest {
     ASSERT_FALSE(m_session->GetDialogCtrl().IsActive());
   }
 
-  // The pixel inside Pell, as the picture after before shows him, that his motion on the screen
-  // carries out of him soonest: at the edge moving in most (the middle when he keeps still).
-  std::pair<int, int> MovingEdge(const base::tRectf& before, const base::tRectf& now, float& most) const {
+  // Where the hand aims at Pell in the picture it sees, and by how many pixels a frame that
+  // picture moves him there.
+  struct st_Aim {
+    int x = 0, y = 0;
+    float most = 0.0f;
+  };
+  // The next frame drawn, the picture the player sees, and the pixel inside Pell in it that his
+  // motion on the screen carries out of him soonest: at the edge moving in most since the frame
+  // before (the middle when he keeps still there).
+  st_Aim SeePell() {
+    // The view scrolls as a frame is drawn: where the frame before would have shown him.
+    m_session->GetStage()->UpdateScroll();
+    m_session->GetStage()->GetScene()->UpdateViewFromCamera();
+    const base::tRectf before = ScreenRect("Pell");
+    Frame(kSlowFrame, true);
+    const base::tRectf now = ScreenRect("Pell");
     const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
                          before.max.y - now.max.y};
     const int edge = int(std::max_element(in, in + 4) - in);
-    most = in[edge];
-    const int midX = int((now.min.x + now.max.x) * 0.5f), midY = int((now.min.y + now.max.y) * 0.5f);
-    if (most <= 0.0f) return {midX, midY};
-    const int x = edge == 0 ? int(std::ceil(now.min.x)) : edge == 1 ? int(std::ceil(now.max.x)) - 1 : midX;
-    const int y = edge == 2 ? int(std::ceil(now.min.y)) : edge == 3 ? int(std::ceil(now.max.y)) - 1 : midY;
-    return {x, y};
+    st_Aim aim;
+    aim.most = in[edge];
+    aim.x = int((now.min.x + now.max.x) * 0.5f), aim.y = int((now.min.y + now.max.y) * 0.5f);
+    if (aim.most <= 0.0f) return aim;
+    if (edge < 2) aim.x = edge == 0 ? int(std::ceil(now.min.x)) : int(std::ceil(now.max.x)) - 1;
+    if (edge >= 2) aim.y = edge == 2 ? int(std::ceil(now.min.y)) : int(std::ceil(now.max.y)) - 1;
+    return aim;
+  }
+  // The hand's click where it aimed, read only once the next frame has been made and presented,
+  // as a window reads what came while a long frame was made; then frames until the greeting.
+  void ClickPellLate(const st_Aim& aim) {
+    ASSERT_TRUE(aim.x >= 0 && aim.x < kWidth && aim.y >= 0 && aim.y < kHeight)
+        << "off the window: " << aim.x << "," << aim.y;
+    base::String shown;
+    ASSERT_TRUE(m_session->GetStage()->PickAt(float(aim.x), float(aim.y), shown) && shown == "Pell")
+        << "the cursor shows " << shown.c_str() << " at " << aim.x << "," << aim.y;
+    Frame(kSlowFrame, true);  // made while the hand clicked
+    m_greeted = false;
+    for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, aim.x, aim.y);
+      cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
+      Input(cmd);
+    }
+    for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
   }
 
   // Pell clicked at his moving edge at every frame of his walk, Quillane standing or walking
@@ -169,29 +200,12 @@ class QuayClicks : public sessiontest::DemoGameTest {
       }
       for (int i = 0; i < frame; ++i) Frame(kSlowFrame);
       const base::tVector3<float> from = Character("Pell")->GetPosition();
-      // The view scrolls as a frame is drawn: where the frame before would have shown him.
-      m_session->GetStage()->UpdateScroll();
-      m_session->GetStage()->GetScene()->UpdateViewFromCamera();
-      const base::tRectf before = ScreenRect("Pell");
-      Frame(kSlowFrame, true);  // the picture the player sees
+      const st_Aim aim = SeePell();
       // His walk is over.
       if (Character("Pell")->GetPosition() == from) break;
-      float most = 0.0f;
-      const auto [x, y] = MovingEdge(before, ScreenRect("Pell"), most);
-      ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
-      base::String shown;
-      ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
-          << "the cursor shows " << shown.c_str() << " at " << x << "," << y;
-      Frame(kSlowFrame, true);  // made while the hand clicked
-      m_greeted = false;
-      for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
-        base::ICMD cmd = frametest::Mouse(type, x, y);
-        cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
-        Input(cmd);
-      }
-      for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
-      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", his edge moving by " << most
-                             << " pixels a frame";
+      ASSERT_NO_FATAL_FAILURE(ClickPellLate(aim));
+      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << aim.x << "," << aim.y << ", his edge moving by "
+                             << aim.most << " pixels a frame";
       ++swept;
     }
     EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
@@ -300,32 +314,15 @@ TEST_F(QuayClicks, AStandingPellIsGreetedForAClickAtEveryFrameWhileQuillaneWalks
     Frame(kSlowFrame, true);
     ASSERT_NO_FATAL_FAILURE(ClickFloor(-800.0f, 0.0f));
     for (int i = 0; i < frame; ++i) Frame(kSlowFrame, true);
-    // The view scrolls as a frame is drawn: where the frame before would have shown him.
-    m_session->GetStage()->UpdateScroll();
-    m_session->GetStage()->GetScene()->UpdateViewFromCamera();
-    const base::tRectf before = ScreenRect("Pell");
-    Frame(kSlowFrame, true);  // the picture the player sees
+    const st_Aim aim = SeePell();
     // His stand is over.
     if (Character("Pell")->GetPosition() != stands) break;
     ASSERT_NE(Character("Quillane")->state, cl_MovementCtrl::STATE_IDLE) << "her walk ended first";
-    float most = 0.0f;
-    const auto [x, y] = MovingEdge(before, ScreenRect("Pell"), most);
-    ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
-    base::String shown;
-    ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
-        << "the cursor shows " << shown.c_str() << " at " << x << "," << y;
-    Frame(kSlowFrame, true);  // made while the hand clicked
-    m_greeted = false;
-    for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
-      base::ICMD cmd = frametest::Mouse(type, x, y);
-      cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
-      Input(cmd);
-    }
-    for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
-    EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", the view moving him by " << most
-                           << " pixels a frame";
+    ASSERT_NO_FATAL_FAILURE(ClickPellLate(aim));
+    EXPECT_TRUE(m_greeted) << "no greeting for the click at " << aim.x << "," << aim.y << ", the view moving him by "
+                           << aim.most << " pixels a frame";
     ++swept;
-    scrolled += most > 0.0f;
+    scrolled += aim.most > 0.0f;
   }
   EXPECT_GE(swept, 15) << "his stand lasted only " << swept << " frames";
   EXPECT_GE(scrolled, swept / 2) << "the view scrolled under him in only " << scrolled << " frames";
