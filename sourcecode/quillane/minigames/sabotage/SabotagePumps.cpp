@@ -178,7 +178,7 @@ void cl_SabotagePhase1::Update(float dt) {
   }
   m_Animating = m_ResetButton.Update(dt) || m_Animating;
 
-  // Steps queued from here on count as moving at once, so input is not taken in between.
+  // Steps queued from here on count as moving at once: no pump is judged set in between.
   if (!m_Animating && m_ResetPending) {
     // The knobs turned back while the plate closed, and on for each click since.
     RestoreStartValues(m_Current);
