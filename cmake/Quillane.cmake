@@ -4,6 +4,14 @@ set(QUILLANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 # How many files of a library or test program are compiled as one: they share most of what they
 # include, and twelve at a time take about a sixth less processor time than six at a time.
 set(QUILLANE_UNITY_BATCH 12)
+# Batches are on unless CMAKE_UNITY_BUILD says otherwise: -DCMAKE_UNITY_BUILD=OFF compiles every file
+# on its own (a command per file in compile_commands.json, for a developer's tools). The project's
+# libraries and test programs take the switch; other targets keep CMake's default of single files.
+if(DEFINED CMAKE_UNITY_BUILD)
+  set(QUILLANE_UNITY ${CMAKE_UNITY_BUILD})
+else()
+  set(QUILLANE_UNITY ON)
+endif()
 set(QUILLANE_DATA_DIR ${QUILLANE_ROOT}/data)
 
 add_library(quillane_warnings INTERFACE)
@@ -117,7 +125,7 @@ function(quillane_library name)
     set(sources ${kept})
   endforeach()
   add_library(${name} STATIC ${sources})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUILLANE_UNITY} UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
   if(L_ALONE)
     set_source_files_properties(${L_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
@@ -213,7 +221,7 @@ function(quillane_test name)
   # program costs little more than half as much. Names private to a test file must therefore differ
   # between the files of one program (tests/layering checks that), and so must the names a file's
   # own code looks up without qualification (an anonymous namespace is one for the whole batch).
-  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ${QUILLANE_UNITY} UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
   quillane_write_source_list(test_${name} "test program")
 
   # (label, filter) for each kind the program holds.
@@ -306,6 +314,22 @@ function(quillane_test_fixture name)
   quillane_test_compile_options(test_fixture_${name})
   target_precompile_headers(test_fixture_${name} REUSE_FROM quillane_test_pch)
   set_property(DIRECTORY APPEND PROPERTY QUILLANE_FIXTURE_FILES ${F_FILES})
+endfunction()
+
+# quillane_build_check_test(TEST TARGET): the CTest test TEST builds TARGET (a check made of
+# compiles: header_check, source_check), what an edit left out of date. It is added when CTest
+# reads the current folder, as the test programs' tests are, and runs under the watchdog like
+# them, with a compiler's budget, alone, so that the compiler does not take the cores from tests
+# that drive a program at its pace.
+function(quillane_build_check_test test target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_test.cmake)
+  file(WRITE ${file}
+    "add_test(${test} \"${QUILLANE_TEST_WATCH}\" \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target ${target})\n"
+    "set_tests_properties(${test} PROPERTIES RUN_SERIAL TRUE LABELS unit ENVIRONMENT QUILLANE_TEST_KIND=build)\n"
+    "set(${target}_tests ${test})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  add_dependencies(${target} quillane-test-watch)
+  quillane_test_time_limit(${target}_tests)
 endfunction()
 
 # quillane_test_time_limit(LIST): once CTest has read the tests the CTest variable LIST names

@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 report=$(mktemp -d)
-# The public conformance suites the picture tests hold the readers against, read where they lie
-# (the tests skip them, saying so, where the folder is not there).
+# The public conformance suites the picture and XML tests hold the readers against, read where
+# they lie (the tests skip them, saying so, where the folder is not there).
 if [ -d ../shared/corpora ]; then
   QUILLANE_CORPORA=$(cd ../shared/corpora && pwd)
   export QUILLANE_CORPORA

@@ -10,9 +10,11 @@
 // peak_per_source_byte is the most heap the compile held at once over the source's size, the
 // memory a large script costs per byte.
 // BM_KrxCompileShape and BM_LuaLoadShape give that figure for scripts of 3.9 MiB (just under the
-// loader's cap) in seven shapes: 0 many small functions, 1 one function of many lines, 2 one
+// loader's cap) in eight shapes: 0 many small functions, 1 one function of many lines, 2 one
 // function on one line, 3 a function whose statements sit in a loop body, 4 in an "if" body,
-// 5 a function of calls with long argument lists, 6 top-level code only. KRX compiles the script
+// 5 a function of calls with long argument lists, 6 top-level code only, 7 one function of dense
+// short lines in the Lua syntax (" x=x+1", the most code a byte of script makes, each statement's
+// value kept on the stack until its block ends, as the Lua syntax's are). KRX compiles the script
 // and runs it (its top level, then the shape's function once), Lua only compiles it; the memory
 // must follow the statement, not the function or the block. BM_KrxConcatChain and
 // BM_LuaLoadConcatChain compile long ".." chains. The ratios at the end are the time of each pair,
@@ -105,8 +107,9 @@ std::string TableSource(int functions, bool group = false) {
 
 // The function a shape's script is run by once it is compiled (null: its top level only), and how
 // many of the arguments 9, 2 it takes.
-const char* const kShapeFunction[] = {"F", "Big", "Line", "Big", "Big", "Args", nullptr};
-const int kShapeArguments[] = {2, 1, 0, 1, 1, 0, 0};
+const char* const kShapeFunction[] = {"F", "Big", "Line", "Big", "Big", "Args", nullptr, "Dense"};
+const int kShapeArguments[] = {2, 1, 0, 1, 1, 0, 0, 0};
+const int kDenseShape = 7;  // its KRX text is the Lua syntax's too
 
 // A script of about 3.9 MiB in one of the shapes of BM_KrxCompileShape, KRX or Lua.
 std::string ShapeSource(int shape, bool lua) {
@@ -125,6 +128,7 @@ std::string ShapeSource(int shape, bool lua) {
       {"function int Big(int a) {\n  int sum = 0;\n  if (a) {\n", statement, "  }\n  return sum;\n}\n"},
       {"function void Args() {\n", "  Take(" + arguments + ");\n", "}\n"},
       {"int sum = 0;\nint a = 3;\n", statement, ""},
+      {"function Dense()\n  local x = 0\n", " x=x+1\n", "  return x\nend\n"},
   };
   const st_Shape luaShapes[] = {
       {"", "function F(a, b) local s = a while s > b do s = s - b end return s end\n", ""},
@@ -134,6 +138,7 @@ std::string ShapeSource(int shape, bool lua) {
       {"function Big(a)\n  local sum = 0\n  if a then\n", luaStatement, "  end\n  return sum\nend\n"},
       {"function Args()\n", "  Take(" + arguments + ")\n", "end\n"},
       {"local sum = 0\nlocal a = 3\n", luaStatement, ""},
+      {"function Dense()\n  local x = 0\n", " x=x+1\n", "  return x\nend\n"},
   };
   const st_Shape& form = (lua ? luaShapes : krx)[shape];
   const size_t size = 39 * 1024 * 1024 / 10;
@@ -246,8 +251,9 @@ void BM_LuaLoadTable(benchmark::State& state) {
 
 void BM_KrxCompileShape(benchmark::State& state) {
   const std::string source = ShapeSource(int(state.range(0)), false);
-  const long long peak = CompileEachIteration(state, source, true, "bench.krx", kShapeFunction[state.range(0)],
-                                              kShapeArguments[state.range(0)]);
+  const long long peak =
+      CompileEachIteration(state, source, true, state.range(0) == kDenseShape ? "bench.lua" : "bench.krx",
+                           kShapeFunction[state.range(0)], kShapeArguments[state.range(0)]);
   state.counters["peak_per_source_byte"] = double(peak) / double(source.size());
 }
 
@@ -301,8 +307,8 @@ BENCHMARK(BM_KrxCompileTopLevel)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KrxCompileTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadTable)->Arg(354000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KrxCompileShape)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaLoadShape)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KrxCompileShape)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoadShape)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -321,6 +327,7 @@ int main(int argc, char** argv) {
           {"shape 4: if body", "BM_KrxCompileShape/4/iterations:1", "BM_LuaLoadShape/4/iterations:1"},
           {"shape 5: argument lists", "BM_KrxCompileShape/5/iterations:1", "BM_LuaLoadShape/5/iterations:1"},
           {"shape 6: top level only", "BM_KrxCompileShape/6/iterations:1", "BM_LuaLoadShape/6/iterations:1"},
+          {"shape 7: dense lines", "BM_KrxCompileShape/7/iterations:1", "BM_LuaLoadShape/7/iterations:1"},
           {"\"..\" chains of 50", "BM_KrxConcatChain/50", "BM_LuaLoadConcatChain/50"},
           {"\"..\" chains of 150", "BM_KrxConcatChain/150", "BM_LuaLoadConcatChain/150"},
       });

@@ -19,9 +19,12 @@ end
 
 -- A token used where it has no use is answered, so that the player can tell the miss from a drop
 -- lost on nothing: Odo and Mina say so themselves, Pell only shakes his head, and a thing, another
--- token or Quillane herself gets her word. She stays where she is: it is only an answer.
+-- token or Quillane herself gets her word. She stays where she is: it is only an answer. The
+-- telegram is no use to Odo only while it is in code, and he says so: he wants it read.
 function OnTokenRefused(target, token, kind)
-  if target == "Odo" then
+  if target == "Odo" and token == "T1_Telegram" then
+    Says("Odo", "#token0_8 That telegram is still in code, courier. I cannot read it yet.")
+  elseif target == "Odo" then
     Says("Odo", "#token0_6 I have no use for that, courier.")
   elseif target == "Mina" then
     Says("Mina", "#token0_7 What would I do with that?")

@@ -167,7 +167,7 @@ bool cl_DX9GraphicsDevice::StartUp() {
     m_Device = nullptr;
     m_ErrorString = gpu::ErrorDescription(created);
     m_ErrorString += "\n";
-    LogD3DError(created);
+    if (created != gpu::kErrAborted) LogD3DError(created);  // a stop asked for is no fault of the device
     return false;
   }
   // The device may have settled the size itself (a window that could not take the asked size).

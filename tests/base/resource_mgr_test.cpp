@@ -392,4 +392,29 @@ TEST(ResourceList, LoadsAsTasksThroughTheScheduler) {
   EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, "none.xml"));
 }
 
+// A resource whose tag lost its '<' was read as the list's text and dropped: the game started
+// without it and without a word. Now the list is refused by its line, on both roads, and with
+// blanks around '=' an entry is read whole.
+TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
+  WorkTree tree;
+  tree.write("a.txt", "A");
+  tree.write("logo.txt", "logo");
+  tree.write(
+      "lost.xml",
+      "<Resources>\n\t<Blob label=\"a\" file=\"a.txt\"/>\n\tBlob label=\"logo\" file=\"logo.txt\"/>\n</Resources>\n");
+  tree.write("blanks.xml", "<Resources>\n\t<Blob label = \"logo\"\tfile\t=\t'logo.txt'/>\n</Resources>\n");
+  Manager m;
+  LogCapture log;
+  EXPECT_FALSE(m.mgr.AddResources("lost.xml"));
+  EXPECT_TRUE(log.contains(
+      "ERROR: xml-file 'lost.xml': '>' in an element's text (a tag whose '<' was lost?) at line 3, column 36\n"))
+      << log.text("\n");
+  EXPECT_EQ(Blob("a"), "<none>");  // nothing of the list is read
+  TestLoadingScreen screen;
+  EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, "lost.xml"));
+  EXPECT_EQ(screen.GetQueueSize(), 0);
+  ASSERT_TRUE(m.mgr.AddResources("blanks.xml"));
+  EXPECT_EQ(Blob("logo"), "logo");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/File.h"
 #include "base/data/StaticVariant.h"
+#include "base/data/Variant.h"
 #include "base/text/Vocable.h"
 #include "base/data/Xml.h"
 #include "test_support.h"
@@ -91,8 +92,13 @@ TEST(StaticVariantRecord, EmptyAndNonElementRoots) {
 
 TEST(StaticVariantRecord, EmptyNameGetsANonZeroId) {
   testsupport::TempDir dir;
+  // XML has no unnamed element: the tree is built in memory.
+  base::Variant unnamed;
+  unnamed.set_element("");
+  unnamed.add_element("b");
   StaticVariant sv;
-  ASSERT_TRUE(base::xml::read_text(sv, "<><b/></>"));
+  sv = unnamed;
+  ASSERT_NE(sv.get_words(), nullptr);
   EXPECT_NE(sv.get_words()[2], 0);
   const std::string bytes = write(sv, dir);
   StaticVariant back;

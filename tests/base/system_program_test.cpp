@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RunResult {
 // env: more "NAME=value" entries, or a bare "NAME" that takes it out.
 RunResult RunProgram(const testsupport::TempDir& dir, const std::string& cwd, const std::string& frames,
                      const std::vector<std::string>& env = {}) {
+  // A folder is the program's data folder once it holds a resource table; without one the
+  // program would leave for the bundled data beside it. These hold an empty one at least.
+  const std::filesystem::path table = std::filesystem::path(cwd) / "resources.xml";
+  if (!std::filesystem::exists(table)) std::ofstream(table) << "<Resources/>";
   const std::string log = dir.path("log.txt");
   std::vector<std::string> all = {"QUILLANE_FRAMES=" + frames, "QUILLANE_HEADLESS=1",
                                   "QUILLANE_USER_DIR=" + dir.path("user")};

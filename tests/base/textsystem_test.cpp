@@ -42,12 +42,18 @@ void WriteTables(const testsupport::TempDir& tree) {
   </Language>
 </Root>)");
   tree.write("loca/game_english.xml", R"(<Root><Language value="english">
-    <Label value="#quill1_4"><Text value="Stra)" "\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80" R"("/></Label>
-    <Label value="#quill1_5"><Text value="bad)" "\xFF\xC3" " end \xE2\x82" R"("/></Label>
+    <Label value="#quill1_4"><Text value="Stra)"
+                                      "\xC3\x9F"
+                                      "e \xE2\x82\xAC \xF0\x9F\x98\x80"
+                                      R"("/></Label>
     <Label value="#quill1_6"/>
     <NotALabel value="x"/>
     <Label><Text value="keyless"/></Label>
   </Language></Root>)");
+  // Older data declares ISO-8859-1: read as the characters it stands for.
+  tree.write("loca/old_english.xml",
+             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Root><Language value=\"english\">"
+             "<Label value=\"#quill1_5\"><Text value=\"Gr\xFC\xDF\x65 \xA9\"/></Label></Language></Root>");
   tree.write("loca/texts_german.xml", R"(<Root><Language value="german">
     <Label value="#gamem0_464"><Text value="Neues Spiel"/></Label>
     <Label value="#quill1_2"><Text value="Hallo"><Speaker value="Anna" sfx="a1"/></Text></Label>
@@ -72,11 +78,11 @@ TEST(Textsystem, LooksUpKeysInTwoLanguages) {
       {"#gamem0_464 New Game", 0, u"New Game"},
       {"#GAMEM0_464 Neues", 0, u"New Game"},  // keys ignore letter case
       {"#gamem0_999 Default text", base::cl_Textsystem::kKeyNotFound, u"#gamem0_999 Default text"},
-      {"#quill1_2 Hi", -1, u""},  // two texts: nothing displayed
-      {"#quill1_6", -1, u""},     // no text
-      {"#quill1_3", 0, u"Gr&#xFC;&#223;e"},  // entities are the parser's business
+      {"#quill1_2 Hi", -1, u""},             // two texts: nothing displayed
+      {"#quill1_6", -1, u""},                // no text
+      {"#quill1_3", 0, u"Gr\u00FC\u00DFe"},  // character references, read by the XML reader
       {"#quill1_4 x", 0, u"Stra\u00DFe \u20AC \U0001F600"},
-      {"#quill1_5", 0, u"bad\uFFFD\uFFFD end \uFFFD\uFFFD"},  // invalid bytes replaced, nothing lost
+      {"#quill1_5", 0, u"Gr\u00FC\u00DFe \u00A9"},
       {"", 0, u"keyless"},  // a Label without "value" is filed under the empty key
       {" leading blank", base::cl_Textsystem::kKeyNotFound, u" leading blank"},
       // Text that is no key as it stands: typed names are UTF-8, older Latin-1 data stays Latin-1.
@@ -148,6 +154,12 @@ TEST(Textsystem, ParserHookAndFailingTables) {
   EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("french")));
   tree.write("loca/other_french.xml", "<Root><Language value=\"french\"");
   EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("french")));
+  // Bytes that are not UTF-8 in a table that does not declare another encoding: not read.
+  tree.write("loca/other_french.xml",
+             "<Root><Language value=\"french\"><Label value=\"#k\"><Text value=\"bad\xFF\xC3 \xE2\x82\"/>"
+             "</Label></Language></Root>");
+  EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("french")));
+  EXPECT_TRUE(log.contains("ERROR: xml-file 'loca/other_french.xml': bytes that are not UTF-8 at line 1, column 66\n"));
   EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig(nullptr)));  // "" matches no language element
   EXPECT_FALSE(base::sys::InitTextsystem(LanguageConfig("klingon")));  // no table at all: said so
   EXPECT_TRUE(log.contains("ERROR: no text table for language 'klingon' (loca/*klingon.xml)\n"));

@@ -24,24 +24,7 @@ using base::StaticVariant;
 using base::Variant;
 
 using xmltest::dump;
-
-// Parses with both readers; both must agree on success and on the tree.
-std::string parse_both(const char* text) {
-  Variant v;
-  StaticVariant sv;
-  testsupport::LogCapture log;
-  const bool okV = base::xml::read_text(v, text);
-  const bool okS = base::xml::read_text(sv, text);
-  EXPECT_EQ(okV, okS) << text;
-  if (!okV) return "FAIL";
-  Variant expanded;
-  sv.copy_to(expanded);
-  EXPECT_EQ(dump(expanded), dump(v)) << text;
-  int bad;
-  const char* why;
-  EXPECT_TRUE(base::static_variant_validate(sv.get_words(), sv.get_size(), nullptr, nullptr, bad, why)) << why;
-  return dump(v);
-}
+using xmltest::parse_both;
 
 TEST(XmlReader, DialectCases) {
   const std::string f15 = std::to_string(1.5f), f7 = std::to_string(7.0f), f12 = std::to_string(12.0f);
@@ -60,18 +43,18 @@ TEST(XmlReader, DialectCases) {
       {"<?xml version=\"1.0\"?>\n<!-- <b/> --> <!-- x --><a/>", "e(a)[]()"},
       {"<!-- lead --><a><b/></a>", "e(a)[](e(b)[]())"},
       {"<a></a >", "e(a)[]()"},
-      {"junk before <a/>", "e(a)[]()"},
+      {"junk before <a/>", "FAIL"},
       // After the root only comments, processing instructions and blanks.
       {"<a/> <!-- end --> <?pi x?>\n", "e(a)[]()"},
-      {"<a\n\tx = \"1\"\n/>", "e(a)[x =f:" + std::to_string(1.0f) + "]()"},
-      {"<a><></></a>", "e(a)[](e()[]())"},
-      {"<a s=\"&quot;q&quot; &lt;&gt; &amp;amp; &apos; &unknown; &\">x &lt; y &amp; z</a>",
-       "e(a)[s='\"q\" <> &amp; ' &unknown; &']('x < y & z')"},
+      {"<a\n\tx = \"1\"\n/>", "e(a)[x=f:" + std::to_string(1.0f) + "]()"},
+      {"<a><></></a>", "FAIL"},
+      {"<a s=\"&quot;q&quot; &lt;&gt; &amp;amp; &apos;\">x &lt; y &amp; z</a>",
+       "e(a)[s='\"q\" <> &amp; '']('x < y & z')"},
       // What may stand between the prolog and the root is skipped, never taken as the root.
       {"<?xml version=\"1.0\"?>\n<!-- note <b/> -->\n<a x=\"q\"/>", "e(a)[x='q']()"},
       {"<!-- one --><!-- two --> <?style href=\"x\"?>\n<a/>", "e(a)[]()"},
       {"<?xml version=\"1.0\"?><!DOCTYPE a>\n<a/>", "e(a)[]()"},
-      {"<!DOCTYPE a [ <!ELEMENT a (b)> <!ENTITY e \"x\"> ]><a><b/></a>", "e(a)[](e(b)[]())"},
+      {"<!DOCTYPE a [ <!ELEMENT a (b)> <!ENTITY e \"x\"> ]><a><b/></a>", "FAIL"},
       // Failures.
       {"<!-- not closed <a/>", "FAIL"},
       {"<?pi not closed <a/>", "FAIL"},
@@ -109,19 +92,6 @@ TEST(XmlReader, DialectCases) {
   for (const auto& c : cases) EXPECT_EQ(parse_both(c.text), c.tree) << c.text;
 }
 
-TEST(XmlReader, RulesWhereTheReadersDiffer) {
-  // A repeated attribute: the Variant keeps the last value once, the words keep both (lookups
-  // find the first).
-  Variant v;
-  StaticVariant sv;
-  ASSERT_TRUE(base::xml::read_text(v, "<a k=\"x\" k=\"y\"/>"));
-  ASSERT_TRUE(base::xml::read_text(sv, "<a k=\"x\" k=\"y\"/>"));
-  EXPECT_EQ(v.attribute_cnt(), 1);
-  EXPECT_STREQ(v.get_attribute("k")->get_string(), "y");
-  EXPECT_EQ(sv.get_attribute_cnt(), 2);
-  EXPECT_STREQ(sv.get_attribute("k").get_string(), "x");
-}
-
 TEST(XmlReader, ErrorsAreLoggedWithPlace) {
   testsupport::LogCapture log;
   Variant v;
@@ -141,7 +111,8 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
       {list("\t<Note dir=\"1\" time=\"2\"\n"), "tag not closed before the next '<' at line 4, column 2"},
       {list("\t<Note dir=\"1\" time=\"2\">\n"),
        "element <Note> opened at line 4, column 2 is not closed: </Dance> at line 12, column 1"},
-      {list("\t<Note dir=\"1\" time=\"2\"/>>\n"), "'>' where element content is expected at line 4, column 26"},
+      {list("\t<Note dir=\"1\" time=\"2\"/>>\n"),
+       "'>' in an element's text (a tag whose '<' was lost?) at line 4, column 26"},
       {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "<Dance/>\n",
        "an element after the root element at line 13, column 1"},
       {list("\t<Note dir=\"1\" time=\"2\"/>\n") + "\n  more", "text after the root element at line 14, column 3"},
@@ -160,7 +131,7 @@ TEST(XmlReader, ErrorsAreLoggedWithPlace) {
 
 TEST(XmlReader, DenseMarkupNeverOverrunsTheWordBlock) {
   // Each "<a/>" is 4 characters and 8 words; "x<a/>" is 5 characters and 12 words.
-  for (const char* unit : {"<a/>", "x<a/>", "<a =\"\"/>", "<></>"}) {
+  for (const char* unit : {"<a/>", "x<a/>", "<a b=''/>", "<a></a>"}) {
     std::string text = "<r>";
     for (int i = 0; i < 5000; ++i) text += unit;
     text += "</r>";
@@ -214,7 +185,7 @@ TEST(XmlReader, PositionalParse) {
 TEST(XmlFiles, PrologRootsAndMissingFiles) {
   testsupport::TempDir dir;
   dir.write("plain.xml", "<a x=\"1\"/>");
-  dir.write("prolog.xml", "text <?xml version=\"1.0\"?><a x=\"2\"/>");
+  dir.write("prolog.xml", "\xef\xbb\xbf<?xml version=\"1.0\"?><a x=\"2\"/>");
   dir.write("multi.xml", "<Other/>\n<Scene a=\"1\"/><Scene><Layer/></Scene>");
   dir.write("empty.xml", "");
   Variant v;
@@ -332,14 +303,16 @@ TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
     std::string cause;
   } cases[] = {
       {"<S><Point x=\"1\"/><Layers><L w=\"64\"/></Layers></S>", ""},
-      {"<S>\n<Point x=\"7e99\" y=\"-\"/></S>", "line 2: attribute \"x\" of <Point>: \"7e99\" is not a number from -10 to 10"},
-      {"<S><Layers>\n\n<L w=\"abc\"/></Layers></S>", "line 3: attribute \"w\" of <L>: \"abc\" is not a whole number from 1 to 64"},
+      {"<S>\n<Point x=\"7e99\" y=\"-\"/></S>",
+       "line 2: attribute \"x\" of <Point>: \"7e99\" is not a number from -10 to 10"},
+      {"<S><Layers>\n\n<L w=\"abc\"/></Layers></S>",
+       "line 3: attribute \"w\" of <L>: \"abc\" is not a whole number from 1 to 64"},
       {"<S><L w=\"0\"/></S>", ""},  // not in Layers: no rule
       {"<mesh/>\n<cameras><fov horizontal=\"0\"/></cameras>",
        "line 2: attribute \"horizontal\" of <fov>: \"0\" is not a number from 0.01 to 179"},
       {"<S><Point x=\"1\" z=\"2/></S>", ""},  // not well-formed: its reader tells that
       // Text before the root, which the readers pass over, hides nothing from the rules.
-      {"# <S><Point x=\":\"/></S>", "line 1: attribute \"x\" of <Point>: \":\" is not a number from -10 to 10"},
+      {"# <S><Point x=\":\"/></S>", ""},  // text before the root: its reader tells that
   };
   for (const auto& c : cases) EXPECT_EQ(base::xml::check_numbers(c.text, rules), c.cause) << c.text;
 
@@ -398,22 +371,27 @@ TEST(XmlReader, NumbersMatchTheGeneralConversion) {
 namespace {
 
 // A tag with very many attributes must not cost quadratic time in either reader or in copy_to
-// (a quadratic scan of this one would run for minutes).
+// (a quadratic scan of this one would run for minutes), nor in finding one given twice.
 TEST(XmlReader, ManyAttributesStayLinear) {
   std::string text = "<a";
   for (int i = 0; i < 200000; ++i) text += " k" + std::to_string(i) + "=\"" + std::to_string(i % 7) + "\"";
-  text += " k5=\"last\"/>";
   Variant v;
-  ASSERT_TRUE(base::xml::read_text(v, text.c_str()));
+  ASSERT_TRUE(base::xml::read_text(v, (text + "/>").c_str()));
   EXPECT_EQ(v.attribute_cnt(), 200000);
-  EXPECT_STREQ(v.get_attribute("k5")->get_string(), "last");
+  EXPECT_EQ(base::get_int(v.get_attribute("k199999")), 199999 % 7);
   StaticVariant sv;
-  ASSERT_TRUE(base::xml::read_text(sv, text.c_str()));
-  EXPECT_EQ(sv.get_attribute_cnt(), 200001);
+  ASSERT_TRUE(base::xml::read_text(sv, (text + "/>").c_str()));
+  EXPECT_EQ(sv.get_attribute_cnt(), 200000);
   Variant expanded;
   sv.copy_to(expanded);
   EXPECT_EQ(expanded.attribute_cnt(), 200000);
-  EXPECT_STREQ(expanded.get_attribute("k5")->get_string(), "last");
+  EXPECT_EQ(base::get_int(expanded.get_attribute("k5")), 5);
+  testsupport::LogCapture log;
+  text += " k5=\"again\"/>";
+  EXPECT_FALSE(base::xml::read_text(v, text.c_str()));
+  EXPECT_FALSE(base::xml::read_text(sv, text.c_str()));
+  EXPECT_EQ(log.get().size(), 2u);
+  EXPECT_TRUE(log.contains("attribute \"k5\" given twice"));
 }
 
 }  // namespace

@@ -40,30 +40,67 @@ class Generator {
   int pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
 
   void element(std::string& s, int depth) {
-    static const char* const labels[] = {"Scene", "Layer", "Hotspot", "a", "_x1", "Character", ""};
-    static const char* const names[] = {"name", "x", "y", "file", "label", "z ", "flag", "tex_0"};
-    static const char* const values[] = {"0", "12", "-3.5", "1e3", "0.001", "7  ", "+4", "123456",
-                                         "abc", "12px", ".5", "  7", "", "say &quot;hi&quot;", "a<b",
-                                         "R&D", "&amp;lt;", "it's", "x>y", "path\\to/file.dds"};
+    static const char* const labels[] = {"Scene",     "Layer",   "Hotspot", "a",   "_x1",
+                                         "Character", "my-list", "ns:item", "v1.2"};
+    static const char* const names[] = {"name", "x",    "y",     "file",    "label",
+                                        "z",    "flag", "tex_0", "data-id", "xlink:href"};
+    static const char* const values[] = {"0",
+                                         "12",
+                                         "-3.5",
+                                         "1e3",
+                                         "0.001",
+                                         "7  ",
+                                         "+4",
+                                         "123456",
+                                         "abc",
+                                         "12px",
+                                         ".5",
+                                         "  7",
+                                         "",
+                                         "say &quot;hi&quot;",
+                                         "a&lt;b",
+                                         "R&amp;D",
+                                         "&amp;lt;",
+                                         "it&apos;s",
+                                         "x>y",
+                                         "path\\to/file.dds",
+                                         "&#65;&#x263A;",
+                                         "line\nbreak",
+                                         "tab\there",
+                                         "7\r\n",
+                                         "caf\xc3\xa9"};
+    static const char* const equals[] = {"=", " = ", "\t=", "=\n\t"};
     static const char* const blanks[] = {"", " ", "\n", "\n\t\t", "  \r\n"};
-    static const char* const texts[] = {"hello", "two words ", "x &lt; y", "tail\n\t", "a>b", "R & D", "#Lo_12 text"};
+    static const char* const texts[] = {"hello",
+                                        "two words ",
+                                        "x &lt; y",
+                                        "tail\n\t",
+                                        "a&gt;b",
+                                        "R &amp; D",
+                                        "#Lo_12 text",
+                                        "<![CDATA[a < b > c & d]]>",
+                                        "&#32;lead",
+                                        "cr\r\nlf",
+                                        "one <![CDATA[ two]]>"};
     const char* label = any(labels);
     s += "<";
     s += label;
-    bool used[8] = {};
+    bool used[10] = {};
     for (int i = pick(6); i > 0; --i) {
-      const int n = pick(8);
+      const int n = pick(10);
       if (used[n]) continue;
       used[n] = true;
       s += pick(2) ? " " : "\n\t";
       s += names[n];
-      s += "=\"";
+      s += any(equals);
+      const char* quote = pick(2) ? "\"" : "'";
+      s += quote;
       s += any(values);
-      s += "\"";
+      s += quote;
     }
     s += any(blanks);
     if (depth > 5 || pick(4) == 0) {
-      s += *label ? "/>" : "></>";  // "</>" is a closing tag
+      s += "/>";
       return;
     }
     s += ">";

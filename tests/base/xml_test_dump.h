@@ -1,10 +1,16 @@
 // A compact text form of a Variant tree for comparisons in the XML and tree tests:
-// e(label)[name=value,...](children...), floats as f:<value>, strings quoted.
+// e(label)[name=value,...](children...), floats as f:<value>, strings quoted; and the reading of
+// one text by both readers, which must agree.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/data/StaticVariant.h"
 #include "base/data/Variant.h"
+#include "base/data/Xml.h"
+#include "test_support.h"
 
 namespace xmltest {
 
@@ -21,6 +27,34 @@ inline std::string dump(const base::Variant& v) {
   s += "](";
   for (int i = 0; i < v.size(); ++i) s += (i ? "," : "") + dump(*v.child(i));
   return s + ")";
+}
+
+// Parses with both readers, which must agree on success, on the tree and on the error line; the
+// tree's dump, or "FAIL". error (when given) gets the error line without its "ERROR: xml-file
+// 'memory': " head.
+inline std::string parse_both(const char* text, std::string* error = nullptr) {
+  base::Variant v;
+  base::StaticVariant sv;
+  testsupport::LogCapture log;
+  const bool okV = base::xml::read_text(v, text);
+  const std::string lineV = log.text();
+  log.clear();
+  const bool okS = base::xml::read_text(sv, text);
+  EXPECT_EQ(okV, okS) << text;
+  EXPECT_EQ(lineV, log.text()) << text;
+  if (error) {
+    const std::string head = "ERROR: xml-file 'memory': ";
+    *error = lineV.rfind(head, 0) == 0 ? lineV.substr(head.size()) : lineV;
+    if (!error->empty() && error->back() == '\n') error->pop_back();
+  }
+  if (!okV) return "FAIL";
+  base::Variant expanded;
+  sv.copy_to(expanded);
+  EXPECT_EQ(dump(expanded), dump(v)) << text;
+  int bad;
+  const char* why;
+  EXPECT_TRUE(base::static_variant_validate(sv.get_words(), sv.get_size(), nullptr, nullptr, bad, why)) << why;
+  return dump(v);
 }
 
 }  // namespace xmltest

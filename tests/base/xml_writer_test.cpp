@@ -3,12 +3,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/data/StaticVariant.h"
-#include "base/text/Text.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/text/Text.h"
 #include "test_support.h"
+#include "xml_expat_oracle.h"
+#include "xml_test_dump.h"
 
 namespace {
 
@@ -39,8 +42,6 @@ TEST(XmlWriter, Layout) {
       {"<label>some text</label>", "<label>some text</label>\n"},
       {"<a><b><c/></b><d/></a>", "<a>\n\t<b>\n\t\t<c/>\n\t</b>\n\t<d/>\n</a>\n"},
       {"<a f=\"0.1\" g=\"1234567\"/>", "<a f=\"0.1\" g=\"1.23457e+06\"/>\n"},
-      {"<><x/></>", "<>\n\t<x/>\n</>\n"},
-      {"<a><></></a>", "<a>\n\t<></>\n</a>\n"},  // not "</>", which would close a
   };
   for (const auto& c : cases) EXPECT_EQ(written(read_xml(c.in)), c.out) << c.in;
 }
@@ -81,8 +82,8 @@ TEST(XmlWriter, AwkwardTextsReadBackUnchanged) {
     EXPECT_STREQ(sv.get_element(1).get_string(), t) << text;
   }
   // Plain data is written exactly as it stands.
-  Variant plain = read_xml("<a v=\"R&D > 2\">Tom & Jerry > x</a>");
-  EXPECT_EQ(written(plain), "<a v=\"R&D > 2\">Tom & Jerry > x</a>\n");
+  Variant plain = read_xml("<a v=\"R and D > 2, it's\">Tom and Jerry: it's 'x'</a>");
+  EXPECT_EQ(written(plain), "<a v=\"R and D > 2, it's\">Tom and Jerry: it's 'x'</a>\n");
 }
 
 TEST(XmlWriter, TextBeforeAnElementKeepsItsBlanks) {
@@ -167,6 +168,90 @@ TEST(XmlWriter, NestingPastTheReadersLimitIsRefused) {
   testsupport::LogCapture log;
   EXPECT_FALSE(base::xml::write_file(root, dir.path("deep.xml").c_str()));
   EXPECT_TRUE(log.contains("nested deeper"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every character a value may hold, alone and in the company that makes it special, written as
+// an attribute value and as two texts, reads back the same through both readers and through expat
+// (under the dialect's rules on text, xml_expat_oracle.h), and what expat reads is well-formed.
+TEST(XmlWriter, EveryCharacterReadsBackTheSameInBothReadersAndInExpat) {
+  std::vector<std::string> values = {"&amp;",
+                                     "R&D",
+                                     "&lt;tag&gt;",
+                                     "<tag>",
+                                     "a]]>b",
+                                     "]]>",
+                                     "\"'",
+                                     "'\"'",
+                                     "a\r\nb\rc\n",
+                                     "\r",
+                                     " lead",
+                                     "  two",
+                                     "\ttab",
+                                     "\nline",
+                                     "trail \t\n",
+                                     "&#65;",
+                                     "&bogus;",
+                                     "& alone",
+                                     "<!-- x -->",
+                                     "<![CDATA[x]]>",
+                                     "?>",
+                                     "--",
+                                     "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd",
+                                     "7",
+                                     " 7 ",
+                                     "-3.5e2"};
+  for (int c = 0x20; c < 0x7f; ++c) values.push_back(std::string(1, static_cast<char>(c)));
+  for (const char* blank : {"\t", "\n", "\r"}) values.push_back(blank);
+  for (const std::string& value : values) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    Variant tree;
+    tree.set_element("a");
+    tree.attribute("v")->set_string(value.c_str());
+    tree.add_element("t").set_string(value.c_str());
+    tree.add_element("b");
+    tree.add_element("t").set_string(value.c_str());
+    const std::string text = written(tree);
+    const std::string expected =
+        "e(a)[v=" + xmltest::typed_value(value) + "]('" + value + "',e(b)[](),'" + value + "')";
+    EXPECT_EQ(xmltest::parse_both(text.c_str()), expected) << text;
+    xmltest::cl_ExpatTree expat;
+    ASSERT_TRUE(expat.parse(text)) << expat.error << "\n" << text;
+    EXPECT_EQ(expat.dump, expected) << text;
+  }
+
+  // A label read from "&amp;" was written back as a raw '&', which other XML tools refuse.
+  const std::string back = written(read_xml("<Hotspot label=\"R&amp;D\">Tom &amp; Jerry</Hotspot>"));
+  EXPECT_EQ(back, "<Hotspot label=\"R&amp;D\">Tom &amp; Jerry</Hotspot>\n");
+  xmltest::cl_ExpatTree expat;
+  EXPECT_TRUE(expat.parse(back)) << expat.error;
+}
+
+// What XML 1.0 cannot hold (a control character, bytes that are not UTF-8, U+FFFE) is not
+// written: the file would be refused by every reader, the engine's among them.
+TEST(XmlWriter, CharactersXmlCannotHoldAreRefused) {
+  std::vector<std::string> values = {"\xff", "a\xc3", "\xed\xa0\x80", "\xef\xbf\xbe", "\x7f\x01"};
+  for (int c = 1; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') values.push_back(std::string("a") + static_cast<char>(c));
+  testsupport::TempDir dir;
+  for (const std::string& value : values) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    for (bool inText : {false, true}) {
+      Variant tree;
+      tree.set_element("a");
+      if (inText)
+        tree.add_element("t").set_string(value.c_str());
+      else
+        tree.attribute("v")->set_string(value.c_str());
+      testsupport::LogCapture log;
+      EXPECT_FALSE(base::xml::write_file(tree, dir.path("out.xml").c_str()));
+      EXPECT_TRUE(log.contains("holds a character XML cannot hold")) << log.text();
+      EXPECT_FALSE(std::filesystem::exists(dir.path("out.xml")));
+    }
+  }
 }
 
 }  // namespace

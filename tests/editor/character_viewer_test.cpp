@@ -727,8 +727,8 @@ TEST_F(CharacterViewerTest, ActorLabelsThatLeadOutOfTheFolderAreRefusedWhenTheLi
 }
 
 // The rows stay from frame to frame, each made anew in its place, so that the cut of a long label
-// is kept: made new every frame, a 120,000-byte label (no UTF-8: read as Latin-1) was measured
-// again each frame.
+// is kept: made new every frame, a 120,000-character label (written in Latin-1, as the list
+// declares, and read as UTF-8) was measured again each frame.
 TEST_F(CharacterViewerTest, TheRowsAndTheCutsOfTheirTextsAreKeptFromFrameToFrame) {
   std::string list = ListText();
   const size_t odo = list.find("<Character label=\"odo\"");
@@ -737,6 +737,10 @@ TEST_F(CharacterViewerTest, TheRowsAndTheCutsOfTheirTextsAreKeptFromFrameToFrame
   std::string label(120000, 'o');
   for (size_t i = 0; i < label.size(); i += 5) label[i] = '\xE9';
   list.insert(odo, "<Character label=\"" + label + "\"" + element.substr(22) + "\n");
+  ASSERT_NE(list.find("encoding=\"ISO-8859-1\""), std::string::npos);
+  std::string read;  // the label as read: each 0xE9 is U+00E9 in UTF-8
+  for (const char c : label) read += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
+  label = read;
   std::ofstream(m_data / quillane::kCharacterListFile) << list;
   ASSERT_TRUE(m_registry->LoadActorList(quillane::kCharacterListFile));
   cl_CharacterViewer* viewer = OpenViewer();

@@ -1,18 +1,21 @@
-// The signals that end the game end it at any moment of its start, between the long steps
-// (the device, the resource table, the mini-games' files), with its usual lines, instead of after
-// the whole start-up; a signal ignored when the program was started (nohup) stays ignored. What
-// the program does after the signal is measured in its own processor time, never the wall clock's.
+// The signals that end the game end it at any moment of its start, at the next check between
+// the long steps (the device and its programs, the resource table, the mini-games' files), with
+// its usual lines, instead of after the whole start-up; a signal ignored when the program was
+// started (nohup) stays ignored. Where the program ends is read from its log, never from how long
+// it took: a busy machine stretches a start, it does not move its checks.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/ProgramRun.h"
 
@@ -24,45 +27,69 @@ using testprogram::ReadFile;
 
 constexpr int kSignalStartMs = 120000;  // a program's start-up, generous for a loaded machine
 
-// The processor time a running process has used, user and system, in seconds.
-double ProcessSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const size_t name = stat.rfind(')');  // the name may hold spaces and parentheses
-  if (name == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(name + 2));
-  std::string field;
-  long long user = 0, system = 0;
-  for (int i = 3; i <= 15; ++i) {
-    fields >> field;
-    if (i == 14) user = std::stoll(field);
-    if (i == 15) system = std::stoll(field);
-  }
-  return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-// How a run of the program ended: its log, wait status and processor time at its end.
+// How a run of the program ended: its log and wait status.
 struct st_Run {
   std::string log;
-  int status = -1;     // -1: it stood still for the guard and was killed
-  double seconds = 0;  // user and system, from wait4
+  int status = -1;  // -1: it stood still for the guard and was killed
 };
 
 st_Run WaitForEnd(pid_t pid, const std::string& log) {
   st_Run run;
-  rusage usage{};
-  int status = 0;
-  if (testsupport::WaitUntil([&] { return wait4(pid, &status, WNOHANG, &usage) == pid; }, kSignalStartMs)) {
-    run.status = status;
-    run.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  } else {
-    kill(pid, SIGKILL);
-    testsupport::Wait(pid);
-  }
+  run.status = testsupport::WaitAtMost(pid, kSignalStartMs);
   run.log = ReadFile(log);
   return run;
+}
+
+// ---- a signal at an exact line of the log
+
+// For st_Command::prepare: the program stops at its start for the test, which traces it.
+void TracedByTheTest() {
+  if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+}
+
+int WaitStopped(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The bytes a write of the traced program hands the kernel (at most a page: a log line).
+std::string WrittenText(pid_t pid, uint64_t address, uint64_t size) {
+  std::string text(std::min<uint64_t>(size, 4096), '\0');
+  const iovec local{text.data(), text.size()};
+  const iovec remote{reinterpret_cast<void*>(address), text.size()};
+  const ssize_t got = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+  text.resize(got > 0 ? size_t(got) : 0);
+  return text;
+}
+
+// Runs the program started with TracedByTheTest until its main thread has written a log line
+// holding line, then sends it signal, aimed at that thread, which takes it as the write returns:
+// the signal comes exactly after that line, however fast the machine. The program then runs on
+// untraced. False (with *status its wait status) when it ended before the line.
+bool SignalAfterLine(pid_t pid, const std::string& line, int signal, int* status) {
+  *status = WaitStopped(pid);  // at its exec
+  if (!WIFSTOPPED(*status)) return false;
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool written = false;
+  int pass = 0;  // a signal the program got while traced, handed on
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass) != 0) return false;
+    pass = 0;
+    *status = WaitStopped(pid);
+    if (!WIFSTOPPED(*status)) return false;
+    if (WSTOPSIG(*status) != (SIGTRAP | 0x80)) {
+      pass = WSTOPSIG(*status);
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write)
+      written = WrittenText(pid, info.entry.args[1], info.entry.args[2]).find(line) != std::string::npos;
+    else if (info.op == PTRACE_SYSCALL_INFO_EXIT && written)
+      return syscall(SYS_tgkill, pid, pid, signal) == 0 && ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
+  }
 }
 
 class ProgramSignals : public ::testing::Test {
@@ -73,43 +100,53 @@ class ProgramSignals : public ::testing::Test {
   testprogram::TempDir m_dir{"quillane_signals"};
 };
 
-// SIGTERM once the log shows each moment of the start: before the device, while the device starts,
-// while the resource table loads; and SIGALRM, which by its default action ended the game with no
-// line, on the road to a new game while the mini-games' files are built. Before, the whole start-up
-// ran on for most of a second of processor time and only its first frame ended the game.
-TEST_F(ProgramSignals, ASignalEndsTheStartAtOnceWithItsUsualLines) {
+// The signal comes right after a line of the start: before the device, as the device starts (its
+// context and programs), as the resource table begins; and SIGALRM, which by its default action
+// ended the game with no line, on the road to a new game while the first mini-game's file is
+// built. Each time the start ends at the next check: the step after it never begins (its first
+// line never comes), and the program ends with its lines and exit code 0. Before, the device went
+// on through its set-up, and before that the whole start-up ran on until the first frame.
+TEST_F(ProgramSignals, ASignalEndsTheStartAtTheNextCheckWithItsUsualLines) {
   struct st_Moment {
-    const char* line;  // the log line after which the signal comes
-    bool newGame;      // the road to a new game (QuickLaunch), whose session builds the mini-games' files
+    const char* line;      // the log line after which the signal comes
+    const char* nextStep;  // the first line of the step after the next check
+    bool newGame;          // the road to a new game (QuickLaunch), whose session builds the mini-games' files
     int signal;
   };
   int index = 0;
   for (const st_Moment& moment :
-       {st_Moment{"Quillane starting", false, SIGTERM}, st_Moment{"Multisampling", false, SIGTERM},
-        st_Moment{"Initializing resource table", false, SIGTERM},
-        st_Moment{"Compile TrainTravel Minigame", true, SIGALRM}}) {
+       {st_Moment{"Quillane starting", "Multisampling", false, SIGTERM},
+        st_Moment{"Multisampling", "Display ", false, SIGTERM},
+        st_Moment{"Initializing resource table", "Loading resource", false, SIGTERM},
+        st_Moment{"Compile TrainTravel Minigame", "Compile Wiretap Minigame", true, SIGALRM}}) {
     SCOPED_TRACE(moment.line);
     const std::string user = m_dir.path("user" + std::to_string(index)),
                       log = m_dir.path(std::to_string(index++) + ".log");
     testprogram::WriteUserConfig(
         user, {{"ShowIntroMovies=\"1\"",
                 moment.newGame ? "ShowIntroMovies=\"0\" QuickLaunch=\"game\"" : "ShowIntroMovies=\"0\""}});
-    const pid_t pid = testprogram::StartProgram({"QUILLANE_HEADLESS=1"}, user, log);
+    testsupport::st_Command command = testprogram::Command({"QUILLANE_HEADLESS=1"}, user, log);
+    command.prepare = TracedByTheTest;
+    const pid_t pid = testsupport::Start(command);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return ReadFile(log).find(moment.line) != std::string::npos; }, kSignalStartMs, 1))
-        << ReadFile(log);
-    const double atSignal = ProcessSeconds(pid);
-    kill(pid, moment.signal);
+    int status = 0;
+    if (!SignalAfterLine(pid, moment.line, moment.signal, &status)) {
+      testsupport::WaitAtMost(pid, kSignalStartMs);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 126)
+        GTEST_SKIP() << "this machine lets no test trace its programs (kernel.yama.ptrace_scope 3)";
+      FAIL() << "the program ended before the line, status " << status << "\n" << ReadFile(log);
+    }
     const st_Run run = WaitForEnd(pid, log);
     ASSERT_NE(run.status, -1) << "the program did not end\n" << run.log;
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status << "\n" << run.log;
-    const double after = run.seconds - atSignal;
-    EXPECT_LE(after, 0.5 * testsupport::TimeScale()) << "processor seconds after the signal\n" << run.log;
-    EXPECT_NE(run.log.find(std::string("Quillane ends on SIG") + sigabbrev_np(moment.signal)), std::string::npos)
+    const size_t at = run.log.find(moment.line);
+    ASSERT_NE(at, std::string::npos) << run.log;
+    const std::string after = run.log.substr(at);
+    EXPECT_EQ(after.find(moment.nextStep), std::string::npos)
+        << "the start went on past its next check to \"" << moment.nextStep << "\"\n" << run.log;
+    EXPECT_NE(after.find(std::string("Quillane ends on SIG") + sigabbrev_np(moment.signal)), std::string::npos)
         << run.log;
-    EXPECT_NE(run.log.find("Quillane finished"), std::string::npos) << run.log;
-    std::printf("%s: %.2f processor seconds after the signal\n", moment.line, after);
+    EXPECT_NE(after.find("Quillane finished"), std::string::npos) << run.log;
   }
 }
 

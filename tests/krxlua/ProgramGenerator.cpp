@@ -24,14 +24,20 @@ int cl_Choices::Below(int n) {
 
 namespace {
 
-// What a value is: a whole number, a string, a boolean, a number or nil, or nothing at all (a
-// function that returns no value: its call gives nil).
-enum class en_Kind : uint8_t { NUM, STR, BOOL, MAYBE, NONE };
+// What a value is: a whole number, a string, a boolean, a number or nil, a number that may be a
+// float (FLT), or nothing at all (a function that returns no value: its call gives nil).
+enum class en_Kind : uint8_t { NUM, STR, BOOL, MAYBE, FLT, NONE };
 
 // Numbers held in variables, passed and returned stay within this; an expression may reach
 // kExpBound before it is brought back (Wrap), far inside 32 bits.
 constexpr int64_t kVarBound = 1000;
 constexpr int64_t kExpBound = int64_t(1) << 30;
+// FLT values, ints or floats, are whole eighths, exact in single precision (KRX) and in double
+// (Lua) alike, and printed only through ShowF, which finds eight times the value by comparisons
+// (the two print floats otherwise). Their bounds are kept in eighths; an expression may reach
+// kFltExpBound before it is brought back (WrapF), far inside a float's 24 bits.
+constexpr int64_t kFltVarBound = 500 * 8;
+constexpr int64_t kFltExpBound = int64_t(1) << 22;
 // Statements one call of a function, and the whole program, may run (estimated).
 constexpr int64_t kFunctionCost = 300;
 constexpr int64_t kProgramCost = 1500;
@@ -55,7 +61,7 @@ struct st_Function {
 // or the operator at its top.
 enum en_Level : uint8_t { kAtom, kAdditive, kMultiplicative, kComparison, kAnd, kOr };
 
-// An expression; lo and hi bound a number's value.
+// An expression; lo and hi bound a number's value (a FLT's in eighths).
 struct st_Exp {
   std::string text;
   int64_t lo = 0;
@@ -70,16 +76,34 @@ class cl_Generator {
   explicit cl_Generator(cl_Choices& c) : m_c(c) {}
 
   std::string Program() {
+    // Now and then a program may fail at run time (a "%" by zero, arithmetic on nil): both stop
+    // there, after the same output; the script system's roads, at the same line with the same words.
+    m_risky = m_c.Chance(20);
     const int globals = 1 + m_c.Below(4);
     for (int i = 0; i < globals; ++i) {
-      static const en_Kind kinds[] = {en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE, en_Kind::NUM};
-      const en_Kind kind = kinds[m_c.Below(5)];
+      static const en_Kind kinds[] = {en_Kind::NUM,   en_Kind::STR, en_Kind::BOOL,
+                                      en_Kind::MAYBE, en_Kind::NUM, en_Kind::FLT};
+      const en_Kind kind = kinds[m_c.Below(6)];
       const std::string name = "g" + std::to_string(i + 1);
       m_out += "local " + name + " = " + Literal(kind) + "\n";
       m_globals.push_back({name, kind});
     }
     m_out += "function Wrap(v)\n  if v < 0 then v = -v end\n  return v % 1000\nend\n";
     m_out += "function Show(v)\n  if v == nil then return \"nil\" end\n  return \"\" .. v\nend\n";
+    if (m_risky) {
+      // Int functions the interpreter runs in its register form, and their loops as int loops,
+      // each failing on a "%" by zero where its arguments say (a divisor that would turn negative,
+      // where the two would differ, is never reached).
+      m_out += "function Mod(a, b)\n  local r = a % b\n  if b > 5 then r = r % 0 end\n  return r\nend\n";
+      m_out +=
+          "function Steps(n, k)\n  local s = 0\n  local i = 0\n  while i < n do\n    s = s + i % (k - i)\n"
+          "    i = i + 1\n  end\n  return s\nend\n";
+    }
+    m_out += "function WrapF(v)\n  if v < 0 then v = -v end\n  return v % 500\nend\n";
+    m_out +=
+        "function ShowF(v)\n  local s = \"\"\n  if v < 0 then\n    s = \"-\"\n    v = -v\n  end\n"
+        "  local q = 0\n  local step = 4096\n  while step > 0 do\n"
+        "    if q + step <= v * 8 then q = q + step end\n    step = step >> 1\n  end\n  return s .. q\nend\n";
     const int functions = m_c.Below(kMaxFunctions + 1);
     for (int i = 0; i < functions; ++i) {
       if (m_c.Chance(20))
@@ -113,6 +137,7 @@ class cl_Generator {
     en_Kind result = en_Kind::NONE;
     bool function = false;
     bool noCalls = false;     // a nested or recursive function: it calls nothing, its cost stays known
+    bool shadows = false;     // a local of a global's name: no function is nested after it
     size_t callable = 0;      // the program's functions it may call: the first callable
     int loops = 0;
     int64_t multiplier = 1;  // runs of the statement being written per run of the body
@@ -134,8 +159,19 @@ class cl_Generator {
       case en_Kind::NUM: return std::to_string(m_c.Below(21));
       case en_Kind::STR: return std::string("\"") + kStrings[m_c.Below(8)] + "\"";
       case en_Kind::BOOL: return m_c.Below(2) ? "true" : "false";
+      case en_Kind::FLT: return FltLiteral(m_c.Below(161) - 80);
       default: return m_c.Chance(50) ? std::to_string(m_c.Below(10)) : "nil";
     }
+  }
+
+  // The literal of eighths / 8: a float, or now and then an int where it is whole; a negative
+  // one in parentheses.
+  std::string FltLiteral(int64_t eighths) {
+    static const char* const kFractions[] = {".0", ".125", ".25", ".375", ".5", ".625", ".75", ".875"};
+    const int64_t a = eighths < 0 ? -eighths : eighths;
+    std::string text = std::to_string(a / 8);
+    if (a % 8 || m_c.Chance(50)) text += kFractions[a % 8];
+    return eighths < 0 ? "(-" + text + ")" : text;
   }
 
   // A text that both print alike for a value of kind.
@@ -143,6 +179,7 @@ class cl_Generator {
     switch (kind) {
       case en_Kind::STR: return value;
       case en_Kind::BOOL: return "tostring(" + value + ")";
+      case en_Kind::FLT: return "ShowF(" + value + ")";
       default: return "Show(" + value + ")";
     }
   }
@@ -150,6 +187,11 @@ class cl_Generator {
   // ---- names in scope
   // The variables of kind the body sees; assignable: without loop counters and depths.
   bool IsGlobal(const st_Var* v) const { return v >= m_globals.data() && v < m_globals.data() + m_globals.size(); }
+  bool IsGlobalName(const std::string& name) const {
+    for (const st_Var& g : m_globals)
+      if (g.name == name) return true;
+    return false;
+  }
 
   std::vector<const st_Var*> Vars(en_Kind kind, bool assignable) const {
     std::vector<const st_Var*> out;
@@ -177,7 +219,7 @@ class cl_Generator {
     std::vector<const st_Function*> fit;
     auto take = [&](const st_Function& f) {
       const bool kindFits = f.result == result || (result == en_Kind::MAYBE && f.result == en_Kind::NONE) ||
-                            (result == en_Kind::MAYBE && f.result == en_Kind::NUM);
+                            ((result == en_Kind::MAYBE || result == en_Kind::FLT) && f.result == en_Kind::NUM);
       if (kindFits && m_body->cost + m_body->multiplier * f.cost <= m_body->limit) fit.push_back(&f);
     };
     if (!m_body->noCalls) {
@@ -230,7 +272,7 @@ class cl_Generator {
   static st_Exp Fixed(int64_t v) { return {std::to_string(v), v, v}; }
 
   st_Exp Num(int depth) {
-    switch (depth <= 0 ? m_c.Below(2) : m_c.Below(10)) {
+    switch (depth <= 0 ? m_c.Below(2) : m_c.Below(m_risky ? 12 : 10)) {
       case 0: return Fixed(m_c.Below(21));
       case 1: {
         const st_Var* v = PickVar(en_Kind::NUM, false);
@@ -260,11 +302,22 @@ class cl_Generator {
         return {Operand(a, {kMultiplicative}) + " * " + Atom(b), lo, hi, kMultiplicative};
       }
       case 7: {
-        // "%" where both languages agree: a non-negative left operand and a positive divisor.
+        // "%" where both languages agree: a non-negative left operand and a positive divisor, or
+        // -1 (0 in both). A divisor of low bits ("&" takes the same bits of a negative number in
+        // both) is in a register; in a risky program it may be 0.
         const st_Exp a = Num(depth - 1);
-        const int64_t k = 1 + m_c.Below(12);
         if (a.lo < 0) return {"Wrap(" + a.text + ")", 0, 999};
-        return {Atom(a) + " % " + std::to_string(k), 0, std::min(a.hi, k - 1), kMultiplicative};
+        switch (m_c.Below(5)) {
+          case 0: return {Atom(a) + " % -1", 0, 0, kMultiplicative};
+          case 1: {
+            const st_Exp b = Num(depth - 1);
+            return {Atom(a) + " % ((" + Atom(b) + " & 7) + 1)", 0, std::min<int64_t>(a.hi, 7), kMultiplicative};
+          }
+          default: {
+            const int64_t k = 1 + m_c.Below(12);
+            return {Atom(a) + " % " + std::to_string(k), 0, std::min(a.hi, k - 1), kMultiplicative};
+          }
+        }
       }
       case 8: {
         // Bit operators on non-negative operands (KRX's ints have 32 bits, Lua's 64), always in
@@ -285,12 +338,102 @@ class cl_Generator {
           default: return {"(" + Atom(a) + " >> " + std::to_string(k) + ")", a.lo >> k, a.hi >> k};
         }
       }
-      default: {
+      case 9: {
         if (const st_Function* f = PickFunction(en_Kind::NUM)) return {Call(*f, depth), -kVarBound, kVarBound};
         return {"Wrap(" + Num(depth - 1).text + ")", 0, 999};
       }
+      default: {
+        // Risky: a "%" by zero, or arithmetic on nil.
+        const st_Exp a = Num(depth - 1), b = Num(depth - 1);
+        switch (m_c.Below(5)) {
+          case 0:
+          case 1:
+            if (a.lo < 0) return {"Wrap(" + a.text + ")", 0, 999};
+            return {"Mod(" + a.text + ", " + Atom(b) + " & 7)", 0, std::min<int64_t>(a.hi, 5)};
+          case 2:
+          case 3: return {"Steps(" + std::to_string(m_c.Below(6)) + ", " + Atom(b) + " & 7)", 0, 21};
+          default: {
+            const st_Var* v = PickVar(en_Kind::MAYBE, false);
+            if (!v) return a;
+            return {"(" + v->name + " + " + Atom(b) + ")", b.lo - kVarBound, b.hi + kVarBound};
+          }
+        }
+      }
     }
   }
+
+  // ---- numbers that may be floats
+  // A FLT expression, its bounds in eighths.
+  st_Exp Flt(int depth) {
+    switch (depth <= 0 ? m_c.Below(2) : m_c.Below(11)) {
+      case 0: {
+        const int64_t v = m_c.Below(161) - 80;
+        return {FltLiteral(v), v, v};
+      }
+      case 1: {
+        const st_Var* v = PickVar(en_Kind::FLT, false);
+        if (!v) return Flt(0);
+        return {v->name, -kFltVarBound, kFltVarBound};
+      }
+      case 2: return Eighths(Num(depth - 1));  // an int is one too
+      case 3: {
+        const st_Exp a = Flt(depth - 1);
+        return {"(-" + Atom(a) + ")", -a.hi, -a.lo};
+      }
+      case 4:
+      case 5: {
+        const st_Exp a = Flt(depth - 1);
+        const st_Exp b = m_c.Below(3) ? Flt(depth - 1) : Eighths(Num(depth - 1));
+        return {Operand(a, {kAdditive, kMultiplicative}) + " + " + Operand(b, {kMultiplicative}), a.lo + b.lo,
+                a.hi + b.hi, kAdditive};
+      }
+      case 6: {
+        const st_Exp a = Flt(depth - 1);
+        const st_Exp b = m_c.Below(3) ? Flt(depth - 1) : Eighths(Num(depth - 1));
+        return {Operand(a, {kAdditive, kMultiplicative}) + " - " + Operand(b, {kMultiplicative}), a.lo - b.hi,
+                a.hi - b.lo, kAdditive};
+      }
+      case 7: {
+        // Times a small int, or divided by one of 1, -1, 0.5, 0.25 and 0.125: whole eighths stay so.
+        const st_Exp a = Flt(depth - 1);
+        static const char* const kDivisors[] = {"1", "-1", "0.5", "0.25", "0.125"};
+        static const int kFactors[] = {1, -1, 2, 4, 8};
+        const bool divide = m_c.Below(2);
+        const int pick = m_c.Below(5);
+        const int64_t k = divide ? kFactors[pick] : m_c.Below(7) - 3;
+        const int64_t lo = std::min(a.lo * k, a.hi * k), hi = std::max(a.lo * k, a.hi * k);
+        if (lo < -kFltExpBound || hi > kFltExpBound) return a;
+        if (divide)
+          return {Operand(a, {kMultiplicative}) + " / " + (k < 0 ? "(-1)" : kDivisors[pick]), lo, hi, kMultiplicative};
+        return {Operand(a, {kMultiplicative}) + " * " + (k < 0 ? "(" + std::to_string(k) + ")" : std::to_string(k)), lo,
+                hi, kMultiplicative};
+      }
+      case 8: {
+        // "%" of a non-negative value by a positive int or float of eighths.
+        const st_Exp a = Flt(depth - 1);
+        if (a.lo < 0) return {"WrapF(" + a.text + ")", 0, kFltVarBound};
+        const int64_t k = m_c.Below(2) ? 8 * (1 + m_c.Below(12)) : 1 + m_c.Below(40);
+        return {Atom(a) + " % " + FltLiteral(k), 0, std::min(a.hi, k - 1), kMultiplicative};
+      }
+      case 9: {
+        if (const st_Function* f = PickFunction(en_Kind::FLT)) return {Call(*f, depth), -8 * kVarBound, 8 * kVarBound};
+        return {"WrapF(" + Flt(depth - 1).text + ")", 0, kFltVarBound};
+      }
+      default: return {"WrapF(" + Flt(depth - 1).text + ")", 0, kFltVarBound};
+    }
+  }
+  static st_Exp Eighths(st_Exp e) {
+    e.lo *= 8;
+    e.hi *= 8;
+    return e;
+  }
+  // A FLT to store: inside kFltVarBound.
+  std::string StoredFlt(int depth) {
+    const st_Exp n = Flt(depth);
+    if (n.lo < -kFltVarBound || n.hi > kFltVarBound) return "WrapF(" + n.text + ")";
+    return n.text;
+  }
+
   // A number to store: inside kVarBound.
   std::string StoredNum(int depth) {
     const st_Exp n = Num(depth);
@@ -330,7 +473,7 @@ class cl_Generator {
   st_Exp Bool(int depth) {
     static const char* const kCompare[] = {"<", "<=", ">", ">=", "==", "~="};
     static const char* const kStrCompare[] = {"==", "~=", "<", "<=", ">", ">="};
-    switch (depth <= 0 ? m_c.Below(2) : m_c.Below(9)) {
+    switch (depth <= 0 ? m_c.Below(2) : m_c.Below(10)) {
       case 0: return {Literal(en_Kind::BOOL)};
       case 1: {
         const st_Var* v = PickVar(en_Kind::BOOL, false);
@@ -351,6 +494,13 @@ class cl_Generator {
         const st_Exp a = Bool(depth - 1), b = Bool(depth - 1);
         const std::string left = a.level == kAtom && m_c.Chance(30) ? "not " + a.text : Atom(a);
         return {left + (m_c.Below(2) ? " == " : " ~= ") + Atom(b), 0, 0, kComparison};
+      }
+      case 8: {
+        // Numbers that may be floats, with each other or with ints.
+        const st_Exp a = Flt(depth - 1), b = m_c.Below(2) ? Flt(depth - 1) : Num(depth - 1);
+        return {Operand(a, {kAdditive, kMultiplicative}) + " " + kCompare[m_c.Below(6)] + " " +
+                    Operand(b, {kAdditive, kMultiplicative}),
+                0, 0, kComparison};
       }
       default: {
         if (m_c.Chance(30))
@@ -383,12 +533,14 @@ class cl_Generator {
       case en_Kind::NUM: return StoredNum(depth);
       case en_Kind::STR: return Str(depth);
       case en_Kind::BOOL: return Bool(depth).text;
+      case en_Kind::FLT: return StoredFlt(depth);
       default: return Maybe(depth);
     }
   }
   en_Kind AnyKind() {
-    static const en_Kind kinds[] = {en_Kind::NUM, en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE};
-    return kinds[m_c.Below(5)];
+    static const en_Kind kinds[] = {en_Kind::NUM,  en_Kind::NUM,   en_Kind::STR,
+                                    en_Kind::BOOL, en_Kind::MAYBE, en_Kind::FLT};
+    return kinds[m_c.Below(6)];
   }
 
   // ---- statements
@@ -432,6 +584,7 @@ class cl_Generator {
       }
       case 1:
       case 2: {
+        if (m_c.Chance(25) && Redeclare()) return;
         const en_Kind kind = AnyKind();
         const std::string name = NewName("v");
         // A local without a value is nil, also where a loop set it before.
@@ -492,13 +645,45 @@ class cl_Generator {
         return;
       }
       default: {
-        if (m_body->function && !m_body->noCalls && m_body->loops == 0 && m_body->indent == 1 && m_c.Chance(50))
+        if (m_body->function && !m_body->noCalls && !m_body->shadows && m_body->loops == 0 && m_body->indent == 1 &&
+            m_c.Chance(50))
           Nested();
         else
           CallStatement();
         return;
       }
     }
+  }
+
+  // "local v = v op x": a local or parameter declared again, or in a function a global, its value
+  // read from the one it shadows. Only at the top of a function's body (or of the program), outside
+  // loops: KRX's local names its variable to the end of the function, Lua's only to the end of its
+  // block. False when there is none to take.
+  bool Redeclare() {
+    if (m_body->indent != (m_body->function ? 1 : 0) || m_body->loops) return false;
+    std::vector<st_Var> vars;
+    for (const std::vector<st_Var>* list : {&m_body->params, &m_body->locals, &m_globals}) {
+      if (list == &m_globals && !m_body->function) continue;
+      for (const st_Var& v : *list)
+        if (!v.fixed && v.kind != en_Kind::MAYBE) vars.push_back(v);
+    }
+    if (vars.empty()) return false;
+    const st_Var v = vars[size_t(m_c.Below(int(vars.size())))];
+    const std::string value = Root([&] {
+      switch (v.kind) {
+        case en_Kind::NUM: return "Wrap(" + v.name + " + " + Atom(Num(1)) + ")";
+        case en_Kind::FLT: return "WrapF(" + v.name + " - " + Atom(Flt(1)) + ")";
+        case en_Kind::STR: return "(" + v.name + " .. " + Str(1) + ")";
+        default: return "not " + v.name;
+      }
+    });
+    Simple("local " + v.name + " = " + value);
+    if (IsGlobalName(v.name)) {
+      // A function nested after it would see the local in Lua, the global in KRX.
+      m_body->shadows = true;
+      m_body->locals.push_back(v);
+    }
+    return true;
   }
 
   // A call whose value is dropped; now and then through a local holding the function.
@@ -530,7 +715,11 @@ class cl_Generator {
         kinds.push_back(declared.back().kind);
       } else {
         const st_Var* v = PickVar(AnyKind(), true);
-        if (!v || std::find(targets.begin(), targets.end(), v) != targets.end()) continue;
+        // Each name once: Lua leaves open which of two stores to one name comes last (a global
+        // and the local that shadows it are one name).
+        if (!v || std::find_if(targets.begin(), targets.end(), [&](const st_Var* t) { return t->name == v->name; }) !=
+                      targets.end())
+          continue;
         targets.push_back(v);
         kinds.push_back(v->kind);
       }
@@ -578,6 +767,12 @@ class cl_Generator {
     Block(depth - 1, 3);
     ++m_body->indent;
     if (!breakFirst && m_c.Chance(30)) Line("if " + Root([&] { return Bool(1).text; }) + " then break end");
+    if (m_risky && m_c.Chance(15)) {
+      // A "%" by zero in some iteration (a divisor that would turn negative is never reached).
+      const std::string target = "local " + NewName("v");
+      Line(target + " = (" + counter + " + " + std::to_string(m_c.Below(5)) + ") % (" +
+           std::to_string(m_c.Below(bound)) + " - " + counter + ")");
+    }
     Line(counter + " = " + counter + " + 1");
     --m_body->indent;
     m_body->multiplier = multiplier;
@@ -618,8 +813,9 @@ class cl_Generator {
   void Function() {
     st_Function f;
     f.name = NewName("F");
-    static const en_Kind kResults[] = {en_Kind::NUM, en_Kind::STR, en_Kind::BOOL, en_Kind::MAYBE, en_Kind::NONE};
-    f.result = kResults[m_c.Below(5)];
+    static const en_Kind kResults[] = {en_Kind::NUM,   en_Kind::STR,  en_Kind::BOOL,
+                                       en_Kind::MAYBE, en_Kind::NONE, en_Kind::FLT};
+    f.result = kResults[m_c.Below(6)];
     st_Body body;
     body.function = true;
     body.result = f.result;
@@ -689,6 +885,7 @@ class cl_Generator {
   bool m_calls = false;              // the expression being made calls a function
   bool m_volatileRead = false;       // ... and reads one of those globals
   bool m_forbidCalls = false;
+  bool m_risky = false;  // the program may fail: a "%" by zero, arithmetic on nil
 };
 
 }  // namespace

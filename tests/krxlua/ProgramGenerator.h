@@ -1,15 +1,25 @@
 // Random programs in the part of Lua 5.4 that the script language's Lua syntax reads alike:
-// whole-number arithmetic, strings and "..", booleans, nil, locals, while loops with "break",
+// whole-number arithmetic, numbers that may be floats, strings and "..", booleans, nil, locals
+// (now and then declared again, reading the one they shadow), while loops with "break",
 // if/elseif/else, functions with early, bare and missing returns, nested functions, recursion and
 // multiple assignment. Each program prints through Debugout(text); run by Lua 5.4 and by the
 // script system, the two outputs must be equal (LuaDiff.h).
 //
-// The programs keep to what both read the same: numbers stay whole and far from 32-bit overflow,
-// "%" only meets non-negative operands, conditions are true booleans (KRX takes 0 for false),
-// every ".." chain starts with a string and every operand of a binary operator is in parentheses
-// ("..", which KRX reads as "+", binds differently), no name is declared twice, every local has a
-// value, and calls pass exactly the parameters. Loops and recursion are bounded, so a program runs
-// a few thousand statements at most.
+// The programs are aimed at the interpreter's slow paths as much as at its fast ones: floats meet
+// every arithmetic operator and comparison (the general operations, and the fallbacks of the fused
+// int statements, int loops and register form, whose functions are called with ints and with
+// floats), "%" takes -1 and divisors from registers, and one program in five may fail at run time
+// by a "%" by zero (in a register-form function, an int loop, an int statement) or arithmetic on
+// nil, where every road must stop alike.
+//
+// The programs keep to what both read the same: ints stay far from 32-bit overflow, floats are
+// whole eighths (exact in KRX's single precision as in Lua's double) and are printed through a
+// function of comparisons (the two print floats differently), "%" only meets non-negative operands,
+// conditions are true booleans (KRX takes 0 for false), every ".." chain starts with a string and
+// every operand of a binary operator is in parentheses ("..", which KRX reads as "+", binds
+// differently), a name is declared again only at the top of a body (KRX's local reaches to the end
+// of its function), every local has a value, and calls pass exactly the parameters. Loops and
+// recursion are bounded, so a program runs a few thousand statements at most.
 #pragma once
 
 #include <cstddef>

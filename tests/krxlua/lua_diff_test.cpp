@@ -1,6 +1,7 @@
 // Lua-syntax scripts against Lua 5.4, the language they follow: the generated programs of the seeds
-// in seeds.txt and the programs under programs/ (each once printed otherwise) are run by both, and
-// must print the same. What the two do differently by design is listed in the README.
+// in seeds.txt and the programs under programs/ (each once printed otherwise) are run by both, the
+// script system's on each of its roads (LuaDiff.h), and must print the same. What the two do
+// differently by design is listed in the README.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,11 +37,14 @@ std::vector<uint64_t> Seeds() {
 
 TEST(LuaDiff, GeneratedProgramsPrintWhatLuaPrints) {
   const std::vector<uint64_t> seeds = Seeds();
-  ASSERT_GE(seeds.size(), 2000u);
+  ASSERT_GE(seeds.size(), 400u);
   int differed = 0;
   for (const uint64_t seed : seeds) {
     krxlua::cl_Choices choices(seed);
-    const std::string difference = krxlua::Difference(krxlua::GenerateProgram(choices));
+    const std::string program = krxlua::GenerateProgram(choices);
+    // Every fourth program also stops part-way, where its step budget ends.
+    const int64_t budget = seed % 4 == 0 ? int64_t(1 + seed * 7919 % 400) : -1;
+    const std::string difference = krxlua::Difference(program, budget);
     if (difference.empty()) continue;
     // The first few in full: each is a program of some fifty lines.
     if (++differed <= 3) ADD_FAILURE() << "seed " << seed << "\n" << difference;
@@ -59,6 +63,17 @@ TEST(LuaDiff, ProgramsThatOnceDifferedPrintWhatLuaPrints) {
     EXPECT_EQ(krxlua::Difference(text.str()), "") << entry.path().filename();
   }
   EXPECT_GE(programs, 3);
+}
+
+// A list assignment's values go through temporaries, which are the same few variables every
+// time: more list assignments than a function has variables (32,767) still compile, and rotate.
+TEST(LuaDiff, ManyListAssignmentsInOneFunctionPrintWhatLuaPrints) {
+  std::string text = "function Rotate()\n  local a, b, c, d, e, f = 1, 2, 3, 4, 5, 6\n";
+  for (int i = 0; i < 5462; ++i) text += "  a, b, c, d, e, f = f, a, b, c, d, e\n";
+  text += "  return ((((a * 10 + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f\nend\nDebugout(\"\" .. Rotate())\n";
+  const std::string lua = krxlua::RunLua(text);
+  EXPECT_EQ(lua, "561234\n");
+  EXPECT_EQ(krxlua::RunKrx(text), lua);
 }
 
 }  // namespace

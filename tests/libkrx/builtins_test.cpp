@@ -19,7 +19,9 @@ TEST(NumberLiteral, ParsesLikeTheCompiler) {
   } cases[] = {
       {"0x1F", "int:31"}, {"12abc", ""},     {"42", "int:42"},         {"1.5f", "float:1.500000"},
       {"0b101", "int:5"}, {"0x1.8", "float:1.500000"}, {"", ""},      {"abc", ""},
-      {"7.", "float:7.000000"}, {"0b12", ""}, {"4294967295", "int:-1"}, {"0xFFFFFFFF", "int:-1"},
+      {"7.", "float:7.000000"}, {"0b12", ""}, {"2147483647", "int:2147483647"}, {"0xFFFFFFFF", "int:-1"},
+      // A decimal int past the largest int keeps its value as a float, as one past 32 bits does.
+      {"3000000000", "float:3000000000.000000"}, {"4294967295", "float:4294967296.000000"},
       // Past 32 bits the value is kept, as a float.
       {"4294967296.0", "float:4294967296.000000"}, {"5000000000.5", "float:5000000000.000000"},
       {"99999999999", "float:99999997952.000000"}, {"0x100000000", "float:4294967296.000000"},
@@ -51,7 +53,7 @@ TEST_F(Builtins, StringsStopGrowingAtTheCap) {
 }
 
 // Numbers past 32 bits, as literals and through the conversions: a float keeps its value, an int
-// literal that does not fit is a compile error, and toint saturates.
+// literal that does not fit an int is a compile error, and toint saturates.
 TEST_F(Builtins, NumbersPast32BitsKeepTheirValue) {
   struct st_Case {
     const char* source;
@@ -65,16 +67,48 @@ TEST_F(Builtins, NumbersPast32BitsKeepTheirValue) {
       {"return toint(\"99999999999\");", "int:2147483647"},
       {"return toint(\"5000000000.5\");", "int:2147483647"},
       {"return toint(\"2147483647\");", "int:2147483647"},
+      {"return toint(\"3000000000\");", "int:2147483647"},
+      // A decimal int literal is its value, not its bits: past 2147483647 it is refused (below),
+      // in either syntax, but for 2147483648 after a minus, which the wrapping ints take as its value.
+      {"return 2147483647;", "int:2147483647"},
+      {"return -2147483648;", "int:-2147483648"},
+      {"return 5 - 2147483648;", "int:-2147483643"},
+      {"return 0x80000000;", "int:-2147483648"},
   };
   for (const st_Case& c : cases) {
     Messages().clear();
     EXPECT_EQ(krxtest::Describe(KRX::CompileText(c.source, nullptr)), c.result) << c.source;
     EXPECT_TRUE(Messages().empty()) << c.source << ": " << Messages()[0];
   }
+  const struct {
+    const char* source;
+    const char* message;
+  } refused[] = {
+      {"return 2147483648;", "(1) : Number '2147483648' is past the largest int, 2147483647 (a float is written with a "
+                             "fraction: 2147483648.0)"},
+      {"int a = 1;\nreturn 3000000000;",
+       "(2) : Number '3000000000' is past the largest int, 2147483647 (a float is written with a fraction: "
+       "3000000000.0)"},
+      {"return 4294967295;", "(1) : Number '4294967295' is past the largest int, 2147483647 (a float is written with a "
+                             "fraction: 4294967295.0)"},
+      {"return 99999999999;", "(1) : Number '99999999999' does not fit in 32 bits"},
+      {"return 0x100000000;", "(1) : Number '0x100000000' does not fit in 32 bits"},
+  };
+  for (const auto& c : refused) {
+    Messages().clear();
+    EXPECT_TRUE(KRX::CompileText(c.source, nullptr).IsNil()) << c.source;
+    ASSERT_FALSE(Messages().empty()) << c.source;
+    EXPECT_EQ(Messages()[0], c.message);
+  }
+  // The Lua syntax the same; Lua itself reads 3000000000 as an int of 64 bits.
   Messages().clear();
-  EXPECT_TRUE(KRX::CompileText("return 99999999999;", nullptr).IsNil());
+  EXPECT_FALSE(Compile("local big = 3000000000\nDebugout(\"\" .. big)\n", "big.lua"));
   ASSERT_FALSE(Messages().empty());
-  EXPECT_EQ(Messages()[0], "(1) : Number '99999999999' does not fit in 32 bits");
+  EXPECT_EQ(Messages()[0], "big.lua(1) : Number '3000000000' is past the largest int, 2147483647 (a float is written "
+                           "with a fraction: 3000000000.0)");
+  Messages().clear();
+  EXPECT_TRUE(Compile("local small = -2147483648\nDebugout(\"\" .. small)\n", "small.lua"));
+  EXPECT_EQ(AllMessages(), "-2147483648\n");
 }
 
 TEST_F(Builtins, RootHoldsTheBuiltinsAndTypeConstants) {

@@ -239,6 +239,7 @@ TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
       {"small_functions", 14.0},   // 11.8
       {"one_function", 24.0},      // 20.3
       {"one_line", 32.0},          // 25.4
+      {"dense_lines", 46.0},       // 41.3
       {"loop_body", 24.0},         // 20.4
       {"if_body", 24.0},           // 20.4
       {"do_body", 24.0},           // 20.3

@@ -17,7 +17,9 @@ struct ErrorCase {
   std::function<void(Asm&)> code;
   std::vector<Slot> slots = {};
   int returnType = TYPE_AUTO;
-  int line = 7;  // the callee's checks report the callee's line, -1 before its first line
+  // The callee's checks report the callee's line, -1 before its first line; a call whose
+  // arguments do not fit the function, the call's.
+  int line = 7;
 };
 
 class VmErrors : public krxtest::VmTest {};
@@ -79,12 +81,12 @@ TEST_F(VmErrors, EachFaultEndsTheThreadWithItsText) {
       {"asm code is corrupted - no beginning 'OP_INIT_FUNC' found before function call",
        [](Asm& a) { a.Int(1).Global("nofn").Call(); }},
       {"Try to call the function 'takesOne' which is defined with 1 paramters with 2 values.",
-       [](Asm& a) { a.FuncInit().Int(1).Int(2).Global("takesOne").Call(); }, {}, TYPE_AUTO, -1},
+       [](Asm& a) { a.FuncInit().Int(1).Int(2).Global("takesOne").Call(); }},
       {"Unable to initialize the parameter 1 of function call of 'takesOne'. A parameter from the type 'int' was "
        "expected, but it was found a value of the type 'string(const)'",
-       [](Asm& a) { a.FuncInit().Str("x").Global("takesOne").Call(); }, {}, TYPE_AUTO, -1},
+       [](Asm& a) { a.FuncInit().Str("x").Global("takesOne").Call(); }},
       {"Missing parameters at function call of 'takesOne'. The parameter 1 is missing.",
-       [](Asm& a) { a.FuncInit().Global("takesOne").Call(); }, {}, TYPE_AUTO, -1},
+       [](Asm& a) { a.FuncInit().Global("takesOne").Call(); }},
       {"can only return one value on return", [](Asm& a) { a.FuncInit().Int(1).Int(2).Return(); }},
       {"asm code is corrupted - no beginning 'OP_INIT_FUNC' found before function call", [](Asm& a) { a.Int(1).Return(); }},
       {"return: missing return value (int)", [](Asm& a) { a.FuncInit().Return(); }, {}, VT_INT},

@@ -164,11 +164,11 @@ class DanceGame : public minigametest::MinigameTest {
     for (int i = 0; i < limit && !done(); ++i) Frame();
     return done();
   }
-  // Clicks tutorials away while the game ends (each goes once it has been read); true once the
+  // Clicks tutorials away while the game ends (each once it takes a click); true once the
   // manager holds no game.
   bool FinishGame(int limit = 240) {
     for (int i = 0; i < limit && m_games->IsRunning(); ++i) {
-      Mouse(base::ICMD::LEFT_UP, 10.0f, 10.0f);
+      if (quillane::i_Minigame* game = m_games->GetGame()) ClickHelp(*game);
       Frame();
     }
     return !m_games->IsRunning();

@@ -65,7 +65,7 @@ TEST_F(GridGameTest, AClickOnAHelpBoxNeverReachesTheBoard) {
   ASSERT_TRUE(StartGame("FloorLights", m_counts[0]));
   cl_WiretapPanel* board = Board("FloorLights");
   ASSERT_NE(board, nullptr);
-  auto holding = [&] {  // the box before goes once it has been read
+  auto holding = [&] {  // the box before goes with the fade-out the click began
     for (int i = 0; i < 200; ++i) {
       float x = 0.0f, y = 0.0f;
       if (board->GetPlayTarget("tutorial", x, y)) return true;

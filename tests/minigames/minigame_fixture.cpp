@@ -5,6 +5,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/math/Random.h"
+#include "base/app/ICMD.h"
 #include "base/system.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/session/Session.h"
@@ -93,6 +94,14 @@ void MinigameTest::SetState(const char* path, int value) {
 
 void MinigameTest::Mouse(int type, float x, float y) {
   Input(frametest::Mouse(type, static_cast<int>(x), static_cast<int>(y)));
+}
+
+bool MinigameTest::ClickHelp(quillane::i_Minigame& game) {
+  float x = 0.0f, y = 0.0f;
+  if (!game.GetPlayTarget("tutorial", x, y)) return false;
+  Mouse(base::ICMD::LEFT_DOWN, x, y);
+  Mouse(base::ICMD::LEFT_UP, x, y);
+  return true;
 }
 
 }  // namespace minigametest

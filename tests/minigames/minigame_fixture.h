@@ -38,6 +38,9 @@ class MinigameTest : public sessiontest::SessionInputTest {
   void SetState(const char* path, const char* value);  // a game-state attribute, made when missing
   void SetState(const char* path, int value);
   void Mouse(int type, float x, float y);
+  // A click on the game's help box once it takes one, as the play driver clicks it: one click,
+  // not one a frame, whose presses the system would pair into double clicks. True when it clicked.
+  bool ClickHelp(quillane::i_Minigame& game);
 
   // The tests' completion events count here: a game still held at the end of a test is shut
   // down with the session, after the test body.

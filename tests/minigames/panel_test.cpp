@@ -99,14 +99,16 @@ TEST_F(MinigameTest, TutorialBoxesOfOneTriggerShowInTurnForTheirFullTime) {
   ASSERT_TRUE(StartProbe(counts));
   cl_ProbeGame& game = *Probe();
   ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Start", false));
-  base::ICMD click;
-  click.type = base::ICMD::LEFT_UP;
+  base::ICMD press, release;
+  press.type = base::ICMD::LEFT_DOWN;
+  release.type = base::ICMD::LEFT_UP;
   auto framesOf = [&](const char* text, bool clickInFadeIn) {
     int frames = 0;
     while (game.GetActiveTutorial() && game.GetActiveTutorial()->m_Text == text && frames < 200) {
       EXPECT_TRUE(game.UpdateTutorial(0.1f));
       if (frames == 1 && clickInFadeIn) {
-        EXPECT_TRUE(game.HandleTutorialInput(click));
+        EXPECT_TRUE(game.HandleTutorialInput(press));
+        EXPECT_TRUE(game.HandleTutorialInput(release));
       }
       ++frames;
     }
@@ -120,38 +122,46 @@ TEST_F(MinigameTest, TutorialBoxesOfOneTriggerShowInTurnForTheirFullTime) {
   EXPECT_EQ(game.GetTutorialCount(), 1) << "shown boxes leave the list";
   EXPECT_FALSE(game.UpdateTutorial(0.1f)) << "the Win box is not armed";
 
-  // A click in the hold (after its first half second) leaves one second of fade-out.
+  // A click in the hold (after its first second in full view) leaves one second of fade-out.
   ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Win", false));
-  for (int i = 0; i < 12; ++i) game.UpdateTutorial(0.1f);
-  EXPECT_TRUE(game.HandleTutorialInput(click));
+  for (int i = 0; i < 17; ++i) game.UpdateTutorial(0.1f);
+  EXPECT_TRUE(game.HandleTutorialInput(press));
+  EXPECT_TRUE(game.HandleTutorialInput(release));
   int left = 0;
   while (game.GetActiveTutorial() && left < 100) game.UpdateTutorial(0.1f), ++left;
   EXPECT_LE(left, 12);
 }
 
 // A box that ran its time gives way to the next: a click 0.2 s into the next one's full view was
-// meant for the box before and leaves it open, and so does the release of a press made then; a
-// click from its first half second on closes it.
-TEST_F(MinigameTest, AClickInTheFirstHalfSecondOfANewBoxIsNotTakenForIt) {
+// meant for the box before and leaves it open, and so does the release, 1.2 s in, of a press made
+// 0.3 s in; a click from its first second on closes it. A press on the board before a box came is
+// the board's: its release, once the box takes clicks, leaves the box open.
+TEST_F(MinigameTest, AClickInTheFirstSecondOfANewBoxIsNotTakenForIt) {
   st_EventCounts& counts = m_counts[0];
   ASSERT_TRUE(StartProbe(counts));
   cl_ProbeGame& game = *Probe();
-  ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Start", false));
   base::ICMD press, release;
   press.type = base::ICMD::LEFT_DOWN;
   release.type = base::ICMD::LEFT_UP;
   auto run = [&game](float seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 10.0f + 0.5f); ++i) game.UpdateTutorial(0.1f);
   };
-  auto stillOpen = [&game] {
+  auto stillOpen = [&game](const char* text) {
     const auto* box = game.GetActiveTutorial();
-    return box && box->m_Text == "#probe0_2 Second box" && box->m_Remaining > 1.0f;
+    return box && box->m_Text == text && box->m_Remaining > 1.0f;
   };
+  EXPECT_FALSE(game.HandleTutorialInput(press)) << "no box: the press is the board's";
+  ASSERT_TRUE(game.TriggerTutorial(game.GetMissionPath(), "Start", false));
+  for (int i = 0; i < 20 && !game.IsPlayCondition("idle"); ++i) game.UpdateTutorial(0.1f);
+  run(1.5f);
+  EXPECT_TRUE(game.HandleTutorialInput(release));
+  EXPECT_TRUE(stillOpen("#probe0_1 First box")) << "the release of a press made before the box came";
+
   for (int i = 0; i < 200 && game.GetActiveTutorial() && game.GetActiveTutorial()->m_Text == "#probe0_1 First box";
        ++i)
     game.UpdateTutorial(0.1f);
   for (int i = 0; i < 20 && !game.IsPlayCondition("idle"); ++i) game.UpdateTutorial(0.1f);
-  ASSERT_TRUE(stillOpen()) << "the second box stands in full view";
+  ASSERT_TRUE(stillOpen("#probe0_2 Second box")) << "the second box stands in full view";
   float x = 0.0f, y = 0.0f;
   EXPECT_FALSE(game.GetPlayTarget("tutorial", x, y)) << "a click would not close it yet";
 
@@ -159,24 +169,24 @@ TEST_F(MinigameTest, AClickInTheFirstHalfSecondOfANewBoxIsNotTakenForIt) {
   EXPECT_TRUE(game.HandleTutorialInput(press));
   EXPECT_TRUE(game.HandleTutorialInput(release));
   run(0.1f);
-  EXPECT_TRUE(stillOpen()) << "a click 0.2 s after the change";
+  EXPECT_TRUE(stillOpen("#probe0_2 Second box")) << "a click 0.2 s after the change";
   EXPECT_TRUE(game.HandleTutorialInput(press));
-  run(0.4f);
+  run(0.9f);
   EXPECT_TRUE(game.HandleTutorialInput(release));
-  EXPECT_TRUE(stillOpen()) << "the release of a press made 0.3 s after the change";
+  EXPECT_TRUE(stillOpen("#probe0_2 Second box")) << "the release of a press made 0.3 s after the change";
 
   EXPECT_TRUE(game.GetPlayTarget("tutorial", x, y));
   EXPECT_TRUE(game.HandleTutorialInput(press));
   EXPECT_TRUE(game.HandleTutorialInput(release));
-  EXPECT_FALSE(stillOpen()) << "a click 0.8 s after the change starts the fade-out";
+  EXPECT_FALSE(stillOpen("#probe0_2 Second box")) << "a click 1.2 s after the change starts the fade-out";
 }
 
-// A help box must have been seen before a click closes it: half a second in full view, shown in
-// at least three pictures by the time of the click. Two long frames of 0.9 s are too short a look
-// for a click 0.2 s into the second, read before the next frame or, as a window reads it, after
-// it. At any frame length a click closes the box from the first picture on which it is due, and
-// not one sooner.
-TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictures) {
+// A help box must have been seen before a click closes it: a second in full view, shown in at
+// least three pictures by the time of the click. Two long frames of 1.2 s are too short a look
+// for a click in the second, read before the next frame or, as a window reads it, after it. At
+// any frame length a click closes the box from the first picture on which it is due, and not one
+// sooner.
+TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenASecondInThreePictures) {
   struct cl_Box {
     cl_ProbeGame game{10.0f};  // the games' display time
     explicit cl_Box(float frame) {
@@ -199,23 +209,23 @@ TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictu
     }
   };
   {
-    cl_Box box(0.9f);
-    box.game.UpdateTutorial(0.9f);
-    EXPECT_FALSE(box.Closes(0)) << "a click 0.2 s into the second long frame";
+    cl_Box box(1.2f);
+    box.game.UpdateTutorial(1.2f);
+    EXPECT_FALSE(box.Closes(0)) << "a click in the second long frame";
   }
   {
-    cl_Box box(0.9f);
-    box.game.UpdateTutorial(0.9f);
-    box.game.UpdateTutorial(0.9f);  // made while the hand clicked
+    cl_Box box(1.2f);
+    box.game.UpdateTutorial(1.2f);
+    box.game.UpdateTutorial(1.2f);  // made while the hand clicked
     EXPECT_FALSE(box.Closes(1)) << "the same click read a frame later";
   }
-  for (const float frame : {1.0f / 60.0f, 0.1f, 0.3f, 0.9f}) {
+  for (const float frame : {1.0f / 60.0f, 0.1f, 0.3f, 1.2f}) {
     SCOPED_TRACE("frames of " + std::to_string(frame) + " s");
     cl_Box box(frame);
     int pictures = 1;
     float seen = 0.0f;  // since the first picture in full view
     for (; pictures < 200; ++pictures, seen += frame) {
-      const bool due = pictures >= 3 && seen >= 0.5f;
+      const bool due = pictures >= 3 && seen >= 1.0f;  // summed as the game sums its frames
       const bool closes = box.Closes(0);
       EXPECT_EQ(closes, due) << "a click after " << pictures << " pictures and " << seen << " s";
       if (closes || due) break;
@@ -225,13 +235,13 @@ TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictu
   }
 }
 
-// Every help box of every game, in English and in German, stands until its text can be read at
-// fifteen characters a second (the half of its fade-in in which it shows counting as read),
-// however hurried the player: clicked at every frame from its first picture in full view on,
-// among them a second click 0.6 s after it appeared (which closed Sabotage's six-line rule box),
-// it is still in full view until then. Clicked, it goes as soon as it is read rather than
-// standing its whole display time.
-TEST_F(MinigameTest, EveryHelpBoxOfEveryGameStandsUntilItIsRead) {
+// Every help box of every game, in English and in German, at frames of a tenth of a second: a
+// click at every frame from the first of its fade-in on is let go until it has stood a second in
+// full view, and the first click after that closes it (the Sabotage boxes stood 21 s and 23 s
+// when a click only hurried them to their reading time). A double click whose second press comes
+// in that first due frame is let go whole, its first press having come too soon. Left alone, each
+// box goes by itself after its display time, or once its long text can be read.
+TEST_F(MinigameTest, EveryHelpBoxOfEveryGameIsClosedByAClickOnceSeenAndNotSooner) {
   namespace fs = std::filesystem;
   fs::create_directories(m_dir / "loca");
   for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
@@ -239,9 +249,17 @@ TEST_F(MinigameTest, EveryHelpBoxOfEveryGameStandsUntilItIsRead) {
   const base::Variant* localization = base::sys::GetConfig().get_element("Localization");
   ASSERT_NE(localization, nullptr);
   constexpr float kFrame = 0.1f;
-  base::ICMD press, release;
+  constexpr int kDueFrame = 10;  // pictures in full view before the click's, at a tenth of a second
+  base::ICMD press, release, pair;
   press.type = base::ICMD::LEFT_DOWN;
   release.type = base::ICMD::LEFT_UP;
+  pair.type = base::ICMD::DOUBLE_CLICK;
+  auto click = [&](quillane::i_Minigame& game) {
+    EXPECT_TRUE(game.HandleTutorialInput(press));
+    EXPECT_TRUE(game.HandleTutorialInput(release));
+  };
+  auto inFullView = [](const quillane::st_Tutorial& box) { return box.m_FadeTimer == 0.0f && box.m_Remaining > 1.0f; };
+  enum en_Hand { CLICKS, DOUBLE_CLICK, NONE };
   int boxes = 0;
   for (const char* language : {"English", "German"}) {
     base::Variant texts;
@@ -249,43 +267,62 @@ TEST_F(MinigameTest, EveryHelpBoxOfEveryGameStandsUntilItIsRead) {
     texts.attribute("Language")->set_string(language);
     ASSERT_TRUE(base::sys::InitTextsystem(texts)) << language;
     for (int g = 0; const char* name = quillane::RegisteredGameName(g); ++g) {
-      std::unique_ptr<quillane::i_Minigame> game(quillane::MakeGame(name));
-      ASSERT_NE(game, nullptr) << name;
-      std::vector<std::string> triggers;
-      for (const quillane::st_Tutorial& t : game->GetTutorials())
-        if (std::find(triggers.begin(), triggers.end(), t.m_Trigger.c_str()) == triggers.end())
-          triggers.emplace_back(t.m_Trigger.c_str());
-      for (const std::string& trigger : triggers) {
-        ASSERT_TRUE(game->TriggerTutorial("", trigger.c_str(), false));
-        while (const quillane::st_Tutorial* box = game->GetActiveTutorial()) {
-          base::tString<base::BaseUnicodeString> shown;
-          base::sys::Localize(box->m_Text.c_str(), shown);
-          const std::string text = base::str::convert_unicode_to_string(shown).c_str();
-          SCOPED_TRACE(std::string(language) + ", " + name + ": " + text);
-          ASSERT_NE(text.front(), '#') << "no text for the box";
-          const float reading = static_cast<float>(shown.size()) / 15.0f - 0.5f;
-          // Up to its first picture in full view, then clicked at every frame.
-          int frames = 0;
-          for (; frames < 100 && !(box->m_FadeTimer == 0.0f && box->m_Remaining > 1.0f); ++frames)
-            game->UpdateTutorial(kFrame);
-          float seen = 0.0f;
-          for (; box->m_Remaining > 1.0f && seen < 60.0f; seen += kFrame) {
-            EXPECT_TRUE(game->HandleTutorialInput(press));
-            EXPECT_TRUE(game->HandleTutorialInput(release));
-            if (box->m_Remaining <= 1.0f) break;
-            game->UpdateTutorial(kFrame);
+      for (const en_Hand hand : {CLICKS, DOUBLE_CLICK, NONE}) {
+        std::unique_ptr<quillane::i_Minigame> game(quillane::MakeGame(name));
+        ASSERT_NE(game, nullptr) << name;
+        std::vector<std::string> triggers;
+        for (const quillane::st_Tutorial& t : game->GetTutorials())
+          if (std::find(triggers.begin(), triggers.end(), t.m_Trigger.c_str()) == triggers.end())
+            triggers.emplace_back(t.m_Trigger.c_str());
+        for (const std::string& trigger : triggers) {
+          ASSERT_TRUE(game->TriggerTutorial("", trigger.c_str(), false));
+          while (const quillane::st_Tutorial* box = game->GetActiveTutorial()) {
+            base::tString<base::BaseUnicodeString> shown;
+            base::sys::Localize(box->m_Text.c_str(), shown);
+            const std::string text = base::str::convert_unicode_to_string(shown).c_str();
+            SCOPED_TRACE(std::string(language) + ", " + name + ", " +
+                         (hand == CLICKS ? "clicked" : hand == DOUBLE_CLICK ? "double-clicked" : "left alone") + ": " +
+                         text);
+            ASSERT_NE(text.front(), '#') << "no text for the box";
+            // From the first frame of its fade-in to its first picture in full view.
+            int frames = 0;
+            for (; frames < 100 && !inFullView(*box); ++frames) {
+              game->UpdateTutorial(kFrame);
+              if (hand == CLICKS) click(*game);
+            }
+            ASSERT_TRUE(inFullView(*box)) << "never in full view";
+            int pictures = 0;  // in full view before this one
+            for (; pictures < 1000 && box->m_Remaining > 1.0f; ++pictures) {
+              if (hand == CLICKS) click(*game);
+              if (hand == DOUBLE_CLICK && pictures == kDueFrame - 1) click(*game);
+              if (hand == DOUBLE_CLICK && pictures == kDueFrame) {
+                EXPECT_TRUE(game->HandleTutorialInput(pair));
+                click(*game);
+                EXPECT_GT(box->m_Remaining, 1.0f) << "closed by a double click begun too soon";
+              }
+              // A click of its own, past the double click's time.
+              if (hand == DOUBLE_CLICK && pictures == kDueFrame + 3) click(*game);
+              if (box->m_Remaining <= 1.0f) break;
+              game->UpdateTutorial(kFrame);
+            }
+            const float reading = static_cast<float>(shown.size()) / 15.0f - 0.5f;
+            if (hand == CLICKS) {
+              EXPECT_EQ(pictures, kDueFrame) << "closed a click at another picture than the first due";
+            } else if (hand == DOUBLE_CLICK) {
+              EXPECT_EQ(pictures, kDueFrame + 3) << "the click after the double click";
+            } else {
+              EXPECT_GE(pictures * kFrame + 0.01f, std::max(9.0f, reading)) << "went before its time";
+              EXPECT_LE(pictures * kFrame, std::max(9.0f, reading) + 0.5f) << "stood past its time";
+            }
+            for (int i = 0; i < 40 && game->GetActiveTutorial() == box; ++i) game->UpdateTutorial(kFrame);
+            ASSERT_NE(game->GetActiveTutorial(), box) << "it never went";
+            ++boxes;
           }
-          EXPECT_GE(seen + 0.01f, reading) << "went before it was read";
-          EXPECT_GE(seen + 0.01f, 0.5f) << "went before its first half second";
-          EXPECT_LE(seen, std::max(reading, 0.5f) + 2.0f * kFrame) << "clicked, it stood past its reading";
-          for (int i = 0; i < 40 && game->GetActiveTutorial() == box; ++i) game->UpdateTutorial(kFrame);
-          ASSERT_NE(game->GetActiveTutorial(), box) << "it never went";
-          ++boxes;
         }
       }
     }
   }
-  EXPECT_GE(boxes, 2 * 20) << "every game's boxes in both languages";
+  EXPECT_GE(boxes, 3 * 2 * 13) << "every game's boxes in both languages, three ways each";
 }
 
 // With once the trigger's key in the game state arms a box only the first time; a box armed

@@ -118,8 +118,8 @@ class SabotageGameTest : public minigametest::MinigameTest {
     }
     return false;
   }
-  // Both opening boxes clicked away: the three tasks, then what starts a pump. Each goes once it
-  // has been read: the two long texts take more than half a minute.
+  // Both opening boxes clicked away: the three tasks, then what starts a pump, each once it takes
+  // a click.
   bool CloseHelp() {
     return Click("tutorial") && WaitFor("help all three of its rows show green", 400) && Click("tutorial", 400) &&
            WaitFor("idle", 400);
@@ -218,6 +218,137 @@ TEST_F(SabotageGameTest, TheScriptedWinSetsOffTheAlarmAndAFreshGameFindsThePumps
   Key(base::key::Escape);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(GameStateInt(kWin), 5);
+}
+
+// A knob of the pump panel turns for a click wherever the panel is in its animation and however
+// the view scrolls, as a window reads the click: the frame is drawn, the hand clicks the knob
+// where that picture shows it, and the click is read once the next frame has been made. Knob A
+// clicked again at every frame of its turn and its rows' wipe; knob C clicked at its trailing
+// edge at every frame of the view's scroll with the pointer at the window's right edge, the
+// pointer's move onto it read with the click.
+TEST_F(SabotageGameTest, AKnobClickedWhereThePictureShowedItTurnsAtEveryFrame) {
+  testsupport::st_EventCounts counts;
+  cl_Sabotage* game = Start(counts);
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_TRUE(CloseHelp());
+  const quillane::cl_SabotagePhase1& pumps = *game->GetPumps();
+  // A click that came while the frame after the last one drawn was made.
+  auto lateClick = [this](float x, float y) {
+    Step();
+    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, int(x), int(y));
+      cmd.picturesAgo = 1;
+      Input(cmd);
+    }
+  };
+  int frames = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("knob A, frame " + std::to_string(frame) + " of its turn");
+    ASSERT_TRUE(WaitFor("idle"));
+    const int pointer = pumps.GetKnobPointer(0);
+    ASSERT_TRUE(Click("knob 1"));
+    for (int i = 0; i < frame; ++i) Step();
+    if (!pumps.IsAnimating()) break;
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(game->GetPlayTarget("knob 1", x, y));
+    lateClick(x, y);
+    ASSERT_TRUE(WaitFor("idle"));
+    EXPECT_EQ(pumps.GetKnobPointer(0), (pointer + 2) % quillane::cl_SabotagePhase1::kColours) << "a click lost";
+    ++frames;
+  }
+  EXPECT_GE(frames, 8) << "the turn lasted only " << frames << " frames";
+
+  const float middle = float(kHeight) / 2.0f;
+  int scrolled = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("knob C, frame " + std::to_string(frame) + " of the scroll");
+    // From the panel's left limit, the pointer at the right edge.
+    Mouse(base::ICMD::MOUSE_MOVE, 3.0f, middle);
+    for (int i = 0; i < 20 && !(game->GetScrollX() == 0.0f && game->IsPlayCondition("idle")); ++i) Step();
+    ASSERT_EQ(game->GetScrollX(), 0.0f);
+    Mouse(base::ICMD::MOUSE_MOVE, float(kWidth) - 3.0f, middle);
+    for (int i = 0; i <= frame; ++i) Step();
+    float x = 0.0f, y = 0.0f;
+    if (!game->GetPlayTarget("knob 3", x, y) || x < 64.0f) break;  // the knob has gone by
+    const float scroll = game->GetScrollX();
+    const int pointer = pumps.GetKnobPointer(2);
+    lateClick(x + 30.0f, y);  // its right edge, which the scroll carries off soonest
+    EXPECT_GT(game->GetScrollX(), scroll) << "the view stood still";
+    EXPECT_EQ(pumps.GetKnobPointer(2), (pointer + 1) % quillane::cl_SabotagePhase1::kColours) << "a click lost";
+    ASSERT_TRUE(WaitFor("idle"));
+    ++scrolled;
+  }
+  EXPECT_GE(scrolled, 10) << "the knob was in view for only " << scrolled << " frames of the scroll";
+}
+
+// The mixing desk can be planned from its panel: under each column's lever and wheel the amount
+// a turn gives, beside each tube a scale of amounts and across it the yellow mark of the amount
+// the mixture needs. Set by a plan the panel allows (the wheel for all fluids twice, 14 each; A's
+// lever once; B's wheel once and its lever twice; C's lever twice), each fluid's surface stands
+// on its mark, and the mixture holds. In a 1024 x 768 window and in an 800 x 600 one, where the
+// panel is drawn smaller; the set desk against stored pictures.
+TEST_F(SabotageGameTest, TheMixerTellsWhatEachValveGivesAndWhereEachFluidMustStand) {
+  struct st_Window {
+    int width, height;
+    const char* golden;
+  };
+  int run = 0;
+  for (const st_Window window : {st_Window{kWidth, kHeight, "sabotage_mixer.png"},
+                                 st_Window{800, 600, "sabotage_mixer_800.png"}}) {
+    SCOPED_TRACE(window.golden);
+    base::sys::SetWindowSize(window.width, window.height);
+    SetState("Missions/Minigames/Sabotage/TutorialTriggerStart", 1);  // its help read before
+    m_games->Shutdown();
+    cl_Sabotage* game = Start(m_counts[run++]);
+    ASSERT_NE(game, nullptr) << Log();
+    quillane::cl_SabotagePhase3& mixer = *game->GetMixer();
+    for (int c = 0; c < 3; ++c) mixer.SetFilled(c, true);  // the grid's pipes joined
+    const float scale = game->GetView().GetScale(), middle = float(window.height) / 2.0f;
+    Mouse(base::ICMD::MOUSE_MOVE, 3.0f, middle);
+    game->ScrollTo(cl_Sabotage::VIEW_MIXER);
+    for (int i = 0; i < 80 && !(game->IsPlayCondition("view mixer") && game->IsPlayCondition("idle")); ++i) Step();
+    Play({"valve 7", "valve 7"});
+    Mouse(base::ICMD::MOUSE_MOVE, float(window.width) - 3.0f, middle);
+    for (int i = 0; i < 40; ++i) Step();
+    Mouse(base::ICMD::MOUSE_MOVE, float(window.width) / 2.0f, middle);
+    Play({"valve 1", "valve 4", "valve 3", "valve 3", "valve 5", "valve 5"});
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(mixer.GetColumn(c).m_Amount, quillane::cl_SabotagePhase3::CriticalAmount(c)) << "column " << c;
+    Step();
+    auto at = [this](float x, float y) { return m_pixels[size_t(y) * kWidth + size_t(x)]; };
+    // Under each of the six valves its amount, in the desk's light letters on the steel.
+    for (int v = 1; v <= 6; ++v) {
+      float x = 0.0f, y = 0.0f;
+      ASSERT_TRUE(game->GetPlayTarget(("valve " + std::to_string(v)).c_str(), x, y)) << v;
+      int ink = 0;
+      for (float py = y + 34.0f * scale; py < y + 60.0f * scale; ++py)
+        for (float px = x - 20.0f * scale; px < x + 20.0f * scale; ++px) {
+          const uint32_t p = at(px, py);
+          ink += ((p >> 16) & 0xFF) > 170 && ((p >> 8) & 0xFF) > 170 && (p & 0xFF) > 160;
+        }
+      EXPECT_GE(ink, int(40.0f * scale * scale)) << "no amount under valve " << v;
+    }
+    // Each surface on its yellow mark, which reaches right of the tube.
+    for (int c = 0; c < 3; ++c) {
+      const quillane::cl_ActionElement& bar = mixer.GetColumn(c).m_Bar;
+      const base::tVector2<float> surface = game->GetView().ToWindow(
+          game->GetQuarterWidth() - game->GetScrollX() + bar.m_X + 30.0f, -game->GetScrollY() + bar.m_Y + bar.m_Height);
+      int yellow = 0;
+      for (float dy = -2.0f; dy <= 2.0f; ++dy)
+        yellow += testsupport::RgbNear(at(surface.x, surface.y + dy), 0xD8A820u, 40) ? 1 : 0;
+      EXPECT_GE(yellow, 1) << "column " << c << "'s surface at " << surface.x << "," << surface.y << " is off its mark";
+    }
+    std::vector<uint32_t> shown(size_t(window.width) * window.height);
+    for (int y = 0; y < window.height; ++y)
+      std::copy_n(m_pixels.begin() + y * kWidth, window.width, shown.begin() + y * window.width);
+    EXPECT_TRUE(testsupport::MatchesGoldenPng(std::string(QUILLANE_TEST_DIR "/golden/") + window.golden,
+                                              minigametest::Shrink(shown, window.width, window.height),
+                                              window.width / 4, window.height / 4));
+    if (std::getenv("QUILLANE_SHOW_MIXER"))
+      win32dx9::SavePng((std::string(std::getenv("QUILLANE_SHOW_MIXER")) + window.golden).c_str(), window.width,
+                        window.height, shown.data(), window.width * 4, false);
+  }
+  base::sys::SetWindowSize(kWidth, kHeight);
 }
 
 TEST_F(SabotageGameTest, TheSkipQuestionTakesEveryInputAndOnlyOkWins) {

@@ -6,6 +6,7 @@
 
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
@@ -88,6 +89,11 @@ TEST(ActionElementSteps, StripRunsAndTheHitBox) {
 
 // ---- the pumps
 
+std::vector<int> Values(const cl_SabotagePhase1& pumps, int p) {
+  const auto& v = pumps.GetPump(p).m_Value;
+  return {v[0], v[1], v[2]};
+}
+
 class SabotagePumps : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,10 +113,7 @@ class SabotagePumps : public ::testing::Test {
       Settle();
     }
   }
-  std::vector<int> Values(int p) const {
-    const auto& v = m_pumps.GetPump(p).m_Value;
-    return {v[0], v[1], v[2]};
-  }
+  std::vector<int> Values(int p) const { return sabotagetest::Values(m_pumps, p); }
 
   cl_SabotagePhase1 m_pumps;
 };
@@ -118,11 +121,7 @@ class SabotagePumps : public ::testing::Test {
 TEST_F(SabotagePumps, EachPumpIsSetByItsKnobsAndOpensTheNext) {
   EXPECT_EQ(m_pumps.GetCurrent(), 0);
   EXPECT_FLOAT_EQ(m_pumps.GetPlate(0).m_Y, 190.0f + 105.0f) << "the first plate opened at layout";
-  ASSERT_TRUE(Knob(1));
-  m_pumps.Update(0.1f);
-  EXPECT_FALSE(Knob(2)) << "a click while the knob turns is lost";
-  Settle();
-  Knobs({2, 3});
+  Knobs({1, 2, 3});
   EXPECT_EQ(m_pumps.GetCurrent(), 1);
   EXPECT_FLOAT_EQ(m_pumps.GetPlate(0).m_Y, 190.0f);
   EXPECT_FLOAT_EQ(m_pumps.GetPlate(1).m_Y, 295.0f);
@@ -181,6 +180,76 @@ TEST_F(SabotagePumps, TheKnobsPointWhereTheRowsStand) {
   expectHome("the next pump open");
 }
 
+// A click on a knob at any frame of the panel's animation turns it: the first plate opening, a
+// knob turning with its rows' colours wiping, a pump set (its plate closing, the knobs turning
+// home, the next plate opening) and a reset (the plate closing, the start colours back, the plate
+// opening). The knob's pointer steps on at once; once all is still the knob points there and the
+// open pump's rows stand where the knobs point, as after clicks made with nothing moving. Each
+// frame of each stretch is played from a fresh panel, the click read after that frame's update.
+TEST(SabotagePumpClicks, AKnobClickAtEveryFrameOfThePanelsAnimationTurnsItsKnob) {
+  constexpr float kFrame = 0.1f;
+  struct st_Stretch {
+    const char* name;
+    std::vector<int> before;  // knobs clicked with all still first (0: the reset button)
+    int last;                 // the click that starts the stretch; -1: the layout's plate
+  };
+  const st_Stretch stretches[] = {
+      {"the first plate opening", {}, -1},
+      {"a knob turning", {}, 1},
+      {"the first pump set", {1, 2}, 3},
+      {"a reset", {1, 3}, 0},
+      {"the second pump set", {1, 2, 3, 1, 1, 2, 2}, 3},
+  };
+  auto click = [](cl_SabotagePhase1& pumps, const cl_ActionElement& on) {
+    return pumps.HandleInput(Release(on), kOrigin, kOrigin, 1.0f);
+  };
+  auto settle = [](cl_SabotagePhase1& pumps) {
+    for (int i = 0; i < 200 && pumps.IsAnimating(); ++i) pumps.Update(kFrame);
+    pumps.Update(kFrame);
+    return !pumps.IsAnimating();
+  };
+  // Rows (0-based) that each knob steps, as the panel's labels say.
+  constexpr int kRowsOf[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  constexpr int kStart[3][3] = {{1, 1, 1}, {5, 4, 5}, {2, 4, 5}};
+  int clicks = 0;
+  for (const st_Stretch& stretch : stretches) {
+    for (int frame = 0;; ++frame) {
+      SCOPED_TRACE(std::string(stretch.name) + ", frame " + std::to_string(frame));
+      cl_SabotagePhase1 pumps;
+      pumps.Layout(1.0f, nullptr, nullptr);
+      if (stretch.last >= 0) {
+        ASSERT_TRUE(settle(pumps));
+        for (int k : stretch.before) {
+          ASSERT_TRUE(click(pumps, k ? pumps.GetKnob(k - 1) : pumps.GetResetButton()));
+          ASSERT_TRUE(settle(pumps));
+        }
+        ASSERT_TRUE(click(pumps, stretch.last ? pumps.GetKnob(stretch.last - 1) : pumps.GetResetButton()));
+      }
+      for (int i = 0; i < frame; ++i) pumps.Update(kFrame);
+      if (!pumps.IsAnimating()) break;  // the stretch is over
+      const int k = frame % 3;
+      const int pointer = pumps.GetKnobPointer(k);
+      ASSERT_TRUE(click(pumps, pumps.GetKnob(k))) << "knob " << k + 1 << " declined";
+      ++clicks;
+      EXPECT_EQ(pumps.GetKnobPointer(k), (pointer + 1) % cl_SabotagePhase1::kColours) << "knob " << k + 1;
+      ASSERT_TRUE(settle(pumps));
+      ASSERT_FALSE(pumps.IsDone());
+      const int p = pumps.GetCurrent();
+      int expected[3] = {kStart[p][0], kStart[p][1], kStart[p][2]};
+      for (int knob = 0; knob < 3; ++knob) {
+        EXPECT_FLOAT_EQ(pumps.GetKnob(knob).m_Rotation,
+                        -float(pumps.GetKnobPointer(knob)) * 2.0f * std::numbers::pi_v<float> / 5.0f)
+            << "knob " << knob + 1 << " points elsewhere";
+        for (int row : kRowsOf[knob]) expected[row] = (expected[row] - 1 + pumps.GetKnobPointer(knob)) % 5 + 1;
+      }
+      EXPECT_EQ(Values(pumps, p), (std::vector<int>{expected[0], expected[1], expected[2]}))
+          << "pump " << p + 1 << "'s rows are not where the knobs point";
+      EXPECT_FLOAT_EQ(pumps.GetPlate(p).m_Y, 190.0f + 105.0f) << "pump " << p + 1 << "'s plate is not open";
+    }
+  }
+  EXPECT_GE(clicks, 5 * 10) << "every stretch lasts a second or more";
+}
+
 // ---- the mixing desk
 
 class SabotageMixer : public ::testing::Test {
@@ -205,6 +274,40 @@ class SabotageMixer : public ::testing::Test {
 
   cl_SabotagePhase3 m_mixer;
 };
+
+// A valve clicked at any frame of the desk's animation is taken: after the wheel for all fluids
+// (three quarter turns, the levels rising), at every frame, column A's lever; once all is still
+// the amounts are both clicks', each level stands at its amount and each valve a quarter turn
+// on per column it acts on.
+TEST(SabotageMixerClicks, AValveClickAtEveryFrameOfTheDesksAnimationIsTaken) {
+  constexpr float kFrame = 0.1f, kQuarter = std::numbers::pi_v<float> / 2.0f;
+  int clicks = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    cl_SabotagePhase3 mixer;
+    mixer.Layout(1.0f, nullptr);
+    for (int c = 0; c < cl_SabotagePhase3::kColumns; ++c) mixer.SetFilled(c, true);
+    for (int i = 0; i < 100 && mixer.IsAnimating(); ++i) mixer.Update(kFrame);
+    mixer.Update(kFrame);
+    ASSERT_TRUE(mixer.HandleInput(Release(mixer.GetButton(6).m_ButtonElement), kOrigin, kOrigin, 1.0f));
+    for (int i = 0; i < frame; ++i) mixer.Update(kFrame);
+    if (!mixer.IsAnimating()) break;
+    ASSERT_TRUE(mixer.HandleInput(Release(mixer.GetButton(0).m_ButtonElement), kOrigin, kOrigin, 1.0f));
+    EXPECT_EQ(mixer.GetColumn(0).m_Amount, 5) << "A's lever lost";
+    ++clicks;
+    for (int i = 0; i < 100 && mixer.IsAnimating(); ++i) mixer.Update(kFrame);
+    mixer.Update(kFrame);
+    ASSERT_FALSE(mixer.IsAnimating());
+    const int amounts[3] = {5, 7, 7};
+    for (int c = 0; c < cl_SabotagePhase3::kColumns; ++c) {
+      EXPECT_EQ(mixer.GetColumn(c).m_Amount, amounts[c]) << "column " << c;
+      EXPECT_FLOAT_EQ(-mixer.GetColumn(c).m_Bar.m_Height, mixer.ColumnHeight(amounts[c])) << "column " << c;
+    }
+    EXPECT_FLOAT_EQ(mixer.GetButton(6).m_ButtonElement.m_Rotation, 3.0f * kQuarter);
+    EXPECT_FLOAT_EQ(mixer.GetButton(0).m_ButtonElement.m_Rotation, -kQuarter);
+  }
+  EXPECT_GE(clicks, 10) << "the wheel turned for only " << clicks << " frames";
+}
 
 TEST_F(SabotageMixer, ColumnsShowTheirAmountsOnlyWhileFilled) {
   Press({7});

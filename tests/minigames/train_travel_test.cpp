@@ -85,9 +85,9 @@ class TrainTravelTest : public minigametest::MinigameTest {
     }
     if (!StepUntilRunning()) return nullptr;
     cl_TrainTravelPanel* game = Train();
-    // Each box goes once it has been read.
+    // Each box goes with a click once it takes one.
     for (int i = 0; game && i < 300 && game->GetActiveTutorial(); ++i) {
-      Mouse(base::ICMD::LEFT_UP, 512.0f, 20.0f);
+      ClickHelp(*game);
       Step();
     }
     if (game) Settle(*game);  // the agents' appearance
@@ -203,8 +203,10 @@ TEST_F(TrainTravelTest, TheCursorShowsTheItemToPlaceAndTheStationsAreClickedByNa
     Mouse(base::ICMD::LEFT_UP, x, y);
     for (int i = 0; i < 200; ++i) {
       Step();
-      if (game->GetActiveTutorial()) Mouse(base::ICMD::LEFT_UP, 512.0f, 20.0f);  // the next item's box
-      else if (game->IsPlayCondition("idle")) break;
+      if (game->GetActiveTutorial())
+        ClickHelp(*game);  // the next item's box
+      else if (game->IsPlayCondition("idle"))
+        break;
     }
   };
   Step();
@@ -276,7 +278,7 @@ TEST_F(TrainTravelTest, ItemsArePlacedInOrderAndADoubleTurnLetsHerMoveAgain) {
   Click(*game, B);
   EXPECT_TRUE(game->GetNode(B).HasFlags(st_TrainNode::OutOfOrder));
   for (int i = 0; i < 100 && game->GetActiveTutorial(); ++i) {  // the double turn's box
-    Mouse(base::ICMD::LEFT_UP, 512.0f, 20.0f);
+    ClickHelp(*game);
     Step();
   }
   Click(*game, C);

@@ -124,8 +124,11 @@ bool ShareRoad(const std::string& folder, const tPoints& points, const std::stri
   std::error_code ec;
   fs::remove_all(folder, ec);
   if (!fs::create_directories(folder, ec)) return false;
-  const fs::path save = fs::path(user) / "Savegames/slot001.sav";
-  if (!user.empty() && fs::exists(save) && !fs::copy_file(save, fs::path(folder) / "slot001.sav", ec)) return false;
+  // Every savegame the road made.
+  if (!user.empty() && fs::exists(fs::path(user) / "Savegames"))
+    for (const fs::directory_entry& save : fs::directory_iterator(fs::path(user) / "Savegames", ec))
+      if (save.path().extension() == ".sav" && !fs::copy_file(save.path(), fs::path(folder) / save.path().filename(), ec))
+        return false;
   // Written last: its presence says the rest is there.
   std::ofstream out(fs::path(folder) / "points.txt");
   for (const auto& [what, point] : points) out << point.first << ' ' << point.second << ' ' << what << '\n';
@@ -138,12 +141,16 @@ std::string ReadSharedRoad(const std::string& folder, tPoints& points, const std
   int x = 0, y = 0;
   std::string what;
   while (in >> x >> y && std::getline(in >> std::ws, what)) points[what] = {x, y};
-  const fs::path save = fs::path(folder) / "slot001.sav";
-  if (user.empty() || !fs::exists(save)) return std::string();
+  if (user.empty()) return std::string();
   std::error_code ec;
   fs::create_directories(fs::path(user) / "Savegames", ec);
-  fs::copy_file(save, fs::path(user) / "Savegames/slot001.sav", fs::copy_options::overwrite_existing, ec);
-  return ec ? "cannot copy " + save.string() + ": " + ec.message() : std::string();
+  for (const fs::directory_entry& save : fs::directory_iterator(folder, ec)) {
+    if (save.path().extension() != ".sav") continue;
+    fs::copy_file(save.path(), fs::path(user) / "Savegames" / save.path().filename(), fs::copy_options::overwrite_existing,
+                  ec);
+    if (ec) return "cannot copy " + save.path().string() + ": " + ec.message();
+  }
+  return ec ? "cannot read " + folder + ": " + ec.message() : std::string();
 }
 
 }  // namespace playertest

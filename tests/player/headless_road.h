@@ -40,11 +40,11 @@ std::string SharedRoadFolder(const std::string& name);
 // Why the set-up test of the road name does not run here, empty when it does: it runs only under
 // CTest, where window tests can run (a failure where CI installs their tools).
 std::string RoadSetUpSkipped(const std::string& name);
-// Keeps points and, when there is one (and user is not empty), the savegame
-// user/Savegames/slot001.sav in folder; false when they could not be written.
+// Keeps points and (when user is not empty) the savegames user/Savegames/*.sav in folder; false
+// when they could not be written.
 bool ShareRoad(const std::string& folder, const tPoints& points, const std::string& user);
-// Reads what ShareRoad kept into points and, with the savegame, user/Savegames/slot001.sav (user
-// not empty). Empty when it read it, else why not.
+// Reads what ShareRoad kept into points and, with the savegames, user/Savegames (user not
+// empty). Empty when it read it, else why not.
 std::string ReadSharedRoad(const std::string& folder, tPoints& points, const std::string& user);
 
 }  // namespace playertest

@@ -9,7 +9,8 @@
 //     lamp is mended;
 //   - in an 800 x 600 window the pump house's panel is drawn smaller: the tanks the pipes must
 //     reach, the mixer's valves and its exit show where the game places them; a token dragged a
-//     few pixels onto the one beside it in the bar is taken;
+//     few pixels onto the one beside it in the bar is taken; opened for the first time, its help
+//     boxes go with a click and a knob clicked twice in one turn turns twice;
 //   - right after Mina's first talk, Pell, clicked where he shows on his round, is greeted every
 //     time, ten times in a row.
 #include <gtest/gtest.h>
@@ -97,8 +98,9 @@ constexpr const char* kQuayRoad =
     "check note token T6_EndChat\n"
     "check note character Mina as talking Mina\n";
 
-// In an 800 x 600 window, from a new game given the pass and the code book: the reset button of
-// the view the game opens on noted, the pumps set by their knobs, the grid noted where the view
+// In an 800 x 600 window, from a new game given the pass and the code book: saved on the Quay
+// before the pump house is opened, with the hotspot noted; the reset button, the first knob and
+// the top row of the view the game opens on noted, the pumps set by their knobs, the grid noted where the view
 // comes to rest on it (the tanks above it, the cell whose turn joins the third pipe), the mixer
 // where the joined pipes take the view (its valves and exit), and the valve for all fluids at the
 // left scroll limit; the game is left and saved by the pumps, which stay set, with the two tokens
@@ -112,6 +114,8 @@ constexpr const char* kSmallQuayRoad =
     "check session trigger door\n"
     "wait scene Quay 200\n"
     "wait idle 400\n"
+    "save 2\n"
+    "check note hotspot pumps as pumps from the door\n"
     "check session trigger pumps\n"
     "wait minigame Sabotage 300\n"
     "click game tutorial\n"
@@ -119,6 +123,8 @@ constexpr const char* kSmallQuayRoad =
     "click game tutorial\n"
     "wait game idle\n"
     "check note game reset\n"
+    "check note game knob 1\n"
+    "check note game row 1\n"
     "click game knob 1\nwait game idle\nclick game knob 2\nwait game idle\nclick game knob 3\nwait game idle\n"
     "click game knob 1\nwait game idle\nclick game knob 1\nwait game idle\nclick game knob 2\nwait game idle\n"
     "click game knob 2\nwait game idle\nclick game knob 3\nwait game idle\nclick game knob 1\nwait game idle\n"
@@ -218,17 +224,17 @@ class QuayWindowSuite : public ::testing::Test {
     if (!suite.skip.empty()) GTEST_SKIP() << suite.skip;
   }
 
-  // The program started from the road's savegame on the Quay in a window of width x height, once
-  // its scene is shown.
+  // The program started from the road's savegame on the Quay (slot 1, or another the road saved)
+  // in a window of width x height, once its scene is shown.
   static bool StartOnTheQuay(const st_Suite& suite, cl_XSession& x, const std::string& user, const std::string& log,
-                             const tConfig& extra, int width, int height) {
+                             const tConfig& extra, int width, int height, const char* slot = "slot001.sav") {
     tConfig config = kPuzzleConfig;
     config.insert(config.end(), extra.begin(), extra.end());
-    config.push_back({"<DevTools ShowIntroMovies=\"0\"/>",
-                      "<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\" Savegame=\"slot001.sav\"/>"});
+    config.push_back({"<DevTools ShowIntroMovies=\"0\"/>", std::string("<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\" Savegame=\"") +
+                                                                  slot + "\"/>"});
     testprogram::WriteUserConfig(user, config);
     fs::create_directories(user + "/Savegames");
-    fs::copy_file(suite.dir->path("road/Savegames/slot001.sav"), user + "/Savegames/slot001.sav",
+    fs::copy_file(suite.dir->path("road/Savegames/") + slot, user + "/Savegames/" + slot,
                   fs::copy_options::overwrite_existing);
     if (!x.Start(user, log, width, height, "us")) return false;
     if (!testprogram::WaitForLog(log, "Quay: OnAlphaHack", kStartMs)) return false;
@@ -501,6 +507,50 @@ TEST_F(SmallPuzzleWindow, ThePumpHousesTanksValvesAndExitShowAndAShortDragIsTake
   const std::string ended = testprogram::ReadFile(log);
   EXPECT_EQ(ended.find("ERROR:"), std::string::npos) << ended;
   EXPECT_EQ(ended.find("default-pool objects live"), std::string::npos) << ended;
+}
+
+// The pump house opened for the first time, in an 800 x 600 window: each of its two help boxes
+// goes with a click of the player's once it has been seen (the hand clicks every little while
+// until the log says a click closed it), and knob A clicked twice, the second click while its
+// rows still wipe from the first, turns twice: the top row, red at the start, shows green.
+TEST_F(SmallPuzzleWindow, TheHelpBoxesGoWithAClickAndAKnobClickedTwiceInOneTurnTurnsTwice) {
+  const std::string user = s_suite.dir->path("pumps"), log = s_suite.dir->path("pumps.log");
+  cl_XSession x;
+  ASSERT_TRUE(StartOnTheQuay(s_suite, x, user, log, {kNarrowDisplay}, kNarrowWidth, kNarrowHeight, "slot002.sav"))
+      << testprogram::ReadFile(log);
+  const auto [pumpsX, pumpsY] = Point("pumps from the door");
+  x.Click(pumpsX, pumpsY);
+  ASSERT_TRUE(testprogram::WaitForLog(log, "Says(Quillane,#quay0_3 ", kWaitMs)) << testprogram::ReadFile(log);
+  const auto [resetX, resetY] = Point("game reset");
+  auto pumpsShow = [x0 = resetX, y0 = resetY - 12](const st_Screen& s) { return Near(s, x0, y0, kResetRed, 40); };
+  ASSERT_TRUE(pumpsShow(x.GrabUntil(pumpsShow))) << "no pump panel\n" << testprogram::ReadFile(log);
+  // Each box stands in the window's middle; clicks on it a while apart, never a double click.
+  for (const char* box : {"#sabota0_01", "#sabota0_03"}) {
+    bool closed = false;
+    for (int click = 0; click < 30 && !closed; ++click) {
+      x.Click(kNarrowWidth / 2, kNarrowHeight / 2);
+      closed = x.LogShows(log, std::string("a click closes the help box ") + box, 800);
+    }
+    ASSERT_TRUE(closed) << box << " never went with a click\n" << testprogram::ReadFile(log);
+  }
+  // The panel takes clicks once the last box is gone and the first plate has opened.
+  Frames(3000);
+  const auto [knobX, knobY] = Point("game knob 1");
+  const auto [rowX, rowY] = Point("game row 1");
+  x.Click(knobX, knobY);
+  Frames(100);  // the first click's wipe runs for a second of the game's time
+  x.Click(knobX, knobY);
+  x.MoveTo(kNarrowWidth / 2, 40);
+  auto green = [x0 = rowX, y0 = rowY](const st_Screen& s) {
+    const uint32_t p = s.At(x0, y0);
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return g > r + 40 && g > b + 40;
+  };
+  const st_Screen rows = x.Settled([&](const st_Screen& a, const st_Screen& b) { return Kept(a, b, rowX, rowY); }, 2000);
+  EXPECT_TRUE(green(rows)) << "the top row shows " << ColourAt(rows, rowX, rowY) << ": a click lost\n"
+                           << testprogram::ReadFile(log);
+  x.Stop();
+  EXPECT_EQ(testprogram::ReadFile(log).find("ERROR:"), std::string::npos) << testprogram::ReadFile(log);
 }
 
 // Where Pell shows: the middle of his dark green clothes, which nothing else on the Quay wears;

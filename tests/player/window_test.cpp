@@ -8,7 +8,8 @@
 //   - a savegame's name typed on a French keyboard comes back as typed, and one typed with letters
 //     and digits that are developer keys too, with those keys off and on;
 //   - the program opened under a resting pointer draws its cursor there before any move;
-//   - a topic token pressed, dragged onto Odo and released is played;
+//   - the telegram, dragged onto Odo while still in code, is answered so; a topic token pressed,
+//     dragged onto Odo and released is played;
 //   - in an 800 x 600 window the diary, the load/save panel and the options, each drawn smaller
 //     to fit, show their buttons inside the window, and the buttons answer there;
 //   - Pell, clicked twice where he walks within one long frame of a busy machine, is greeted and
@@ -57,8 +58,9 @@ void WriteConfig(const std::string& userDir, std::vector<std::pair<std::string, 
 
 // The root menu's Options and the options panel's Save; a new game in the Office with its opening
 // skipped: Odo, the in-game menu's Save Game, the save panel's Save and the name box's Clear, a
-// name typed and the save made; then Odo clicked, his topic token in the bar and Odo in the
-// talk's close-up. Each "note" records the point a click step would aim at.
+// name typed and the save made; the telegram on the desk and, given, in the bar; then Odo clicked,
+// his topic token in the bar and Odo in the talk's close-up. Each "note" records the point a click
+// step would aim at.
 constexpr const char* kGeometryRun =
     "wait state RootMenu 300\n"
     "check note button options\n"
@@ -87,6 +89,11 @@ constexpr const char* kGeometryRun =
     "key A\n"
     "key Enter\n"
     "wait frames 5\n"
+    "check note hotspot telegram\n"
+    "check session give T1_Telegram\n"
+    "wait frames 5\n"
+    "check note token T1_Telegram\n"
+    "wait frames 60\n"
     "click character Odo\n"
     "wait idle 100\n"
     "wait frames 20\n"
@@ -340,8 +347,9 @@ TEST_F(WindowInput, TheCursorFollowsThePointerAndOptionsSavedUnchangedKeepTheDis
 
 // A new game in the Office, its opening skipped with Escape: the cursor follows the pointer in
 // the game too; a savegame named on a French keyboard carries the name as typed (the German key
-// table would have made "qzerty" of it); Odo clicked, his topic token pressed, dragged onto him
-// and released is played.
+// table would have made "qzerty" of it); the telegram taken from the desk and dragged onto Odo
+// while still in code is answered so; Odo clicked, his topic token pressed, dragged onto him and
+// released is played.
 TEST_F(WindowInput, AGameIsSavedUnderATypedNameAndATokenDraggedOntoOdoIsPlayed) {
   const std::string user = s_dir->path("game"), log = s_dir->path("game.log");
   WriteConfig(user, {{"<DevTools ShowIntroMovies=\"0\"/>", "<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\"/>"}});
@@ -355,8 +363,21 @@ TEST_F(WindowInput, AGameIsSavedUnderATypedNameAndATokenDraggedOntoOdoIsPlayed) 
 
   EXPECT_EQ(SaveUnderTypedName(x, user, "azerty", s_points), "azerty") << testprogram::ReadFile(log);
 
-  x.Click(odoX, odoY);
-  ASSERT_TRUE(testprogram::WaitForLog(log, "TokenBar in DialogMode", kWaitMs)) << testprogram::ReadFile(log);
+  // The telegram taken from the desk and dragged onto Odo while it is still in code: he says he
+  // cannot read it yet.
+  const auto [telegramX, telegramY] = Point("hotspot telegram");
+  x.Click(telegramX, telegramY);
+  ASSERT_TRUE(testprogram::WaitForLog(log, "Says(Quillane,#offic0_13", kWaitMs)) << testprogram::ReadFile(log);
+  EXPECT_TRUE(x.DragTopicUntil(Point("token T1_Telegram"), {odoX, odoY}, log, "Says(Odo,#token0_8"))
+      << testprogram::ReadFile(log);
+
+  // A click while his answer is spoken only ends it: the hand clicks him again until they talk.
+  bool talking = false;
+  for (int click = 0; click < 4 && !talking; ++click) {
+    x.Click(odoX, odoY);
+    talking = x.LogShows(log, "TokenBar in DialogMode", 8000);
+  }
+  ASSERT_TRUE(talking) << testprogram::ReadFile(log);
   // The topic dragged onto Odo, who is seen close up.
   const bool played = x.DragTopicUntil(Point("token T6_Ferry"), Point("talking Odo"), log, "Says(Quillane,#odo0_1");
   EXPECT_TRUE(played) << testprogram::ReadFile(log);

@@ -88,24 +88,24 @@ const st_PlayFile kPlayFiles[] = {
       "Compile Dance Minigame"},
      {"Minigame Error"},
      false,
-     3200},
+     2700},
     // The whole demo from the root menu to the credits, every game of the story won by clicks on
     // what it shows, as a player would (the two tile boards take six turns each), none skipped.
-    {"games_won.play", {}, {}, {"Minigame Error"}, false, 5800},
+    {"games_won.play", {}, {}, {"Minigame Error"}, false, 4500},
     // The same in an 800 x 600 window, where Sabotage and the diary are drawn smaller to fit.
     {"games_won.play",
      {{"Width=\"1024\" Height=\"768\"", "Width=\"800\" Height=\"600\""}},
      {},
      {"Minigame Error"},
      false,
-     5800,
+     4500,
      nullptr,
      "games_won_800"},
     // The office games left through their exits, each a loss that Quillane remarks on.
-    {"games_left.play", {kQuickLaunch}, {}, {"Minigame Error"}, false, 1700},
+    {"games_left.play", {kQuickLaunch}, {}, {"Minigame Error"}, false, 1300},
     // Every hotspot of the Office and the Quay has its caption and tooltip and answers a click: a
     // line, a mini-game (skipped) or another scene; the gangway's game leads to the game's end.
-    {"hotspots.play", {kQuickLaunch, kQuickSkip}, {}, {"Minigame Error"}, false, 3800},
+    {"hotspots.play", {kQuickLaunch, kQuickSkip}, {}, {"Minigame Error"}, false, 3200},
     {"savegame.play", {kQuickLaunch, kSideFiles}, {}, {}},
     // A new player's twenty minutes in the Office, every game won by clicks, tokens dropped where
     // they are of no use, then a save under a typed name through the menu and the panel: the road

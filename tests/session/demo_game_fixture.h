@@ -5,11 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "../support/DemoDataCopy.h"
+#include "base/app/ICMD.h"
+#include "quillane/hud/Token.h"
+#include "quillane/hud/TokenBar.h"
 #include "quillane/session/Session.h"
 #include "session_fixture.h"
 
@@ -49,6 +53,36 @@ class DemoGameTest : public SessionTest {
     m_session = quillane::GetSession();
     ASSERT_NE(m_session, nullptr);
     ASSERT_NE(m_session->GetScene(), nullptr) << Log();
+  }
+
+  // The text of the line spoken now (key and default text), empty when none is.
+  std::string SpokenLine() const {
+    const quillane::st_GameAction* action = m_session->GetActionQueue().GetFirstForegroundAction();
+    return action && action->m_kind == quillane::ACTION_SPEAK ? action->m_text.c_str() : "";
+  }
+  // The token picked up from the bar with a click and dropped with a second one where where()
+  // then shows its target, as the player does it, frame() running the game meanwhile; the first
+  // line spoken within frames frames after the drop ("" for none), or what went wrong.
+  std::string DropAndHear(const char* token, const std::function<base::tVector2<float>()>& where,
+                          const std::function<void()>& frame, int frames) {
+    cl_TokenBar* bar = m_session->GetTokenBar();
+    const cl_Token* picked = bar ? bar->FindToken(token) : nullptr;
+    if (!picked) return std::string("no token ") + token;
+    // The pointer at the bar shows it; a token just come in takes its place meanwhile.
+    Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, int(picked->m_Rect.x + 32.0f), int(picked->m_Rect.y + 32.0f)));
+    for (int i = 0; i < frames && !(bar->GetAlpha() == 1.0f && bar->IsIdle()); ++i) frame();
+    const int tx = int(picked->m_Rect.x + 32.0f), ty = int(picked->m_Rect.y + 32.0f);
+    Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, tx, ty));
+    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, tx, ty));
+    Input(frametest::Mouse(base::ICMD::LEFT_UP, tx, ty));
+    if (bar->GetCarried() != picked) return std::string("not picked up: ") + token;
+    const base::tVector2<float> at = where();
+    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP})
+      Input(frametest::Mouse(type, int(at.x), int(at.y)));
+    if (bar->GetCarried()) return "still carried";
+    std::string line;
+    for (int i = 0; i < frames && (line = SpokenLine()).empty(); ++i) frame();
+    return line;
   }
 
   quillane::cl_Session* m_session = nullptr;

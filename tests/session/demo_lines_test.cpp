@@ -95,6 +95,7 @@ const std::map<std::string, tFits>& Table() {
       {"#token0_5", any},
       {"#token0_6", any},
       {"#token0_7", any},
+      {"#token0_8", [](const st_Seen& s) { return s.telegramHeld && !s.decoded; }},
       // The Quay.
       {"#quay0_1", [](const st_Seen& s) { return !s.lamp && !s.pumps; }},
       {"#quay0_12", [](const st_Seen& s) { return !s.lamp && s.pumps; }},

@@ -3,7 +3,9 @@
 // where one was lost: the three seconds after Mina's talk has closed, Quillane's walk up to Mina
 // (a sequence the click must cancel while his round waits), the second after his own greeting's
 // last line (the press held by the ending sequence, its click arriving after it), and every frame
-// of his walk at his moving edge, the click read only after the next frame as a window reads it.
+// of his walk at his moving edge, and every frame of his stand between two walks while Quillane
+// walks off from a click on the floor and the view scrolls him across the screen, the click read
+// only after the next frame as a window reads it.
 // Frames are updated without drawing where what the player saw does not matter: what a click
 // does is decided in the update.
 #include <gtest/gtest.h>
@@ -52,8 +54,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
       m_time += dt;
       m_system->Update(m_time, dt);
     }
-    const st_GameAction* action = Queue().GetFirstForegroundAction();
-    m_line = action && action->m_kind == quillane::ACTION_SPEAK ? action->m_text.c_str() : "";
+    m_line = SpokenLine();
     if (m_line.starts_with("#quay0_4")) m_greeted = true;
   }
   cl_Character* Character(const char* name) { return m_session->GetStage()->GetCharacter(name); }
@@ -71,6 +72,30 @@ class QuayClicks : public sessiontest::DemoGameTest {
       still = still || !moved;
     }
     return false;
+  }
+  // Slow frames until Pell, having walked, stands still: false when he does not stop.
+  bool UntilPellStops() {
+    base::tVector3<float> last = Character("Pell")->GetPosition();
+    bool walked = false;
+    for (int i = 0; i < kIdleFrames; ++i) {
+      Frame(kSlowFrame);
+      const base::tVector3<float> now = Character("Pell")->GetPosition();
+      const bool moved = now != last;
+      last = now;
+      if (walked && !moved) return true;
+      walked = walked || moved;
+    }
+    return false;
+  }
+  // A click on the floor at the world point (x, 0, z), as the mouse gives it: Quillane walks there.
+  void ClickFloor(float x, float z) {
+    cl_Scene* scene = m_session->GetStage()->GetScene();
+    const base::tVector2<float> in = scene->WorldToScreen(base::tVector3<float>(x, 0.0f, z));
+    const base::tVector2<float> at = scene->SceneToScreen(in.x, in.y);
+    base::String shown;
+    ASSERT_FALSE(m_session->GetStage()->PickAt(at.x, at.y, shown)) << "the floor point shows " << shown.c_str();
+    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, int(at.x), int(at.y)));
+    Input(frametest::Mouse(base::ICMD::LEFT_UP, int(at.x), int(at.y)));
   }
   // Quillane sets off for the locator's place.
   void SendQuillane(const char* to) {
@@ -110,6 +135,51 @@ class QuayClicks : public sessiontest::DemoGameTest {
     ASSERT_FALSE(m_session->GetDialogCtrl().IsActive());
   }
 
+  // Where the hand aims at Pell in the picture it sees, and by how many pixels a frame that
+  // picture moves him there.
+  struct st_Aim {
+    int x = 0, y = 0;
+    float most = 0.0f;
+  };
+  // The next frame drawn, the picture the player sees, and the pixel inside Pell in it that his
+  // motion on the screen carries out of him soonest: at the edge moving in most since the frame
+  // before (the middle when he keeps still there).
+  st_Aim SeePell() {
+    // The view scrolls as a frame is drawn: where the frame before would have shown him.
+    m_session->GetStage()->UpdateScroll();
+    m_session->GetStage()->GetScene()->UpdateViewFromCamera();
+    const base::tRectf before = ScreenRect("Pell");
+    Frame(kSlowFrame, true);
+    const base::tRectf now = ScreenRect("Pell");
+    const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
+                         before.max.y - now.max.y};
+    const int edge = int(std::max_element(in, in + 4) - in);
+    st_Aim aim;
+    aim.most = in[edge];
+    aim.x = int((now.min.x + now.max.x) * 0.5f), aim.y = int((now.min.y + now.max.y) * 0.5f);
+    if (aim.most <= 0.0f) return aim;
+    if (edge < 2) aim.x = edge == 0 ? int(std::ceil(now.min.x)) : int(std::ceil(now.max.x)) - 1;
+    if (edge >= 2) aim.y = edge == 2 ? int(std::ceil(now.min.y)) : int(std::ceil(now.max.y)) - 1;
+    return aim;
+  }
+  // The hand's click where it aimed, read only once the next frame has been made and presented,
+  // as a window reads what came while a long frame was made; then frames until the greeting.
+  void ClickPellLate(const st_Aim& aim) {
+    ASSERT_TRUE(aim.x >= 0 && aim.x < kWidth && aim.y >= 0 && aim.y < kHeight)
+        << "off the window: " << aim.x << "," << aim.y;
+    base::String shown;
+    ASSERT_TRUE(m_session->GetStage()->PickAt(float(aim.x), float(aim.y), shown) && shown == "Pell")
+        << "the cursor shows " << shown.c_str() << " at " << aim.x << "," << aim.y;
+    Frame(kSlowFrame, true);  // made while the hand clicked
+    m_greeted = false;
+    for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, aim.x, aim.y);
+      cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
+      Input(cmd);
+    }
+    for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
+  }
+
   // Pell clicked at his moving edge at every frame of his walk, Quillane standing or walking
   // away (the view scrolling with her). The frame is drawn, the hand clicks where it shows his
   // edge, and the click is read only once the next frame has been made and presented, as a
@@ -130,35 +200,12 @@ class QuayClicks : public sessiontest::DemoGameTest {
       }
       for (int i = 0; i < frame; ++i) Frame(kSlowFrame);
       const base::tVector3<float> from = Character("Pell")->GetPosition();
-      // The view scrolls as a frame is drawn: where the frame before would have shown him.
-      m_session->GetStage()->UpdateScroll();
-      m_session->GetStage()->GetScene()->UpdateViewFromCamera();
-      const base::tRectf before = ScreenRect("Pell");
-      Frame(kSlowFrame, true);  // the picture the player sees
+      const st_Aim aim = SeePell();
       // His walk is over.
       if (Character("Pell")->GetPosition() == from) break;
-      const base::tRectf now = ScreenRect("Pell");
-      // The pixel inside him that his motion carries out of him soonest: at the edge moving in most.
-      const float in[4] = {now.min.x - before.min.x, before.max.x - now.max.x, now.min.y - before.min.y,
-                           before.max.y - now.max.y};
-      const int most = int(std::max_element(in, in + 4) - in);
-      const int midX = int((now.min.x + now.max.x) * 0.5f), midY = int((now.min.y + now.max.y) * 0.5f);
-      const int x = most == 0 ? int(std::ceil(now.min.x)) : most == 1 ? int(std::ceil(now.max.x)) - 1 : midX;
-      const int y = most == 2 ? int(std::ceil(now.min.y)) : most == 3 ? int(std::ceil(now.max.y)) - 1 : midY;
-      ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off the window: " << x << "," << y;
-      base::String shown;
-      ASSERT_TRUE(m_session->GetStage()->PickAt(float(x), float(y), shown) && shown == "Pell")
-          << "the cursor shows " << shown.c_str() << " at " << x << "," << y;
-      Frame(kSlowFrame, true);  // made while the hand clicked
-      m_greeted = false;
-      for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
-        base::ICMD cmd = frametest::Mouse(type, x, y);
-        cmd.picturesAgo = 1;  // it came while the picture before the last one drawn showed
-        Input(cmd);
-      }
-      for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
-      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << x << "," << y << ", his edge moving by " << in[most]
-                             << " pixels a frame";
+      ASSERT_NO_FATAL_FAILURE(ClickPellLate(aim));
+      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << aim.x << "," << aim.y << ", his edge moving by "
+                             << aim.most << " pixels a frame";
       ++swept;
     }
     EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
@@ -224,20 +271,8 @@ TEST_F(QuayClicks, ATokenUsedWhereItHasNoUseIsAnswered) {
   // The answer's first line, from the drop of token on what shows at the point of where.
   auto answer = [&](const char* token, const std::function<base::tVector2<float>()>& where) {
     UntilIdle();
-    const cl_Token* picked = bar->FindToken(token);
-    if (!picked) return std::string("no token ") + token;
-    const int tx = int(picked->m_Rect.x + 32.0f), ty = int(picked->m_Rect.y + 32.0f);
-    Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, tx, ty));
-    for (int i = 0; i < kIdleFrames && !(bar->GetAlpha() == 1.0f && bar->IsIdle()); ++i) Frame();
-    Input(frametest::Mouse(base::ICMD::LEFT_DOWN, tx, ty));
-    Input(frametest::Mouse(base::ICMD::LEFT_UP, tx, ty));
-    if (bar->GetCarried() != picked) return std::string("not picked up: ") + token;
-    const base::tVector2<float> at = where();
-    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP})
-      Input(frametest::Mouse(type, int(at.x), int(at.y)));
-    if (bar->GetCarried()) return std::string("still carried");
-    for (int i = 0; i < int(3.0f / kFrame) && m_line.empty(); ++i) Frame();
-    return m_line.substr(0, m_line.find(' '));
+    const std::string line = DropAndHear(token, where, [this] { Frame(); }, int(3.0f / kFrame));
+    return line.substr(0, line.find(' '));
   };
   auto character = [&](const char* name) { return [&, name] { return middle(ScreenRect(name)); }; };
   auto hotspot = [](const char* name) { return [name] { return GetTokenScreenPos(name); }; };
@@ -258,6 +293,39 @@ TEST_F(QuayClicks, ATokenUsedWhereItHasNoUseIsAnswered) {
   EXPECT_EQ(answer("T1_Codebook", token("T1_Pass")), "#token0_2");
   EXPECT_EQ(GetTokenCount("T1_Codebook"), 1);
   EXPECT_EQ(GetTokenCount("T1_Pass"), 1);
+}
+
+// Pell standing between his walks, clicked at every frame of his stand while Quillane walks off
+// along the quay after a click on the floor, the view scrolling with her and carrying him across
+// the screen: the frame is drawn, the hand clicks where it shows him (at his edge that the scroll
+// moves in most), and the click is read only once the next frame has been made and presented, as
+// a window reads what came while a long frame was made.
+TEST_F(QuayClicks, AStandingPellIsGreetedForAClickAtEveryFrameWhileQuillaneWalksFromAFloorClick) {
+  int swept = 0, scrolled = 0;
+  for (int frame = 0;; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame) + " of his stand");
+    UntilIdle();
+    // From the lamp, where the view scrolls with her at once, away to the quay's far end.
+    ASSERT_NO_FATAL_FAILURE(SendQuillane("lamp_walk"));
+    for (int i = 0; i < kIdleFrames && Character("Quillane")->state != cl_MovementCtrl::STATE_IDLE; ++i)
+      Frame(kSlowFrame, true);
+    ASSERT_TRUE(UntilPellStops()) << Log();
+    const base::tVector3<float> stands = Character("Pell")->GetPosition();
+    Frame(kSlowFrame, true);
+    ASSERT_NO_FATAL_FAILURE(ClickFloor(-800.0f, 0.0f));
+    for (int i = 0; i < frame; ++i) Frame(kSlowFrame, true);
+    const st_Aim aim = SeePell();
+    // His stand is over.
+    if (Character("Pell")->GetPosition() != stands) break;
+    ASSERT_NE(Character("Quillane")->state, cl_MovementCtrl::STATE_IDLE) << "her walk ended first";
+    ASSERT_NO_FATAL_FAILURE(ClickPellLate(aim));
+    EXPECT_TRUE(m_greeted) << "no greeting for the click at " << aim.x << "," << aim.y << ", the view moving him by "
+                           << aim.most << " pixels a frame";
+    ++swept;
+    scrolled += aim.most > 0.0f;
+  }
+  EXPECT_GE(swept, 15) << "his stand lasted only " << swept << " frames";
+  EXPECT_GE(scrolled, swept / 2) << "the view scrolled under him in only " << scrolled << " frames";
 }
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneStands) {

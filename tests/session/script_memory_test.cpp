@@ -78,6 +78,7 @@ TEST(GameScripts, LargeScriptsOfEveryShapeLoadAndRunInFewBytesASourceByte) {
       {"small_functions", 14.0},   // 11.4
       {"one_function", 26.0},      // 21.7
       {"one_line", 37.0},          // 31.7
+      {"dense_lines", 62.0},       // 54.1
       {"loop_body", 26.0},         // 21.7
       {"if_body", 26.0},           // 21.7
       {"do_body", 26.0},           // 21.7

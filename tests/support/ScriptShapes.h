@@ -1,6 +1,7 @@
 // Large scripts in the shapes that made compiling and running a script cost the file many times
 // over, written as a modder writes a scene script (the Lua-like syntax): many small functions, one
-// long function, one function on one line, a function whose statements sit in a loop, an "if"
+// long function, one function on one line, one function of dense short lines (the most code a
+// byte of script makes), a function whose statements sit in a loop, an "if"
 // or a "do" block, a file of top-level statements, and the statements too large to be read
 // whole (one call with a huge argument list, a ".." or "+" chain, a long "a, a, ... = 1"), and
 // many functions of some thousand lines each called once; and one long function of ints in the
@@ -32,6 +33,7 @@ inline const std::vector<st_ScriptShape>& ScriptShapes() {
        "function F() local a = 9 local b = 2 local s = a while s > b do s = s - b end return s end\n", ""},
       {"one_function", ".lua", "Big", nullptr, head, statement, "  return sum\nend\n"},
       {"one_line", ".lua", "Line", nullptr, "function Line() local a = 0", " a = a + 1", " return a end\n"},
+      {"dense_lines", ".lua", "Big", nullptr, "function Big()\n  local x = 0\n", " x=x+1\n", "  return x\nend\n"},
       {"loop_body", ".lua", "Big", nullptr, head + "  while true do\n", statement,
        "    break\n  end\n  return sum\nend\n"},
       {"if_body", ".lua", "Big", nullptr, head + "  if a then\n", statement,

@@ -5,6 +5,7 @@
 #include "base/app/Device.h"
 #include "base/resource/ResourceMgr.h"
 #include "base/system.h"
+#include "platform/os/StopSignals.h"
 
 namespace base {
 
@@ -76,6 +77,8 @@ bool cl_System::StartUp() {
     m_graphicsDevice = m_platform->GetGraphicsDevice();
     if (m_graphicsDevice) {
       if (!m_graphicsDevice->StartUp()) {
+        // Given up at a stop the program was asked for (a signal during its set-up): no fault.
+        if (platform::os::StopRequested()) return false;
         tString<BaseString> text("Could not initialize DirectX adapter:\n");
         text += m_graphicsDevice->GetErrorString();
         sys::Panic(text.c_str());

@@ -33,8 +33,9 @@ class cl_System : public cl_Module {
   // Stores p (owned) and hands it this system. Always true.
   bool RegisterPlatform(i_Platform* p);
   // Reads "Display" from the configuration, starts the platform and its devices and takes the
-  // window size from the graphics device (whose failure to start is fatal). False when the
-  // platform fails. The module tree is not started here (Run does it).
+  // window size from the graphics device (whose failure to start is fatal, unless a stop request
+  // gave it up). False when the platform fails or the device was given up. The module tree is not
+  // started here (Run does it).
   bool StartUp() override;
   // Starts the module tree, then runs the platform's frame loop until the quit flag is set.
   void Run();

@@ -1,19 +1,22 @@
 // base::xml: the engine's XML dialect, read into a Variant tree or straight into StaticVariant
-// words, and written back from a Variant. The dialect: elements, attributes in double quotes,
-// text content, comments between content items, one optional leading "<?xml ...?>" prolog, and
-// one root element, after which only comments and processing instructions may follow (text or a
-// second element there fails the read, as does a '>' standing alone in an element's content).
-// Attribute values that read as a number (optionally followed by blanks) become floats; all else
-// stays a string. Element and attribute names are taken as they stand, but for a '<' or '>' in an
-// attribute's name, which is a tag left open; a closing tag must name its element. So a tag or an
-// element left open fails the read with its line instead of swallowing what follows it.
+// words, and written back from a Variant. The dialect is XML 1.0 for a document without a DTD, in
+// UTF-8 (or ISO-8859-1, which older data files declare, read as UTF-8): elements, attributes in
+// quotes of either kind with blanks around '=' as XML allows, names with XML's characters ('-',
+// '.', ':', letters past ASCII), text, CDATA sections, comments and processing instructions (read
+// past), the five predefined entities and character references, an XML declaration first and a
+// DOCTYPE naming its root. What is not well-formed fails the read, as do, on purpose, a DOCTYPE
+// with an external DTD or declarations of its own (a DTD could give an attribute a default or an
+// entity its text, which a reader not reading it would read otherwise), UTF-16, and a '>' written
+// in a text (what is left of a tag whose '<' was lost; write &gt;). A text's leading blanks are
+// layout and left out (a blank given as a reference or in a CDATA section is kept), and a text
+// left empty is no child. Attribute values that read as a number (optionally followed by blanks)
+// become floats; all else stays a string.
 //
-// Entities: the writer escapes only what would not read back (a '"' in an attribute value as
-// &quot;, a '<' in text as &lt;, a '>' opening a text as &gt;, and a '&' that would otherwise be
-// read as one of these five entities as &amp;); the readers decode exactly &quot; &lt; &gt;
-// &amp; &apos;. Any other '&' is ordinary text both ways, so plain data is written and read
-// byte for byte as before. Two text children in a row are written with an empty comment between
-// them, so they do not read back as one.
+// The writer escapes what XML needs (&amp; &lt; &quot;, every '>' in a text, a value's tabs and
+// line ends and a text's CR and leading blank as character references), so that every reader of
+// XML reads back what it wrote; a name that is no XML name, or a character XML cannot hold, is
+// refused. Two text children in a row are written with an empty comment between them, so they do
+// not read back as one.
 //
 // Malformed text fails the read with one "ERROR:" log line naming the file, line and column.
 #pragma once
@@ -61,11 +64,11 @@ bool read_text(StaticVariant& out, const char* text, const char* name = "memory"
 // Writes '<?xml version="1.0" encoding="utf-8"?>', a line feed and the tree, through a temporary
 // file renamed into place; then the temporary files that killed saves of it left go. False
 // (logged) when the file cannot be written or the tree cannot be written so that it reads back
-// (a name the reader would split, nesting past kMaxTreeDepth).
+// (a name that is no XML name, a character XML cannot hold, nesting past kMaxTreeDepth).
 bool write_file(const Variant& tree, const char* file);
 // Renders the tree as text and sends it to the log; the second argument is not used.
 void write_log(const Variant& tree, const char* unused = nullptr);
-// The tree as text (no prolog). False when a name cannot be written (see write_file).
+// The tree as text (no prolog). False when the tree cannot be written (see write_file).
 bool write_text(const Variant& tree, Text& out);
 
 }  // namespace xml

@@ -15,10 +15,12 @@ class cl_AttributeIndex {
  public:
   explicit cl_AttributeIndex(dt_element* e) : m_element(e) {}
 
-  // The value of attribute [name, name + n), appended (nil) when new.
-  Variant* find_or_add(const char* name, int n) {
+  // The value of attribute [name, name + n), appended (nil) when new; added (when given) says
+  // which.
+  Variant* find_or_add(const char* name, int n, bool* added = nullptr) {
     auto& records = m_element->m_attributes;
     const std::string_view key(name, static_cast<size_t>(n));
+    if (added) *added = false;
     if (m_index) {
       auto it = m_index->find(key);
       if (it != m_index->end()) return &records[it->second]->value;
@@ -26,6 +28,7 @@ class cl_AttributeIndex {
       const int i = m_element->find_attribute_index(name, n);
       if (i >= 0) return &records[static_cast<size_t>(i)]->value;
     }
+    if (added) *added = true;
     // Most tags carry a few attributes: one list block for them instead of three growing ones.
     if (records.empty()) records.reserve(4);
     auto* record = new dt_element::attribute_record;

@@ -72,13 +72,17 @@ struct st_CheckNode {
     return true;
   }
   bool attribute(const xml_scan::st_Attribute& a) {
-    // The name keeps the blanks before its '=': the rule names it without them.
-    std::string_view attribute(a.name, static_cast<size_t>(a.nameLength));
-    while (!attribute.empty() && str::is_space(attribute.back())) attribute.remove_suffix(1);
+    const std::string_view attribute(a.name, static_cast<size_t>(a.nameLength));
     const st_NumberRule* rule = find_rule(check.rules, name, parent, attribute);
     if (!rule) return true;
     float number = 0.0f;
-    if (xml_scan::attribute_number(a, number) && holds(*rule, number)) return true;
+    bool isNumber = xml_scan::attribute_number(a, number);
+    if (!isNumber && !a.plain) {
+      std::string value(static_cast<size_t>(a.valueLength) + 1, '\0');
+      value.resize(static_cast<size_t>(xml_scan::decode_value(a.value, a.valueLength, value.data())));
+      isNumber = xml_scan::number_value(value.c_str(), static_cast<int>(value.size()), number);
+    }
+    if (isNumber && holds(*rule, number)) return true;
     int line, column;
     xml_scan::locate(check.text, a.name, line, column);
     const std::string where = "line " + std::to_string(line) + ": attribute \"" + std::string(attribute) +
@@ -90,7 +94,7 @@ struct st_CheckNode {
     st_CheckNode node{check, name, {}};
     return xml_scan::element(p, depth, node, check.error);
   }
-  bool text(const char*, int) { return true; }
+  bool text(const char*, int, bool) { return true; }
 };
 
 // ---- over a tree
@@ -139,11 +143,13 @@ std::string check_tree(const Variant& node, const Variant* parent, tNumberRules 
 
 std::string check_numbers(const char* text, tNumberRules rules) {
   if (!text) return std::string();
-  const char* p = xml_scan::after_prolog(text);
-  if (!p) return "prolog '<?xml' without '?>'";
+  std::string converted;
+  text = xml_scan::as_utf8(text, converted);
+  const char* p = text;
   st_TextCheck check{rules, text, {}, {}};
+  if (!xml_scan::skip_prolog(p, check.error)) return std::string();
   for (;;) {
-    // Each root the readers take: they pass over text before an element, so the walk does too.
+    // Each root of the text (a nav mesh holds its cameras after the mesh).
     if (!xml_scan::skip_misc(p, check.error) || !std::strchr(p, '<')) return std::string();
     st_CheckNode root{check, {}, {}};
     if (!xml_scan::element(p, 0, root, check.error)) return check.cause;

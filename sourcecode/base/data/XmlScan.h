@@ -1,5 +1,7 @@
-// Private to the XML readers: the element grammar and the scanning steps both parsers share, so
-// that the Variant reader and the word reader accept exactly the same text. Every step stops at
+// Private to the XML readers: the document grammar and the scanning steps both parsers share, so
+// that the Variant reader and the word reader take and refuse exactly the same text. The grammar
+// is XML 1.0's for a document without a DTD, in UTF-8, with the dialect's two rules on text (a
+// text's leading blanks are layout; a '>' in it is a tag whose '<' was lost). Every step stops at
 // the text's NUL.
 #pragma once
 
@@ -9,10 +11,11 @@
 #include <new>
 #include <string>
 
-#include "base/data/StaticVariant.h"
-#include "base/text/Vocable.h"
 #include "base/String.h"
+#include "base/data/StaticVariant.h"
+#include "base/data/XmlChars.h"
 #include "base/system.h"
+#include "base/text/Vocable.h"
 
 namespace base::xml_scan {
 
@@ -32,67 +35,6 @@ bool guard_memory(const char* name, Read&& read) {
   }
 }
 
-struct st_Error {
-  const char* at = nullptr;    // where in the text
-  const char* what = nullptr;  // static description
-  const char* open = nullptr;  // a closing tag's element, which it does not name (its '<')
-};
-
-inline bool fail(st_Error& e, const char* at, const char* what) {
-  if (!e.what) {
-    e.at = at;
-    e.what = what;
-  }
-  return false;
-}
-
-// Character classes of the scanning loops, one table look-up per character instead of a chain
-// of comparisons.
-enum en_CharClass : unsigned char {
-  CC_BLANK = 1,       // ' ' '\t' '\r' '\n' (str::is_space)
-  CC_LABEL = 2,       // [A-Za-z0-9_] (str::is_label_char)
-  CC_ATTR_STOP = 4,   // '=' '"' '<' '>' NUL: where the scan of an attribute's name stops
-  CC_QUOTE_STOP = 8,  // '"' NUL: the end of an attribute value
-};
-
-struct st_CharClasses {
-  unsigned char c[256];
-  constexpr st_CharClasses() : c() {
-    c[static_cast<unsigned char>(' ')] = c[static_cast<unsigned char>('\t')] = CC_BLANK;
-    c[static_cast<unsigned char>('\r')] = c[static_cast<unsigned char>('\n')] = CC_BLANK;
-    for (int i = 0; i < 256; ++i) {
-      const bool label = (i >= 'A' && i <= 'Z') || (i >= 'a' && i <= 'z') || (i >= '0' && i <= '9') || i == '_';
-      if (label) c[i] |= CC_LABEL;
-    }
-    c[0] |= CC_ATTR_STOP | CC_QUOTE_STOP;
-    c[static_cast<unsigned char>('=')] |= CC_ATTR_STOP;
-    c[static_cast<unsigned char>('<')] |= CC_ATTR_STOP;
-    c[static_cast<unsigned char>('>')] |= CC_ATTR_STOP;
-    c[static_cast<unsigned char>('"')] |= CC_ATTR_STOP | CC_QUOTE_STOP;
-  }
-};
-inline constexpr st_CharClasses kClasses;
-
-inline bool has_class(char c, unsigned char classes) { return (kClasses.c[static_cast<unsigned char>(c)] & classes) != 0; }
-
-// The name hash the readers compute while they scan a name, so that interning it needs no second
-// pass over its characters.
-inline uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * 0x01000193u; }
-constexpr uint32_t kHashStart = 0x811c9dc5u;
-
-inline const char* skip_blanks(const char* p) {
-  while (has_class(*p, CC_BLANK)) ++p;
-  return p;
-}
-
-// element name -> [A-Za-z0-9_]*
-inline const char* name_end(const char* p, uint32_t& hash) {
-  uint32_t h = kHashStart;
-  for (; has_class(*p, CC_LABEL); ++p) h = hash_step(h, *p);
-  hash = h;
-  return p;
-}
-
 // Powers of ten that are exact doubles, for the number conversions below.
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -101,7 +43,7 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // before the closing quote, converted while the quote is searched; v is the value's first
 // character. Returns the closing quote, or null for any other value, which the caller then scans
 // and converts the general way (number_value, which gives these values the same result).
-inline const char* quoted_number(const char* v, float& out) {
+inline const char* quoted_number(const char* v, char quote, float& out) {
   const char* q = v;
   if (!(str::is_digit(*q) || *q == '+' || *q == '-')) return nullptr;  // ".5" is text
   bool negative = false;
@@ -113,66 +55,167 @@ inline const char* quoted_number(const char* v, float& out) {
   if (*q == '.') {
     for (++q; str::is_digit(*q); ++q, ++digits, ++fraction) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
   }
-  if (*q != '"' || digits == 0 || digits > 15) return nullptr;
+  if (*q != quote || digits == 0 || digits > 15) return nullptr;
   double value = static_cast<double>(mantissa);
   if (fraction) value /= kPowersOfTen[fraction];
   out = static_cast<float>(negative ? -value : value);
   return q;
 }
 
-// attribute -> name blanks '=' blanks '"' value '"'
-// p stands on the first character of the name; afterwards just past the closing quote. The name
-// runs to the '=' and keeps the blanks before it. A name holds no blank followed by more name,
-// no '"', '<' or '>', and the value opens at a quote right after the '=' (blanks aside): a value
-// left without quotes (label=room) would otherwise run to the next attribute's quote and take its
-// value, and a tag left without its '>' or "/>" would take the next tag's name for an
-// attribute's; the element would be read in part without a word (tag: the tag's '<').
+// ---- attributes
+
+// attribute -> name blanks '=' blanks ('"' value '"' | "'" value "'")
+// The value holds no '<', and a '&' in it starts a reference. p stands on the first character of
+// the name; afterwards just past the closing quote. A name followed by anything but '=' is refused
+// (tag: the tag's '<'): a value left without quotes (label=room) would otherwise run to the next
+// attribute's quote and take its value, and a tag left without its '>' or "/>" would take the
+// next tag's name for an attribute's; the element would be read in part without a word.
 struct st_Attribute {
   const char* name;
   int nameLength;
   uint32_t nameHash;
-  const char* value;
+  const char* value;  // as written: decode_value gives it as read unless plain
   int valueLength;
+  bool plain;        // no reference, tab, LF or CR in it: the value reads as written
   bool numberKnown;  // number holds the value's conversion (else ask number_value)
   float number;
 };
 
-inline bool scan_attribute(const char*& p, const char* tag, st_Attribute& a, st_Error& e) {
-  const char* q = p;
-  uint32_t h = kHashStart;
-  for (; !has_class(*q, CC_ATTR_STOP | CC_BLANK); ++q) h = hash_step(h, *q);
-  if (*q != '=') {
-    if (has_class(*q, CC_BLANK)) {
-      const char* after = skip_blanks(q);
-      if (*after == '=')
-        for (; q < after; ++q) h = hash_step(h, *q);
-      else
-        q = after;
+// The end of the value that opens at v (the closing quote), or null (e says why).
+inline const char* scan_value(const char* v, char quote, bool& plain, st_Error& e) {
+  for (const char* q = v;;) {
+    while (!has_class(*q, CC_VALUE_STOP)) ++q;
+    const char c = *q;
+    if (c == quote) return q;
+    switch (c) {
+      case '"':
+      case '\'': ++q; break;
+      case '<': return fail(e, q, "'<' in an attribute value (write &lt;)"), nullptr;
+      case '&': {
+        uint32_t ignored;
+        q = scan_reference(q, ignored, e);
+        if (!q) return nullptr;
+        plain = false;
+        break;
+      }
+      case '\t':
+      case '\n':
+      case '\r':
+        plain = false;
+        ++q;
+        break;
+      case 0: return fail(e, v - 1, "attribute value without closing quote"), nullptr;
+      default: {
+        const int n = check_char(q, e);
+        if (!n) return nullptr;
+        q += n;
+      }
     }
-    if (*q == '<') return fail(e, tag, "tag not closed before the next '<'");
-    if (*q != '=') return fail(e, p, "attribute without '='");
   }
-  const char* eq = q;
-  const char* open = eq + 1;
-  if (*open != '"') {
-    open = skip_blanks(open);
-    if (*open != '"') return fail(e, open, "attribute value without opening quote");
+}
+
+inline bool scan_attribute(const char*& p, const char* tag, st_Attribute& a, st_Error& e) {
+  const char* nameEnd = name_end(p, a.nameHash);
+  if (nameEnd == p) return fail(e, p, "attribute name expected");
+  if (nameEnd - p > kMaxNameLength) return fail(e, p, "attribute name too long");
+  const char* eq = skip_blanks(nameEnd);
+  if (*eq != '=') {
+    if (*eq == '<') return fail(e, tag, "tag not closed before the next '<'");
+    return fail(e, p, "attribute without '='");
   }
-  const char* close = quoted_number(open + 1, a.number);
+  const char* open = skip_blanks(eq + 1);
+  const char quote = *open;
+  if (quote != '"' && quote != '\'') return fail(e, open, "attribute value without opening quote");
+  a.plain = true;
+  const char* close = quoted_number(open + 1, quote, a.number);
   a.numberKnown = close != nullptr;
-  if (!close) {
-    close = open + 1;
-    while (!has_class(*close, CC_QUOTE_STOP)) ++close;
-    if (*close != '"') return fail(e, open, "attribute value without closing quote");
-  }
-  if (eq - p > kMaxNameLength) return fail(e, p, "attribute name too long");
+  if (!close && !(close = scan_value(open + 1, quote, a.plain, e))) return false;
   a.name = p;
-  a.nameLength = static_cast<int>(eq - p);
-  a.nameHash = h;
+  a.nameLength = static_cast<int>(nameEnd - p);
   a.value = open + 1;
   a.valueLength = static_cast<int>(close - open - 1);
   p = close + 1;
   return true;
+}
+
+// ---- what stands between elements
+
+// comment -> '<!--' (characters without "--")* '-->'
+// p on its '<'; returns its end, or null (e says why).
+inline const char* scan_comment(const char* p, st_Error& e) {
+  for (const char* q = p + 4;; ++q) {
+    q = scan_chars(q, '-', e);
+    if (!q) return nullptr;
+    if (*q == 0) return fail(e, p, "comment not closed"), nullptr;
+    if (q[1] == '-') {
+      if (q[2] == '>') return q + 3;
+      return fail(e, q, "\"--\" inside a comment"), nullptr;
+    }
+  }
+}
+
+// processing-instruction -> '<?' name (blank characters)? '?>', its name not "xml" in any case
+// (the declaration, which stands only at the text's start). p on its '<'; returns its end, or
+// null (e says why).
+inline const char* scan_pi(const char* p, st_Error& e) {
+  uint32_t ignored;
+  const char* name = p + 2;
+  const char* q = name_end(name, ignored);
+  if (q == name) return fail(e, p, "processing instruction without a name"), nullptr;
+  if (q - name == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l')
+    return fail_about(e, p, "processing instruction named \"{}\" (reserved)", name, 3), nullptr;
+  if (q[0] == '?' && q[1] == '>') return q + 2;
+  if (!has_class(*q, CC_BLANK)) return fail(e, q, "processing instruction's name not followed by a blank"), nullptr;
+  for (;; ++q) {
+    q = scan_chars(q, '?', e);
+    if (!q) return nullptr;
+    if (*q == 0) return fail(e, p, "processing instruction without '?>'"), nullptr;
+    if (q[1] == '>') return q + 2;
+  }
+}
+
+// text -> (characters | reference | CDATA section)*, up to the next markup that is no CDATA section
+// cdata -> '<![CDATA[' characters ']]>'
+// p on the text's first character; returns its end (the next markup's '<' or the text's NUL), or
+// null (e says why). plain stays true while nothing in it needs decoding. A '>' is refused: it is
+// what is left of a tag whose '<' went missing, and reading on would drop its element as text.
+inline const char* scan_text(const char* p, bool& plain, st_Error& e) {
+  for (;;) {
+    while (!has_class(*p, CC_TEXT_STOP)) ++p;
+    switch (*p) {
+      case 0: return p;
+      case '<': {
+        if (std::strncmp(p, "<![CDATA[", 9) != 0) return p;
+        const char* q = p + 9;
+        for (;; ++q) {
+          q = scan_chars(q, ']', e);
+          if (!q) return nullptr;
+          if (*q == 0) return fail(e, p, "CDATA section without \"]]>\""), nullptr;
+          if (q[1] == ']' && q[2] == '>') break;
+        }
+        p = q + 3;
+        plain = false;
+        break;
+      }
+      case '&': {
+        uint32_t ignored;
+        p = scan_reference(p, ignored, e);
+        if (!p) return nullptr;
+        plain = false;
+        break;
+      }
+      case '>': return fail(e, p, "'>' in an element's text (a tag whose '<' was lost?)"), nullptr;
+      case '\r':
+        plain = false;
+        ++p;
+        break;
+      default: {
+        const int n = check_char(p, e);
+        if (!n) return nullptr;
+        p += n;
+      }
+    }
+  }
 }
 
 // The ids of the names one parse has met, by the hash computed while scanning: a document
@@ -218,16 +261,15 @@ class cl_NameCache {
   st_Entry m_entries[kEntries] = {};
 };
 
-// element -> '<' name (blanks attribute)* blanks ('/>' | '>' content)
-// content -> (blanks (comment | closing-tag | element | '>' | text))*
+// element -> '<' name (blanks attribute)* blanks? ('/>' | '>' content '</' name blanks? '>')
+// content -> (blanks? (element | comment | processing-instruction | text))* blanks?
 // The grammar both readers walk. p stands anywhere before the element's '<'; afterwards just
 // past the element. The reader is told the parts through:
 //   bool open(const char* lt, const char* name, int length, uint32_t hash)   the tag's name
-//   bool attribute(const st_Attribute& a)                        each attribute, in order
-//   bool child(const char*& p, int depth)                     a nested element, p on its '<'
-//   bool text(const char* p, int length)                      text between tags
-// A '>' standing alone where content is expected is refused: it is what is left of a tag whose
-// '<' went missing, and reading on would take what follows for the element's text.
+//   bool attribute(const st_Attribute& a)          each attribute, in order (it refuses a repeated one)
+//   bool child(const char*& p, int depth)          a nested element, p on its '<'
+//   bool text(const char* p, int length, bool plain)  a text as written (decode_text reads it
+//                                                  unless plain), its leading blanks left out
 template <class Reader>
 bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
   const char* lt = std::strchr(p, '<');
@@ -236,11 +278,13 @@ bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
   const char* name = lt + 1;
   uint32_t hash;
   p = name_end(name, hash);
+  if (p == name) return fail(e, lt, "'<' that starts no tag (write &lt;)");
   const int nameLength = static_cast<int>(p - name);
   if (nameLength > kMaxNameLength) return fail(e, name, "element name too long");
   if (!reader.open(lt, name, nameLength, hash)) return false;
 
   for (;;) {
+    const char* before = p;
     p = skip_blanks(p);
     if (*p == '>') {
       ++p;
@@ -251,6 +295,9 @@ bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
       p += 2;
       return true;
     }
+    if (*p == '<') return fail(e, lt, "tag not closed before the next '<'");
+    if (*p == 0) return fail(e, lt, "tag not closed before the end of the text");
+    if (p == before && starts_name(p)) return fail(e, p, "no blank before an attribute");
     st_Attribute a;
     if (!scan_attribute(p, lt, a, e) || !reader.attribute(a)) return false;
   }
@@ -259,11 +306,7 @@ bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
     p = skip_blanks(p);
     if (*p == 0) return fail(e, lt, "element not closed before the end of the text");
     if (*p == '<') {
-      if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
-        const char* end = std::strstr(p + 4, "-->");
-        if (!end) return fail(e, p, "comment not closed");
-        p = end + 3;
-      } else if (p[1] == '/') {
+      if (p[1] == '/') {
         // A closing tag names its element: one naming another means an element between them was
         // left open (or a name mistyped), and reading on would make the rest that one's content.
         uint32_t ignored;
@@ -278,17 +321,25 @@ bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
         }
         p = end + 1;
         return true;
-      } else if (!reader.child(p, depth + 1)) {
-        return false;
       }
-    } else if (*p == '>') {
-      return fail(e, p, "'>' where element content is expected");
-    } else {
-      const char* end = std::strchr(p, '<');
-      if (!end) end = p + std::strlen(p);
-      if (!reader.text(p, static_cast<int>(end - p))) return false;
-      p = end;
+      if (p[1] == '!') {
+        if (p[2] == '-' && p[3] == '-') {
+          if (!(p = scan_comment(p, e))) return false;
+          continue;
+        }
+        if (std::strncmp(p + 2, "[CDATA[", 7) != 0) return fail(e, p, "'<!' that starts no comment or CDATA section");
+      } else if (p[1] == '?') {
+        if (!(p = scan_pi(p, e))) return false;
+        continue;
+      } else {
+        if (!reader.child(p, depth + 1)) return false;
+        continue;
+      }
     }
+    bool plain = true;
+    const char* end = scan_text(p, plain, e);
+    if (!end || !reader.text(p, static_cast<int>(end - p), plain)) return false;
+    p = end;
   }
 }
 
@@ -342,91 +393,167 @@ inline bool number_value(const char* v, int length, float& out) {
   return true;
 }
 
-// The number an attribute's value reads as, if it does.
+// The number an attribute's value reads as, if it does: the value as written when plain, else
+// as decoded into buffer (where the value's text then is).
 inline bool attribute_number(const st_Attribute& a, float& out) {
   if (a.numberKnown) {
     out = a.number;
     return true;
   }
-  return number_value(a.value, a.valueLength, out);
+  return a.plain && number_value(a.value, a.valueLength, out);
 }
 
-// Decodes &quot; &lt; &gt; &amp; &apos; from [p, p + n) into out (room for n characters); every
-// other '&' is copied as it stands. Returns the decoded length.
-inline int decode_entities(const char* p, int n, char* out) {
-  static const struct {
-    const char* text;
-    int length;
-    char c;
-  } entities[] = {{"&quot;", 6, '"'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&apos;", 6, '\''}};
-  int o = 0;
-  for (int i = 0; i < n;) {
-    if (p[i] == '&') {
-      bool done = false;
-      for (const auto& e : entities) {
-        if (i + e.length <= n && std::memcmp(p + i, e.text, static_cast<size_t>(e.length)) == 0) {
-          out[o++] = e.c;
-          i += e.length;
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-    }
-    out[o++] = p[i++];
-  }
-  return o;
+// ---- the document around the root
+
+// The BOM of a UTF-16 text (or its first '<' followed or led by a zero byte): not read.
+inline bool utf16_start(const char* text, size_t size) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  if (size < 2) return false;
+  return (s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF) || (s[0] == '<' && s[1] == 0) ||
+         (s[0] == 0 && s[1] == '<');
 }
 
-inline bool has_entity(const char* p, int n) { return std::memchr(p, '&', static_cast<size_t>(n)) != nullptr; }
-
-// Where the root starts: past the prolog (if any) and the comments before the root, which
-// would otherwise be taken for the root itself. Null when a prolog is not closed.
-inline const char* after_prolog(const char* text) {
-  const char* p = text;
-  if (const char* prolog = std::strstr(text, "<?xml")) {
-    const char* end = std::strstr(prolog + 5, "?>");
-    if (!end) return nullptr;
-    p = end + 2;
-  }
-  for (;;) {
-    p = skip_blanks(p);
-    if (std::strncmp(p, "<!--", 4) != 0) return p;
-    const char* end = std::strstr(p + 4, "-->");
-    if (!end) return p;  // the element scanner reports the unclosed comment
-    p = end + 3;
-  }
-}
-
-// misc -> (blanks (comment | processing-instruction | doctype))* blanks
-// What may stand between the prolog and the root element. p stands anywhere before the root;
-// afterwards on the root's '<' (or the text's end). False when one of them is not closed.
+// misc -> (blanks | comment | processing-instruction)*
+// What may stand around the root element. p stands anywhere before it; afterwards on what
+// follows (a '<' of something else, text, or the text's end). False (e says why) for one that is
+// not well-formed.
 inline bool skip_misc(const char*& p, st_Error& e) {
   for (;;) {
     p = skip_blanks(p);
     if (p[0] != '<') return true;
-    const char* end = nullptr;
     if (p[1] == '!' && p[2] == '-' && p[3] == '-') {
-      end = std::strstr(p + 4, "-->");
-      if (!end) return fail(e, p, "comment not closed");
-      p = end + 3;
+      if (!(p = scan_comment(p, e))) return false;
     } else if (p[1] == '?') {
-      end = std::strstr(p + 2, "?>");
-      if (!end) return fail(e, p, "processing instruction without '?>'");
-      p = end + 2;
-    } else if (std::strncmp(p + 1, "!DOCTYPE", 8) == 0) {
-      // The declaration may carry an internal subset in brackets, which holds '>' of its own.
-      const char* q = p + 9;
-      while (*q && *q != '>' && *q != '[') ++q;
-      if (*q == '[') {
-        q = std::strchr(q, ']');
-        if (q) q = std::strchr(q, '>');
-      }
-      if (!q || !*q) return fail(e, p, "DOCTYPE not closed");
-      p = q + 1;
+      if (!(p = scan_pi(p, e))) return false;
     } else {
       return true;
     }
+  }
+}
+
+// One part of the XML declaration: blanks name blanks '=' blanks quoted value, its value of
+// [A-Za-z0-9._-] only. q moves past it; false (q as it was) when it does not stand there.
+inline bool declaration_part(const char*& q, const char* name, const char*& value, int& length) {
+  const char* r = skip_blanks(q);
+  const size_t n = std::strlen(name);
+  if (r == q || std::strncmp(r, name, n) != 0) return false;
+  r = skip_blanks(r + n);
+  if (*r != '=') return false;
+  r = skip_blanks(r + 1);
+  const char quote = *r;
+  if (quote != '"' && quote != '\'') return false;
+  const char* v = ++r;
+  while (str::is_label_char(*r) || *r == '.' || *r == '-') ++r;
+  if (*r != quote) return false;
+  value = v;
+  length = static_cast<int>(r - v);
+  q = r + 1;
+  return true;
+}
+
+// Whether [p, p + length) is word, ASCII letters in either case.
+inline bool same_letters(const char* p, int length, const char* word) {
+  if (static_cast<int>(std::strlen(word)) != length) return false;
+  for (int i = 0; i < length; ++i)
+    if ((str::is_letter(p[i]) ? p[i] | 0x20 : p[i]) != word[i]) return false;
+  return true;
+}
+
+// The encodings read: UTF-8, and ISO-8859-1, which older data files declare (as_utf8 reads them
+// as UTF-8 before they are parsed).
+enum en_Encoding { ENC_UTF8, ENC_LATIN1 };
+
+// declaration -> '<?xml' version ('encoding' ...)? ('standalone' ...)? blanks? '?>'
+// p on its '<'; afterwards past it. The document's version must be 1.0 and its encoding one of
+// en_Encoding's (the one named in encoding).
+inline bool scan_declaration(const char*& p, st_Error& e, en_Encoding& encoding) {
+  const char* q = p + 5;
+  const char* value;
+  int length;
+  if (!declaration_part(q, "version", value, length)) return fail(e, skip_blanks(q), "malformed XML declaration");
+  if (length < 3 || std::strncmp(value, "1.", 2) != 0 || !str::is_digit(value[2]))
+    return fail(e, value, "malformed XML declaration");
+  if (length != 3 || value[2] != '0')
+    return fail_about(e, value, "XML version \"{}\" (the reader reads 1.0)", value, length);
+  const char* named = skip_blanks(q);
+  encoding = ENC_UTF8;
+  if (declaration_part(q, "encoding", value, length)) {
+    if (length == 0 || !str::is_letter(value[0])) return fail(e, value, "malformed XML declaration");
+    if (same_letters(value, length, "iso-8859-1") || same_letters(value, length, "latin1"))
+      encoding = ENC_LATIN1;
+    else if (!same_letters(value, length, "utf-8"))
+      return fail_about(e, named, "encoding \"{}\" (the reader reads UTF-8 and ISO-8859-1)", value, length);
+  }
+  if (declaration_part(q, "standalone", value, length) && !(length == 3 && std::strncmp(value, "yes", 3) == 0) &&
+      !(length == 2 && std::strncmp(value, "no", 2) == 0))
+    return fail(e, value, "malformed XML declaration");
+  q = skip_blanks(q);
+  if (q[0] != '?' || q[1] != '>') return fail(e, q, "malformed XML declaration");
+  p = q + 2;
+  return true;
+}
+
+// doctype -> '<!DOCTYPE' blanks name blanks? '>'
+// A DOCTYPE naming its root and nothing more; one with an external DTD or declarations of its own
+// is refused: a DTD can give an attribute its default or a name its text, and a reader that does
+// not read it would read the document otherwise than the DTD says, without a word.
+inline bool scan_doctype(const char*& p, st_Error& e) {
+  const char* q = p + 9;
+  const char* name = skip_blanks(q);
+  uint32_t ignored;
+  const char* end = name_end(name, ignored);
+  if (name == q || end == name) return fail(e, p, "malformed DOCTYPE");
+  end = skip_blanks(end);
+  if (*end != '>') return fail(e, p, "DOCTYPE with a DTD (its declarations are not read)");
+  p = end + 1;
+  return true;
+}
+
+inline bool starts_declaration(const char* p) {
+  return std::strncmp(p, "<?xml", 5) == 0 && (has_class(p[5], CC_BLANK) || p[5] == '?');
+}
+
+// A text whose declaration names ISO-8859-1, as UTF-8 in converted (each byte the character of
+// its value); text itself otherwise, for the parse to read or refuse.
+inline const char* as_utf8(const char* text, std::string& converted) {
+  const char* p = text;
+  st_Error ignored;
+  en_Encoding encoding;
+  if (!starts_declaration(p) || !scan_declaration(p, ignored, encoding) || encoding != ENC_LATIN1) return text;
+  converted.clear();
+  converted.reserve(std::strlen(text) + 64);
+  for (p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      converted += static_cast<char>(c);
+    } else {
+      converted += static_cast<char>(0xC0 | (c >> 6));
+      converted += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return converted.c_str();
+}
+
+// prolog -> BOM? declaration? misc (doctype misc)?
+// What stands before the root element: p on the text's start; afterwards on the root's '<'.
+// False (e says where) for text, a declaration that is malformed or not first, a DOCTYPE with a
+// DTD, or no root at all.
+inline bool skip_prolog(const char*& p, st_Error& e) {
+  if (utf16_start(p, strnlen(p, 2))) return fail(e, p, "UTF-16 text (the reader reads UTF-8)");
+  if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+  en_Encoding ignored;
+  if (starts_declaration(p) && !scan_declaration(p, e, ignored)) return false;
+  bool doctype = false;
+  for (;;) {
+    if (!skip_misc(p, e)) return false;
+    if (std::strncmp(p, "<!DOCTYPE", 9) == 0) {
+      if (doctype) return fail(e, p, "a second DOCTYPE");
+      if (!scan_doctype(p, e)) return false;
+      doctype = true;
+      continue;
+    }
+    if (*p == '<') return true;
+    return fail(e, p, std::strchr(p, '<') ? "text before the root element" : "no element where one must start");
   }
 }
 
@@ -435,6 +562,7 @@ inline bool skip_misc(const char*& p, st_Error& e) {
 // part, what follows its root silently dropped.
 inline bool only_misc_after_root(const char* p, st_Error& e) {
   if (!skip_misc(p, e)) return false;
+  if (std::strncmp(p, "<!DOCTYPE", 9) == 0) return fail(e, p, "DOCTYPE after the root element");
   if (*p == '<') return fail(e, p, "an element after the root element");
   if (*p != 0) return fail(e, p, "text after the root element");
   return true;
@@ -460,7 +588,7 @@ inline void locate(const char* text, const char* at, int& line, int& column) {
 inline std::string error_text(const char* text, const st_Error& e) {
   int line, column;
   locate(text, e.at, line, column);
-  char out[200];
+  char out[240];
   if (e.open) {
     uint32_t ignored;
     const char* close = e.at + 2;
@@ -473,20 +601,27 @@ inline std::string error_text(const char* text, const st_Error& e) {
                   "element <%.*s> opened at line %d, column %d is not closed: </%.*s> at line %d, column %d",
                   openLength > 40 ? 40 : openLength, open, openLine, openColumn, closeLength > 40 ? 40 : closeLength,
                   close, line, column);
-  } else {
-    std::snprintf(out, sizeof out, "%s at line %d, column %d", e.what ? e.what : "syntax error", line, column);
+    return out;
   }
-  return out;
+  std::string what = e.what ? e.what : "syntax error";
+  if (const size_t at = what.find("{}"); at != std::string::npos)
+    what.replace(at, 2, std::string(e.subject, static_cast<size_t>(e.subjectLength > 40 ? 40 : e.subjectLength)));
+  std::snprintf(out, sizeof out, " at line %d, column %d", line, column);
+  return what + out;
 }
 
-// Whether the size bytes of a file or an archive member are text to their end: a NUL byte ends the
-// text the readers scan, and what follows it would go unread, the file read in part. False, with
-// the readers' error line naming name and the NUL's place, for one.
+// Whether the size bytes of a file or an archive member are text the readers take to their end:
+// UTF-16 is not read, and a NUL byte ends the text they scan, what follows it going unread, the
+// file read in part. False, with the readers' error line naming name and the place, for either.
 inline bool whole_text(const char* text, size_t size, const char* name) {
-  const char* nul = static_cast<const char*>(std::memchr(text, 0, size));
-  if (!nul) return true;
   st_Error e;
-  fail(e, nul, "a NUL byte in the text");
+  if (utf16_start(text, size)) {
+    fail(e, text, "UTF-16 text (the reader reads UTF-8)");
+  } else if (const char* nul = static_cast<const char*>(std::memchr(text, 0, size))) {
+    fail(e, nul, "a NUL byte in the text");
+  } else {
+    return true;
+  }
   sys::Output("ERROR: xml-file '%s': %s\n", name ? name : "", error_text(text, e).c_str());
   return false;
 }

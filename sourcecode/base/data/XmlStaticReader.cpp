@@ -1,6 +1,9 @@
 // The XML word reader: parses the dialect straight into StaticVariant words, every node written
 // once, the element tables filled in after the children by walking the written nodes.
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/File.h"
@@ -39,11 +42,14 @@ class cl_WordParser {
   }
 
   // string node -> [3, L, characters, NUL, zero padding]
-  bool string_node(const char* p, int length) {
+  // The text or value [p, p + length) as read (through decode unless null); false when the words
+  // do not fit.
+  bool string_node(const char* p, int length, int (*decode)(const char*, int, char*)) {
     if (!room(3 + length / 4, p)) return false;
     int* w = m_words + m_used;
     char* chars = reinterpret_cast<char*>(w + 2);
-    if (xml_scan::has_entity(p, length)) length = xml_scan::decode_entities(p, length, chars);
+    if (decode)
+      length = decode(p, length, chars);
     else std::memcpy(chars, p, static_cast<size_t>(length));
     const int words = length / 4 + 1;
     std::memset(chars + length, 0, static_cast<size_t>(words * 4 - length));
@@ -51,6 +57,34 @@ class cl_WordParser {
     w[1] = length;
     m_used += 2 + words;
     return true;
+  }
+
+  // float node -> [2, bits]
+  bool float_node(float number, const char* at) {
+    if (!room(2, at)) return false;
+    m_words[m_used] = SV_FLOAT;
+    std::memcpy(m_words + m_used + 1, &number, 4);
+    m_used += 2;
+    return true;
+  }
+
+  // Whether the element whose attribute offsets stand on the stack from mark on (count of them,
+  // its node at base) already has an attribute named id: a short scan for the usual few, a set
+  // (built at the first need, in seen) past them.
+  bool named_before(unsigned id, int base, size_t mark, int count,
+                    std::unique_ptr<std::unordered_set<unsigned>>& seen) {
+    constexpr int kScanLimit = 16;
+    if (count < kScanLimit) {
+      for (int i = 0; i < count; ++i)
+        if (static_cast<unsigned>(m_words[base + m_offsets[mark + static_cast<size_t>(i)]]) == id) return true;
+      return false;
+    }
+    if (!seen) {
+      seen = std::make_unique<std::unordered_set<unsigned>>();
+      for (int i = 0; i < count; ++i)
+        seen->insert(static_cast<unsigned>(m_words[base + m_offsets[mark + static_cast<size_t>(i)]]));
+    }
+    return !seen->insert(id).second;
   }
 
   StaticVariant* m_owner;
@@ -71,6 +105,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
     int base = 0;
     size_t mark = 0;
     int attributes = 0;
+    std::unique_ptr<std::unordered_set<unsigned>> seen;  // its attributes' names, past a few
 
     bool open(const char* lt, const char* name, int length, uint32_t hash) {
       base = parser.m_used;
@@ -84,30 +119,39 @@ bool cl_WordParser::element(const char*& p, int depth) {
     }
     bool attribute(const xml_scan::st_Attribute& a) {
       if (!parser.room(1, a.name)) return false;
+      const unsigned id = parser.m_names.id(a.name, a.nameLength, a.nameHash);
+      if (parser.named_before(id, base, mark, attributes, seen))
+        return xml_scan::fail_about(parser.m_error, a.name, "attribute \"{}\" given twice", a.name, a.nameLength);
       parser.m_offsets.push_back(parser.m_used - base);
-      parser.m_words[parser.m_used++] = static_cast<int>(parser.m_names.id(a.name, a.nameLength, a.nameHash));
-      float number;
-      if (xml_scan::attribute_number(a, number)) {
-        if (!parser.room(2, a.value)) return false;
-        parser.m_words[parser.m_used] = SV_FLOAT;
-        std::memcpy(parser.m_words + parser.m_used + 1, &number, 4);
-        parser.m_used += 2;
-      } else if (!parser.string_node(a.value, a.valueLength)) {
-        return false;
-      }
+      parser.m_words[parser.m_used++] = static_cast<int>(id);
       ++attributes;
+      float number;
+      if (xml_scan::attribute_number(a, number)) return parser.float_node(number, a.value);
+      const int at = parser.m_used;
+      if (!parser.string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
+      // A value that reads as a number once decoded (a blank written as a line end) is one.
+      if (!a.plain && xml_scan::number_value(reinterpret_cast<const char*>(parser.m_words + at + 2),
+                                             parser.m_words[at + 1], number)) {
+        parser.m_used = at;
+        return parser.float_node(number, a.value);
+      }
       return true;
     }
     bool child(const char*& p, int depth) {
       parser.m_offsets.push_back(parser.m_used - base);
       return parser.element(p, depth);
     }
-    bool text(const char* p, int length) {
-      parser.m_offsets.push_back(parser.m_used - base);
-      return parser.string_node(p, length);
+    bool text(const char* p, int length, bool plain) {
+      const int at = parser.m_used;
+      if (!parser.string_node(p, length, plain ? nullptr : xml_scan::decode_text)) return false;
+      if (parser.m_words[at + 1] == 0)
+        parser.m_used = at;  // an empty CDATA section is no text
+      else
+        parser.m_offsets.push_back(at - base);
+      return true;
     }
   };
-  st_Node node{*this};
+  st_Node node{*this, 0, 0, 0, nullptr};
   if (!xml_scan::element(p, depth, node, m_error)) return false;
   const int base = node.base;
   const int attributes = node.attributes;
@@ -188,7 +232,11 @@ bool load_text(const char* file, Text& text) {
     return false;
   }
   if (!f.read_textfile(text)) {
-    sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
+    if (f.get_size() == 0)
+      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n",
+                  file);
+    else
+      sys::Output("ERROR: xml-file '%s' could not be read\n", file);
     return false;
   }
   return xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file);
@@ -225,13 +273,11 @@ namespace {
 bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after) {
   out.clear();
   if (!text) return false;
-  const char* start = xml_scan::after_prolog(text);
-  if (!start) {
-    sys::Output("ERROR: xml-file '%s': prolog '<?xml' without '?>'\n", name);
-    return false;
-  }
+  std::string converted;
+  text = xml_scan::as_utf8(text, converted);
+  const char* start = text;
   st_Error e;
-  if (!xml_scan::skip_misc(start, e)) {
+  if (!xml_scan::skip_prolog(start, e)) {
     report(name, text, e);
     return false;
   }
@@ -274,12 +320,14 @@ bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const 
   tString<BaseString> pattern("<");
   pattern += root;
   pattern += ">";
-  const char* start = std::strstr(text.c_str(), pattern.c_str());
+  std::string converted;
+  const char* utf8 = xml_scan::as_utf8(text.c_str(), converted);
+  const char* start = std::strstr(utf8, pattern.c_str());
   if (!start) {
     sys::Output("ERROR: xml-file '%s': no element '%s'\n", file, pattern.c_str());
     return false;
   }
-  return parse_into(out, text.c_str(), start, file, ANYTHING);
+  return parse_into(out, utf8, start, file, ANYTHING);
 }
 }  // namespace
 

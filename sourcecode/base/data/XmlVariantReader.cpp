@@ -1,5 +1,4 @@
-// The XML reader that builds Variant trees: the same grammar as the word reader, with the
-// Variant's own rule for repeated attribute names (the last value wins).
+// The XML reader that builds Variant trees: the same grammar as the word reader.
 #include <string>
 
 #include "base/data/Binary.h"
@@ -25,11 +24,29 @@ class cl_VariantParser {
   const st_Error& error() const { return m_error; }
 
  private:
-  void set_text(Variant& v, const char* p, int length) {
-    if (xml_scan::has_entity(p, length)) {
-      m_buffer.resize(static_cast<size_t>(length));
-      length = xml_scan::decode_entities(p, length, m_buffer.data());
+  // A text or value as read, decoded into the buffer; its length there.
+  template <class Decode>
+  int decoded(const char* p, int length, Decode decode) {
+    m_buffer.resize(static_cast<size_t>(length) + 1);
+    length = decode(p, length, m_buffer.data());
+    m_buffer[static_cast<size_t>(length)] = 0;
+    return length;
+  }
+  void set_value(Variant& v, const xml_scan::st_Attribute& a) {
+    float number;
+    if (xml_scan::attribute_number(a, number)) {
+      v.set_float(number);
+      return;
+    }
+    const char* p = a.value;
+    int length = a.valueLength;
+    if (!a.plain) {
+      length = decoded(p, length, xml_scan::decode_value);
       p = m_buffer.data();
+      if (xml_scan::number_value(p, length, number)) {
+        v.set_float(number);
+        return;
+      }
     }
     v.set_string(p, length);
   }
@@ -53,17 +70,20 @@ bool cl_VariantParser::element(const char*& p, Variant& out, int depth) {
       return true;
     }
     bool attribute(const xml_scan::st_Attribute& a) {
-      Variant* value = attributes.find_or_add(a.name, a.nameLength);
-      float number;
-      if (xml_scan::attribute_number(a, number))
-        value->set_float(number);
-      else
-        parser.set_text(*value, a.value, a.valueLength);
+      bool added;
+      Variant* value = attributes.find_or_add(a.name, a.nameLength, &added);
+      if (!added)
+        return xml_scan::fail_about(parser.m_error, a.name, "attribute \"{}\" given twice", a.name, a.nameLength);
+      parser.set_value(*value, a);
       return true;
     }
     bool child(const char*& p, int depth) { return parser.element(p, e->append(), depth); }
-    bool text(const char* p, int length) {
-      parser.set_text(e->append(), p, length);
+    bool text(const char* p, int length, bool plain) {
+      if (!plain) {
+        length = parser.decoded(p, length, xml_scan::decode_text);
+        p = parser.m_buffer.data();
+      }
+      if (length) e->append().set_string(p, length);  // an empty CDATA section is no text
       return true;
     }
   };
@@ -97,14 +117,12 @@ bool read_text(Variant& out, const char* text, const char* name) {
 namespace {
 bool read_text_unguarded(Variant& out, const char* text, const char* name) {
   if (!text) return false;
-  const char* p = xml_scan::after_prolog(text);
-  if (!p) {
-    sys::Output("ERROR: xml-file '%s': prolog '<?xml' without '?>'\n", name);
-    return false;
-  }
+  std::string converted;
+  text = xml_scan::as_utf8(text, converted);
+  const char* p = text;
   cl_VariantParser parser;
   st_Error misc;
-  if (!xml_scan::skip_misc(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
+  if (!xml_scan::skip_prolog(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
     const st_Error& e = misc.what ? misc : parser.error();
     sys::Output("ERROR: xml-file '%s': %s\n", name, xml_scan::error_text(text, e).c_str());
     return false;
@@ -127,7 +145,11 @@ bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules) {
   }
   Text text;
   if (!f.read_textfile(text)) {
-    sys::Output("ERROR: xml-file '%s' is empty or could not be read\n", file);
+    if (f.get_size() == 0)
+      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n",
+                  file);
+    else
+      sys::Output("ERROR: xml-file '%s' could not be read\n", file);
     return false;
   }
   if (!xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file) || !read_text(out, text.c_str(), file))

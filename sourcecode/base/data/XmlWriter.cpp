@@ -1,68 +1,76 @@
 // The XML writer: the layout of the engine's data files (tab indentation, up to two attributes on
-// the tag's line, more one per line), with the minimal escaping that lets the readers give back
-// exactly what was written.
+// the tag's line, more one per line), escaping what XML needs escaped, so that every reader of
+// XML, the engine's among them, reads back what was written.
 #include <charconv>
 #include <string>
 
 #include "base/File.h"
-#include "base/file/SafeFile.h"
 #include "base/data/StaticVariant.h"
-#include "base/text/Text.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/data/XmlChars.h"
+#include "base/file/SafeFile.h"
 #include "base/system.h"
+#include "base/text/Text.h"
 
 namespace base {
 
 namespace {
 
-bool starts_entity(const char* p) {
-  static const char* const names[] = {"quot;", "lt;", "gt;", "amp;", "apos;"};
-  for (const char* n : names) {
-    if (str::string_match(p + 1, n)) return true;
+// The characters of s escaped as XML needs them in an attribute value (in_value) or a text: '&'
+// and '<' always; '"' in a value; in a value each tab, LF and CR, which a reader would take for
+// blanks and read as spaces; in a text every '>' (the readers take one for a tag whose '<' was
+// lost, and "]]>" is refused by every reader), each CR (read as LF otherwise) and a leading blank
+// (layout, which the readers leave out). False, at the first character XML cannot hold (a control
+// character, bytes that are not UTF-8), with out holding a partial text.
+bool append_escaped(std::string& out, const char* s, bool in_value) {
+  if (!s) return true;
+  const char* p = s;
+  if (!in_value && *p == ' ') {
+    out += "&#32;";
+    ++p;
   }
-  return false;
-}
-
-// Attribute values: '"' would close the value early.
-void append_value(std::string& out, const char* s) {
-  for (const char* p = s; p && *p; ++p) {
-    if (*p == '"') out += "&quot;";
-    else if (*p == '&' && starts_entity(p)) out += "&amp;";
-    else out += *p;
-  }
-}
-
-// Text: '<' would start a tag, and a leading '>' would end the element for the word reader.
-void append_text(std::string& out, const char* s) {
-  for (const char* p = s; p && *p; ++p) {
-    if (*p == '<') out += "&lt;";
-    else if (*p == '>' && p == s) out += "&gt;";
-    else if (*p == '&' && starts_entity(p)) out += "&amp;";
-    else out += *p;
-  }
-}
-
-bool label_readable(const char* s) {
-  for (const char* p = s; p && *p; ++p) {
-    if (!str::is_label_char(*p)) return false;
+  while (*p) {
+    const char c = *p;
+    if (!xml_scan::has_class(c, xml_scan::CC_CHECK | xml_scan::CC_VALUE_STOP | xml_scan::CC_TEXT_STOP)) {
+      out += c;
+      ++p;
+      continue;
+    }
+    const char* escaped = nullptr;
+    switch (c) {
+      case '&': escaped = "&amp;"; break;
+      case '<': escaped = "&lt;"; break;
+      case '>': escaped = in_value ? nullptr : "&gt;"; break;
+      case '"': escaped = in_value ? "&quot;" : nullptr; break;
+      case '\r': escaped = "&#13;"; break;
+      case '\t': escaped = in_value || p == s ? "&#9;" : nullptr; break;
+      case '\n': escaped = in_value || p == s ? "&#10;" : nullptr; break;
+      default: break;
+    }
+    if (escaped) {
+      out += escaped;
+      ++p;
+      continue;
+    }
+    if (!xml_scan::has_class(c, xml_scan::CC_CHECK)) {
+      out += c;
+      ++p;
+      continue;
+    }
+    uint32_t code;
+    const int n = xml_scan::utf8_char(p, code);
+    if (n == 0 || !xml_scan::is_xml_char(code)) return false;
+    out.append(p, static_cast<size_t>(n));
+    p += n;
   }
   return true;
 }
 
-// The reader takes a name up to '=' after skipping blanks, keeping only blanks that end it (more
-// name after a blank is an attribute without '='), a tag ends at '>' or "/>", and a '<' or '>'
-// inside a name is read as a tag left open.
-bool attribute_name_readable(const char* s) {
-  if (!s || !*s) return true;
-  if (str::is_space(*s) || *s == '/') return false;
-  bool blank = false;
-  for (const char* p = s; *p; ++p) {
-    if (*p == '=' || *p == '"' || *p == '<' || *p == '>') return false;
-    if (blank && !str::is_space(*p)) return false;
-    blank = str::is_space(*p);
-  }
-  return true;
+// A name the readers take as it stands: one XML name.
+bool name_readable(const char* s) {
+  uint32_t ignored;
+  return s && *s && *xml_scan::name_end(s, ignored) == 0;
 }
 
 bool element_like(const Variant& v) { return !v.is_atomic() && !v.is_void(); }
@@ -74,8 +82,8 @@ class Writer {
 
   bool node(const Variant& v, int depth, bool indent) {
     if (v.is_string()) {
-      append_text(out, v.get_string());
-      return true;
+      if (append_escaped(out, v.get_string(), false)) return true;
+      return refuse("a text in element '%s' holds a character XML cannot hold", m_element);
     }
     if (v.is_int()) {
       append_int(v.get_int());
@@ -92,30 +100,31 @@ class Writer {
     }
     const char* label = v.get_label();
     if (depth >= kMaxTreeDepth) return refuse("elements nested deeper than %d", kMaxTreeDepth);
-    if (!label_readable(label)) return refuse("element label '%s' is not a name the reader takes", label);
+    if (!name_readable(label)) return refuse("element label '%s' is not an XML name", label ? label : "");
+    m_element = label;
     if (indent) out.append(static_cast<size_t>(depth), '\t');
     out += '<';
-    if (label) out += label;
+    out += label;
     const int a = v.attribute_cnt();
     const int k = v.size();
     if (a == 0 && k == 0) {
-      // "</>" would read as a closing tag: an element without a name is closed explicitly.
-      out += label && *label ? "/>\n" : "></>\n";
+      out += "/>\n";
       return true;
     }
     for (int i = 0; i < a; ++i) {
       const char* name = v.get_attribute_label(i);
-      if (!attribute_name_readable(name))
-        return refuse("attribute name '%s' of element '%s' is not a name the reader takes", name, label ? label : "");
+      if (!name_readable(name))
+        return refuse("attribute name '%s' of element '%s' is not an XML name", name ? name : "", label);
       if (a > 2) {
         out += '\n';
         out.append(static_cast<size_t>(depth + 1), '\t');
       } else {
         out += ' ';
       }
-      if (name) out += name;
+      out += name;
       out += "=\"";
-      append_attribute_value(*v.attribute(i));
+      if (!append_attribute_value(*v.attribute(i)))
+        return refuse("attribute '%s' of element '%s' holds a character XML cannot hold", name, label);
       out += '"';
     }
     if (k == 0) {
@@ -130,6 +139,7 @@ class Writer {
         if (i == 0) out += '\n';
         // After a text the tabs would become part of that text when read back.
         if (!node(c, depth + 1, !previousScalar)) return false;
+        m_element = label;
       } else {
         // Two texts in a row would read back as one: an empty comment keeps them apart.
         if (previousScalar) out += "<!---->";
@@ -139,7 +149,7 @@ class Writer {
     }
     if (element_like(*v.child(k - 1))) out.append(static_cast<size_t>(depth), '\t');
     out += "</";
-    if (label) out += label;
+    out += label;
     out += ">\n";
     return true;
   }
@@ -152,15 +162,14 @@ class Writer {
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
   }
-  void append_attribute_value(const Variant& value) {
+  bool append_attribute_value(const Variant& value) {
     if (value.is_int()) {
       append_int(value.get_int());
-    } else if (value.is_string()) {
-      append_value(out, value.get_string());
-    } else {
-      value.print_to(m_scratch);
-      append_value(out, m_scratch.c_str());
+      return true;
     }
+    if (value.is_string()) return append_escaped(out, value.get_string(), true);
+    value.print_to(m_scratch);
+    return append_escaped(out, m_scratch.c_str(), true);
   }
 
   bool refuse(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
@@ -173,6 +182,7 @@ class Writer {
   }
 
   tString<BaseString> m_scratch;
+  const char* m_element = "";  // the element being written, for messages
 };
 
 }  // namespace

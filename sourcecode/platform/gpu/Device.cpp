@@ -5,6 +5,7 @@
 
 #include "platform/gpu/DeviceImpl.h"
 #include "platform/gpu/Log.h"
+#include "platform/os/StopSignals.h"
 
 namespace gpu {
 
@@ -35,6 +36,7 @@ const char* ErrorName(uint32_t result) {
     case kErrOutOfVideoMemory: return "OUTOFVIDEOMEMORY";
     case kErrWasStillDrawing: return "WASSTILLDRAWING";
     case kErrOutOfMemory: return "E_OUTOFMEMORY";
+    case kErrAborted: return "E_ABORT";
     case kErrFail: return "E_FAIL";
     default: return Failed(result) ? "Unknown error" : "Unknown success";
   }
@@ -51,6 +53,7 @@ const char* ErrorDescription(uint32_t result) {
     case kErrOutOfVideoMemory: return "Out of video memory.";
     case kErrWasStillDrawing: return "The previous drawing on this object has not finished.";
     case kErrOutOfMemory: return "Out of memory.";
+    case kErrAborted: return "Given up: the program was asked to stop.";
     case kErrFail: return "The call failed.";
     default: return "No description for this result.";
   }
@@ -145,6 +148,9 @@ Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameter
                              int(parameters->backBufferHeight ? parameters->backBufferHeight : 480),
                              !parameters->windowed);
   if (!context) return kErrNotAvailable;
+  // The context (the driver loaded and set up) and each program below are the long steps; a stop
+  // asked for meanwhile ends the creation at the next, so the program's start ends at once.
+  if (platform::os::StopRequested()) return kErrAborted;
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -179,7 +185,10 @@ Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameter
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   for (int i = 0; i < 256; ++i)
     d.gamma.red[i] = d.gamma.green[i] = d.gamma.blue[i] = uint16_t(i * 257);
-  d.CreatePresentObjects();
+  if (!d.CreatePresentObjects()) {
+    device->Release();
+    return kErrAborted;
+  }
   if (!d.CreateTargets()) {
     device->Release();
     return kErrOutOfVideoMemory;

@@ -375,6 +375,8 @@ class System {
                                     uint32_t* qualityLevels) const;
   // `window` is an SDL_Window created with SDL_WINDOW_OPENGL (Window backend; null = the device
   // opens its own window) and is ignored headless. The device must be released before the system.
+  // A stop request (platform/os/StopSignals.h) seen between the long steps of the creation (the
+  // context, each of its programs) gives it up: kErrAborted, nothing made.
   Result CreateDevice(void* window, uint32_t behaviourFlags, PresentParameters* parameters, Device** out);
 
  private:

@@ -220,7 +220,9 @@ struct DeviceImpl {
   // Reads every level of a texture whose memory copy was let go back from GL (a lock wants it).
   void ReadBackTexture(Texture& texture);
   // ---- Present.cpp
-  void CreatePresentObjects();
+  // The programs and objects of presenting; false when a stop request came between its programs
+  // (the device is then given up).
+  bool CreatePresentObjects();
   void DestroyPresentObjects();
   void PresentFrame();
   // Waits until the frame presented before this one is drawn.

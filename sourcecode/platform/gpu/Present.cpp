@@ -10,6 +10,7 @@
 
 #include "platform/gpu/DeviceImpl.h"
 #include "platform/gpu/Log.h"
+#include "platform/os/StopSignals.h"
 
 namespace gpu {
 namespace {
@@ -106,11 +107,14 @@ void SizeTexture(SceneFences& fences, GLuint name, uint32_t& width, uint32_t& he
 
 }  // namespace
 
-void DeviceImpl::CreatePresentObjects() {
+bool DeviceImpl::CreatePresentObjects() {
   std::string errors;
   presentProgram = CompileProgram(kPresentVertex, kPresentFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   presentLineProgram = CompileProgram(kPresentVertex, kPresentLineFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   cursorProgram = CompileProgram(kCursorVertex, kCursorFragment, &errors);
+  if (platform::os::StopRequested()) return false;
   if (!presentProgram || !presentLineProgram || !cursorProgram)
     Log("ERROR: gpu: present programs: %s\n", errors.c_str());
   glGenVertexArrays(1, &blitVao);
@@ -120,6 +124,7 @@ void DeviceImpl::CreatePresentObjects() {
   glGenTextures(1, &cursorTexture);
   glGenFramebuffers(1, &screenFbo);
   gammaDirty = true;
+  return true;
 }
 
 void DeviceImpl::DestroyPresentObjects() {

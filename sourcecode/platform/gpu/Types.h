@@ -17,6 +17,7 @@ enum Result : uint32_t {
   kErrOutOfVideoMemory = 0x8876017Cu,
   kErrWasStillDrawing = 0x8876021Cu,
   kErrOutOfMemory = 0x8007000Eu,
+  kErrAborted = 0x80004004u,  // given up because the program was asked to stop
   kErrFail = 0x80004005u,
 };
 inline bool Failed(uint32_t r) { return (r & 0x80000000u) != 0; }

@@ -25,6 +25,7 @@
 #include "platform/os/Path.h"
 #include "platform/os/StopSignals.h"
 #include "platform/os/UserFolders.h"
+#include "quillane/app/DataFolder.h"
 #include "quillane/app/PlayDriver.h"
 #include "quillane/app/SplashScreen.h"
 #include "quillane/app/StepClock.h"
@@ -127,6 +128,20 @@ bool PullFrameOfSound(sfx::cl_FModSoundSystem& sound, st_MixRecord& record) {
   return true;
 }
 
+// options with the files it names (the user folder, the play, screenshot and mix files) taken
+// from the working folder when relative.
+st_StartOptions WithAbsolutePaths(const st_StartOptions& options) {
+  st_StartOptions absolute = options;
+  for (std::string* path : {&absolute.userDir, &absolute.playFile, &absolute.screenshot, &absolute.mixFile}) {
+    std::error_code ec;
+    if (!path->empty()) {
+      const std::filesystem::path full = std::filesystem::absolute(*path, ec);
+      if (!ec) *path = full.string();
+    }
+  }
+  return absolute;
+}
+
 bool UseHeadless(const st_StartOptions& options) {
   if (options.display != st_StartOptions::en_Display::Auto)
     return options.display == st_StartOptions::en_Display::Headless;
@@ -174,13 +189,21 @@ st_StartOptions StartOptionsFromEnvironment() {
   return options;
 }
 
-int RunGame(const st_StartOptions& options) {
+int RunGame(const st_StartOptions& given) {
   // Before any file is opened: a signal that ends the game, a hang-up among them, ends it at its
   // next frame, between the long steps of its start, or a write into a stalled pipe at once, with
   // its lines, never silently by the signal's default action.
   g_stopTold = false;
   platform::os::ClearStopRequest();
-  if (options.handleSignals) platform::os::InstallStopSignals();
+  if (given.handleSignals) platform::os::InstallStopSignals();
+  // The program works in its data folder from here on; the files named by the caller stay where
+  // the caller meant them.
+  const st_StartOptions options = WithAbsolutePaths(given);
+  std::string noData;
+  if (!EnterDataFolder(&noData)) {
+    base::sys::Output("ERROR: %s\n", noData.c_str());
+    return 1;
+  }
   // One copy at a time: the lock lives in the user folder, which is made first for it.
   const std::string userFolder = UserFolderOf(options);
   std::string folderProblem;
@@ -307,10 +330,9 @@ int RunGame(const st_StartOptions& options) {
     }
     splash.Refresh();
 
-    // A signal during start-up ends it between its long steps (the device, the resource table,
-    // the frame loop's own start), not after all of them.
-    const bool stopped = StopAsked();
-    if (!stopped && system.StartUp()) {
+    // A signal during start-up ends it between its long steps (the device and its programs, the
+    // resource table, the frame loop's own start), not after all of them.
+    if (!StopAsked() && system.StartUp()) {
       splash.Close();
       base::sys::Output("Display %dx%d%s\n", base::sys::GetWindowWidth(), base::sys::GetWindowHeight(),
                         base::sys::IsFullscreen() ? " fullscreen" : "");
@@ -323,7 +345,7 @@ int RunGame(const st_StartOptions& options) {
         system.Run();
       }
       base::sys::Output("Frame loop ended after %d frames\n", platform->GetFramesRendered());
-    } else if (!stopped) {
+    } else if (!StopAsked()) {  // a device given up at a signal failed nothing
       base::sys::Output("ERROR: the platform failed to start\n");
       result = 1;
     }

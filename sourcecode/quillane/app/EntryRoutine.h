@@ -1,5 +1,5 @@
-// The program's entry routine, shared by main() and the play-through test: it makes sure only
-// one copy runs, prepares the user folder, reads the configuration far enough for the language
+// The program's entry routine, shared by main() and the play-through test: it enters the data
+// folder (DataFolder.h), makes sure only one copy runs, prepares the user folder, reads the configuration far enough for the language
 // and the tweak settings, shows the splash screen, builds the root module with the platform and
 // the top modules, runs the frame loop and shuts everything down.
 #pragma once
@@ -29,7 +29,8 @@ struct st_StartOptions {
 // QUILLANE_MIX_FILE (that run's mix).
 st_StartOptions StartOptionsFromEnvironment();
 
-// Runs the game. 0 for a normal end, for a second copy (which returns at once, writing nothing)
-// and for a .play file whose every step passed; 1 when the start-up fails, the .play file cannot
-// be read, one of its steps fails or its mix file cannot be written.
+// Runs the game in its data folder (the files options names, when relative, are the working
+// folder's). 0 for a normal end, for a second copy (which returns at once, writing nothing) and
+// for a .play file whose every step passed; 1 when no folder holds the data, the start-up fails,
+// the .play file cannot be read, one of its steps fails or its mix file cannot be written.
 int RunGame(const st_StartOptions& options);

@@ -8,6 +8,7 @@
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
+#include "graphics/gfx.h"
 #include "graphics/image/Image.h"
 #include "quillane/core/GameState.h"
 #include "quillane/screen/FontScope.h"

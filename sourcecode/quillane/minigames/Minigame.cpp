@@ -40,11 +40,12 @@ constexpr float kBoxMargin = 10.0f;  // between a tutorial box's frame and its t
 // After the last box has gone, presses belong to it for this long (and at least the next frame):
 // a click aimed at the box as a slow frame took it away does not land on the board below.
 constexpr float kAfterBoxTime = 0.3f;
-// A box in full view takes a click as its own only after this long: one that comes sooner was
-// meant for the box before it, which went away by itself as the player reached for it. On a busy
-// machine one or two frames last that long, too short a look to read it: it must have shown in
-// this many pictures as well.
-constexpr float kNewBoxGuard = 0.5f;
+// A box in full view takes a click as its own only after a second of the game's clock (at least
+// ten pictures, as the session's clock runs no faster than a tenth of a second a frame): a click
+// sooner was meant for the board under it, or for the box before it, which went away by itself as
+// the player reached for it. Called with longer steps (a game opened outside a session), it must
+// also have shown in this many pictures: one or two long frames are too short a look.
+constexpr float kNewBoxGuard = 1.0f;
 constexpr int kNewBoxPictures = 3;
 // The reading pace of a help box, that of the spoken lines' captions: fifteen characters a second.
 // Its text can be read from the middle of its fade-in on, so that half second counts as read.
@@ -108,6 +109,7 @@ void i_Minigame::ResetPanicTimer(float delay) {
   // A start, which every game's Init makes here: no click of the last play's boxes is pending.
   m_BoxTookPress = false;
   m_EarlyPress = false;
+  m_SecondPress = false;
   m_AfterBox = 0.0f;
 }
 
@@ -263,13 +265,13 @@ bool i_Minigame::UpdateTutorial(float dt) {
     const float length = PlayTutorialSpeech(active->m_Text);
     base::tString<base::BaseUnicodeString> text;
     base::sys::Localize(active->m_Text.c_str(), text);
-    // A long text stands past the games' display time: the box goes when it has been read.
-    active->m_ReadingTime = GetTutorialReadingTime(text.c_str());
-    active->m_Remaining = std::max({length + 1.0f, active->m_Remaining, active->m_ReadingTime + 1.0f});
+    // A long text stands past the games' display time, until it has been read.
+    active->m_Remaining =
+        std::max({length + 1.0f, active->m_Remaining, GetTutorialReadingTime(text.c_str()) + 1.0f});
     active->m_SpeechStarted = true;
   }
   // Hold, then fade out over the last second. The display time runs down while the box holds,
-  // so a box goes away by itself as well as by a click, or, hurried by one, once it is read.
+  // so a box goes away by itself as well as by a click.
   active->m_Alpha = 255.0f;
   if (active->m_Remaining > 1.0f) {
     // The step of the frame that first shows it in full went by before it was drawn: its time
@@ -279,8 +281,6 @@ bool i_Minigame::UpdateTutorial(float dt) {
       active->m_Remaining -= dt;
     }
     ++active->m_ShownFrames;
-    if (active->m_Hurried && active->m_Shown >= active->m_ReadingTime)
-      active->m_Remaining = std::min(active->m_Remaining, 1.0f);
     return true;
   }
   active->m_Remaining -= dt;
@@ -308,23 +308,33 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
   st_Tutorial* active = FindActiveTutorial();
   const bool press = cmd.type == base::ICMD::LEFT_DOWN || cmd.type == base::ICMD::RIGHT_DOWN;
   const bool release = cmd.type == base::ICMD::LEFT_UP || cmd.type == base::ICMD::RIGHT_UP;
+  // The system tells a double click just before its second press.
+  const bool pair = cmd.type == base::ICMD::DOUBLE_CLICK;
   if (!active) {
     if (release && m_BoxTookPress) {
       m_BoxTookPress = false;
       return true;
     }
-    if (!press || m_AfterBox <= 0.0f) return false;
+    if (!(press || pair) || m_AfterBox <= 0.0f) return false;
+  }
+  if (pair) {
+    m_SecondPress = true;
+    return true;
   }
   if (press) {
     m_BoxTookPress = true;
-    m_EarlyPress = !active || !TakesClick(*active, cmd.picturesAgo);
+    // The second half of a double click goes with its first, which was aimed before this moment.
+    m_EarlyPress = !active || !TakesClick(*active, cmd.picturesAgo) || m_SecondPress;
+    m_SecondPress = false;
   }
   if (release) {
-    if (active && TakesClick(*active, cmd.picturesAgo) && !m_EarlyPress) {
-      if (active->m_Shown >= active->m_ReadingTime)
-        active->m_Remaining = 1.0f;
-      else
-        active->m_Hurried = true;  // it goes once it has been read
+    // Only the release of a press the box took as its own: a press on the board before the box
+    // came was meant for the board.
+    if (active && m_BoxTookPress && !m_EarlyPress && TakesClick(*active, cmd.picturesAgo)) {
+      active->m_Remaining = 1.0f;
+      const std::string_view text(active->m_Text.c_str());
+      const std::string_view key = text.substr(0, text.find(' '));
+      base::sys::Output("Minigame: a click closes the help box %.*s\n", static_cast<int>(key.size()), key.data());
     }
     m_BoxTookPress = false;
     m_EarlyPress = false;
@@ -338,9 +348,7 @@ void i_Minigame::ListPlayTargets(std::vector<std::string>& out) const { out.push
 
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
-  // A box already hurried takes no further click: it goes by itself.
-  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active) || active->m_Hurried)
-    return false;
+  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active)) return false;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));
@@ -367,10 +375,10 @@ bool i_Minigame::IsPlayCondition(const char* name) {
     return std::string_view(base::str::convert_unicode_to_string(text).c_str()).find(name + 5) != std::string_view::npos;
   }
   if (std::string_view(name) != "idle") return false;
-  // A box that waits for its click is still; one coming or going (or hurried, to go once read) is
-  // not, nor the short while after the last one went, in which a press is still its own.
+  // A box that waits for its click is still; one coming or going is not, nor the short while
+  // after the last one went, in which a press is still its own.
   const st_Tutorial* active = GetActiveTutorial();
-  return active ? IsHolding(*active) && !active->m_Hurried : m_AfterBox <= 0.0f;
+  return active ? IsHolding(*active) : m_AfterBox <= 0.0f;
 }
 
 void i_Minigame::TutorialBox(const st_Tutorial& tutorial, const char16_t* text, float& x, float& y, float& w,

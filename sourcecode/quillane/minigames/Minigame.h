@@ -26,8 +26,8 @@ class cl_TextureStrip;
 namespace quillane {
 
 // One tutorial box: shown once its trigger armed it, faded in, held while its speech plays and
-// until its text can be read (at least its display time), faded out, then dropped from the
-// game's list.
+// until its text can be read (at least its display time) or a click closes it, faded out, then
+// dropped from the game's list.
 struct st_Tutorial {
   // text: key and default text ("#decod0_03 Success! ..."), also the speech key. anchor: which
   // point of the box lies on (x, y): 0 top-left, 1 bottom-left, 2 top-right, 3 bottom-right,
@@ -49,14 +49,11 @@ struct st_Tutorial {
   // a click closes the box only after a while of it, in more than one or two long frames.
   float m_Shown = 0.0f;
   int m_ShownFrames = 0;
-  // Seconds in full view its text takes to read (set when it first shows in full), and whether a
-  // click came before that: the box then goes as soon as it has been read.
-  float m_ReadingTime = 0.0f;
-  bool m_Hurried = false;
 };
 
 // How long a help box's text takes to read: fifteen characters a second, less the half of the
-// fade-in in which it can already be read. The README names the pace.
+// fade-in in which it can already be read. A box with a long text stands that long before it goes
+// by itself; the README names the pace.
 float GetTutorialReadingTime(const char16_t* text);
 
 class i_Minigame : public base::cl_Panel {
@@ -146,11 +143,10 @@ class i_Minigame : public base::cl_Panel {
   // Update. UpdateTutorial is true while a tutorial shows; the game then stops its play clock.
   // HandleTutorialInput takes every command while a box shows, and a click on a box whole: the
   // release of a press a box took, and the presses of a short while after the last box went (a
-  // click aimed at a box that a slow frame took away), never reach the game. A release counts for
-  // the box only after its first half second in full view, shown in at least three pictures by
-  // the time of the click, and not when its press came sooner: that click was meant for the box
-  // before. It closes a box that has stood its reading time, and hurries one that has not: that
-  // one goes as soon as it has.
+  // click aimed at a box that a slow frame took away), never reach the game. A click closes the
+  // box once it has stood a second of the game's clock in full view, shown in at least three
+  // pictures by the time of the click; one whose press came sooner (meant for the board, or for
+  // the box before), and a double click's second press, are let go.
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);
@@ -179,6 +175,7 @@ class i_Minigame : public base::cl_Panel {
   base::cl_GUI* m_GUI = nullptr;  // not owned
   bool m_BoxTookPress = false;     // a box took a press: it takes its release too
   bool m_EarlyPress = false;       // that press came before the box on show took clicks: its release does not close it
+  bool m_SecondPress = false;      // the next press is a double click's second
   float m_AfterBox = 0.0f;         // seconds left in which the last box's clicks are still its own
   // Where DrawSkipButton last drew the button (the play driver clicks it there).
   float m_SkipX = 0.0f, m_SkipY = 0.0f, m_SkipScale = 0.0f;

@@ -482,6 +482,14 @@ bool ScriptVM::Execute(Module& root, Thread& thread) {
     return false;                             \
   } while (0)
 #define VM_CORRUPT(at) VM_FAIL("corrupt byte code at %d", int(at))
+// A call whose arguments do not fit its function: the caller's error, at the call's line (the
+// callee has run none yet); a thread started with them has only the callee.
+#define VM_FAIL_CALL(caller, ...)                              \
+  do {                                                         \
+    f->m_position = pc;                                        \
+    thread.RuntimeError((caller) ? (caller) : f, __VA_ARGS__); \
+    return false;                                              \
+  } while (0)
 
   // The current instruction, filled by VM_NEXT.
   uint32_t at = 0;
@@ -1458,8 +1466,8 @@ load_code:
         bool ok = true;
         if (argCount > params) {
           const char* fname = GetFunctionName(function);
-          VM_FAIL("Try to call the function '%s' which is defined with %d paramters with %d values.",
-                  fname ? fname : "", params, argCount);
+          VM_FAIL_CALL(caller, "Try to call the function '%s' which is defined with %d paramters with %d values.",
+                       fname ? fname : "", params, argCount);
         }
         for (int i = 0; i < params && ok; ++i) {
           Var* slot = f->m_locals.GetVariable(i);
@@ -1484,14 +1492,15 @@ load_code:
                   wasParam ? TypeNameFromCode((declaredWord & VF_AUTO) ? TYPE_AUTO : int(declaredWord & VF_TYPEMASK))
                            : TypeNameFromCode(slotCode);
               const char* fname = GetFunctionName(function);
-              VM_FAIL("Unable to initialize the parameter %d of function call of '%s'. A parameter from the type "
-                      "'%s' was expected, but it was found a value of the type '%s'",
-                      i + 1, fname ? fname : "", slotType, DeclaredTypeName(*args[i].Deref()));
+              VM_FAIL_CALL(caller,
+                           "Unable to initialize the parameter %d of function call of '%s'. A parameter from the "
+                           "type '%s' was expected, but it was found a value of the type '%s'",
+                           i + 1, fname ? fname : "", slotType, DeclaredTypeName(*args[i].Deref()));
             }
           } else if (slot->GetType() == VT_UNINITPARAM) {
             const char* fname = GetFunctionName(function);
-            VM_FAIL("Missing parameters at function call of '%s'. The parameter %d is missing.", fname ? fname : "",
-                    i + 1);
+            VM_FAIL_CALL(caller, "Missing parameters at function call of '%s'. The parameter %d is missing.",
+                         fname ? fname : "", i + 1);
           }
         }
         if (caller) PopTo(caller, uint32_t(marker));
@@ -1704,6 +1713,7 @@ load_code:
 #undef VM_FAIL
 #undef VM_FAIL_SILENT
 #undef VM_CORRUPT
+#undef VM_FAIL_CALL
 #undef VM_NEXT
 }
 

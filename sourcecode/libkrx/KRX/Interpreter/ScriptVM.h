@@ -18,6 +18,10 @@ class ScriptVM {
   // Whether functions may run in register form (RegisterForm.h) while no debugger is attached;
   // on by default. Switching drops every translation made so far. For comparing both paths.
   static void SetRegisterForm(bool on);
+  // Whether code short enough for them runs its fused sequences (whole int statements and loops,
+  // local sequences: VMDecodeTable.h); on by default. Off, every function runs as longer code
+  // does, an instruction at a time. Switching drops every decode table. For comparing both paths.
+  static void SetSequences(bool on);
   // True when function runs in register form (translated now if it was not yet).
   static bool HasRegisterForm(BinCode* function);
 };

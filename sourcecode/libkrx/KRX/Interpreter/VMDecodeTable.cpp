@@ -6,6 +6,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "KRX/BinCode.h"
+#include "KRX/Interpreter/ScriptVM.h"
 #include "KRX/LittleEndian.h"
 #include "KRX/runtime/Var.h"
 
@@ -99,6 +101,12 @@ bool MatchLocalSequence(const uint8_t* code, uint32_t size, uint32_t pc, st_Sequ
   return true;
 }
 
+}  // namespace
+
+bool g_sequencesOn = true;
+
+namespace {
+
 std::unordered_map<const Var*, st_CodeInfo> g_codeInfo;
 uint64_t g_codeInfoEpoch = 0;
 size_t g_sequencesBytes = 0;  // of every table's sequences
@@ -173,7 +181,7 @@ st_CodeInfo* CodeInfoFor(const Var* codeVar, const uint8_t* bytes, uint32_t size
     info.sequences.reset();
     info.sequencesBytes = 0;
     const size_t sequencesBytes = (size_t(size) + 1) * sizeof(st_Sequence);
-    if (size <= kMaxSequencedCode && g_sequencesBytes + sequencesBytes <= kSequencesBudget) {
+    if (g_sequencesOn && size <= kMaxSequencedCode && g_sequencesBytes + sequencesBytes <= kSequencesBudget) {
       info.sequences.reset(static_cast<st_Sequence*>(std::calloc(size_t(size) + 1, sizeof(st_Sequence))));
       if (!info.sequences) throw std::bad_alloc();
       info.sequencesBytes = sequencesBytes;
@@ -382,3 +390,14 @@ void DecodeAt(st_CodeInfo& info, uint32_t pc, int returnType) {
 }
 
 }  // namespace KRX::vm
+
+namespace KRX {
+
+// Here, not beside SetRegisterForm: a function more in the interpreter's unit moves its loop's
+// code about (one row of bench_krx_vm, arrays under the line hook, ran 13% slower).
+void ScriptVM::SetSequences(bool on) {
+  vm::g_sequencesOn = on;
+  ++detail::g_symbolEpoch;  // every decode table is built anew
+}
+
+}  // namespace KRX

@@ -97,6 +97,8 @@ static_assert(sizeof(st_Decoded) == 8, "the dispatch reads one 8-byte entry per 
 // runs its statements once rather than its loops many times over.
 constexpr uint32_t kMaxSequencedCode = 64 * 1024;
 constexpr size_t kSequencesBudget = size_t(16) << 20;
+// Whether tables made from now on keep sequences at all (ScriptVM::SetSequences).
+extern bool g_sequencesOn;
 
 // The whole decode of a position: what DecodeAt works out, and what a sequence keeps.
 struct st_Sequence {

@@ -14,6 +14,8 @@ namespace KRX {
 
 namespace {
 
+bool g_wholeUnits = false;
+
 // Every stage over the whole unit, each stage's dump written when the dump switch is on.
 bool BuildWhole(CodeUnit& unit) {
   if (!RunFrontEnd(unit)) return false;
@@ -199,8 +201,10 @@ bool BuildByStatement(CodeUnit& unit) {
 
 bool BuildUnitCode(CodeUnit& unit) {
   unit.m_lua = IsLuaFileName(unit.m_fileName.c_str());
-  if (ScriptSystem::GetDumpSwitch()) return BuildWhole(unit);
+  if (g_wholeUnits || ScriptSystem::GetDumpSwitch()) return BuildWhole(unit);
   return BuildByStatement(unit);
 }
+
+void SetWholeUnitBuilds(bool on) { g_wholeUnits = on; }
 
 }  // namespace KRX

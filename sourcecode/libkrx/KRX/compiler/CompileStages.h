@@ -16,5 +16,8 @@ struct CodeUnit;
 // the messages are those of the whole-file order: the lexer's first error, else the parser's
 // first, else what code generation reported, else the linker's.
 bool BuildUnitCode(CodeUnit& unit);
+// Whether every unit goes through each stage whole, as a stage dump has it (without writing
+// dumps unless the dump switch is on); off by default. For comparing both roads.
+void SetWholeUnitBuilds(bool on);
 
 }  // namespace KRX

@@ -62,6 +62,21 @@ int FindSlot(const BinCode* module, const char* name) {
   return -1;
 }
 
+namespace {
+// Whether name is bound where a function of module looks past its own slots: in the modules
+// around it, or among the built-in functions.
+bool BoundOutside(const BinCode* module, const char* name) {
+  const BinCode* root = nullptr;
+  for (const BinCode* m = module ? GetParent(module) : nullptr; m; m = GetParent(m)) {
+    if (m->Find(name)) return true;
+    root = m;
+  }
+  const Var* bind = root ? root->Find("~bind") : nullptr;
+  const BinCode* natives = bind ? bind->GetModule() : nullptr;
+  return natives && natives->Find(name);
+}
+}  // namespace
+
 // ---- instruction nodes
 
 namespace {
@@ -188,6 +203,18 @@ bool HiGrammar::EmitStatementLine(SyntaxNode* node, SyntaxNode* list, CodeUnit& 
 }
 
 bool HiGrammar::Handle_Statement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit) {
+  // Only a declaration's own initializer (with the statements inside it, a call's arguments)
+  // reads around its new slot, and is done with it after it: its node may be freed, and its
+  // address taken again.
+  if (m_shadow.init && !m_shadow.inInit && m_shadow.init != node) m_shadow = st_Shadow();
+  struct st_ShadowEnd {
+    st_Shadow& shadow;
+    bool own;
+    ~st_ShadowEnd() {
+      if (own) shadow = st_Shadow();
+    }
+  } shadowEnd{m_shadow, m_shadow.init == node && !m_shadow.inInit};
+  if (shadowEnd.own) m_shadow.inInit = true;
   const char* file = unit.m_fileName.c_str();
   if (!EmitStatementLine(node, list, unit)) return false;
   const int type = node->GetType();
@@ -284,7 +311,7 @@ Var* HiGrammar::Handle_New(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, b
     return nullptr;
   }
   // An earlier declaration of the name must agree in type.
-  const Var* existing = nullptr;
+  Var* existing = nullptr;
   if (symbol) {
     existing = module->Find(name);
   } else {
@@ -292,6 +319,14 @@ Var* HiGrammar::Handle_New(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, b
     existing = slotIndex >= 0 ? module->GetVarTable().GetVariable(slotIndex) : nullptr;
   }
   if (existing) {
+    // The Lua syntax's local declared again takes the variable it shadows, a parameter too: its
+    // value is read from the earlier one ("local n = n + 1"), and the rewrite's temporaries of
+    // each list assignment are the same few variables.
+    const bool luaAgain =
+        unit.m_lua && code == TYPE_AUTO && !isParameter && !symbol &&
+        (existing->GetType() == VT_UNINITPARAM ? existing->GetDeclaredTypeWord() == uint32_t(TYPE_AUTO & VF_TYPEMASK)
+                                               : existing->IsAuto());
+    if (luaAgain) return existing;
     const bool agrees = code == TYPE_AUTO ? existing->IsAuto() : existing->GetType() == code;
     if (!agrees) {
       ReportFileError(file, line, "HiGrammar::Handle_New : double declaration of local variable %s with different types",
@@ -311,6 +346,12 @@ Var* HiGrammar::Handle_New(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit, b
     return nullptr;
   }
   if (isParameter) slot->SetUninitializedParam(uint32_t(code & VF_TYPEMASK));
+  if (unit.m_lua && !isParameter && BoundOutside(module, name)) {
+    const SyntaxNode* init = node->GetNext();
+    const SyntaxNode* target = init && init->GetType() == OT_EXP ? FirstChildOfType(init, OT_VAL) : nullptr;
+    target = target ? FirstChildOfType(target, OT_ID) : nullptr;
+    if (target && std::strcmp(TextOf(target), name) == 0) m_shadow = st_Shadow{init, name, index, false, false};
+  }
   return slot;
 }
 
@@ -714,6 +755,7 @@ bool HiGrammar::OpenStatement(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
 }
 
 void HiGrammar::BodyStatement(const SyntaxNode* node) {
+  m_shadow = st_Shadow();  // a statement begins: no initializer is open
   if (m_open.empty() || m_open.back().kind != en_Open::FOR || m_open.back().bodySeen) return;
   m_open.back().bodySeen = node != nullptr;
   m_open.back().blockBody = IsBlockBody(node);

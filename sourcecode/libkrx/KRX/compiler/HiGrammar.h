@@ -152,6 +152,18 @@ class HiGrammar {
   // layout asks for them after every piece.
   std::vector<std::string> m_openLabels;
 
+  // A Lua local declared in a function where a variable of its name is bound outside it (the
+  // file's, or a built-in): its initializer "x = e", the declaration's next statement, takes the
+  // new slot as its target while e reads the name as it was, as Lua reads "local x = x + 1".
+  struct st_Shadow {
+    const SyntaxNode* init = nullptr;  // null: none
+    const char* name = nullptr;
+    int slot = -1;
+    bool targetTaken = false;
+    bool inInit = false;  // the initializer is being generated
+  };
+  st_Shadow m_shadow;
+
   int m_labelCounter = 0;
   std::deque<std::string> m_continueTargets;
   std::vector<std::string> m_breakTargets;

@@ -1,5 +1,6 @@
 // The expression half of the code generator: value code in postfix order, short-circuit
 // operators, variable references, calls, and constant expressions evaluated while compiling.
+#include <cstring>
 #include <string>
 
 #include "KRX/BinCode.h"
@@ -133,6 +134,11 @@ bool HiGrammar::Handle_VarRef(SyntaxNode* node, SyntaxNode* list, CodeUnit& unit
   int slot = -1;
   if (!moduleName) {
     slot = FindSlot(unit.m_module.get(), name);
+    // A declaration's initializer: its target is the new slot, its value reads the name outside.
+    if (m_shadow.init && slot == m_shadow.slot && std::strcmp(name, m_shadow.name) == 0) {
+      if (m_shadow.targetTaken) slot = -1;
+      m_shadow.targetTaken = true;
+    }
     if (slot < 0) flags |= PUSHVAR_NAMED;
   }
   // The names are the syntax tree's texts, which outlive the code's layout: not copied.

@@ -121,6 +121,8 @@ class TokenStream::cl_Scanner {
                                size_t& n);
   const t_Operation* ScanOperator(size_t p, const t_Operation* prev, const st_Comment& comment, size_t& n);
   bool ScanNumber(size_t p, st_Found& found, size_t& n);
+  // Whether the text before p, past blanks and line ends, ends in a minus sign.
+  bool AfterMinus(size_t p) const;
   const t_Operation* ScanIdentifier(size_t p, bool report, st_Found& found, size_t& n);
   void MakeSystemValue(const char* name, size_t length, bool report, st_Found& found);
   // The row of the first token from q on, scanning with candidate as previous row and a copy of
@@ -369,6 +371,11 @@ const t_Operation* TokenStream::cl_Scanner::Peek(size_t q, const t_Operation* ca
   return found;
 }
 
+bool TokenStream::cl_Scanner::AfterMinus(size_t p) const {
+  while (p > 0 && (m_src[p - 1] == ' ' || m_src[p - 1] == '\t' || m_src[p - 1] == '\r' || m_src[p - 1] == '\n')) --p;
+  return p > 0 && m_src[p - 1] == '-';
+}
+
 bool TokenStream::cl_Scanner::ScanNumber(size_t p, st_Found& found, size_t& n) {
   size_t q = p;
   unsigned base = 10;
@@ -379,8 +386,10 @@ bool TokenStream::cl_Scanner::ScanNumber(size_t p, st_Found& found, size_t& n) {
     base = 2;
     q += 2;
   }
-  // The integer part in double precision, so that a float literal past 32 bits keeps its value;
-  // an int literal must fit 32 bits (0xFFFFFFFF and 4294967295 still read as -1).
+  // The integer part in double precision, so that a float literal past 32 bits keeps its value.
+  // An int literal is a 32-bit int: a hexadecimal or binary one gives its bits (0xFFFFFFFF is -1),
+  // a decimal one its value, up to 2147483647, and 2147483648 after a minus ("-2147483648", the
+  // smallest int, and "x - 2147483648" give the value as the wrapping ints do).
   double whole = 0.0;
   for (unsigned d; (d = unsigned(DigitValue(m_src[q]))) < base; ++q) whole = whole * base + d;
   bool bad = false;
@@ -405,6 +414,12 @@ bool TokenStream::cl_Scanner::ScanNumber(size_t p, st_Found& found, size_t& n) {
     bad = true;
   } else if (whole > 4294967295.0) {
     Report("Number '%.*s' does not fit in 32 bits", int(q - p), reinterpret_cast<const char*>(m_src + p));
+    m_error = true;
+    n = 1;
+    return false;
+  } else if (base == 10 && whole > 2147483647.0 && !(whole == 2147483648.0 && AfterMinus(p))) {
+    Report("Number '%.*s' is past the largest int, 2147483647 (a float is written with a fraction: %.*s.0)", int(q - p),
+           reinterpret_cast<const char*>(m_src + p), int(q - p), reinterpret_cast<const char*>(m_src + p));
     m_error = true;
     n = 1;
     return false;

@@ -432,7 +432,9 @@ bool ParseNumberLiteral(const char* text, Var& out) {
   }
   const char c = *p;
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return false;
-  if (whole > 4294967295.0)
+  // A hexadecimal or binary int gives its bits, a decimal one its value: past what either holds,
+  // the value as a float, which toint saturates.
+  if (whole > (base == 10 ? 2147483647.0 : 4294967295.0))
     out.SetFloat(float(whole));
   else
     out.SetInt(int32_t(uint32_t(whole)));

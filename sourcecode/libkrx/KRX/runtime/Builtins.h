@@ -19,8 +19,9 @@ void RegisterBuiltins(BinCode* root);
 detail::function_adapter_base* SleepAdapter();
 
 // The number literal of scripts: decimal, "0x" hex or "0b" binary digits, an optional fraction
-// after "." (then a float, an "f" suffix allowed), all read in double precision. Digits past 32
-// bits without a fraction give a float of their value. False when text is no number.
+// after "." (then a float, an "f" suffix allowed), all read in double precision. Digits without a
+// fraction past what an int holds (32 bits in hex or binary, 2147483647 in decimal) give a float
+// of their value. False when text is no number.
 bool ParseNumberLiteral(const char* text, Var& out);
 
 }  // namespace KRX

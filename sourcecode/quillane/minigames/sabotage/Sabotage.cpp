@@ -78,6 +78,7 @@ bool cl_Sabotage::Init(base::Variant*, bool) {
   }
   // The first view: the pump panel, a little way in from its left edge.
   m_ScrollX = m_ScrollY = m_ScrollMargin = 0.0f;
+  for (st_Drawn& drawn : m_Drawn) drawn = st_Drawn();
   ScrollBy(kFirstScrollX, 0.0f);
   ScrollBy(0.0f, m_QuarterHeight + m_ScrollMargin);
   m_TargetX = m_ScrollX, m_TargetY = m_ScrollY;
@@ -141,9 +142,9 @@ bool cl_Sabotage::ProcessEvent(const base::Variant& event) {
   return true;
 }
 
-bool cl_Sabotage::OverSkipButton(float x, float y) const {
+bool cl_Sabotage::OverSkipButton(float x, float y, float scrollX, float scrollY) const {
   return m_SkipVisible && m_PanicStrip &&
-         m_PanicStrip->IsInside(x - (m_QuarterWidth - m_ScrollX), y - (m_QuarterHeight - m_ScrollY), m_DrawScale);
+         m_PanicStrip->IsInside(x - (m_QuarterWidth - scrollX), y - (m_QuarterHeight - scrollY), m_DrawScale);
 }
 
 // ---- the window the panel plays in
@@ -229,7 +230,7 @@ void cl_Sabotage::Update(float dt) {
   m_Phase2->Update(dt);
   m_Phase3->Update(dt);
   const bool usable = m_Phase1->IsHovering() || m_Phase2->IsHovering() || m_Phase3->IsHovering() ||
-                      (OverSkipButton(m_MouseX, m_MouseY) && !m_Finished);
+                      (OverSkipButton(m_MouseX, m_MouseY, m_ScrollX, m_ScrollY) && !m_Finished);
   SetGameCursor(usable ? "cursor_manipulate" : "gamecursor");
 }
 
@@ -244,15 +245,24 @@ bool cl_Sabotage::HandleInput(base::ICMD& input) {
   // The question is a window of the GUI, in the window's own pixels.
   if (m_SkipBox) return m_SkipGUI ? m_SkipGUI->ProcessInput(input) : true;
   if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::Escape) m_Exit = true;
-  if (cmd.type == base::ICMD::LEFT_UP && OverSkipButton(m_MouseX, m_MouseY) && !m_Finished) {
+  float sx = m_ScrollX, sy = m_ScrollY;
+  ScrollSeen(cmd, sx, sy);
+  if (cmd.type == base::ICMD::LEFT_UP && OverSkipButton(m_MouseX, m_MouseY, sx, sy) && !m_Finished) {
     m_SkipBox = cl_Messagebox::Show("MB_YESNO", kSkipQuestion, kSkipAnswer, nullptr, GetGUI(), this);
     m_SkipGUI = m_SkipBox ? m_SkipBox->GetGUI() : nullptr;
     return true;
   }
-  const float w = m_QuarterWidth, h = m_QuarterHeight, sx = m_ScrollX, sy = m_ScrollY;
+  const float w = m_QuarterWidth, h = m_QuarterHeight;
   if (!m_Phase1->HandleInput(cmd, -sx, h - sy, m_DrawScale) && !m_Phase2->HandleInput(cmd, w - sx, h - sy))
     m_Phase3->HandleInput(cmd, w - sx, -sy, m_DrawScale);
   return true;
+}
+
+void cl_Sabotage::ScrollSeen(const base::ICMD& cmd, float& x, float& y) const {
+  if (cmd.picturesAgo == 0) return;  // the last picture drawn shows the scroll as it is
+  const uint32_t seen = base::sys::FramesShown() - cmd.picturesAgo;
+  for (const st_Drawn& drawn : m_Drawn)
+    if (drawn.picture != 0 && drawn.picture == seen) x = drawn.scrollX, y = drawn.scrollY;
 }
 
 // ---- drawing
@@ -274,6 +284,9 @@ bool cl_Sabotage::IsQuarterInView(float x, float y, float reachLeft) const {
 }
 
 void cl_Sabotage::Render(float, float) {
+  // The picture is presented once the frame is drawn: the next count of frames shown is its own.
+  const uint32_t picture = base::sys::FramesShown() + 1;
+  m_Drawn[picture % 2] = {picture, m_ScrollX, m_ScrollY};
   FitView();
   const bool scaled = m_View.Begin();
   const float w = m_QuarterWidth, h = m_QuarterHeight, sx = m_ScrollX, sy = m_ScrollY;
@@ -328,6 +341,8 @@ bool cl_Sabotage::GetPlayTarget(const char* name, float& x, float& y) {
   char rest = 0;
   if (std::sscanf(name, "knob %d%c", &a, &rest) == 1 && a >= 1 && a <= 3)
     return ElementPoint(m_Phase1->GetKnob(a - 1), -sx, h - sy, x, y);
+  if (std::sscanf(name, "row %d%c", &a, &rest) == 1 && a >= 1 && a <= cl_SabotagePhase1::kRows)
+    return ElementPoint(m_Phase1->GetPump(m_Phase1->GetCurrent()).m_Boxes[a - 1][1], -sx, h - sy, x, y);
   if (what == "reset") return ElementPoint(m_Phase1->GetResetButton(), -sx, h - sy, x, y);
   if (std::sscanf(name, "cell %d %d%c", &a, &b, &rest) == 2) {
     if (!m_Phase2->CellMiddle(a, b, x, y)) return false;

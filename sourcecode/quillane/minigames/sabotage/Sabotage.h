@@ -9,6 +9,7 @@
 // scroll limits are those of the layout's window. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "quillane/minigames/Minigame.h"
@@ -55,7 +56,7 @@ class cl_Sabotage : public i_Minigame {
   void Render(float x, float y) override;
   // The skip question's answer: "Ok" counts as won and ends the game; true for that event.
   bool ProcessEvent(const base::Variant& event) override;
-  // "knob 1".."knob 3", "reset", "cell <column> <row>", "tank 1".."tank 3" (where the pipes
+  // "knob 1".."knob 3", "row 1".."row 3" (the open pump's rows from the top), "reset", "cell <column> <row>", "tank 1".."tank 3" (where the pipes
   // must reach), "valve 1".."valve 8", "exit", "edge left|right|up|down", and the base's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
   void ListPlayTargets(std::vector<std::string>& out) const override;
@@ -107,7 +108,8 @@ class cl_Sabotage : public i_Minigame {
   // above it (a panel smaller than the view gives crossed limits; the view still stays on them).
   void SetScroll(float x, float y);
   void ScrollBy(float dx, float dy);
-  bool OverSkipButton(float x, float y) const;
+  // Whether (x, y) lies on the skip button with the panel scrolled by (scrollX, scrollY).
+  bool OverSkipButton(float x, float y, float scrollX, float scrollY) const;
   void CloseSkipBox();  // without an answer
   void CheckLabels() const;
   void DrawViewportMask() const;
@@ -120,12 +122,22 @@ class cl_Sabotage : public i_Minigame {
   // A point of the panel's window moved to where the window shows it; false when it lies outside.
   bool PanelPointOnWindow(float& x, float& y) const;
   void FitView();  // the panel's window for the window's size now
+  // The scroll of the picture a command's hand saw: a click read a frame late came while the
+  // picture before the last one showed, and a scroll since must not move the panel under it.
+  void ScrollSeen(const base::ICMD& cmd, float& x, float& y) const;
 
   cl_ScaledView m_View;  // scaled: the panel is drawn into a texture of its window's size
   std::unique_ptr<cl_SabotagePhase1> m_Phase1;
   std::unique_ptr<cl_SabotagePhase2> m_Phase2;
   std::unique_ptr<cl_SabotagePhase3> m_Phase3;
   float m_ScrollX = 0.0f, m_ScrollY = 0.0f;
+  // The scroll of the last two pictures drawn, in turn, by base::sys::FramesShown() once
+  // presented (0: none).
+  struct st_Drawn {
+    uint32_t picture = 0;
+    float scrollX = 0.0f, scrollY = 0.0f;
+  };
+  st_Drawn m_Drawn[2];
   float m_QuarterWidth = 0.0f, m_QuarterHeight = 0.0f;
   float m_MouseX = 0.0f, m_MouseY = 0.0f;
   float m_ScrollMargin = 0.0f;

@@ -84,6 +84,7 @@ bool cl_SabotagePhase3::Layout(float scale, cl_Sabotage* game) {
     button.m_Delta = place.delta;
     button.m_Sound = place.sound;
     button.m_ButtonElement.SetTexture(place.texture, place.x * scale, place.y * scale, 0.0f);
+    m_ButtonAngles[b] = 0.0f;
   }
   for (int c = 0; c < kColumns; ++c) {
     m_Columns[c].m_Bar.SetTextureRect(kMixerFluids[c], kBarX[c] * scale, kFluidFoot * scale, 0.0f, 0.0f);
@@ -102,6 +103,8 @@ bool cl_SabotagePhase3::Layout(float scale, cl_Sabotage* game) {
 
 void cl_SabotagePhase3::SetLevel(int c) {
   const float h = ColumnHeight(m_Columns[c].m_Amount);
+  // Straight for the new amount: a level still on its way to the last one stops there.
+  m_Columns[c].m_Bar.StopAnimations();
   m_Columns[c].m_Bar.AddScale(0.0f, -h, h / kLevelSpeed, true);
   char name[32];
   std::snprintf(name, sizeof(name), "FluidScale%d", c);
@@ -174,8 +177,10 @@ bool cl_SabotagePhase3::HandleInput(const base::ICMD& cmd, float originX, float 
   for (st_ValveButton& button : m_Buttons)
     if (!pressed && button.m_ButtonElement.HitTest(x, y, scale)) pressed = &button;
   m_Hover = onExit || pressed;
-  if (m_Animating || IsMixtureRight()) return false;
-  if (cmd.type == base::ICMD::KEY_RELEASED && cmd.key == 'N' && Debug_KeysEnabled) {
+  // A click is taken while the desk moves: one declined while a wheel turned was lost, and the
+  // wheel for all fluids turns for a second and a half.
+  if (IsMixtureRight()) return false;
+  if (cmd.type == base::ICMD::KEY_RELEASED && cmd.key == 'N' && Debug_KeysEnabled && !m_Animating) {
     for (int c = 0; c < kColumns; ++c) {
       m_Columns[c].m_Amount = kCritical[c];
       m_Filled[c] = true;
@@ -190,9 +195,12 @@ bool cl_SabotagePhase3::HandleInput(const base::ICMD& cmd, float originX, float 
   }
   if (!pressed) return true;
   const float quarter = std::numbers::pi_v<float> / 2.0f;
+  float& angle = m_ButtonAngles[pressed - m_Buttons];
   for (int c = 0; c < kColumns; ++c) {
     if (pressed->m_Column != kAllColumns && pressed->m_Column != c) continue;
-    pressed->m_ButtonElement.AddRotation(pressed->m_Column == kAllColumns ? quarter : -quarter, false);
+    // Each quarter turn to an angle of its own, after those still queued.
+    angle += pressed->m_Column == kAllColumns ? quarter : -quarter;
+    pressed->m_ButtonElement.AddRotation(angle, true);
     char name[48];
     std::snprintf(name, sizeof(name), "ButtonRotate%d%d", pressed->m_Column, pressed->m_Delta);
     PlayGameSound(pressed->m_Sound.c_str(), name, 1.0f);

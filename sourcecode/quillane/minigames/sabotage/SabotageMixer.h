@@ -44,8 +44,9 @@ class cl_SabotagePhase3 {
   // the three filled columns stand at their critical amounts and nothing moves.
   void Update(float dt);
   // A left release on the exit sign (the game ends without a result) or a valve button, the point
-  // taken relative to the origin. Declined while something moves and once the mixture is right;
-  // any other command is taken.
+  // taken relative to the origin, also while the desk moves: a valve turns on from where it is
+  // heading, a level heads for its new amount. Declined once the mixture is right; any other
+  // command is taken.
   bool HandleInput(const base::ICMD& cmd, float originX, float originY, float scale);
   void Draw(float originX, float originY, float scale);
   // The grid's report: column i receives gas (its level rises to its amount) or no longer does
@@ -69,11 +70,13 @@ class cl_SabotagePhase3 {
   bool IsHovering() const { return m_Hover; }
 
  private:
-  void SetLevel(int column);    // the bar rises or falls to the amount's height, with its sound
+  // The bar rises or falls to the amount's height from where it is, with its sound.
+  void SetLevel(int column);
   bool IsMixtureRight() const;  // every amount critical and every column filled
 
   st_Column m_Columns[kColumns];
   st_ValveButton m_Buttons[kButtons];
+  float m_ButtonAngles[kButtons] = {};  // where each valve turns to, or stands
   bool m_Animating = false;
   bool m_Filled[kColumns] = {};
   bool m_Alarm = false;

@@ -70,10 +70,13 @@ bool cl_SabotagePhase1::Layout(float scale, cl_SabotagePhase2* grid, cl_Sabotage
   for (int k = 0; k < 3; ++k) {
     m_Knobs[k].SetTexture("phase1_knob", kKnobPositions[k][0] * scale, kKnobPositions[k][1] * scale, 0.0f);
     m_KnobPointers[k] = 0;
+    m_KnobAngles[k] = 0.0f;
   }
-  for (int p = 0; p < kPumps; ++p)
+  for (int p = 0; p < kPumps; ++p) {
     m_Plates[p].SetImage("phase1_slot", kPlatePositions[p][0] * scale, kPlatePositions[p][1] * scale);
-  if (!m_Done) SlidePlate(0, static_cast<float>(m_PlateTravel), 1);
+    m_PlateShutY[p] = m_Plates[p].m_Y;
+  }
+  if (!m_Done) SlidePlate(0, true, 1);
   for (int p = 0; p < kPumps; ++p) {
     st_Pump& pump = m_Pumps[p];
     pump.m_BoxWidth = kPumpBoxWidth * scale;
@@ -97,23 +100,36 @@ bool cl_SabotagePhase1::Layout(float scale, cl_SabotagePhase2* grid, cl_Sabotage
 }
 
 void cl_SabotagePhase1::RestoreStartValues(int p) {
-  for (int k = 0; k < kRows; ++k) m_Pumps[p].m_Value[k] = kStartValues[p][k];
+  int* value = m_Pumps[p].m_Value;
+  for (int k = 0; k < kRows; ++k) value[k] = kStartValues[p][k];
+  // Knobs turned while a reset closed the plate: their rows show it once it opens again.
+  for (int k = 0; k < 3; ++k)
+    for (int row : kKnobRows[k]) value[row] = (value[row] - 1 + m_KnobPointers[k]) % kLastValue + 1;
 }
 
-void cl_SabotagePhase1::SlidePlate(int p, float dy, int slot) {
-  m_Plates[p].AddTranslation(0.0f, dy, kWipeTime, false);
+void cl_SabotagePhase1::SlidePlate(int p, bool open, int slot) {
+  // To a place of its own, not by a distance: a slide queued behind another must end there too.
+  m_Plates[p].AddTranslation(m_Plates[p].m_X, m_PlateShutY[p] + (open ? static_cast<float>(m_PlateTravel) : 0.0f),
+                             kWipeTime, true);
   char name[48];
   std::snprintf(name, sizeof(name), "MetalplateTranslationSlot%d", slot);
   PlayGameSound("sfx/MG_Sabotage_metalplate.ogg", name, 1.0f);
 }
 
+void cl_SabotagePhase1::TurnKnob(int k, float angle) {
+  m_Knobs[k].StopAnimations();
+  m_Knobs[k].AddRotation(angle, true);
+  m_KnobAngles[k] = angle;
+}
+
 void cl_SabotagePhase1::TurnKnobsHome() {
   for (int k = 0; k < 3; ++k) {
-    if (m_KnobPointers[k] == 0) continue;
-    // Back to 0 from the first two positions, on to the full turn from the last two; the settled
+    const int pointer = m_KnobPointers[k];
+    if (pointer == 0) continue;
+    // Back from the first two positions, on to the full turn from the last two; the settled
     // knob's angle is taken back into the first turn (Update).
-    const bool back = m_KnobPointers[k] * 2 < kColours;
-    m_Knobs[k].AddRotation(back ? 0.0f : -static_cast<float>(kColours) * kKnobStep, true);
+    const bool back = pointer * 2 < kColours;
+    TurnKnob(k, m_KnobAngles[k] + static_cast<float>(back ? pointer : pointer - kColours) * kKnobStep);
     m_KnobPointers[k] = 0;
   }
 }
@@ -137,7 +153,7 @@ void cl_SabotagePhase1::Update(float dt) {
     if (m_Knobs[p].Update(dt)) {
       m_Animating = true;
     } else {
-      m_Knobs[p].m_Rotation = -static_cast<float>(m_KnobPointers[p]) * kKnobStep;
+      m_Knobs[p].m_Rotation = m_KnobAngles[p] = -static_cast<float>(m_KnobPointers[p]) * kKnobStep;
     }
     m_Animating = m_Plates[p].Update(dt) || m_Animating;
     for (int k = 0; k < kRows; ++k) {
@@ -162,11 +178,11 @@ void cl_SabotagePhase1::Update(float dt) {
   }
   m_Animating = m_ResetButton.Update(dt) || m_Animating;
 
-  // Steps queued from here on count as moving at once, so input is not taken in between.
+  // Steps queued from here on count as moving at once: no pump is judged set in between.
   if (!m_Animating && m_ResetPending) {
-    // The knobs are home already: they turned back while the plate closed.
+    // The knobs turned back while the plate closed, and on for each click since.
     RestoreStartValues(m_Current);
-    SlidePlate(m_Current, static_cast<float>(m_PlateTravel), m_Current + 1);
+    SlidePlate(m_Current, true, m_Current + 1);
     m_ResetPending = false;
     m_Animating = true;
   }
@@ -175,14 +191,14 @@ void cl_SabotagePhase1::Update(float dt) {
   for (int k = 0; k < kRows; ++k)
     if (pump.m_Value[k] != pump.m_Target[k]) return;
   m_Animating = true;
-  SlidePlate(m_Current, -static_cast<float>(m_PlateTravel), 1);
+  SlidePlate(m_Current, false, 1);
   TurnKnobsHome();  // the next pump's rows start afresh
   if (m_Grid) m_Grid->FillPipe(m_Current, false);
   if (m_Current == kPumps - 1) {
     m_Done = true;
   } else {
     ++m_Current;
-    SlidePlate(m_Current, static_cast<float>(m_PlateTravel), 2);
+    SlidePlate(m_Current, true, 2);
   }
 }
 
@@ -192,6 +208,9 @@ void cl_SabotagePhase1::AdvanceRow(int p, int k) {
   pump.m_Value[k] = old >= kLastValue ? 1 : old + 1;
   cl_ActionElement& incoming = pump.m_Boxes[k][0];
   cl_ActionElement& value = pump.m_Boxes[k][1];
+  // A wipe still running is cut short: the next one starts from the colour it was bringing.
+  incoming.StopAnimations();
+  value.StopAnimations();
   // The old colour covers the value box from its right edge and shrinks away while the new one
   // grows from the left: a wipe.
   incoming.m_Colour = ValueColour(old);
@@ -211,13 +230,16 @@ bool cl_SabotagePhase1::HandleInput(const base::ICMD& cmd, float originX, float 
   const float x = static_cast<float>(cmd.mouseX) - originX, y = static_cast<float>(cmd.mouseY) - originY;
   m_Hover = m_ResetButton.HitTest(x, y, scale);
   for (const cl_ActionElement& knob : m_Knobs) m_Hover = m_Hover || knob.HitTest(x, y, scale);
-  if (m_Animating || m_Done) return false;
+  if (m_Done) return false;
   st_Pump& pump = m_Pumps[m_Current];
-  if (cmd.type == base::ICMD::KEY_RELEASED && cmd.key == 'F' && Debug_KeysEnabled)
+  if (cmd.type == base::ICMD::KEY_RELEASED && cmd.key == 'F' && Debug_KeysEnabled && !m_Animating)
     for (int k = 0; k < kRows; ++k) pump.m_Value[k] = pump.m_Target[k];
   if (cmd.type != base::ICMD::LEFT_UP) return false;
+  // A click is taken whatever moves: the player clicked what the picture showed, and a click
+  // declined while a colour wiped was lost, two of eight on a busy machine.
   if (m_ResetButton.HitTest(x, y, scale)) {
-    SlidePlate(m_Current, -static_cast<float>(m_PlateTravel), m_Current + 1);
+    if (m_ResetPending) return true;
+    SlidePlate(m_Current, false, m_Current + 1);
     m_ResetPending = true;
     m_ResetButton.AddStripRun(false);
     TurnKnobsHome();
@@ -225,10 +247,12 @@ bool cl_SabotagePhase1::HandleInput(const base::ICMD& cmd, float originX, float 
   }
   for (int k = 0; k < 3; ++k) {
     if (!m_Knobs[k].HitTest(x, y, scale)) continue;
-    m_Knobs[k].AddRotation(-kKnobStep, false);
+    TurnKnob(k, m_KnobAngles[k] - kKnobStep);
     m_KnobPointers[k] = (m_KnobPointers[k] + 1) % kColours;
     PlayGameSound("sfx/MG_Sabotage_click.ogg", "KnobRotation", 0.7f);
-    for (int row : kKnobRows[k]) AdvanceRow(m_Current, row);
+    // Behind a closing reset plate the rows wait for their start colours (RestoreStartValues).
+    if (!m_ResetPending)
+      for (int row : kKnobRows[k]) AdvanceRow(m_Current, row);
     return true;
   }
   return false;

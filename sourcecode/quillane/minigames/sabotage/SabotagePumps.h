@@ -43,8 +43,11 @@ class cl_SabotagePhase1 {
   // Runs the elements' steps, restores a reset pump once its plate has closed, and sets the
   // current pump when its rows all show green and nothing moves.
   void Update(float dt);
-  // A left release on a knob or the reset button, the point taken relative to the origin; false
-  // (declined) while something moves, once all pumps are set, and elsewhere.
+  // A left release on a knob or the reset button, the point taken relative to the origin, at any
+  // moment of the panel's animation: a knob turns on from where it is heading and its rows wipe
+  // on from the colour they are wiping to; while a reset closes the plate the knobs turn and their
+  // rows follow once the start colours are back; a reset under way takes a second one as its own.
+  // False (declined) once all pumps are set, and elsewhere.
   bool HandleInput(const base::ICMD& cmd, float originX, float originY, float scale);
   void Draw(float originX, float originY, float scale);
 
@@ -68,9 +71,13 @@ class cl_SabotagePhase1 {
 
  private:
   void AdvanceRow(int pump, int row);
-  // The plate of pump p slides by dy (down opens it) with the metal-plate sound named slot.
-  void SlidePlate(int p, float dy, int slot);
+  // The plate of pump p slides open (down) or shut with the metal-plate sound named slot, after
+  // any slide it is making.
+  void SlidePlate(int p, bool open, int slot);
+  // The pump's start colours, stepped on by the knobs as they point now.
   void RestoreStartValues(int p);
+  // Knob k turns to the angle, from wherever it is on its way.
+  void TurnKnob(int k, float angle);
   // Every knob turns back to point home, the shorter way round.
   void TurnKnobsHome();
 
@@ -84,7 +91,9 @@ class cl_SabotagePhase1 {
   bool m_LaidOut = false;
   cl_ActionElement m_Knobs[3];
   int m_KnobPointers[3] = {0, 0, 0};
+  float m_KnobAngles[3] = {0.0f, 0.0f, 0.0f};  // where each knob turns to, or stands
   cl_ActionElement m_Plates[kPumps];
+  float m_PlateShutY[kPumps] = {};
   cl_ActionElement m_ResetButton;
   cl_SabotagePhase2* m_Grid = nullptr;  // not owned
   cl_Sabotage* m_Game = nullptr;        // not owned

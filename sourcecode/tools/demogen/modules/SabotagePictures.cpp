@@ -270,6 +270,48 @@ base::cl_Bitmap32 Lamp(int x, int y, int radius, uint32_t colour, bool lit) {
 
 constexpr int kTubeX[3] = {260, 523, 780};
 constexpr int kTubeHalf = 24, kTubeTop = 112, kTubeFoot = 318;
+// The game raises a fluid from y 310 by (amount + 20) * 190 / 40 pixels (-20 empty, 20 full); the
+// mixture needs the amounts 12, 5 and 10.
+constexpr int kFluidFoot = 310, kFullHeight = 190, kAmountLimit = 20;
+constexpr int kCritical[3] = {12, 5, 10};
+// ORDER BUTTONS: the one-column valves of the game's table, its first six: each column's lever
+// (-2), then its wheel (-5), 64 pixels from their corners.
+constexpr struct {
+  int x, y;
+  const char* amount;
+} kColumnValves[6] = {{120, 443, "-2"}, {281, 444, "-5"}, {386, 443, "-2"},
+                      {535, 444, "-5"}, {645, 443, "-2"}, {792, 444, "-5"}};
+constexpr uint32_t kInk = 0xFFE8E8E0u;
+
+int AmountY(int amount) { return kFluidFoot - (amount + kAmountLimit) * kFullHeight / (2 * kAmountLimit); }
+
+// Text centred on x, its baseline at y.
+void CentredLabel(base::cl_Bitmap32& image, int x, int baseline, int size, const char* text, uint32_t colour) {
+  const cl_TextPainter font(kSansBold, size);
+  if (font.IsOpen()) font.Draw(image, x - font.Width(text) / 2, baseline, text, colour);
+}
+
+// What the player needs to plan the three levels, on the desk: under each valve the amount a turn
+// gives; right of each tube its amounts from -20 to 20, ticked every 5; across each tube the
+// amount its fluid must reach, in the hazard yellow, and its number beside it.
+void MixerReadings(base::cl_Bitmap32& image) {
+  cl_Painter paint(image);
+  for (const auto& valve : kColumnValves) CentredLabel(image, valve.x + 32, valve.y + 86, 20, valve.amount, kInk);
+  for (int i = 0; i < 3; ++i) {
+    const int right = kTubeX[i] + kTubeHalf + 6;
+    for (int amount = -kAmountLimit; amount <= kAmountLimit; amount += 5) {
+      const int y = AmountY(amount);
+      paint.Rect(right, y - 1, right + (amount % 10 == 0 ? 10 : 6), y + 1, kInk);
+    }
+    for (const int amount : {-kAmountLimit, 0, kAmountLimit})
+      Label(image, right + 13, AmountY(amount) + 5, 12, std::to_string(amount).c_str(), kInk);
+    const int mark = AmountY(kCritical[i]);
+    paint.Rect(kTubeX[i] - kTubeHalf - 6, mark - 1, right + 10, mark + 2, kHazard);
+    const std::string needed = std::to_string(kCritical[i]);
+    Label(image, right + 13, mark + 6, 14, needed.c_str(), kHazard);
+    CentredLabel(image, kTubeX[i], 384, 14, ("SET TO " + needed).c_str(), kHazard);
+  }
+}
 
 base::cl_Bitmap32 MixerPanel() {
   base::cl_Bitmap32 image = Wall(0xFF3A3444u, 0xFF201C26u);
@@ -287,6 +329,7 @@ base::cl_Bitmap32 MixerPanel() {
   for (int i = 0; i < 3; ++i)
     for (int y = kTubeTop; y < kTubeFoot; ++y)
       for (int x = kTubeX[i] - kTubeHalf; x < kTubeX[i] + kTubeHalf; ++x) *image.Pixel(x, y) = base::Color32(0u);
+  MixerReadings(image);
   return image;
 }
 

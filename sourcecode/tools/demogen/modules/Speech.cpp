@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "base/data/Variant.h"
+#include "base/data/Xml.h"
 #include "core/Modules.h"
 #include "core/OggWriter.h"
 #include "core/Output.h"
@@ -36,30 +36,38 @@ constexpr st_Language kLanguages[] = {{"English", "en"}, {"German", "de"}};
 // about fifteen characters a second.
 constexpr double kReadSeconds = 1.0, kReadSecondsPerCharacter = 0.065;
 
-std::string Unescape(const std::string& s) {
-  static const std::pair<const char*, const char*> kEntities[] = {
-      {"&quot;", "\""}, {"&apos;", "'"}, {"&#x27;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
-  std::string out = s;
-  for (const auto& [entity, plain] : kEntities)
-    for (size_t at = out.find(entity); at != std::string::npos; at = out.find(entity, at + 1))
-      out.replace(at, std::strlen(entity), plain);
-  return out;
+// An attribute's value as the table writes it (a number is read as one: printed back).
+std::string ValueOf(const base::Variant& element, const char* name) {
+  const base::Variant* value = element.get_attribute(name);
+  if (!value) return std::string();
+  base::String text;
+  value->print_to(text);
+  return text.c_str();
 }
 
-// The lines of one speech table: every label whose text names a speaker. The table is ours and
-// keeps one label per line, so a line-wise match is enough.
+bool Named(const base::Variant& v, const char* label) {
+  return v.is_element() && v.get_label() && std::strcmp(v.get_label(), label) == 0;
+}
+
+// The lines of one speech table, read as the game reads it: every label whose first child is a
+// text whose first child names its speaker.
 bool ReadLines(const std::string& file, std::vector<st_Line>& lines) {
-  std::ifstream in(file);
-  if (!in) {
+  base::Variant table;
+  if (!base::xml::read_file(table, file.c_str())) {
     std::fprintf(stderr, "demogen: cannot read %s\n", file.c_str());
     return false;
   }
-  static const std::regex kLabel(
-      "<Label value=\"([^\"]+)\"><Text value=\"([^\"]*)\"><Speaker value=\"([^\"]+)\"");
-  std::string row;
-  std::smatch m;
-  while (std::getline(in, row))
-    if (std::regex_search(row, m, kLabel)) lines.push_back({m[1].str(), m[3].str(), Unescape(m[2].str())});
+  for (int i = 0; i < table.size(); ++i) {
+    const base::Variant& language = table[i];
+    for (int j = 0; Named(language, "Language") && j < language.size(); ++j) {
+      const base::Variant& label = language[j];
+      if (!Named(label, "Label") || label.size() == 0 || !Named(label[0], "Text") || label[0].size() == 0 ||
+          !Named(label[0][0], "Speaker"))
+        continue;
+      const st_Line line{ValueOf(label, "value"), ValueOf(label[0][0], "value"), ValueOf(label[0], "value")};
+      if (!line.key.empty() && !line.speaker.empty()) lines.push_back(line);
+    }
+  }
   return true;
 }
 
