@@ -49,7 +49,7 @@ struct st_Control {
 
 // The options whose change makes the graphics device reset, or does so through the detail level.
 constexpr const char* kResetOptions[] = {"Gfx/GfxQuality", "Gfx/Antialiasing"};
-constexpr const char* kAdvancedToggle = "Gfx/ToggleAdvancedGraphics";
+constexpr const char* kAdvancedSettings = "Gfx/ToggleAdvancedGraphics";
 
 bool IsControl(base::cl_Window* w) {
   return dynamic_cast<base::cl_Button*>(w) || dynamic_cast<base::cl_CheckBox*>(w) ||
@@ -97,7 +97,7 @@ void CollectOptions(cl_OptionsPanel& panel, std::vector<st_Control>& out) {
   for (base::cl_Window* row : tabs[static_cast<size_t>(selected)].rows) {
     const base::tRectf r = cl_PlayDriver::ShownRect(row);
     if (!row->HasFlag(base::WF_HIDDEN) && !row->HasFlag(base::WF_DISABLED) && OnWindow(r)) out.push_back({row, r});
-    if (row->m_Label == kAdvancedToggle && row->m_Value.get_float() < 1) break;
+    if (row->m_Label == kAdvancedSettings && row->m_Value.get_float() < 1) break;
   }
 }
 
