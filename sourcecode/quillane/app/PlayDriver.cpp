@@ -784,6 +784,10 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::Restless(const st_PlayStep& step, win32
             "trace %016llx\n",
             player.GetSeed(), player.GetSteps(), m_frames - m_restlessStartFrame, m_restlessDropped,
             static_cast<unsigned long long>(player.GetTrace()));
+        std::string places;
+        for (const auto& [place, steps] : player.GetPlaces())
+          places += (places.empty() ? "" : "; ") + place + " " + std::to_string(steps);
+        base::sys::Output("restless seed %u: steps by place: %s\n", player.GetSeed(), places.c_str());
         StopRestless();
         return en_Outcome::Next;
       }

@@ -238,6 +238,7 @@ std::vector<st_PlayStep> cl_RestlessPlayer::NextStep() {
     Wander(false);
   }
   Rest(m_out.empty() ? 1 : 0, 3);
+  ++m_places[where];
   static constexpr const char* kGoalWords[] = {"", ", to save", ", to load", ", to the options", ", to the graphics"};
   m_what = "(" + where + kGoalWords[static_cast<int>(m_goal)] + ")";
   for (size_t i = 0; i < m_lines.size(); ++i) m_what += (i == 0 ? " " : "; ") + m_lines[i];

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class cl_RestlessPlayer {
   const std::string& GetWhat() const { return m_what; }
   // A digest of every step's lines so far: equal for two runs that walked the same steps.
   uint64_t GetTrace() const { return m_trace; }
+  // The steps taken so far in each place ("Office", "Quay, game Sabotage", "RootMenu", ...).
+  const std::map<std::string, int>& GetPlaces() const { return m_places; }
 
  private:
   // What the player has set out to do through the menus; none: it tries what it sees. Graphics:
@@ -70,6 +73,7 @@ class cl_RestlessPlayer {
   std::vector<std::string> m_lines;
   std::string m_what = "(before its first step)";
   uint64_t m_trace = 0;
+  std::map<std::string, int> m_places;
   en_Goal m_goal = en_Goal::None;
   int m_goalSteps = 0;       // GUI steps left for the goal
   bool m_rowChosen = false;  // the goal's load/save row or option was clicked
