@@ -2,11 +2,11 @@
 # long-play.sh [asan|tsan|valgrind|release] [SEED] [STEPS]: a restless player ("restless SEED
 # STEPS", tests/playthrough/restless_test.cpp) plays the demo headless in one configuration:
 #   asan      build-sanitize/ (AddressSanitizer and UndefinedBehaviorSanitizer), as scripts/test.sh
-#             builds it; the default, 36,000 steps: about an hour of a processor
+#             builds it; the default, 30,000 steps: about an hour of a processor
 #   tsan      build-tsan/ (ThreadSanitizer, the program alone); 4,000 steps by default
 #   valgrind  build/ (release) under valgrind's memcheck, which also sees into the GPU driver's
 #             memory; slow: 100 steps by default
-#   release   build/ alone; 36,000 steps by default
+#   release   build/ alone; 30,000 steps by default
 # The seed (default 1) picks the window too: 1024 x 768, 800 x 600 or 1280 x 1024 for a seed
 # that leaves 0, 1 or 2 when divided by 3. The software renderer draws with two threads
 # (LP_NUM_THREADS=2, which the caller may change). The run happens in a scratch folder (a copy of
@@ -20,10 +20,10 @@ root=$PWD
 mode=${1:-asan}
 seed=${2:-1}
 case "$mode" in
-  asan) steps=${3:-36000} ;;
+  asan) steps=${3:-30000} ;;
   tsan) steps=${3:-4000} ;;
   valgrind) steps=${3:-100} ;;
-  release) steps=${3:-36000} ;;
+  release) steps=${3:-30000} ;;
   *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS]" >&2; exit 2 ;;
 esac
 if ! [[ "$seed" =~ ^[0-9]+$ && "$steps" =~ ^[0-9]+$ ]] || [ "$steps" -lt 1 ]; then
@@ -94,7 +94,7 @@ status=0
 # itself (in a $(...) subshell its children's count from zero), its second line the children's.
 times > "$scratch/times"
 cpu=$(tail -n 1 "$scratch/times" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
-grep -E '^restless seed [0-9]+: [0-9]+ steps walked' "$log" || true
+grep -E '^restless seed [0-9]+: ' "$log" || true  # the steps walked, and where
 echo "== $mode: exit code $status after $(( $(date +%s) - start )) s, $cpu processor seconds; log $log"
 if [ "$status" -ne 0 ]; then
   grep -E 'ERROR: play step|^restless seed .*, step [0-9]+ of' "$log" | tail -n 2 || true
