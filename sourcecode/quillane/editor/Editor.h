@@ -7,14 +7,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
+#include "base/file/FileWatch.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
 
 namespace base {
+class cl_ErrorCatcher;
 class cl_GUI;
 struct ICMD;
 }  // namespace base
@@ -45,7 +48,7 @@ class cl_Editor : public base::cl_Module {
   // ---- the module
   bool StartUp() override { return true; }
   bool ShutDown() override { return true; }
-  // A project file changed on disk read again, edge scrolling, the scene (while runScene), then
+  // A project file or scene list changed on disk read again, edge scrolling, the scene (while runScene), then
   // the system GUI.
   void Update(float time, float dt) override;
   // The backdrop, the scene in the editor viewport, the system GUI, the status line, a dragged
@@ -84,11 +87,20 @@ class cl_Editor : public base::cl_Module {
   // project file is skipped with a warning. The counts (compiled, already up to date, without a
   // project file, failed) and the first failure go to the status line.
   void ExportAllScenes();
+  // When another program changed kSceneListFile since the editor last read or wrote it (a scene
+  // added or taken out by hand), reads the list again, so that the manager shows and the next Add
+  // or Remove goes on from what is on disk; says so on the status line. A list that no longer
+  // reads is named there with its line and cause, and kept as it is on disk until it reads again.
+  // True when it read the file.
+  bool ReadChangedSceneList();
   // Writes the list to kSceneListFile (crash-safe; write protection cleared first). False
-  // (logged and shown on the status line, the old file kept) when it cannot be written or could
-  // not be read at start.
+  // (logged and shown on the status line, the old file kept) when it cannot be written, or when
+  // the file on disk could not be read (at start or since another program changed it): the cause
+  // with its line is shown again. A change calls ReadChangedSceneList before it changes the list.
   bool SaveSceneList();
   bool IsSceneListUnreadable() const { return m_sceneListUnreadable; }
+  // Counted up at each reading of the list after the first: a window showing it fills it again.
+  int GetSceneListReadings() const { return m_sceneListReadings; }
 
   void SetShowStatus(bool on) { m_showStatus = on; }
   bool GetShowStatus() const { return m_showStatus; }
@@ -107,8 +119,15 @@ class cl_Editor : public base::cl_Module {
   void OpenMenu(const base::ICMD& cmd);
   void RenderStatus();
 
+  // Reads kSceneListFile into m_sceneList (an empty "Scenes" when it is missing or cannot be
+  // read); errors catches the reader's cause.
+  void ReadSceneListFile(const base::cl_ErrorCatcher& errors);
+
   base::Variant m_sceneList;
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
+  std::string m_sceneListProblem;      // why it cannot be read, with its line
+  base::cl_FileWatch m_sceneListFile{kSceneListFile};  // as last read or written
+  int m_sceneListReadings = 0;
   cl_Scene* m_scene = nullptr;  // owned
   cl_Layer* m_pickedSortLayer = nullptr;
   cl_SceneLocator* m_pickedLocator = nullptr;

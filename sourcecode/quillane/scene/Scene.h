@@ -14,6 +14,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileWatch.h"
 #include "graphics/Camera.h"
 #include "quillane/scene/Layer.h"
 #include "quillane/scene/SceneElements.h"
@@ -237,9 +238,7 @@ class cl_Scene {
   bool m_projectUnreadable = false;  // LoadProjectFile failed: nothing may be written from it
   // "ProjectFile.xml" as this scene last read or wrote it, to tell another program's change.
   void RememberProjectFile();
-  bool m_projectOnDisk = false;
-  std::string m_projectBytes;
-  mutable int64_t m_projectTime = 0;  // its write time; a touch without a change moves it on
+  base::cl_FileWatch m_projectFile;
 };
 
 }  // namespace quillane
