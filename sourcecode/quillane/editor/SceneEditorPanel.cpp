@@ -33,6 +33,7 @@ namespace {
 
 using base::kWhite;
 using base::kOutline;
+constexpr uint32_t kUnreadableRed = 0xFFFF6060u;  // on the tree's dark field
 constexpr int kLargestTextureSide = 4096;                // the largest texture side the README allows
 constexpr int kViewWidth = 1024, kViewHeight = 640;  // the game's view of a scene
 constexpr float kTitleMargin = 16.0f;                // the title bar's room beside its text
@@ -253,8 +254,9 @@ void cl_SceneEditorPanel::RebuildResourceTree() {
 
   base::Variant list;
   list.set_element("List");
+  // The empty stand-in's groups would look like a scene without elements.
   const base::Variant& description = scene->GetSettings();
-  for (int g = 0; g < description.size(); ++g) {
+  for (int g = 0; !scene->IsProjectUnreadable() && g < description.size(); ++g) {
     const base::Variant& group = description[g];
     const char* name = group.get_label();
     if (!group.is_element() || !name) continue;
@@ -301,14 +303,19 @@ void cl_SceneEditorPanel::Render(float x, float y) {
   base::tString<base::BaseString> selectedGroup, selectedLabel;
   const bool editable =
       elementSelected && GetSelectedElement(selectedGroup, selectedLabel) && HasPropertyMenu(selectedGroup);
-  const std::pair<const char*, bool> states[] = {{"Add", groupSelected},    {"Remove", elementSelected},
-                                                 {"Edit", editable},        {"Up", elementSelected},
-                                                 {"Down", elementSelected}, {"Test", canTest}};
+  // A project that cannot be read gives the panel nothing to act on: every change and the compile
+  // would be refused. The tree's place says why instead.
+  const bool readable = scene && !scene->IsProjectUnreadable();
+  const std::pair<const char*, bool> states[] = {
+      {"Add", readable && groupSelected}, {"Remove", readable && elementSelected}, {"Edit", readable && editable},
+      {"Up", readable && elementSelected}, {"Down", readable && elementSelected}, {"Test", readable && canTest},
+      {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
   if (!HasFlag(base::WF_HIDDEN)) {
     UpdateRect(x, y);
     RenderChildren(x, y);
+    if (scene && !readable && tree) DrawUnreadableProject(*scene, *tree);
   }
   base::tString<base::BaseString> lazy;
   lazy.print("Lazy Compile: %s", Editor_LazyCompile ? "ON" : "OFF");
@@ -318,6 +325,15 @@ void cl_SceneEditorPanel::Render(float x, float y) {
   if (!scene || !GetSelectedElement(group, label, ordinal)) return;
   if (const base::Variant* element = scene->FindElementDescription(group.c_str(), label.c_str(), ordinal))
     DrawElementInfo(*element, group.c_str());
+}
+
+void cl_SceneEditorPanel::DrawUnreadableProject(const cl_Scene& scene, const base::cl_Window& tree) {
+  const base::st_ScreenRect& r = tree.m_AbsRect;
+  constexpr float kInset = 4.0f;
+  const std::string text = scene.GetProjectProblem() + "\n\nNothing is changed or compiled until the file reads: " +
+                           "mend it by hand, and it is read again.";
+  const std::string& shown = m_unreadable.Get(text.c_str(), r.right - r.left - 2.0f * kInset);
+  gfx::DrawText(static_cast<int>(r.left + kInset), static_cast<int>(r.top + kInset), shown.c_str(), kUnreadableRed);
 }
 
 void cl_SceneEditorPanel::DrawElementInfo(const base::Variant& element, const char* group) {

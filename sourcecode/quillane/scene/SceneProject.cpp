@@ -112,8 +112,10 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   // Before the read: a change in between is then seen as one, and read again.
   RememberProjectFile();
   m_settings.set_nil();
+  base::cl_ErrorCatcher errors;
   const base::xml::en_OptionalRead read = base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules());
   const bool ok = read != base::xml::READ_FAILED;
+  m_projectProblem = ok ? std::string() : errors.Cause((std::string(path.c_str()) + ": cannot be read").c_str());
   if (read != base::xml::READ_OK || !m_settings.is_element()) {
     m_settings.set_element("Project");
     m_settings.attribute("name")->set_string(name);
@@ -129,7 +131,7 @@ bool cl_Scene::SaveProjectFile() {
   path += "ProjectFile.xml";
   // The empty stand-in of a file that could not be read must never replace it.
   if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: could not be read; not written over\n", path.c_str());
+    base::sys::Output("ERROR: %s: could not be read (%s); not written over\n", path.c_str(), m_projectProblem.c_str());
     return false;
   }
   if (IsProjectFileChanged()) {

@@ -281,6 +281,8 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   base::cl_ErrorCatcher errors;
   if (LoadMoveList(name.c_str())) {
     m_DanceName = name;
+    m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
+    m_OwnList.remember();
     return true;
   }
   // Never the editor's own: an "ok" under its name asks first, as for any other list.
@@ -339,12 +341,34 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
   m_DanceName = own;
+  m_OwnList.set_path(path.c_str());
+  m_OwnList.remember();
   m_MenuOpen = false;
   return true;
 }
 
 bool cl_DanceMinigameEditor::WouldWriteOver(const st_TypedName& target) const {
-  return target.problem.empty() && target.exists && (m_DanceName.empty() || target.file != m_DanceName + ".xml");
+  return target.problem.empty() && target.exists && !IsOwnList(target);
+}
+
+bool cl_DanceMinigameEditor::IsOwnList(const st_TypedName& target) const {
+  return !m_DanceName.empty() && target.file == m_DanceName + ".xml";
+}
+
+bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, std::string& question) {
+  question.clear();
+  if (WouldWriteOver(target)) {
+    question = std::string(kLevelFolder) + target.file.c_str() + " already exists. Write over it?";
+  } else if (target.problem.empty() && IsOwnList(target)) {
+    const st_OwnFileCheck own = CheckOwnFile(m_OwnList, *this, "the recording");
+    if (!own.problem.empty()) {
+      m_Message = ("Error: " + own.problem).c_str();
+      PlayErrorSound();
+      return false;
+    }
+    question = own.question;
+  }
+  return true;
 }
 
 // ---- overlay
@@ -475,9 +499,11 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
     // for when "ok" was pressed. The file as it is on disk: "Demo" stands for demo.xml where the
     // lookup finds that one.
     m_Asked = ResolveName(FieldText(this, "dance_name"));
-    base::String question;
-    question.print("%s%s already exists. Write over it?", kLevelFolder, m_Asked.file.c_str());
-    if (!m_Editor->WouldWriteOver(m_Asked) || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
+    // Another list of that name, or the editor's own one changed by another program since, is
+    // asked about first; the own one that no longer reads is not written over.
+    std::string question;
+    if (!m_Editor->QuestionBeforeSaving(m_Asked, question)) return true;
+    if (question.empty() || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
   } else if (button == "cancel") {
     m_Editor->SetMenuOpen(false);
     Close();

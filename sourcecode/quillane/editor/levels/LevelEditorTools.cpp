@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
+#include "base/file/FileWatch.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
@@ -12,6 +14,7 @@
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EnterLabelDialog.h"
 #include "quillane/editor/LoadImageDialog.h"
+#include "quillane/minigames/Minigame.h"
 
 namespace quillane {
 
@@ -141,6 +144,24 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
     out.problem = "\"" + std::string(out.file.c_str()) + "\" is " + standing + ", not a file";
   if (!out.problem.empty() && what)
     base::sys::Output("ERROR: %s: file name refused: %s; nothing written\n", what, out.problem.c_str());
+  return out;
+}
+
+st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what) {
+  st_OwnFileCheck out;
+  if (own.path().empty() || !own.is_changed()) return out;
+  const char* path = own.path().c_str();
+  base::Variant ignored;
+  base::cl_ErrorCatcher errors;
+  if (!game.ReadMinigameData(ignored, path)) {
+    out.problem = path + std::string(" was changed by another program and cannot be read (") +
+                  errors.CauseOf(path, "not a file") + "); not written over: mend it, or save under another name";
+    base::sys::Output("ERROR: %s\n", out.problem.c_str());
+    return out;
+  }
+  out.changed = true;
+  out.question = path + std::string(" was changed by another program since the editor read it. Write ") + what +
+                 " over it?";
   return out;
 }
 

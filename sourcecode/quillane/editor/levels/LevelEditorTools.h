@@ -9,10 +9,13 @@
 #include "base/data/Variant.h"
 
 namespace base {
+class cl_FileWatch;
 class cl_Window;
-}
+}  // namespace base
 
 namespace quillane {
+
+class i_Minigame;
 
 // An element "List" with one "String" {"value", "label" = file name} per file of folder matching
 // pattern (not recursive), in listing order.
@@ -52,5 +55,16 @@ struct st_TypedName {
 // that file: file then spells it as on disk, and the question before replacing it, the write and
 // the editor's own name all name that one file.
 st_TypedName ResolveTypedName(const char* folder, const char* typed, const char* extension, const char* what);
+
+// A level editor's own file (the one it last read or wrote, which own watches) before the editor
+// writes it again: a modder may have edited it by hand since.
+struct st_OwnFileCheck {
+  bool changed = false;  // another program changed it since: read again, and well-formed
+  std::string problem;   // changed so that it no longer reads: the reader's cause, with its line
+  std::string question;  // for changed: the question before writing over it, naming the file
+};
+// Reads the file again through game (its XML reader) when own tells a change; what is asks the
+// question about ("the board", "the recording"). Unchanged: changed false and problem empty.
+st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what);
 
 }  // namespace quillane
