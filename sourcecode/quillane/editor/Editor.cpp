@@ -18,6 +18,7 @@
 #include "graphics/gfx.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
+#include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorQuit.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/SceneCompile.h"
@@ -314,6 +315,7 @@ void cl_Editor::Update(float, float dt) {
   }
   if (base::cl_GUI* gui = GetEditorGUI()) {
     gui->Update(dt);
+    CloseEndedGames(*gui);
     FollowEditorWindows(*gui);
   }
 }

@@ -57,6 +57,9 @@ class cl_Editor : public base::cl_Module {
   // The GUI, the toggle keys, Shift and F1, the menu on a right press, and the drags of sort
   // lines and locators (see the ORDER in Editor.cpp's input section).
   bool ProcessInput(base::ICMD& cmd) override;
+  // The editor menu at (x, y), kept inside the window: the way to it from a view whose own
+  // right-click menu takes the right button (the train board's "Editor menu").
+  void OpenMenuAt(float x, float y);
 
   // ---- the singleton and what other editor windows read
   static cl_Editor* GetEditor();                        // null outside the editor
@@ -117,6 +120,9 @@ class cl_Editor : public base::cl_Module {
   void MoveMouse(const base::ICMD& cmd);
   void ReleaseLeft();
   void OpenMenu(const base::ICMD& cmd);
+  // Over a view the menu opened, with nothing of its own over it: Escape leaves it and the right
+  // button brings the menu as its row says (en_MenuOverView). True when the command was used.
+  bool TakeViewWayOut(base::cl_GUI& gui, const base::ICMD& cmd);
   void RenderStatus();
 
   // Reads kSceneListFile into m_sceneList (an empty "Scenes" when it is missing or cannot be
@@ -136,6 +142,8 @@ class cl_Editor : public base::cl_Module {
   float m_turnReferenceX = 0.0f;  // mouse x when Shift went down
   base::tVector2<float> m_cursorAnchor{0.0f, 0.0f};  // the pointer at that Shift press
   bool m_shiftHeld = false;
+  bool m_rightPressed = false;  // a right press went to a view that drags with it
+  base::tVector2<float> m_rightPress{0.0f, 0.0f};
   bool m_showStatus = true;
   std::unique_ptr<cl_EditorCloseRequest> m_closeRequest;  // the engine's quit module; null when the game has one
 };

@@ -55,7 +55,7 @@ constexpr float kOverlayGap = 10.0f;  // between the counters and the key help
 const char* kHelp =
     "Press:\n Up - speed up\n Down - speed down\n RETURN - start recording\n R - Restart\n P - Set Sample"
     "\n L - Load move list\n F1, F2, F3 - random dance presets\n D - demo: hide this text\n"
-    " Right click, \"Dance editor\" - leave";
+    " Escape, or right click and \"Dance editor\" - leave";
 // In demo mode the overlay hides, all but this line.
 const char* kDemoLine = "Demo mode: D shows the counters and keys";
 const char* kRecordingHelp =
