@@ -14,6 +14,7 @@
 #include "base/app/SystemRoot.h"
 #include "base/system.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/frame/GameFrame.h"
@@ -273,8 +274,9 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   // A level editor takes the whole window and its keys: nothing opens over it, and the scene
   // underneath stays as it was.
   if (overLevelEditor) {
+    // The editor menu is the way out of a level editor: it may open over it.
     for (const base::cl_Window* w : Gui().m_Children)
-      if (!shownBefore.count(const_cast<base::cl_Window*>(w)))
+      if (!shownBefore.count(const_cast<base::cl_Window*>(w)) && !dynamic_cast<const quillane::cl_EditorMenu*>(w))
         ADD_FAILURE() << "opened \"" << w->m_Label.c_str() << "\" over the running level editor";
     EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), sceneBefore) << "the scene under the level editor changed";
   }

@@ -9,7 +9,8 @@
 // ("scenes/scenes.xml") or a question names as existing may be written after that dialog was
 // answered Ok or Yes; every other change fails the walk, as does a question that names a file
 // which is not on disk as it names it, a window opened over a running level editor, and unsaved
-// work or the program ended without a question.
+// work or the program ended without a question. (The editor menu, the way out of a level editor,
+// may open over it.)
 #pragma once
 
 #include <functional>

@@ -317,6 +317,8 @@ void cl_Editor::Update(float, float dt) {
     gui->Update(dt);
     CloseEndedGames(*gui);
     FollowEditorWindows(*gui);
+    // The show flags a view hid come back with the scene view: they stayed hidden for good.
+    if (!m_showStatus && !gui->GetCover()) m_showStatus = true;
   }
 }
 

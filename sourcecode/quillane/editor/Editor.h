@@ -105,6 +105,7 @@ class cl_Editor : public base::cl_Module {
   // Counted up at each reading of the list after the first: a window showing it fills it again.
   int GetSceneListReadings() const { return m_sceneListReadings; }
 
+  // Off hides the show flags while a view covers the window; they come back once none does.
   void SetShowStatus(bool on) { m_showStatus = on; }
   bool GetShowStatus() const { return m_showStatus; }
   cl_Layer* GetPickedSortLayer() const { return m_pickedSortLayer; }
