@@ -177,8 +177,12 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   base::cl_Window* field = nullptr;
   for (const char* label : {"Label", "label", "dance_name"})
     if (!field) field = Below(dialog, label);
-  // A name the dialog refused leaves it open: the modder leaves it then.
-  if (field && dialog == m_typedInto) return escape();
+  // A name the dialog refused leaves it open, saying why: the modder reads it and leaves it then.
+  if (field && dialog == m_typedInto) {
+    if (const base::cl_Window* why = Below(dialog, "Why"); why && why->m_Value.get_string())
+      m_refusal = why->m_Value.get_string();
+    return escape();
+  }
   const bool typing = step.typed && field && !m_typedInto;
   if (!ok && !typing) return escape();
   if (typing) {
@@ -218,6 +222,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_named.clear();
   m_families.clear();
   m_typedInto = nullptr;
+  m_refusal.clear();
   m_asked = false;
   m_answered = 0;
   const std::string own = OwnFile();

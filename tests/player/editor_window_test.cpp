@@ -538,6 +538,8 @@ TEST_F(EditorWindow, EveryViewOfTheMenuIsLeftByEscapeItsExitAndTheMenu) {
     m_x.MoveTo(kRestX, kRestY);
     return isBare(m_x.GrabUntil(isBare, programMs));
   };
+  // A view goes in the frame after the act; a program this long without it keeps it.
+  constexpr int kLeaveMs = 10000;
   int left = 0;
   for (const st_View& view : views)
     for (const char* way : {"Escape", "its exit", "the editor menu"}) {
@@ -588,13 +590,13 @@ TEST_F(EditorWindow, EveryViewOfTheMenuIsLeftByEscapeItsExitAndTheMenu) {
           if (isBare(m_x.Grab())) break;
         }
       }
-      const bool gone = leftNow(kWaitMs);
+      const bool gone = leftNow(kLeaveMs);
       EXPECT_TRUE(gone) << "still open\n" << testprogram::ReadFile(m_log);
       left += gone ? 1 : 0;
       if (!gone) {
         m_x.MoveTo(kWindowWidth / 2, kWindowHeight / 2);
         m_x.Key("Escape");
-        ASSERT_TRUE(leftNow(kWaitMs)) << "cannot go on: Escape does not leave it either";
+        ASSERT_TRUE(leftNow(kLeaveMs)) << "cannot go on: Escape does not leave it either";
       }
     }
   RecordProperty("left", left);

@@ -18,6 +18,7 @@
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/LayerMenus.h"
 #include "quillane/editor/LoadImageDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceHotspotTool.h"
 #include "quillane/editor/PlaceLocatorTool.h"
 #include "quillane/editor/SceneCompile.h"
@@ -84,24 +85,6 @@ int IntOf(const base::Variant& element, const char* name) {
 // What a status line about an element names it by.
 std::string ElementKey(const base::tString<base::BaseString>& group, const base::tString<base::BaseString>& label) {
   return std::string(group.c_str()) + "/" + label.c_str();
-}
-
-// Scripts answer hotspots and locators by functions named after them ("OnTrigger_<label>",
-// "OnEnter_<label>"): only letters A-Z, digits and "_" can stand in such a name.
-bool CanEndFunctionName(const base::tString<base::BaseString>& label) {
-  if (label.empty()) return false;
-  for (const char* c = label.c_str(); *c; ++c)
-    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_'))
-      return false;
-  return true;
-}
-
-// Why no script can answer the hotspot or locator of that label; empty when one can.
-std::string UncallableLabelNote(const char* group, const base::tString<base::BaseString>& label) {
-  const char* prefix = base::str::equals(group, "HotSpots") ? "OnTrigger_" : base::str::equals(group, "Locators") ? "OnEnter_" : nullptr;
-  if (!prefix || CanEndFunctionName(label)) return std::string();
-  return std::string("no script can answer it: \"") + prefix + label.c_str() +
-         "\" is no function name (letters A-Z, digits and _ only)";
 }
 
 // The scene takes the size of a picture: one that cannot be a texture or does not fill the view
@@ -179,7 +162,7 @@ base::tString<base::BaseString> FormatElementInfo(const base::Variant& element, 
                IntOf(element, "y"), IntOf(element, "w"), IntOf(element, "h"), IntOf(element, "use_background_pixels"));
     if (element.get_attribute("ysort")) line.print(" YSort:%i", IntOf(element, "ysort"));
   }
-  if (const std::string note = UncallableLabelNote(group, label); !note.empty()) line.print(" - %s", note.c_str());
+  if (const std::string note = UncallableLabelNote(group, label.c_str()); !note.empty()) line.print(" - %s", note.c_str());
   return line;
 }
 

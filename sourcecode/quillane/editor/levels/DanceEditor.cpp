@@ -21,6 +21,7 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/image/TextureStrip.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/GamePanelTools.h"
 #include "quillane/scene/Scene.h"
@@ -498,6 +499,10 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
     // Resolved once: the question, and the write its Yes makes, name the one file the name stood
     // for when "ok" was pressed. The file as it is on disk: "Demo" stands for demo.xml where the
     // lookup finds that one.
+    // A name refused is said in the panel, which stays open for another.
+    const std::string why = FileNameRefusal(kLevelFolder, FieldText(this, "dance_name"), ".xml");
+    ShowRefusal(*this, why);
+    if (!why.empty()) return true;
     m_Asked = ResolveName(FieldText(this, "dance_name"));
     // Another list of that name, or the editor's own one changed by another program since, is
     // asked about first; the own one that no longer reads is not written over.

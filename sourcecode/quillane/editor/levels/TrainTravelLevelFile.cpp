@@ -73,11 +73,11 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str());
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str(), kLevelFolder, ".xml");
     return true;
   }
   if (command == "SaveScenario") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "");
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "", kLevelFolder, ".scr");
     return true;
   }
   if (command == "SetBackground") {
