@@ -181,8 +181,8 @@ TEST_F(DanceEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
   Window("dance_name")->m_Value.set_string("");
   ASSERT_TRUE(Click("ok"));
   Step();
-  const std::string refused = S(m_dance->GetOverlayText());
-  EXPECT_NE(refused.find("Error: file name refused: the name is empty"), std::string::npos) << refused;
+  EXPECT_EQ(WhyRefused(), "File name refused: the name is empty") << "said in the panel";
+  ASSERT_NE(Window("DanceEditor"), nullptr) << "the panel stays";
   EXPECT_EQ(lists(), before);
 
   Window("dance_name")->m_Value.set_string("demo.xml");

@@ -132,8 +132,7 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   Step();
   EXPECT_TRUE(Open()) << "the browser stays for a name";
   EXPECT_TRUE(m_listener->events.empty());
-  EXPECT_EQ(quillane::GetEditorStatus().text, cl_LoadImageDialog::kNoLayerName);
-  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_EQ(WhyRefused(), cl_LoadImageDialog::kNoLayerName) << "said in the browser";
 }
 
 TEST_F(Dialogs, InASceneAStripAnswersATextureStripAndPreviewsItsFirstFrame) {

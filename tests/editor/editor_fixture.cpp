@@ -253,6 +253,12 @@ bool EditorTest::PressMiddle(const base::cl_Window* w) {
   return true;
 }
 
+std::string EditorTest::WhyRefused() const {
+  const base::cl_Window* why = Window("Why");
+  const char* text = why ? why->m_Value.get_string() : nullptr;
+  return text ? text : "";
+}
+
 std::string EditorTest::Question() const {
   base::cl_Window* box = Window("DialogBox");
   const base::cl_Window* text = box ? Below(box, "text") : nullptr;
