@@ -179,8 +179,7 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
     if (!field) field = Below(dialog, label);
   // A name the dialog refused leaves it open, saying why: the modder reads it and leaves it then.
   if (field && dialog == m_typedInto) {
-    if (const base::cl_Window* why = Below(dialog, "Why"); why && why->m_Value.get_string())
-      m_refusal = why->m_Value.get_string();
+    if (const base::cl_Window* why = Below(dialog, "Why")) m_refusal = why->m_Text.c_str();
     return escape();
   }
   const bool typing = step.typed && field && !m_typedInto;

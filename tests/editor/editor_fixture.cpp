@@ -255,8 +255,7 @@ bool EditorTest::PressMiddle(const base::cl_Window* w) {
 
 std::string EditorTest::WhyRefused() const {
   const base::cl_Window* why = Window("Why");
-  const char* text = why ? why->m_Value.get_string() : nullptr;
-  return text ? text : "";
+  return why ? why->m_Text.c_str() : "";
 }
 
 std::string EditorTest::Question() const {

@@ -72,7 +72,8 @@ void ShowRefusal(base::cl_Window& dialog, const std::string& why) {
   const std::string wrapped = why.empty() ? std::string() : gfx::WrapText(why.c_str(), width);
   const float height = wrapped.empty() ? 0.0f : gfx::GetTextSize(wrapped.c_str()).y;
   if (before) gfx::SetFont(before);
-  text->m_Value.set_string(wrapped.c_str());
+  // As the caption: a value would be drawn after it and a blank.
+  text->m_Text = wrapped.c_str();
   text->m_Rect.w = width;
   text->m_Rect.h = height;
   sheet->m_Rect.h = std::max(sheet->m_Rect.h, frame->m_Rect.y + text->m_Rect.y + height + kSheetMargin);
