@@ -272,7 +272,12 @@ void cl_LoadImageDialog::ChooseSelected() {
   m_selected = chosen.front()->m_Label;
   const base::tString<base::BaseString> extension = base::GetFileExtension(m_selected);
   base::tString<base::BaseString> path;
-  if (const cl_Scene* scene = cl_Editor::GetEditedScene()) {
+  // Only a picture is previewed, and only a scene's own browser looks in the scene's folder: a
+  // level or a nav mesh read as a picture there was only an error.
+  const bool picture = extension == "tga" || extension == "bmp" || extension == "png" || extension == "jpg" ||
+                       extension == "jpeg" || extension == "tst";
+  const cl_Scene* scene = MakesLayer() || m_mode == "Lights" ? cl_Editor::GetEditedScene() : nullptr;
+  if (picture && scene) {
     path = scene->GetScenePath();
     if (extension == "tst") {
       // A strip is previewed by its first frame.
