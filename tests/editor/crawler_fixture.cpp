@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string_view>
 
 #include "../support/DemoResources.h"
 #include "../support/FolderSnapshot.h"
@@ -31,8 +32,9 @@ namespace {
 // The number of stations the train editor's info line counts.
 int CountedStations(cl_TrainTravelEditor& train) {
   const std::string info = train.GetEditorInfo().c_str();
-  const size_t at = info.find("Num o Nodes: ");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 13);
+  constexpr std::string_view kCount = "Stations: ";
+  const size_t at = info.find(kCount);
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + kCount.size());
 }
 
 void CollectLists(base::cl_Window* root, std::vector<base::cl_Window*>& out) {

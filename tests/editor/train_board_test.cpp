@@ -59,7 +59,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   Answer("t1");
   EXPECT_EQ(Slurp(m_data / kLevels / "t1.xml"), Slurp(fs::path(QUILLANE_TEST_DIR) / "golden/t1.xml"));
   // No error, and the save is seen done until the next change.
-  const std::string saved = std::string("Nodes: 5; saved ") + kLevels + "t1.xml ---------------------------";
+  const std::string saved = std::string("Stations: 5; saved ") + kLevels + "t1.xml ---------------------------";
   EXPECT_NE(S(m_train->GetEditorInfo()).find(saved), std::string::npos) << m_train->GetEditorInfo().c_str();
   EXPECT_TRUE(S(m_train->GetEditorInfo()).ends_with("Errors: ")) << m_train->GetEditorInfo().c_str();
   Key(base::key::PageUp);
