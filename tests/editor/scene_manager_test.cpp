@@ -101,6 +101,27 @@ TEST_F(SceneManager, AddOffersOnlyUnlistedFoldersAndOkWritesTheSortedList) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()).size(), 4u);
 }
 
+// Add selects the new scene where the sorted list puts it ("Edit" then opens that one, not the row
+// below), and its "Added" line is drawn also with no scene open.
+TEST_F(SceneManager, AddSelectsTheNewSceneAndSaysSoWithNoSceneOpen) {
+  fs::create_directories(m_data / "Scenes/Attic");
+  ASSERT_EQ(cl_Editor::GetEditedScene(), nullptr);
+  ASSERT_NE(OpenManager(), nullptr);
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Attic"));
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  Step();  // the rows are built in the frame after the list is filled
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Office", "Quay", "Stage"}));
+  EXPECT_STREQ(Window("SceneList")->GetSelectedLabel().c_str(), "Attic");
+  EXPECT_NE(DrawnWords().find("Added \"Attic\" to scenes/scenes.xml"), std::string::npos) << DrawnWords();
+  ASSERT_TRUE(Click("Edit"));
+  Step();
+  ASSERT_NE(cl_Editor::GetEditedScene(), nullptr);
+  EXPECT_EQ(std::string(cl_Editor::GetEditedScene()->GetName().c_str()), "Attic");
+}
+
 TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   quillane::cl_SceneManagerPanel* manager = OpenManager();
   ASSERT_NE(manager, nullptr);
