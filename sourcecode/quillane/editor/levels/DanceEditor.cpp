@@ -238,6 +238,11 @@ void cl_DanceMinigameEditor::ToggleMenu() {
   auto* menu = new cl_DanceMenu(this);
   menu->Fill(m_Speed, m_TotalMoves, m_RecordedLength);
   gui->AddChild(menu);
+  // Its sheet stands where the 1024-pixel layout puts it: in a narrower window it reached past the
+  // right edge, its name field out of sight.
+  if (base::cl_Window* sheet = menu->GetChild(0))
+    base::KeepInside(*sheet, static_cast<float>(base::sys::GetWindowWidth()),
+                     static_cast<float>(base::sys::GetWindowHeight()));
   m_MenuOpen = true;
 }
 
