@@ -34,7 +34,7 @@ namespace {
 
 using base::kWhite;
 using base::kOutline;
-constexpr uint32_t kUnreadableRed = 0xFFFF6060u;  // on the tree's dark field
+constexpr uint32_t kUnreadableRed = 0xFFB01010u;  // dark enough to read on the tree's white field
 constexpr int kLargestTextureSide = 4096;                // the largest texture side the README allows
 constexpr int kViewWidth = 1024, kViewHeight = 640;  // the game's view of a scene
 constexpr float kTitleMargin = 16.0f;                // the title bar's room beside its text
