@@ -38,6 +38,12 @@ class MinigameTest : public sessiontest::SessionInputTest {
   void SetState(const char* path, const char* value);  // a game-state attribute, made when missing
   void SetState(const char* path, int value);
   void Mouse(int type, float x, float y);
+  // The probe started from its data file (the skip strip), its skip button shown at once and the
+  // pointer resting on it; false when any step fails.
+  bool PointAtTheProbesSkipButton();
+  // The demo's text tables copied into the working folder; the configuration's "Localization",
+  // which a test sets a language on and hands to base::sys::InitTextsystem (null when missing).
+  const base::Variant* CopyTextTables();
 
   // The tests' completion events count here: a game still held at the end of a test is shut
   // down with the session, after the test body.

@@ -77,15 +77,7 @@ TEST_F(MinigameTest, TheSkipButtonTooltipAndTutorialBoxAreDrawnOverTheGame) {
   ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_dir, {"gui/skin/dialog_"}, {"tooltip", "tutorial"},
                                            "probe_resources.xml"),
             0);
-  m_games->CompileMissing();
-  SetQuickSkip(true);
-  st_EventCounts& counts = m_counts[0];
-  ASSERT_TRUE(StartProbe(counts));
-  ASSERT_TRUE(StepUntilRunning());
-  Step();
-  float x = 0.0f, y = 0.0f;
-  ASSERT_TRUE(Probe()->GetSkipButtonCentre(x, y));
-  MoveMouse({x, y});
+  ASSERT_TRUE(PointAtTheProbesSkipButton());
   ASSERT_TRUE(Probe()->TriggerTutorial(Probe()->GetMissionPath(), "Start", false));
   for (int i = 0; i < 8; ++i) Step();
   ASSERT_NE(Probe()->GetActiveTutorial(), nullptr);
@@ -97,24 +89,12 @@ TEST_F(MinigameTest, TheSkipButtonTooltipAndTutorialBoxAreDrawnOverTheGame) {
 // The skip button's tooltip reads as the language's text table has it, in English and German: its
 // key ("#minig0_456") had no entry, and the window showed the key with the text.
 TEST_F(MinigameTest, TheSkipButtonsTooltipIsTheLanguagesText) {
-  namespace fs = std::filesystem;
   ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_dir, {"gui/skin/dialog_"}, {"tooltip", "tutorial"},
                                            "probe_resources.xml"),
             0);
-  fs::create_directories(m_dir / "loca");
-  for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename());
-  const base::Variant* localization = base::sys::GetConfig().get_element("Localization");
+  const base::Variant* localization = CopyTextTables();
   ASSERT_NE(localization, nullptr);
-  m_games->CompileMissing();
-  SetQuickSkip(true);
-  st_EventCounts& counts = m_counts[0];
-  ASSERT_TRUE(StartProbe(counts));
-  ASSERT_TRUE(StepUntilRunning());
-  Step();
-  float x = 0.0f, y = 0.0f;
-  ASSERT_TRUE(Probe()->GetSkipButtonCentre(x, y));
-  MoveMouse({x, y});
+  ASSERT_TRUE(PointAtTheProbesSkipButton());
   for (const auto& [language, tooltip] : {std::pair{"English", "Skip this minigame"},
                                           std::pair{"German", "Dieses Minispiel \xC3\xBC" "berspringen"}}) {
     SCOPED_TRACE(language);
@@ -275,11 +255,7 @@ TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenHalfASecondInThreePictu
 // it is still in full view until then. Clicked, it goes as soon as it is read rather than
 // standing its whole display time.
 TEST_F(MinigameTest, EveryHelpBoxOfEveryGameStandsUntilItIsRead) {
-  namespace fs = std::filesystem;
-  fs::create_directories(m_dir / "loca");
-  for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename());
-  const base::Variant* localization = base::sys::GetConfig().get_element("Localization");
+  const base::Variant* localization = CopyTextTables();
   ASSERT_NE(localization, nullptr);
   constexpr float kFrame = 0.1f;
   base::ICMD press, release;
