@@ -1,11 +1,11 @@
 // The editor's input, offered in this order (ORDER EDITORINPUT): the module's children, the ways
 // out of a view the menu opened (Escape leaves it, a right click brings the editor menu, however
-// the view takes its clicks), the system GUI (panels, dialogs, tools; down to a view over the whole window, which hides what lies under
-// it, the scene too), the display toggle keys, Shift and F1, the menu on a right press, and the
-// mouse drags on the open scene: a left press picks a stage sort line (the boundaries
-// shown, or an element selected) or else a locator (locators shown, or an element selected);
-// moves drag it (Shift turns a locator instead); the release writes the result into the scene's
-// project file.
+// the view takes its clicks), the system GUI (panels, dialogs, tools; down to a view over the
+// whole window, which hides what lies under it, the scene too), the display toggle keys, Shift and
+// F1, the menu on a right press, and the mouse drags on the open scene: a left press picks a stage
+// sort line (the boundaries shown, or an element selected) or else a locator (locators shown, or
+// an element selected); moves drag it (Shift turns a locator instead); the release writes the
+// result into the scene's project file.
 #include <algorithm>
 #include <cmath>
 

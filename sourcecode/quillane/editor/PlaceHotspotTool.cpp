@@ -78,9 +78,9 @@ bool cl_PlaceHotspotTool::ProcessInput(base::ICMD& cmd) {
     answer.set_element("LabelEntered");
     Show(false);
     if (base::cl_GUI* gui = GetGUI())
-      gui->AddModalWindow(cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Hotspot"), [](const char* name) {
-        return ElementNameRefusal("HotSpots", name);
-      }));
+      gui->AddModalWindow(
+          cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Hotspot"),
+                                    [](const char* name) { return ElementNameRefusal("HotSpots", name); }));
   } else if (cmd.key == base::key::Escape) {
     EndPlacementTool(this, m_listener);
     return true;

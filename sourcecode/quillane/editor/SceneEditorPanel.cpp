@@ -162,7 +162,8 @@ base::tString<base::BaseString> FormatElementInfo(const base::Variant& element, 
                IntOf(element, "y"), IntOf(element, "w"), IntOf(element, "h"), IntOf(element, "use_background_pixels"));
     if (element.get_attribute("ysort")) line.print(" YSort:%i", IntOf(element, "ysort"));
   }
-  if (const std::string note = UncallableLabelNote(group, label.c_str()); !note.empty()) line.print(" - %s", note.c_str());
+  if (const std::string note = UncallableLabelNote(group, label.c_str()); !note.empty())
+    line.print(" - %s", note.c_str());
   return line;
 }
 

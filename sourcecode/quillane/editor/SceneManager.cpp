@@ -74,7 +74,8 @@ void cl_SceneManagerPanel::FillSceneList(const char* select) {
     if (base::cl_Window* list = FindByLabel("SceneList")) selected = list->GetSelectedLabel();
   for (int i = 0; i < entries.size() && !selected.empty(); ++i) {
     base::tString<base::BaseString> label;
-    if (entries[i].get_attribute_string("label", label) && label == selected) entries[i].attribute("selected")->set_int(1);
+    if (entries[i].get_attribute_string("label", label) && label == selected)
+      entries[i].attribute("selected")->set_int(1);
   }
   ShowList(*this, "SceneList", entries);
   if (base::cl_Window* lazy = FindByLabel("LazyCompile")) lazy->m_Value.set_int(Editor_LazyCompile ? 1 : 0);

@@ -75,8 +75,9 @@ bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const cha
   base::Variant element;
   element.set_element(answer);
   // A name refused (an empty one too) is refused in the dialog with its cause: it stays open.
-  return Show(listener, cl_EnterLabelDialog::Open(listener, element, text ? text : "", FileNameCheck(folder, extension)),
-              0.0f, 0.0f, false);
+  return Show(listener,
+              cl_EnterLabelDialog::Open(listener, element, text ? text : "", FileNameCheck(folder, extension)), 0.0f,
+              0.0f, false);
 }
 
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
