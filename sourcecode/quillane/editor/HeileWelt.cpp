@@ -25,7 +25,7 @@ constexpr uint16_t kCtrlModifier = 2;
 constexpr float kMouseCentreX = 640.0f, kMouseCentreY = 512.0f;
 // Its two lines, below the editor's "no active scene" and where its first screen's hint stands.
 constexpr int kTextX = 8, kTextY = 28, kTextStep = 20;
-constexpr uint32_t kTextColour = 0xFFA0A0A0u;
+constexpr uint32_t kHintColour = 0xFFA0A0A0u;
 
 }  // namespace
 
@@ -104,8 +104,8 @@ void cl_HeileWelt::Update(float dt) {
 void cl_HeileWelt::Render(float, float) {
   // Without them an open tool looked like a menu entry that did nothing.
   gfx::DrawText(kTextX, kTextY, "Pile grid: piles raised from noise, steered by the mouse; it draws nothing.",
-                kTextColour);
-  gfx::DrawText(kTextX, kTextY + kTextStep, "Escape, or \"Pile grid\" in the editor menu, closes it.", kTextColour);
+                kHintColour);
+  gfx::DrawText(kTextX, kTextY + kTextStep, "Escape, or \"Pile grid\" in the editor menu, closes it.", kHintColour);
 }
 
 bool cl_HeileWelt::ProcessInput(base::ICMD& cmd) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kSheetMargin = 16.0f;  // room a sheet leaves right of and below its contents
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsNameBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Only letters A-Z, digits and "_" can stand in a script function's name.
 bool CanEndFunctionName(const char* label) {
@@ -32,9 +32,9 @@ bool CanEndFunctionName(const char* label) {
 std::string BlankOrDotProblem(const char* name) {
   if (!name || !*name) return std::string();
   const size_t length = std::strlen(name);
-  if (std::all_of(name, name + length, IsBlank)) return "is only blanks";
-  if (IsBlank(name[0])) return "begins with a blank";
-  if (IsBlank(name[length - 1])) return "ends with a blank";
+  if (std::all_of(name, name + length, IsNameBlank)) return "is only blanks";
+  if (IsNameBlank(name[0])) return "begins with a blank";
+  if (IsNameBlank(name[length - 1])) return "ends with a blank";
   if (name[0] == '.') return "begins with a dot";
   return std::string();
 }
