@@ -1,6 +1,7 @@
 // Whole-file loading and saving, time stamps, attributes, paths and folder operations.
 #include "base/FileTools.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,24 @@ const char* PlainNameProblem(const char* name) {
   if (std::strchr(name, '/') || std::strchr(name, '\\')) return "holds a folder separator";
   // "." and ".." are the folder itself and its parent; "a..b" is an ordinary name.
   if (name[std::strspn(name, ".")] == '\0') return "is only dots";
+  return nullptr;
+}
+
+const char* OutsideDataFolderProblem(const char* path) {
+  if (!path || !*path) return nullptr;
+  if (path[0] == '/' || path[0] == '\\' || (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'))
+    return "is an absolute path";
+  int depth = 0;
+  for (const char* part = path; *part;) {
+    const size_t length = std::strcspn(part, "/\\");
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
+      if (--depth < 0) return "climbs out of the data folder";
+    } else if (length > 0 && !(length == 1 && part[0] == '.')) {
+      ++depth;
+    }
+    part += length;
+    if (*part) ++part;
+  }
   return nullptr;
 }
 

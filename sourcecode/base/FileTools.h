@@ -58,6 +58,10 @@ tString<BaseString> ExtractPath(const tString<BaseString>& name);      // before
 // Why name cannot stand for one entry inside a folder (it would reach outside it or name none):
 // "is empty", "holds a folder separator", "is only dots" ("." and ".."); null when it can.
 const char* PlainNameProblem(const char* name);
+// Why a path read from the working folder (the data folder) would leave it: "is an absolute path"
+// (from the root, or a drive "C:"), or "climbs out of the data folder" (its ".." parts reach above
+// it); null when it stays inside. The game reads its data from that folder alone.
+const char* OutsideDataFolderProblem(const char* path);
 
 // ---- folder operations (development tools; the working folder is never changed)
 

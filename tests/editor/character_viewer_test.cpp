@@ -654,6 +654,40 @@ TEST_F(CharacterViewerTest, DeletingTheCurrentCharacterDropsItFromFileRegistryAn
   EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr);
 }
 
+// The actor list edited by hand while the viewer is open: a Delete reads it again before it writes,
+// so an entry added by hand stays; a hand edit that left it malformed stops the Delete, named with
+// its line, and the file stays as the hand left it.
+TEST_F(CharacterViewerTest, AHandEditOfTheListIsKeptByADeleteAndAMalformedOneStopsIt) {
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const fs::path file = m_data / quillane::kCharacterListFile;
+  std::string list = ListText();
+  const size_t end = list.rfind("</");
+  ASSERT_NE(end, std::string::npos);
+  list.insert(end, "<Character label=\"byhand\"/>\n");
+  std::ofstream(file, std::ios::trunc) << list;
+  ASSERT_TRUE(PressMiddle(Row(viewer, "odo")));
+  Step();
+  ASSERT_TRUE(PressMiddle(Row(viewer, "Delete Character")));
+  Step();
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(ListText().find("label=\"odo\""), std::string::npos);
+  EXPECT_NE(ListText().find("label=\"byhand\""), std::string::npos) << "the hand-added entry is gone";
+
+  const std::string malformed = "<Characters>\n<Character label=pell/>\n</Characters>\n";
+  std::ofstream(file, std::ios::trunc) << malformed;
+  ASSERT_TRUE(PressMiddle(Row(viewer, "pell")));
+  Step();
+  ASSERT_TRUE(PressMiddle(Row(viewer, "Delete Character")));
+  Step();
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(ListText(), malformed);
+  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("line 2"), std::string::npos) << quillane::GetEditorStatus().text;
+}
+
 TEST_F(CharacterViewerTest, AFolderInPlaceOfTheListGivesOneErrorPerAttemptAndChangesNothing) {
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);

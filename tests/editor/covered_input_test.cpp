@@ -5,7 +5,8 @@
 // "Edit", "Add" and lazy-compile box, and the scene's locator "Start" were drawn. Whatever the
 // view does with them, the manager takes none: the scene list and the scene's project stay byte
 // for byte, no box or dialog of the manager opens, its list keeps no selection and the box keeps
-// its tick.
+// its tick. Each view is then left by Escape, and the manager by its menu entry, as a modder
+// leaves them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,10 +126,14 @@ TEST_F(EditorCrawl, WhatAViewOverTheWholeWindowHidesTakesNoInput) {
       expectNothingTaken("the key " + std::to_string(key));
     }
     if (HasFailure()) break;  // one view's failures tell the fault; the next would repeat them
-    view->Close();
-    manager->Close();
+    // Left as a modder leaves it: Escape on the view, then the manager's own menu entry.
+    Mouse(base::ICMD::MOUSE_MOVE, 600, 300);
+    Key(base::key::Escape);
     Step();
-    ASSERT_EQ(Gui().GetCover(), nullptr);
+    ASSERT_EQ(Gui().GetCover(), nullptr) << cover << " is not left by Escape";
+    ASSERT_TRUE(Menu("Manager"));
+    Step();
+    ASSERT_EQ(Gui().FindChild("Scene Manager"), nullptr) << "the manager's entry does not close it";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string_view>
 
 #include "../support/DemoResources.h"
 #include "../support/FolderSnapshot.h"
@@ -14,6 +15,7 @@
 #include "base/app/SystemRoot.h"
 #include "base/system.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/frame/GameFrame.h"
@@ -30,8 +32,9 @@ namespace {
 // The number of stations the train editor's info line counts.
 int CountedStations(cl_TrainTravelEditor& train) {
   const std::string info = train.GetEditorInfo().c_str();
-  const size_t at = info.find("Num o Nodes: ");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 13);
+  constexpr std::string_view kCount = "Stations: ";
+  const size_t at = info.find(kCount);
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + kCount.size());
 }
 
 void CollectLists(base::cl_Window* root, std::vector<base::cl_Window*>& out) {
@@ -176,8 +179,11 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   base::cl_Window* field = nullptr;
   for (const char* label : {"Label", "label", "dance_name"})
     if (!field) field = Below(dialog, label);
-  // A name the dialog refused leaves it open: the modder leaves it then.
-  if (field && dialog == m_typedInto) return escape();
+  // A name the dialog refused leaves it open, saying why: the modder reads it and leaves it then.
+  if (field && dialog == m_typedInto) {
+    if (const base::cl_Window* why = Below(dialog, "Why")) m_refusal = why->m_Text.c_str();
+    return escape();
+  }
   const bool typing = step.typed && field && !m_typedInto;
   if (!ok && !typing) return escape();
   if (typing) {
@@ -217,6 +223,7 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   m_named.clear();
   m_families.clear();
   m_typedInto = nullptr;
+  m_refusal.clear();
   m_asked = false;
   m_answered = 0;
   const std::string own = OwnFile();
@@ -273,8 +280,9 @@ void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<voi
   // A level editor takes the whole window and its keys: nothing opens over it, and the scene
   // underneath stays as it was.
   if (overLevelEditor) {
+    // The editor menu is the way out of a level editor: it may open over it.
     for (const base::cl_Window* w : Gui().m_Children)
-      if (!shownBefore.count(const_cast<base::cl_Window*>(w)))
+      if (!shownBefore.count(const_cast<base::cl_Window*>(w)) && !dynamic_cast<const quillane::cl_EditorMenu*>(w))
         ADD_FAILURE() << "opened \"" << w->m_Label.c_str() << "\" over the running level editor";
     EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), sceneBefore) << "the scene under the level editor changed";
   }

@@ -9,7 +9,8 @@
 // ("scenes/scenes.xml") or a question names as existing may be written after that dialog was
 // answered Ok or Yes; every other change fails the walk, as does a question that names a file
 // which is not on disk as it names it, a window opened over a running level editor, and unsaved
-// work or the program ended without a question.
+// work or the program ended without a question. (The editor menu, the way out of a level editor,
+// may open over it.)
 #pragma once
 
 #include <functional>
@@ -71,6 +72,9 @@ class EditorCrawl : public EditorTest {
   int Steps() const { return m_steps; }
   // The dialogs the last step answered (Escape on a dialog that stays open not counted).
   int Answered() const { return m_answered; }
+  // Why the dialog the last step typed its name into refused it, as the dialog said; empty when
+  // it took the name.
+  const std::string& Refusal() const { return m_refusal; }
   // The last step ended the program (its quit flag, cleared again for the next step).
   bool Ended() const { return m_ended; }
   // The files below the data folder's part (a folder of it) that the last step made, changed or
@@ -131,6 +135,7 @@ class EditorCrawl : public EditorTest {
   std::vector<std::string> m_families;          // patterns of the new files its family names stood for
   std::vector<std::string> m_changed;           // the files it made, changed or removed
   base::cl_Window* m_typedInto = nullptr;       // the dialog the step's name was typed into
+  std::string m_refusal;                         // what that dialog said when it refused the name
   bool m_asked = false;
   int m_answered = 0;
   bool m_ended = false;

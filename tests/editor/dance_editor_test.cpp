@@ -13,6 +13,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/system.h"
 #include "editor_fixture.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/EditorStatus.h"
@@ -181,8 +182,8 @@ TEST_F(DanceEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
   Window("dance_name")->m_Value.set_string("");
   ASSERT_TRUE(Click("ok"));
   Step();
-  const std::string refused = S(m_dance->GetOverlayText());
-  EXPECT_NE(refused.find("Error: file name refused: the name is empty"), std::string::npos) << refused;
+  EXPECT_EQ(WhyRefused(), "File name refused: the name is empty") << "said in the panel";
+  ASSERT_NE(Window("DanceEditor"), nullptr) << "the panel stays";
   EXPECT_EQ(lists(), before);
 
   Window("dance_name")->m_Value.set_string("demo.xml");
@@ -352,6 +353,22 @@ TEST_F(DanceEditorTest, ACancelledSaveLeavesTheRecordingSaveable) {
 
 // The key help names the presets and D; F1 is the dance editor's preset whatever the state, not
 // the editor's key that leaves the editor mode; D hides the overlay but for a line saying so.
+// In a window narrower than the 1024-pixel layout (800 x 600) the save panel stands inside it, its
+// name field and buttons in view: it stood where the layout puts it, past the right edge.
+TEST_F(DanceEditorTest, TheSavePanelStandsInsideANarrowWindow) {
+  RecordOneTap();
+  base::sys::SetWindowSize(800, 600);
+  Tap('F');
+  Step(0.0f);
+  ASSERT_NE(Window("dance_name"), nullptr);
+  for (const char* part : {"dance_name", "ok", "cancel"}) {
+    const base::st_ScreenRect& r = Window(part)->m_AbsRect;
+    EXPECT_TRUE(r.left >= 0.0f && r.right <= 800.0f && r.top >= 0.0f && r.bottom <= 600.0f)
+        << part << " at " << r.left << ".." << r.right;
+  }
+  base::sys::SetWindowSize(kWidth, kHeight);
+}
+
 TEST_F(DanceEditorTest, ThePresetsAndDemoModeAreInTheHelpAndF1StaysInTheEditor) {
   const std::string help = DrawnWords();
   for (const char* line : {"F1, F2, F3 - random dance presets", "D - demo: hide this text"})

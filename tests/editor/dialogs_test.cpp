@@ -19,10 +19,12 @@
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/EnterLabelDialog.h"
 #include "quillane/editor/LoadImageDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceLightTool.h"
 #include "quillane/editor/SceneManager.h"
 #include "quillane/editor/SelectItemDialog.h"
 #include "quillane/editor/SelectLightTypeDialog.h"
+#include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/frame/GameFrame.h"
 #include "scene_editor_fixture.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
@@ -111,6 +113,56 @@ TEST_F(Dialogs, TheNameDialogShowsItsTextSendsTheTypedNameOnceAndRefusesAnEmptyO
   EXPECT_EQ(m_listener->events[1].attribute_cnt(), 0);
 }
 
+// Every refusal of a name stands inside its dialog, clear of its buttons, whatever its length: the
+// hotspot dialog's (an empty name, blanks, a name no script can answer, a long one) and a file name
+// dialog's (a blank at an end, a name too long for the file system). "A name cannot be empty" ran
+// past the dialog's right border over the Cancel button.
+TEST_F(Dialogs, EveryRefusalStandsInsideItsDialogClearOfItsButtons) {
+  const auto check = [this](const char* name) {
+    SCOPED_TRACE(std::string(name).substr(0, 20));
+    base::cl_Window* field = Window("Label");
+    ASSERT_NE(field, nullptr);
+    field->m_Value.set_string(name);
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+    ASSERT_TRUE(Open()) << "taken";
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(0.0f);
+    gfx::TraceDrawnText(nullptr);
+    const std::string why = WhyRefused();
+    ASSERT_FALSE(why.empty()) << "no reason";
+    const base::st_ScreenRect& box = Window("EnterLabel")->m_AbsRect;
+    int lines = 0;
+    for (const gfx::st_DrawnText& t : texts) {
+      const std::string drawn = t.text.substr(0, t.text.find_last_not_of(' ') + 1);
+      if (drawn.size() < 4 || why.find(drawn) == std::string::npos) continue;
+      ++lines;
+      EXPECT_TRUE(t.left >= box.left && t.right <= box.right && t.top >= box.top && t.bottom <= box.bottom)
+          << "\"" << t.text << "\" outside the dialog";
+      for (const char* button : {"Ok", "Cancel"}) {
+        const base::st_ScreenRect& r = Window(button)->m_AbsRect;
+        EXPECT_FALSE(t.left < r.right && r.left < t.right && t.top < r.bottom && r.top < t.bottom)
+            << "\"" << t.text << "\" over " << button;
+      }
+    }
+    EXPECT_GT(lines, 0) << "not drawn";
+  };
+  base::Variant answer;
+  answer.set_element("LabelEntered");
+  ASSERT_TRUE(Modal(quillane::cl_EnterLabelDialog::Open(m_listener, answer, "Hotspot", [](const char* name) {
+    return quillane::ElementNameRefusal("HotSpots", name);
+  })));
+  for (const std::string& name : {std::string(), std::string("   "), std::string("a b"), std::string(120, 'x') + " y"})
+    check(name.c_str());
+  m_frame->GetSystemGUI()->GetModalWindows().front()->Close();
+  Step();
+  ASSERT_TRUE(quillane::OpenFileNameDialog(m_listener, "Saved", "", kLevels, ".xml"));
+  Step();
+  for (const std::string& name : {std::string("demo "), std::string(300, 'n')}) check(name.c_str());
+  EXPECT_TRUE(m_listener->events.empty());
+}
+
 // A plain click on the row already chosen reads its picture again (saved anew since), keeping the
 // name typed; "Ok" for a layer whose name was emptied is refused with its cause, the browser open.
 TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused) {
@@ -132,8 +184,7 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   Step();
   EXPECT_TRUE(Open()) << "the browser stays for a name";
   EXPECT_TRUE(m_listener->events.empty());
-  EXPECT_EQ(quillane::GetEditorStatus().text, cl_LoadImageDialog::kNoLayerName);
-  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_EQ(WhyRefused(), cl_LoadImageDialog::kNoLayerName) << "said in the browser";
 }
 
 TEST_F(Dialogs, InASceneAStripAnswersATextureStripAndPreviewsItsFirstFrame) {

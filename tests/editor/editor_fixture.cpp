@@ -253,6 +253,11 @@ bool EditorTest::PressMiddle(const base::cl_Window* w) {
   return true;
 }
 
+std::string EditorTest::WhyRefused() const {
+  const base::cl_Window* why = Window("Why");
+  return why ? why->m_Text.c_str() : "";
+}
+
 std::string EditorTest::Question() const {
   base::cl_Window* box = Window("DialogBox");
   const base::cl_Window* text = box ? Below(box, "text") : nullptr;

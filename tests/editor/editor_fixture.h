@@ -72,6 +72,9 @@ class EditorTest : public frametest::FrameTest {
   base::cl_Window* Window(const char* label) const;
   // The text of the question box open now; empty when none is open.
   std::string Question() const;
+  // Why the dialog open now refused a name, as it says under its buttons ("Why"); empty when
+  // none says so.
+  std::string WhyRefused() const;
   // Every text the next frame draws, joined by blanks: what the window shows in words.
   std::string DrawnWords();
   // Opens the scene and draws a frame, so the camera knows the editor viewport.

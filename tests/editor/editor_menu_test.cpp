@@ -316,6 +316,22 @@ TEST_F(EditorMenu, ThePileGridClosesTheSceneTakesOnlyItsDragsAndClosesOnEscape) 
   RecordProperty("bare_piles", bare);
 }
 
+// The pile grid draws nothing of its world: opened with no scene, the window says what it is and
+// how it is left (it showed the bare editor, as if the entry did nothing); its entry closes it.
+TEST_F(EditorMenu, ThePileGridSaysWhatItIsAndItsEntryClosesIt) {
+  ASSERT_EQ(quillane::cl_Editor::GetEditedScene(), nullptr);
+  ASSERT_TRUE(Menu("HeileWelt"));
+  Step();
+  const std::string words = DrawnWords();
+  EXPECT_NE(words.find("Pile grid: piles raised from noise"), std::string::npos) << words;
+  EXPECT_NE(words.find("draws nothing"), std::string::npos) << words;
+  EXPECT_NE(words.find("Escape"), std::string::npos) << words;
+  ASSERT_TRUE(Menu("HeileWelt"));
+  Step();
+  for (const base::cl_Window* w : m_frame->GetSystemGUI()->m_Children)
+    EXPECT_EQ(dynamic_cast<const cl_HeileWelt*>(w), nullptr) << "a pile grid is open";
+}
+
 TEST_F(EditorMenu, ThePileGridLetsF1Through) {
   ASSERT_TRUE(Menu("HeileWelt"));
   Key(base::key::F1);

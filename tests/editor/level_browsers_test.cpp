@@ -1,7 +1,8 @@
 // The level editors' file browsers list levels, scenarios, move lists and songs: files that are no
 // pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
-// (neither the picture browser's placeholder nor a size) and reads none: the log has no error
-// without a file name.
+// (neither the picture browser's placeholder nor a size) and reads none, also while a scene is
+// open (a level was looked up as a picture in that scene's folder: "ERROR: Scenes/Office/demo.xml:
+// no loader for this file format"). The log has no error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "base/app/KeyCode.h"
 #include "crawler_fixture.h"
+#include "quillane/editor/Editor.h"
 
 namespace editortest {
 namespace {
@@ -29,35 +31,40 @@ TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
       {"dance: L", [this] { Key('L'); }, "mine.xml"},
       {"dance: P", [this] { Key('P'); }, nullptr},
   };
-  for (const st_Browser& browser : browsers) {
-    SCOPED_TRACE(browser.name);
-    if (std::string(browser.name).starts_with("train")) {
-      ASSERT_NO_FATAL_FAILURE(OpenBoard("mine.xml"));
-    } else {
-      CloseAllBut(bare);
-      ASSERT_NO_FATAL_FAILURE(OpenRecording());
-    }
-    const size_t logged = Log().size();
-    browser.open();
-    Step();
-    ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());
-    ASSERT_NE(Window("FileNames"), nullptr) << "no browser";
-    for (const bool chosen : {false, true}) {
-      if (chosen) {
-        const std::vector<std::string> rows = Rows("FileNames");
-        if (rows.empty()) continue;  // no song shipped
-        ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
-        Step();
+  for (const bool scene : {false, true})
+    for (const st_Browser& browser : browsers) {
+      SCOPED_TRACE(std::string(browser.name) + (scene ? ", the Office open" : ""));
+      if (scene && !quillane::cl_Editor::GetEditedScene()) {
+        CloseAllBut(bare);
+        ASSERT_NE(Open("Office"), nullptr) << Log();
       }
-      for (const char* field : {"Width", "Height"}) {
-        const char* shown = Window(field)->m_Value.get_string();
-        EXPECT_STREQ(shown ? shown : "", "") << field << (chosen ? ", a file chosen" : ", opened");
+      if (std::string(browser.name).starts_with("train")) {
+        ASSERT_NO_FATAL_FAILURE(OpenBoard("mine.xml"));
+      } else {
+        CloseAllBut(bare);
+        ASSERT_NO_FATAL_FAILURE(OpenRecording());
       }
+      const size_t logged = Log().size();
+      browser.open();
+      Step();
+      ASSERT_NO_FATAL_FAILURE(AnswerYesIfAsked());
+      ASSERT_NE(Window("FileNames"), nullptr) << "no browser";
+      for (const bool chosen : {false, true}) {
+        if (chosen) {
+          const std::vector<std::string> rows = Rows("FileNames");
+          if (rows.empty()) continue;  // no song shipped
+          ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
+          Step();
+        }
+        for (const char* field : {"Width", "Height"}) {
+          const char* shown = Window(field)->m_Value.get_string();
+          EXPECT_STREQ(shown ? shown : "", "") << field << (chosen ? ", a file chosen" : ", opened");
+        }
+      }
+      EXPECT_EQ(Log().find("ERROR", logged), std::string::npos) << Log().substr(logged);
+      Key(base::key::Escape);
+      Step();
     }
-    EXPECT_EQ(Log().find("ERROR: : ", logged), std::string::npos) << Log().substr(logged);
-    Key(base::key::Escape);
-    Step();
-  }
   CloseAllBut(bare);
 }
 

@@ -101,6 +101,27 @@ TEST_F(SceneManager, AddOffersOnlyUnlistedFoldersAndOkWritesTheSortedList) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()).size(), 4u);
 }
 
+// Add selects the new scene where the sorted list puts it ("Edit" then opens that one, not the row
+// below), and its "Added" line is drawn also with no scene open.
+TEST_F(SceneManager, AddSelectsTheNewSceneAndSaysSoWithNoSceneOpen) {
+  fs::create_directories(m_data / "Scenes/Attic");
+  ASSERT_EQ(cl_Editor::GetEditedScene(), nullptr);
+  ASSERT_NE(OpenManager(), nullptr);
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Attic"));
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  Step();  // the rows are built in the frame after the list is filled
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Office", "Quay", "Stage"}));
+  EXPECT_STREQ(Window("SceneList")->GetSelectedLabel().c_str(), "Attic");
+  EXPECT_NE(DrawnWords().find("Added \"Attic\" to scenes/scenes.xml"), std::string::npos) << DrawnWords();
+  ASSERT_TRUE(Click("Edit"));
+  Step();
+  ASSERT_NE(cl_Editor::GetEditedScene(), nullptr);
+  EXPECT_EQ(std::string(cl_Editor::GetEditedScene()->GetName().c_str()), "Attic");
+}
+
 TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   quillane::cl_SceneManagerPanel* manager = OpenManager();
   ASSERT_NE(manager, nullptr);
@@ -240,6 +261,81 @@ TEST_F(SceneManager, AFolderWhereTheListShouldBeGivesOneErrorAndAnEmptyList) {
   for (size_t at = log.find("ERROR:"); at != std::string::npos; at = log.find("ERROR:", at + 1)) ++errors;
   EXPECT_EQ(errors, 1u) << log;
   EXPECT_TRUE(fs::is_directory(m_data / "scenes/scenes.xml"));
+}
+
+// scenes/scenes.xml edited by hand while the manager is open: the rows follow it at the next frame,
+// and Add and Remove go on from the file as it stands, also when the hand edit came in the same
+// frame as the press: a scene added by hand survives both, one taken out by hand stays out, and the
+// Add dialog does not offer the hand-added one. A hand edit that left the file malformed is named
+// with its line, and Add and Remove then write nothing over it, until it is mended.
+TEST_F(SceneManager, AHandEditOfTheListIsReadAgainBeforeAddAndRemoveAndAMalformedOneStopsThem) {
+  for (const char* folder : {"Scenes/Attic", "Scenes/Cellar", "Scenes/Yard"}) fs::create_directories(m_data / folder);
+  const fs::path file = m_data / "scenes/scenes.xml";
+  const auto handEdit = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  quillane::cl_SceneManagerPanel* manager = OpenManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Stage"}));
+
+  handEdit("<Scenes><Scene label=\"Attic\"/><Scene label=\"Office\"/><Scene label=\"Quay\"/><Scene label=\"Stage\"/></Scenes>");
+  Step();
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Office", "Quay", "Stage"})) << "the rows follow";
+  EXPECT_EQ(quillane::GetEditorStatus().text, "scenes/scenes.xml was changed by another program: read again");
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  EXPECT_EQ(Rows("SceneNames"), (std::vector<std::string>{"Cellar", "Test", "Yard"})) << "Attic is listed";
+  ASSERT_TRUE(ClickEntry("SceneNames", "Cellar"));
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Office", "Quay", "Stage"}));
+
+  // Taken out by hand, Quay stays out when Stage is removed in the same frame.
+  ASSERT_TRUE(ClickEntry("SceneList", "Stage"));
+  ASSERT_TRUE(Click("Remove"));
+  Step();
+  handEdit("<Scenes><Scene label=\"Attic\"/><Scene label=\"Cellar\"/><Scene label=\"Office\"/><Scene label=\"Stage\"/></Scenes>");
+  ASSERT_TRUE(AnswerQuestion(true));
+  EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Office"}));
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Cellar", "Office"}));
+  // Added by hand in the same frame as an Add, Yard survives it.
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Test"));
+  handEdit("<Scenes><Scene label=\"Attic\"/><Scene label=\"Cellar\"/><Scene label=\"Office\"/><Scene label=\"Yard\"/></Scenes>");
+  ASSERT_TRUE(Click("Ok"));
+  EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Office", "Test", "Yard"}));
+
+  // A value without its quotes: named with its line, and neither Add nor Remove writes.
+  const std::string malformed = "<Scenes>\n<Scene label=\"Attic\"/>\n<Scene label=Cellar/>\n</Scenes>\n";
+  handEdit(malformed);
+  Step();
+  const auto refusedWithTheLine = [&](const char* what) {
+    const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+    EXPECT_TRUE(status.failure) << what;
+    EXPECT_NE(status.text.find("scenes/scenes.xml"), std::string::npos) << what << ": " << status.text;
+    EXPECT_NE(status.text.find("line 3"), std::string::npos) << what << ": " << status.text;
+    EXPECT_EQ(ReadText("scenes/scenes.xml"), malformed) << what;
+  };
+  refusedWithTheLine("read again");
+  ASSERT_TRUE(ClickEntry("SceneList", "Office"));
+  ASSERT_TRUE(Click("Remove"));
+  Step();
+  ASSERT_TRUE(AnswerQuestion(true));
+  refusedWithTheLine("Remove");
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Quay"));
+  ASSERT_TRUE(Click("Ok"));
+  refusedWithTheLine("Add");
+
+  // Mended by hand: read again, and the next Add writes.
+  handEdit("<Scenes><Scene label=\"Attic\"/><Scene label=\"Cellar\"/></Scenes>");
+  Step();
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Cellar"}));
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Yard"));
+  ASSERT_TRUE(Click("Ok"));
+  EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Yard"}));
 }
 
 // A child writes the list over and over, each time with other contents; every kill leaves a list

@@ -284,6 +284,32 @@ TEST_F(SceneEditor, AFileThatCannotBeReadIsNamedWithItsReadersCause) {
   }
 }
 
+// A layer or light whose picture path climbs out of the data folder (edited by hand:
+// "../../../x.tga") is refused with a word when the scene opens, not drawn from where the game
+// would never read it; the picture itself is a good one. (A path from the root stands below the
+// scene's folder, where it is missing.)
+TEST_F(SceneEditor, APicturePathOutsideTheDataFolderIsRefusedWithAWord) {
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  const fs::path outside = m_data.parent_path() / "outside.tga";
+  fs::copy_file(m_data / "Scenes/Office/desk.tga", outside, fs::copy_options::overwrite_existing);
+  const std::string file = "../../../outside.tga";
+  std::string project = ReadText("Scenes/Office/ProjectFile.xml");
+  for (const std::string picture : {"desk.tga", "light_office.tga"}) {
+    const size_t at = project.find("file=\"" + picture + "\"");
+    ASSERT_NE(at, std::string::npos) << picture;
+    project.replace(at, picture.size() + 7, "file=\"" + file + "\"");
+  }
+  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project;
+  const size_t logged = Log().size();
+  ASSERT_TRUE(m_editor->OpenScene("Office"));
+  Step();
+  EXPECT_NE(status.text.find("Scenes/Office/" + file), std::string::npos) << status.text;
+  EXPECT_NE(status.text.find("data folder"), std::string::npos) << status.text;
+  EXPECT_NE(Log().find("Warning: light picture Scenes/Office/" + file, logged), std::string::npos)
+      << Log().substr(logged);
+  fs::remove(outside);
+}
+
 // A scene name of 248 characters compiles (its temporary file gets a shorter name beside the
 // target, whose name fits), leaving no temporary file; one whose compiled file's name is too long
 // for the folder is refused, and the status line shows that cause whole.

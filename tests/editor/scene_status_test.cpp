@@ -2,6 +2,7 @@
 // the info line and the show flags inside the window, long names cut over the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,35 @@ TEST_F(SceneEditor, AnOutcomeStaysUntilTheNextPieceOfWork) {
   ASSERT_TRUE(m_editor->OpenScene("Quay"));
   Step();
   EXPECT_EQ(status.text, "") << "another scene opened";
+}
+
+// A refusal longer than the window wraps upward from the window's foot: its file name stands whole
+// (it was cut in its middle, "Scen...xml"), every line inside the window, none under another text.
+TEST_F(SceneEditor, ALongRefusalWrapsAndKeepsItsFileNameWhole) {
+  const std::string file = "Scenes/TheLongestSceneNameAModderGaveItsFolder/ProjectFile.xml";
+  const std::string text = "xml-file '" + file +
+                           "': attribute value without opening quote at line 12, column 26; the project is kept as "
+                           "it is on disk and nothing is written over it until it reads again";
+  quillane::ShowEditorStatus(text, true);
+  std::vector<gfx::st_DrawnText> texts;
+  gfx::TraceDrawnText(&texts);
+  Step(0.0f);
+  gfx::TraceDrawnText(nullptr);
+  // The line as drawn, its breaks read as the blanks they replace.
+  std::string drawn;
+  for (const gfx::st_DrawnText& t : texts) {
+    std::string line = t.text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (line.size() < 10 || text.find(line.substr(0, 10)) == std::string::npos) continue;
+    drawn += line;
+    EXPECT_TRUE(t.left >= 0.0f && t.right <= 1024.0f && t.top >= 0.0f && t.bottom <= 768.0f) << t.text;
+    for (const gfx::st_DrawnText& other : texts)  // the outline draws the line itself again
+      EXPECT_FALSE(other.text != t.text && other.left < t.right && t.left < other.right && other.top < t.bottom &&
+                   t.top < other.bottom)
+          << "over \"" << other.text << "\"";
+  }
+  EXPECT_NE(drawn.find(file), std::string::npos) << "the file name is not drawn whole: " << drawn;
+  EXPECT_EQ(drawn.find("..."), std::string::npos) << drawn;
 }
 
 // A long name typed for a hotspot or a layer is cut where the editor draws it over the scene.

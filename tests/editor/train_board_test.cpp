@@ -59,18 +59,24 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   Answer("t1");
   EXPECT_EQ(Slurp(m_data / kLevels / "t1.xml"), Slurp(fs::path(QUILLANE_TEST_DIR) / "golden/t1.xml"));
   // No error, and the save is seen done until the next change.
-  const std::string saved = std::string("Nodes: 5; saved ") + kLevels + "t1.xml ---------------------------";
+  const std::string saved = std::string("Stations: 5; saved ") + kLevels + "t1.xml ---------------------------";
   EXPECT_NE(S(m_train->GetEditorInfo()).find(saved), std::string::npos) << m_train->GetEditorInfo().c_str();
   EXPECT_TRUE(S(m_train->GetEditorInfo()).ends_with("Errors: ")) << m_train->GetEditorInfo().c_str();
   Key(base::key::PageUp);
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("saved"), std::string::npos) << m_train->GetEditorInfo().c_str();
 
-  // Names that leave the folder or name none are refused, as is the play-test's own file, which
-  // every play-test writes over; the name level.XML is level.xml, as the game finds it.
+  // Names that leave the folder or name none are refused in the dialog, the play-test's own file,
+  // which every play-test writes over, by the editor; the name level.XML is level.xml, as the game
+  // finds it.
   for (const char* name : {"../t2", ".", "..", "__tmp"}) {
     Popup(800, 600, "SaveAs");
     Answer(name);
-    EXPECT_NE(S(m_train->GetMessage()).find("refused"), std::string::npos) << name;
+    const std::string said = WhyRefused() + S(m_train->GetMessage());
+    EXPECT_NE(said.find("refused"), std::string::npos) << name;
+    if (Window("Label")) {
+      Key(base::key::Escape);
+      Step();
+    }
   }
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/t2.xml"));
   EXPECT_FALSE(fs::exists(m_data / kLevels / "..xml"));
@@ -98,7 +104,7 @@ TEST_F(TrainEditorTest, ABoardMadeByMouseAndMenusIsSavedAsTheStoredFile) {
   fs::create_directories(m_data / kLevels / "t3.xml");
   Popup(800, 600, "SaveAs");
   Answer("t3");
-  const std::string info = S(m_train->GetEditorInfo());
+  const std::string info = S(m_train->GetEditorInfo()) + " " + WhyRefused();
   EXPECT_EQ(info.find("Filename: gui/minigames/traintravel/t3.xml"), std::string::npos) << info;
   EXPECT_NE(info.find("t3.xml"), std::string::npos) << "the message names the file: " << info;
   EXPECT_TRUE(fs::is_directory(m_data / kLevels / "t3.xml"));

@@ -62,8 +62,14 @@ TEST_F(TrainEditorTest, ATypedNameStandsForTheOneFileTheGameFinds) {
     SCOPED_TRACE(name);
     ASSERT_NO_FATAL_FAILURE(type(browser, name));
     EXPECT_EQ(Window("DialogBox"), nullptr);
-    EXPECT_NE(S(m_train->GetMessage()).find(cause), std::string::npos) << S(m_train->GetMessage());
+    // The empty name is refused in the browser, which stays; the play-test's file by the editor.
+    const std::string said = WhyRefused() + S(m_train->GetMessage());
+    EXPECT_NE(said.find(cause), std::string::npos) << said;
     EXPECT_EQ(levels(), before);
+    if (Window("FileNames")) {
+      Key(base::key::Escape);
+      Step();
+    }
   }
 
   ASSERT_NO_FATAL_FAILURE(type(true, "DEMO"));
@@ -145,9 +151,9 @@ TEST_F(TrainEditorTest, ALevelThatCannotBeReadIsNeverTheBoardsOwn) {
       << S(m_train->GetMessage());
 }
 
-// A name too long for the file system is refused with its cause on the status line, which stays
-// under the editor's title and inside the window; "Filename:" keeps the level's own name.
-TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
+// A name too long for the file system is refused in the dialog with its cause, drawn inside the
+// dialog and the window; "Filename:" keeps the level's own name.
+TEST_F(TrainEditorTest, ANameTooLongIsRefusedInTheDialogAndNotKept) {
   Command("AddNode", 300.0f, 300.0f);
   const std::string name(300, 'n');
   for (const char* own : {"", "mine.xml"}) {
@@ -158,30 +164,28 @@ TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
     }
     Popup(800, 600, "SaveAs");
     Answer(name.c_str());
+    EXPECT_NE(WhyRefused().find("too long"), std::string::npos) << "the cause: " << WhyRefused();
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    const base::cl_Window* sheet = Window("EnterLabel");
+    ASSERT_NE(sheet, nullptr);
+    const base::st_ScreenRect& r = sheet->m_AbsRect;
+    bool drawn = false;
+    for (const gfx::st_DrawnText& t : texts) {
+      if (t.text.find("too long") == std::string::npos) continue;
+      drawn = true;
+      EXPECT_TRUE(t.left >= r.left && t.top >= r.top && t.right <= r.right && t.bottom <= r.bottom)
+          << "outside the dialog: " << t.text;
+      EXPECT_TRUE(t.left >= 0.0f && t.top >= 0.0f && t.right <= kWidth && t.bottom <= kHeight) << t.text;
+    }
+    EXPECT_TRUE(drawn) << "the cause is drawn";
+    Key(base::key::Escape);
+    Step();
     const std::string info = S(m_train->GetEditorInfo());
     EXPECT_NE(info.find(std::string("Filename: gui/minigames/traintravel/") + own + " "), std::string::npos) << info;
-    EXPECT_NE(info.find("too long"), std::string::npos) << "the cause: " << info;
   }
-
-  std::vector<gfx::st_DrawnText> texts;
-  gfx::TraceDrawnText(&texts);
-  Mouse(base::ICMD::MOUSE_MOVE, 1000, 700);
-  Step();
-  gfx::TraceDrawnText(nullptr);
-  std::vector<gfx::st_DrawnText> title;
-  for (const gfx::st_DrawnText& t : texts)
-    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") title.push_back(t);
-  ASSERT_FALSE(title.empty());
-  bool refusal = false;
-  for (const gfx::st_DrawnText& t : texts) {
-    if (t.text == "TrainTravel Editor" || t.text == "---------------------------") continue;
-    refusal = refusal || t.text.find("too long") != std::string::npos;
-    EXPECT_TRUE(t.left >= 0.0f && t.top >= 0.0f && t.right <= kWidth && t.bottom <= kHeight) << t.text;
-    for (const gfx::st_DrawnText& head : title)
-      EXPECT_FALSE(t.left < head.right && head.left < t.right && t.top < head.bottom && head.top < t.bottom)
-          << "over the title: " << t.text;
-  }
-  EXPECT_TRUE(refusal) << "the cause is drawn";
 }
 
 // A refusal on the status line speaks of the action refused: the next command done goes on
@@ -189,13 +193,14 @@ TEST_F(TrainEditorTest, ANameTooLongIsRefusedUnderTheTitleAndNotKept) {
 TEST_F(TrainEditorTest, ARefusalGoesWithTheNextCommandDone) {
   Command("AddNode", 300.0f, 300.0f);
   Popup(800, 600, "SaveAs");
-  Answer("a/b");
+  Answer("__tmp");
   ASSERT_NE(S(m_train->GetEditorInfo()).find("file name refused"), std::string::npos) << S(m_train->GetEditorInfo());
   Popup(800, 600, "ShowText");
   EXPECT_EQ(S(m_train->GetEditorInfo()).find("refused"), std::string::npos) << S(m_train->GetEditorInfo());
   Popup(800, 600, "SaveAs");
-  Answer("   ");
-  EXPECT_NE(S(m_train->GetEditorInfo()).find("file name refused: the name is only blanks"), std::string::npos)
+  Answer("__TMP.xml");
+  EXPECT_NE(S(m_train->GetEditorInfo()).find("file name refused: __tmp.xml is the play-test's own file"),
+            std::string::npos)
       << S(m_train->GetEditorInfo());
 }
 

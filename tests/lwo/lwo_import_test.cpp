@@ -157,8 +157,8 @@ TEST_F(LwoImport, PolygonWithoutVerticesKeepsTheFaceNumbersAndSurfaces) {
 
 namespace {
 
-// The demo's pier, written by demogen into the data folder at build time: the flat deck Pell walks
-// on, a nav mesh of triangles in two surfaces, its x mirrored back into the scene's place.
+// The demo's pier, written by demogen into the data folder at build time: the pier's flat deck,
+// a nav mesh of triangles in two surfaces, its x mirrored back into the scene's place.
 TEST(LwoDemoData, PierImportsAsAFlatDeckOfTwoSurfaces) {
   const std::string path = std::string(QUILLANE_DATA_DIR) + "/Scenes/Quay/pier.lwo";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "the demo data has not been generated: " << path;

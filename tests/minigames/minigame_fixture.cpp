@@ -46,6 +46,26 @@ bool MinigameTest::StartProbe(testsupport::st_EventCounts& counts, bool force) {
   return false;
 }
 
+bool MinigameTest::PointAtTheProbesSkipButton() {
+  m_games->CompileMissing();  // the probe's data file with the skip strip
+  SetQuickSkip(true);
+  if (!StartProbe(m_counts[0]) || !StepUntilRunning()) return false;
+  Step();
+  float x = 0.0f, y = 0.0f;
+  if (!Probe()->GetSkipButtonCentre(x, y)) return false;
+  MoveMouse({x, y});
+  return true;
+}
+
+const base::Variant* MinigameTest::CopyTextTables() {
+  namespace fs = std::filesystem;
+  fs::create_directories(m_dir / "loca");
+  for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename(), fs::copy_options::overwrite_existing);
+  return base::sys::GetConfig().get_element("Localization");
+}
+
 bool MinigameTest::StepUntilRunning(int limit) {
   for (int i = 0; i < limit; ++i) {
     if (m_games->IsRunning() && m_games->GetState() == quillane::cl_MinigameManager::Running) return true;

@@ -41,6 +41,12 @@ class MinigameTest : public sessiontest::SessionInputTest {
   // A click on the game's help box once it takes one, as the play driver clicks it: one click,
   // not one a frame, whose presses the system would pair into double clicks. True when it clicked.
   bool ClickHelp(quillane::i_Minigame& game);
+  // The probe started from its data file (the skip strip), its skip button shown at once and the
+  // pointer resting on it; false when any step fails.
+  bool PointAtTheProbesSkipButton();
+  // The demo's text tables copied into the working folder; the configuration's "Localization",
+  // which a test sets a language on and hands to base::sys::InitTextsystem (null when missing).
+  const base::Variant* CopyTextTables();
 
   // The tests' completion events count here: a game still held at the end of a test is shut
   // down with the session, after the test body.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/DemoResources.h"
@@ -11,6 +12,7 @@
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
 #include "base/system.h"
+#include "graphics/draw/Draw.h"
 #include "graphics/image/TextureStrip.h"
 #include "minigame_fixture.h"
 #include "probe_game.h"
@@ -75,21 +77,42 @@ TEST_F(MinigameTest, TheSkipButtonTooltipAndTutorialBoxAreDrawnOverTheGame) {
   ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_dir, {"gui/skin/dialog_"}, {"tooltip", "tutorial"},
                                            "probe_resources.xml"),
             0);
-  m_games->CompileMissing();
-  SetQuickSkip(true);
-  st_EventCounts& counts = m_counts[0];
-  ASSERT_TRUE(StartProbe(counts));
-  ASSERT_TRUE(StepUntilRunning());
-  Step();
-  float x = 0.0f, y = 0.0f;
-  ASSERT_TRUE(Probe()->GetSkipButtonCentre(x, y));
-  MoveMouse({x, y});
+  ASSERT_TRUE(PointAtTheProbesSkipButton());
   ASSERT_TRUE(Probe()->TriggerTutorial(Probe()->GetMissionPath(), "Start", false));
   for (int i = 0; i < 8; ++i) Step();
   ASSERT_NE(Probe()->GetActiveTutorial(), nullptr);
   EXPECT_EQ(Probe()->GetActiveTutorial()->m_Alpha, 255.0f);
   EXPECT_TRUE(testsupport::MatchesGoldenPng(QUILLANE_TEST_DIR "/golden/probe_skip_tutorial.png", m_pixels, kWidth,
                                             kHeight));
+}
+
+// The skip button's tooltip reads as the language's text table has it, in English and German: its
+// key ("#minig0_456") had no entry, and the window showed the key with the text.
+TEST_F(MinigameTest, TheSkipButtonsTooltipIsTheLanguagesText) {
+  ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_dir, {"gui/skin/dialog_"}, {"tooltip", "tutorial"},
+                                           "probe_resources.xml"),
+            0);
+  const base::Variant* localization = CopyTextTables();
+  ASSERT_NE(localization, nullptr);
+  ASSERT_TRUE(PointAtTheProbesSkipButton());
+  for (const auto& [language, tooltip] : {std::pair{"English", "Skip this minigame"},
+                                          std::pair{"German", "Dieses Minispiel \xC3\xBC" "berspringen"}}) {
+    SCOPED_TRACE(language);
+    base::Variant texts;
+    texts.copy(*localization);
+    texts.attribute("Language")->set_string(language);
+    ASSERT_TRUE(base::sys::InitTextsystem(texts));
+    std::vector<gfx::st_DrawnText> drawn;
+    gfx::TraceDrawnText(&drawn);
+    Step();
+    gfx::TraceDrawnText(nullptr);
+    bool shown = false;
+    for (const gfx::st_DrawnText& t : drawn) {
+      EXPECT_NE(t.text.front(), '#') << "a key drawn: " << t.text;
+      shown = shown || t.text == tooltip;
+    }
+    EXPECT_TRUE(shown) << "no tooltip \"" << tooltip << "\"";
+  }
 }
 
 // Two boxes of one trigger show one after the other, each for its full time; a click while a box
@@ -242,11 +265,7 @@ TEST_F(MinigameTest, AHelpBoxIsClosedByAClickOnlyOnceSeenASecondInThreePictures)
 // in that first due frame is let go whole, its first press having come too soon. Left alone, each
 // box goes by itself after its display time, or once its long text can be read.
 TEST_F(MinigameTest, EveryHelpBoxOfEveryGameIsClosedByAClickOnceSeenAndNotSooner) {
-  namespace fs = std::filesystem;
-  fs::create_directories(m_dir / "loca");
-  for (const auto& entry : fs::directory_iterator(fs::path(QUILLANE_DATA_DIR) / "loca"))
-    if (entry.is_regular_file()) fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename());
-  const base::Variant* localization = base::sys::GetConfig().get_element("Localization");
+  const base::Variant* localization = CopyTextTables();
   ASSERT_NE(localization, nullptr);
   constexpr float kFrame = 0.1f;
   constexpr int kDueFrame = 10;  // pictures in full view before the click's, at a tenth of a second

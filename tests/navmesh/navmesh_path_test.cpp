@@ -26,7 +26,8 @@ tPointList RandomObstacles(std::mt19937& rng, int count, const float b[6]) {
   return out;
 }
 
-// 1,000 random start/goal pairs with 0, 5 and 20 obstacles: every path found equals the plain
+// 600 random start/goal pairs on the floor (drawn in its bounds until so many are, however little
+// of them a long narrow floor fills) with 0, 5 and 20 obstacles: every path found equals the plain
 // version's, starts at P, ends at the (moved, clamped) goal, holds finite points that lie on the
 // floor by an independent judge and, without obstacles, runs on the floor between them;
 // failures keep the caller's list.
@@ -45,10 +46,11 @@ void RandomQueries(cl_NavMesh* nav, unsigned seed, bool goalsOnFloor = false) {
   std::uniform_real_distribution<float> ux(b[0] - 20, b[3] + 20), uz(b[2] - 20, b[5] + 20);
   for (int obstacleCount : {0, 5, 20}) {
     int found = 0, outside = 0, points = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0, drawn = 0; i < 600 && drawn < 100000; ++drawn) {
       const tPoint p(ux(rng), 0.0f, uz(rng)), q(ux(rng), 0.0f, uz(rng));
       // Walks start where characters stand: on the floor.
       if (!nav->IsInside(p) || (goalsOnFloor && !nav->IsInside(q))) continue;
+      ++i;
       const tPointList obstacles = RandomObstacles(rng, obstacleCount, b);
       const tPointList* obs = obstacleCount ? &obstacles : nullptr;
       tPointList path{tPoint(-1, -1, -1)};

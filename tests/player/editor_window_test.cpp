@@ -11,7 +11,8 @@
 //     which Escape closes; a dance recording's save panel left with Escape opens again with F, and
 //     "Quit" over the recording asks first: Escape keeps the program and the recording, Yes ends it;
 //   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
-//     of the data and user folders but the compiled ones a window makes when they are missing.
+//     of the data and user folders but the compiled ones a window makes when they are missing;
+//   - every view the menu opens is left by Escape, by its own exit and by the editor menu.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -492,6 +493,113 @@ TEST_F(EditorWindow, MenuEntriesAnsweredBothWaysChangeNoFile) {
       Frames(kSettleMs);
     }
   RecordProperty("entries", walked);
+  EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
+}
+
+// Every view the editor menu opens, in one running editor, left three ways with the window's
+// pointer and keys: by Escape, by its own exit where it shows one (a game's left edge, Sabotage's
+// exit sign on its mixer, the train board's "Close editor", the viewer's "Close viewer" row), and by
+// the editor menu (a right click on the view, over the train board its own menu's "Editor menu";
+// then the view's entry). Each is left when the screen is again the bare editor's. A help box a
+// game shows at first takes the clicks at its edge until it goes: those are clicked again.
+TEST_F(EditorWindow, EveryViewOfTheMenuIsLeftByEscapeItsExitAndTheMenu) {
+  constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21;
+  constexpr int kScreenPixels = kWindowWidth * kWindowHeight;
+  // Where the train board's popup opens, and its entries "Close editor" and "Editor menu".
+  constexpr int kBoardX = 700, kBoardY = 150, kCloseBoard = 12, kBoardEditorMenu = 13;
+  // Sabotage's exit sign, where it rests once the pointer in the window's top right corner has
+  // scrolled the view to its limit there (the headless ViewExits test scrolls it so too).
+  constexpr int kSignX = 73, kSignY = 569;
+  enum en_Exit { NO_EXIT, LEFT_EDGE, SABOTAGE_SIGN, BOARD_CLOSE, VIEWER_ROW };
+  struct st_View {
+    const char* name;
+    int entry;
+    en_Exit exit;
+  };
+  const st_View views[] = {{"Bookshelf", 4, LEFT_EDGE},    {"Decoder", 5, LEFT_EDGE},  {"Floor lights", 6, LEFT_EDGE},
+                           {"Sabotage", 7, SABOTAGE_SIGN}, {"Dance editor", 8, NO_EXIT}, {"Train editor", 9, BOARD_CLOSE},
+                           {"Pile grid", 10, NO_EXIT},     {"Character viewer", 11, VIEWER_ROW}};
+  const auto choose = [&](int entry, int x, int y) {
+    m_x.Click(x + kEntryDX, y + entry * kEntryH + kEntryH / 2);
+    m_x.MoveTo(kRestX, kRestY);
+  };
+  // A right click at (x, y), once the menu it opens there shows.
+  const auto menuAt = [&](int x, int y) {
+    const st_Screen before = m_x.Grab();
+    m_x.RightClick(x, y);
+    return AwaitChanged(before, x, y, x + 80, y + 60, [](int n) { return n > 100; }) > 100;
+  };
+  m_x.MoveTo(kRestX, kRestY);
+  const st_Screen bare = Still(0, 0, kWindowWidth, kWindowHeight);
+  ASSERT_EQ(bare.width, kWindowWidth);
+  // The bare editor again, the pointer at rest: what is left of a view is gone.
+  const auto isBare = [&](const st_Screen& s) { return Changed(bare, s, 0, 0, kWindowWidth, kWindowHeight) < 100; };
+  const auto leftNow = [&](int programMs) {
+    m_x.MoveTo(kRestX, kRestY);
+    return isBare(m_x.GrabUntil(isBare, programMs));
+  };
+  // A view goes in the frame after the act; a program this long without it keeps it.
+  constexpr int kLeaveMs = 10000;
+  int left = 0;
+  for (const st_View& view : views)
+    for (const char* way : {"Escape", "its exit", "the editor menu"}) {
+      const bool byExit = std::string(way) == "its exit", byMenu = std::string(way) == "the editor menu";
+      if (byExit && view.exit == NO_EXIT) continue;
+      SCOPED_TRACE(std::string(view.name) + " left by " + way);
+      ASSERT_TRUE(menuAt(kMenuX, kMenuY)) << "no menu";
+      choose(view.entry, kMenuX, kMenuY);
+      // A view covers the window; the pile grid says what it is where the bare editor's hint was.
+      const bool grid = view.entry == 10;
+      const int opened = grid ? AwaitChanged(bare, 0, 20, 700, 70, [](int n) { return n > 100; })
+                              : AwaitChanged(bare, 0, 0, kWindowWidth, kWindowHeight,
+                                             [](int n) { return n > kScreenPixels / 3; });
+      ASSERT_GT(opened, grid ? 100 : kScreenPixels / 3) << "not opened\n" << testprogram::ReadFile(m_log);
+      if (!byExit && !byMenu) {
+        m_x.MoveTo(kWindowWidth / 2, kWindowHeight / 2);
+        m_x.Key("Escape");
+      } else if (byMenu && view.exit == BOARD_CLOSE) {
+        ASSERT_TRUE(menuAt(kBoardX, kBoardY)) << "no board menu";
+        const st_Screen board = m_x.Grab();
+        choose(kBoardEditorMenu, kBoardX, kBoardY);
+        // The editor menu opens where the board's menu was asked for.
+        ASSERT_GT(AwaitChanged(board, kBoardX, kBoardY + 100, kBoardX + 80, kBoardY + 160, [](int n) { return n > 100; }),
+                  100)
+            << "no editor menu from the board's";
+        choose(view.entry, kBoardX, kBoardY);
+      } else if (byMenu) {
+        ASSERT_TRUE(menuAt(kMenuX, kMenuY)) << "no editor menu over the view";
+        choose(view.entry, kMenuX, kMenuY);
+      } else if (view.exit == BOARD_CLOSE) {
+        ASSERT_TRUE(menuAt(kBoardX, kBoardY)) << "no board menu";
+        choose(kCloseBoard, kBoardX, kBoardY);
+      } else if (view.exit == VIEWER_ROW) {
+        m_x.Click(kWindowWidth - 200 + 96, 240 + 10);  // the right column's last row
+      } else {
+        // A help box takes the first clicks until it has been read: clicked again until the
+        // game is left, or Sabotage's view has reached its corner.
+        for (int tries = 0; tries < 40; ++tries) {
+          if (view.exit == LEFT_EDGE) {
+            m_x.Click(4, kWindowHeight / 2);
+          } else {
+            m_x.Click(kWindowWidth - 3, 2);  // the corner: a click on nothing, and the scroll
+            Frames(1500);
+            m_x.Click(kSignX, kSignY);
+          }
+          m_x.MoveTo(kRestX, kRestY);
+          Frames(kSettleMs);  // the program's own time, without grabbing the screen meanwhile
+          if (isBare(m_x.Grab())) break;
+        }
+      }
+      const bool gone = leftNow(kLeaveMs);
+      EXPECT_TRUE(gone) << "still open\n" << testprogram::ReadFile(m_log);
+      left += gone ? 1 : 0;
+      if (!gone) {
+        m_x.MoveTo(kWindowWidth / 2, kWindowHeight / 2);
+        m_x.Key("Escape");
+        ASSERT_TRUE(leftNow(kLeaveMs)) << "cannot go on: Escape does not leave it either";
+      }
+    }
+  RecordProperty("left", left);
   EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
 }
 

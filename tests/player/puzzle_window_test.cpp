@@ -624,7 +624,7 @@ TEST_F(QuayWindow, PellClickedOnHisRoundRightAfterMinasTalkIsGreetedEveryTime) {
   x.Stop();
   const std::string text = testprogram::ReadFile(log);
   EXPECT_EQ(text.find("ERROR:"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Quay: Quillane at the end of the pier"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Quay: OnEnter_PierEnd"), std::string::npos) << text;
 }
 
 }  // namespace

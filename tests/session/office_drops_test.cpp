@@ -18,8 +18,8 @@
 namespace quillane::officedrops {
 namespace {
 
-constexpr float kFrame = 0.1f;
-constexpr int kIdleFrames = int(60.0f / kFrame);
+constexpr float kDropStep = 0.1f;
+constexpr int kDropIdleFrames = int(60.0f / kDropStep);
 
 struct st_Language {
   const char* name;
@@ -44,15 +44,15 @@ class OfficeDrops : public sessiontest::DemoGameTest, public ::testing::WithPara
   }
 
   void Frame() {
-    m_time += kFrame;
-    m_system->Update(m_time, kFrame);
+    m_time += kDropStep;
+    m_system->Update(m_time, kDropStep);
   }
   bool Idle() {
     const cl_GameActionQueue& queue = m_session->GetActionQueue();
     return !queue.IsBusy() && !queue.HasPendingEvents() && !m_session->GetDialogCtrl().IsActive();
   }
   void UntilIdle() {
-    for (int i = 0; i < kIdleFrames && !Idle(); ++i) Frame();
+    for (int i = 0; i < kDropIdleFrames && !Idle(); ++i) Frame();
     ASSERT_TRUE(Idle()) << Log();
   }
   // The line Odo's answer starts with, for the token dropped on him, as the player reads it.
@@ -65,7 +65,7 @@ class OfficeDrops : public sessiontest::DemoGameTest, public ::testing::WithPara
           const base::tRectf r = stage->GetCharacterScreenRect(stage->GetCharacter("Odo"));
           return base::tVector2<float>((r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f);
         },
-        [this] { Frame(); }, int(3.0f / kFrame));
+        [this] { Frame(); }, int(3.0f / kDropStep));
     base::tString<base::BaseUnicodeString> shown;
     base::sys::Localize(line.c_str(), shown);
     base::tString<base::BaseString> text;
@@ -88,7 +88,7 @@ TEST_P(OfficeDrops, TheTelegramStillInCodeIsOneOdoCannotReadAndOnceDecodedItGive
         const cl_Token* telegram = m_session->GetTokenBar()->FindToken("T1_Telegram");
         return base::tVector2<float>(telegram->m_Rect.x + 32.0f, telegram->m_Rect.y + 32.0f);
       },
-      [this] { Frame(); }, int(3.0f / kFrame));
+      [this] { Frame(); }, int(3.0f / kDropStep));
   EXPECT_EQ(decoding.substr(0, decoding.find(' ')), "#token0_1");
   ASSERT_NO_FATAL_FAILURE(UntilIdle());
   ASSERT_EQ(GetTokenCount("T1_Message"), 1) << Log();

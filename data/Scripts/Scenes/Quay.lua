@@ -70,7 +70,7 @@ function CheckOnEnter_PierEnd(name)
 end
 
 function OnEnter_PierEnd(name)
-  Debugout("Quay: " .. name .. " at the end of the pier")
+  Debugout("Quay: OnEnter_PierEnd")
   Says("Quillane", "#quay0_11 Black water, and the ferry's lights beyond it.")
 end
 

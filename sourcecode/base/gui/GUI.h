@@ -219,6 +219,7 @@ class cl_GUI : public cl_Window {
 
   const tWindowList& GetModalWindows() const { return m_ModalWindows; }
   const tWindowList& GetCloseQueue() const { return m_CloseQueue; }
+  bool IsClosing(const cl_Window* w) const;  // in the close queue: gone at the next Render
 
   // Called by every window's destructor: drops w from the close queue and modal list of every
   // live GUI root, so neither list is left holding a deleted window.
@@ -228,7 +229,6 @@ class cl_GUI : public cl_Window {
   // ProcessInputChildren in reverse list order: the top-level window drawn on top answers first;
   // the cover is the last asked.
   bool ProcessInputTopFirst(ICMD& cmd);
-  bool IsClosing(const cl_Window* w) const;  // in the close queue
 
   tWindowFactory m_Factory;
   tWindowList m_CloseQueue;    // not owned: the windows are still in the tree

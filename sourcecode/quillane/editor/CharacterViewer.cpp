@@ -70,6 +70,7 @@ base::Variant MakeRowEvent(const char* tag, const char* label, float value) {
 cl_CharacterViewer* cl_CharacterViewer::Open() { return new (std::nothrow) cl_CharacterViewer(); }
 
 cl_CharacterViewer::cl_CharacterViewer() {
+  m_Label = kLabel;
   SetFlag(base::WF_COVER, true);  // drawn over the whole window: what lies under it takes no input
   ClearEditorStatus();  // the scene editor's last outcome is not the viewer's
   base::cl_Bitmap32 bitmap;
@@ -209,6 +210,8 @@ void cl_CharacterViewer::BuildRightColumn() {
   value(160, "Blend Time", "BlendTime", animCtrl.m_blendTime, 0.5f);
   value(180, "Progress", "Progress", animCtrl.m_time, animCtrl.m_clip ? animCtrl.m_clip->length : 1.0f);
   command(200, pelvisMarker ? "Pelvis Marker On" : "Pelvis Marker Off", "Toggle", "ShowPelvis");
+  // The way out that shows: Escape, and the editor menu's entry, are not seen on the screen.
+  command(240, "Close viewer (Escape)", "Close", "");
 }
 
 // ---- events
@@ -221,6 +224,10 @@ bool cl_CharacterViewer::ProcessEvent(const base::Variant& event) {
   float value = 0.0f;
   event.get_attribute_float("value", value);
 
+  if (name == "Close") {
+    Close();
+    return true;
+  }
   if (name == "Anim") {
     if (loop) {
       animCtrl.PlayLoop(label.c_str());

@@ -28,6 +28,7 @@ class cl_CharacterViewer : public base::cl_Panel {
   static constexpr float kMaxDistance = 800.0f;
   static constexpr float kMaxSpeed = 2.0f;
   static constexpr const char* kStartActor = "Quillane_EveningDress";
+  static constexpr const char* kLabel = "Character Viewer";  // the menu's entry closes the open one by it
 
   static cl_CharacterViewer* Open();  // null when allocation fails; the caller adds it to the GUI
   static base::cl_Window* Create() { return Open(); }  // the menu's launcher

@@ -18,6 +18,7 @@
 #include "graphics/gfx.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
+#include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorQuit.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/SceneCompile.h"
@@ -55,13 +56,9 @@ cl_Editor::cl_Editor() {
   g_editor = this;
   ClearEditorStatus();
   base::cl_ErrorCatcher errors;
-  const base::xml::en_OptionalRead read = ReadSceneList(m_sceneList, kSceneListFile);
-  if (read != base::xml::READ_OK) m_sceneList.set_element("Scenes");
-  // A list that is there but cannot be read is kept as it is: the first change would otherwise
-  // write the empty stand-in over every entry.
-  m_sceneListUnreadable = read == base::xml::READ_FAILED;
+  ReadSceneListFile(errors);
   if (m_sceneListUnreadable) {
-    ShowFailure(errors, kSceneListFile);
+    ShowEditorStatus(m_sceneListProblem, true);
   } else if (const std::string dropped = errors.Cause(""); !dropped.empty()) {
     ShowEditorStatus(dropped, true);  // a scene left out for its label
   }
@@ -203,11 +200,46 @@ void cl_Editor::ClearPicks() {
   m_pickedLocator = nullptr;
 }
 
+void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
+  m_sceneListFile.remember();  // before the read: a change in between is then seen as one
+  base::Variant list;
+  const base::xml::en_OptionalRead read = ReadSceneList(list, kSceneListFile);
+  // A list that is there but cannot be read is kept as it is on disk: the first change would
+  // otherwise write the empty stand-in over every entry. The manager goes on showing the list
+  // read last.
+  m_sceneListUnreadable = read == base::xml::READ_FAILED;
+  if (read == base::xml::READ_OK)
+    m_sceneList.cut(list);
+  else if (read == base::xml::READ_MISSING || !m_sceneList.is_element())
+    m_sceneList.set_element("Scenes");
+  m_sceneListProblem = m_sceneListUnreadable ? errors.Cause(kSceneListFile) : std::string();
+}
+
+bool cl_Editor::ReadChangedSceneList() {
+  if (!m_sceneListFile.is_changed()) return false;
+  base::sys::Output("Warning: Editor: %s was changed by another program; read again\n", kSceneListFile);
+  base::cl_ErrorCatcher errors;
+  ReadSceneListFile(errors);
+  ++m_sceneListReadings;
+  if (m_sceneListUnreadable)
+    ShowEditorStatus(m_sceneListProblem + " (changed by another program; kept as it is)", true);
+  else if (const std::string dropped = errors.Cause(""); !dropped.empty())
+    ShowEditorStatus(dropped, true);
+  else
+    ShowEditorStatus(std::string(kSceneListFile) + " was changed by another program: read again", false);
+  return true;
+}
+
 bool cl_Editor::SaveSceneList() {
   base::cl_ErrorCatcher errors;
   if (m_sceneListUnreadable) {
-    base::sys::Output("ERROR: %s: could not be read; kept as it is, not written over\n", kSceneListFile);
-  } else if (WriteSceneList(m_sceneList, kSceneListFile)) {
+    base::sys::Output("ERROR: %s: cannot be read (%s); kept as it is, not written over\n", kSceneListFile,
+                      m_sceneListProblem.c_str());
+    ShowEditorStatus(m_sceneListProblem + "; not written over: mend it by hand", true);
+    return false;
+  }
+  if (WriteSceneList(m_sceneList, kSceneListFile)) {
+    m_sceneListFile.remember();
     return true;
   }
   ShowFailure(errors, kSceneListFile);
@@ -215,6 +247,7 @@ bool cl_Editor::SaveSceneList() {
 }
 
 void cl_Editor::ExportAllScenes() {
+  ReadChangedSceneList();
   int exported = 0, current = 0, projectless = 0, failed = 0;
   std::string firstFailure;
   for (int i = 0; i < m_sceneList.size(); ++i) {
@@ -266,6 +299,7 @@ void cl_Editor::ExportAllScenes() {
 void cl_Editor::Update(float, float dt) {
   // Not while the test walk holds the scene: its character stands on the scene's nav meshes.
   if (runScene) ReadChangedProject();
+  ReadChangedSceneList();
   if (m_scene) {
     const float mouseX = static_cast<float>(base::sys::MouseX());
     const float* scroll = m_scene->GetScroll();
@@ -281,7 +315,10 @@ void cl_Editor::Update(float, float dt) {
   }
   if (base::cl_GUI* gui = GetEditorGUI()) {
     gui->Update(dt);
+    CloseEndedGames(*gui);
     FollowEditorWindows(*gui);
+    // The show flags a view hid come back with the scene view: they stayed hidden for good.
+    if (!m_showStatus && !gui->GetCover()) m_showStatus = true;
   }
 }
 

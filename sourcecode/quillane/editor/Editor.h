@@ -7,14 +7,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
+#include "base/file/FileWatch.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
 
 namespace base {
+class cl_ErrorCatcher;
 class cl_GUI;
 struct ICMD;
 }  // namespace base
@@ -45,7 +48,7 @@ class cl_Editor : public base::cl_Module {
   // ---- the module
   bool StartUp() override { return true; }
   bool ShutDown() override { return true; }
-  // A project file changed on disk read again, edge scrolling, the scene (while runScene), then
+  // A project file or scene list changed on disk read again, edge scrolling, the scene (while runScene), then
   // the system GUI.
   void Update(float time, float dt) override;
   // The backdrop, the scene in the editor viewport, the system GUI, the status line, a dragged
@@ -54,6 +57,9 @@ class cl_Editor : public base::cl_Module {
   // The GUI, the toggle keys, Shift and F1, the menu on a right press, and the drags of sort
   // lines and locators (see the ORDER in Editor.cpp's input section).
   bool ProcessInput(base::ICMD& cmd) override;
+  // The editor menu at (x, y), kept inside the window: the way to it from a view whose own
+  // right-click menu takes the right button (the train board's "Editor menu").
+  void OpenMenuAt(float x, float y);
 
   // ---- the singleton and what other editor windows read
   static cl_Editor* GetEditor();                        // null outside the editor
@@ -84,12 +90,22 @@ class cl_Editor : public base::cl_Module {
   // project file is skipped with a warning. The counts (compiled, already up to date, without a
   // project file, failed) and the first failure go to the status line.
   void ExportAllScenes();
+  // When another program changed kSceneListFile since the editor last read or wrote it (a scene
+  // added or taken out by hand), reads the list again, so that the manager shows and the next Add
+  // or Remove goes on from what is on disk; says so on the status line. A list that no longer
+  // reads is named there with its line and cause, and kept as it is on disk until it reads again.
+  // True when it read the file.
+  bool ReadChangedSceneList();
   // Writes the list to kSceneListFile (crash-safe; write protection cleared first). False
-  // (logged and shown on the status line, the old file kept) when it cannot be written or could
-  // not be read at start.
+  // (logged and shown on the status line, the old file kept) when it cannot be written, or when
+  // the file on disk could not be read (at start or since another program changed it): the cause
+  // with its line is shown again. A change calls ReadChangedSceneList before it changes the list.
   bool SaveSceneList();
   bool IsSceneListUnreadable() const { return m_sceneListUnreadable; }
+  // Counted up at each reading of the list after the first: a window showing it fills it again.
+  int GetSceneListReadings() const { return m_sceneListReadings; }
 
+  // Off hides the show flags while a view covers the window; they come back once none does.
   void SetShowStatus(bool on) { m_showStatus = on; }
   bool GetShowStatus() const { return m_showStatus; }
   cl_Layer* GetPickedSortLayer() const { return m_pickedSortLayer; }
@@ -105,10 +121,20 @@ class cl_Editor : public base::cl_Module {
   void MoveMouse(const base::ICMD& cmd);
   void ReleaseLeft();
   void OpenMenu(const base::ICMD& cmd);
+  // Over a view the menu opened, with nothing of its own over it: Escape leaves it and the right
+  // button brings the menu as its row says (en_MenuOverView). True when the command was used.
+  bool TakeViewWayOut(base::cl_GUI& gui, const base::ICMD& cmd);
   void RenderStatus();
+
+  // Reads kSceneListFile into m_sceneList (an empty "Scenes" when it is missing or cannot be
+  // read); errors catches the reader's cause.
+  void ReadSceneListFile(const base::cl_ErrorCatcher& errors);
 
   base::Variant m_sceneList;
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
+  std::string m_sceneListProblem;      // why it cannot be read, with its line
+  base::cl_FileWatch m_sceneListFile{kSceneListFile};  // as last read or written
+  int m_sceneListReadings = 0;
   cl_Scene* m_scene = nullptr;  // owned
   cl_Layer* m_pickedSortLayer = nullptr;
   cl_SceneLocator* m_pickedLocator = nullptr;
@@ -117,6 +143,8 @@ class cl_Editor : public base::cl_Module {
   float m_turnReferenceX = 0.0f;  // mouse x when Shift went down
   base::tVector2<float> m_cursorAnchor{0.0f, 0.0f};  // the pointer at that Shift press
   bool m_shiftHeld = false;
+  bool m_rightPressed = false;  // a right press went to a view that drags with it
+  base::tVector2<float> m_rightPress{0.0f, 0.0f};
   bool m_showStatus = true;
   std::unique_ptr<cl_EditorCloseRequest> m_closeRequest;  // the engine's quit module; null when the game has one
 };

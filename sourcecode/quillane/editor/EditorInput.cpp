@@ -1,11 +1,13 @@
-// The editor's input, offered in this order (ORDER EDITORINPUT): the module's children, the system
-// GUI (panels, dialogs, tools; down to a view over the whole window, which hides what lies under
-// it, the scene too), the display toggle keys, Shift and F1, the menu on a right press, and the
-// mouse drags on the open scene: a left press picks a stage sort line (the boundaries
-// shown, or an element selected) or else a locator (locators shown, or an element selected);
-// moves drag it (Shift turns a locator instead); the release writes the result into the scene's
-// project file.
+// The editor's input, offered in this order (ORDER EDITORINPUT): the module's children, the ways
+// out of a view the menu opened (Escape leaves it, a right click brings the editor menu, however
+// the view takes its clicks), the system GUI (panels, dialogs, tools; down to a view over the
+// whole window, which hides what lies under it, the scene too), the display toggle keys, Shift and
+// F1, the menu on a right press, and the mouse drags on the open scene: a left press picks a stage
+// sort line (the boundaries shown, or an element selected) or else a locator (locators shown, or
+// an element selected); moves drag it (Shift turns a locator instead); the release writes the
+// result into the scene's project file.
 #include <algorithm>
+#include <cmath>
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
@@ -14,6 +16,7 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorMenu.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/frame/GameFrame.h"
@@ -26,6 +29,7 @@ namespace {
 
 constexpr uint16_t kModifierCtrl = 2;
 constexpr float kTurnStep = 0.08f;  // radians a locator turns per mouse move with Shift held
+constexpr float kClickSlop = 4.0f;  // pixels a click's release may lie from its press
 
 bool IsShift(uint8_t key) { return key == base::key::LeftShift || key == base::key::RightShift; }
 
@@ -57,6 +61,7 @@ bool cl_Editor::HandleToggleKeys(base::ICMD& cmd) {
 bool cl_Editor::ProcessInput(base::ICMD& cmd) {
   if (cl_Module::ProcessInput(cmd)) return true;
   base::cl_GUI* gui = GetEditorGUI();
+  if (gui && TakeViewWayOut(*gui, cmd)) return true;
   if (gui && gui->ProcessInput(cmd)) return true;
   // A view over the whole window (a level editor, a game, the viewer) hides the scene as it hides
   // the panels: no pick, drag or display key reaches it. The menu and F1 stay, the ways out.
@@ -95,6 +100,48 @@ bool cl_Editor::ProcessInput(base::ICMD& cmd) {
     default:
       return false;
   }
+}
+
+bool cl_Editor::TakeViewWayOut(base::cl_GUI& gui, const base::ICMD& cmd) {
+  en_MenuOverView menu = MENU_AS_ANY_WINDOW;
+  base::cl_Window* view = FindViewOnTop(gui, menu);
+  if (!view) {
+    m_rightPressed = false;
+    return false;
+  }
+  if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::Escape) {
+    LeaveView(*view);
+    return true;
+  }
+  switch (menu) {
+    case MENU_ON_RIGHT_PRESS:
+      if (cmd.type != base::ICMD::RIGHT_DOWN) return false;
+      OpenMenu(cmd);
+      return true;
+    case MENU_ON_RIGHT_CLICK:
+      // The press goes on to the view, which may begin a drag with it; a release where it was
+      // made is a click, which the view does not use.
+      if (cmd.type == base::ICMD::RIGHT_DOWN) {
+        m_rightPressed = true;
+        m_rightPress = base::tVector2<float>(cmd.mouseX, cmd.mouseY);
+        return false;
+      }
+      if (cmd.type != base::ICMD::RIGHT_UP || !m_rightPressed) return false;
+      m_rightPressed = false;
+      if (std::abs(cmd.mouseX - m_rightPress.x) > kClickSlop || std::abs(cmd.mouseY - m_rightPress.y) > kClickSlop)
+        return false;
+      OpenMenu(cmd);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void cl_Editor::OpenMenuAt(float x, float y) {
+  base::ICMD at;
+  at.mouseX = static_cast<uint16_t>(std::max(0.0f, x));
+  at.mouseY = static_cast<uint16_t>(std::max(0.0f, y));
+  OpenMenu(at);
 }
 
 void cl_Editor::OpenMenu(const base::ICMD& cmd) {

@@ -34,21 +34,25 @@ bool RecordingUnsaved(base::cl_Window* window) {
 
 // The "Wiretap" button opens Floor lights, which keeps the wire-tap panel's window label.
 constexpr st_GameLauncher kGameLaunchers[] = {
-    {"Book", "Bookshelf", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false, nullptr},
+    {"Book", "Bookshelf", "Bookshelf", true, cl_BookshelfPanel::Create, "BookshelfGame", LAUNCH_INIT, false, nullptr,
+     MENU_ON_RIGHT_PRESS},
     {"Wiretap", "Floor lights", "FloorLights", true, cl_FloorLightsPanel::Create, "WiretapGame", LAUNCH_INIT_WIRETAP,
-     false, nullptr},
+     false, nullptr, MENU_ON_RIGHT_PRESS},
     {"TrainTravel", "Train travel editor", "TrainTravel", true, cl_TrainTravelEditor::Create, "TrainTravelGame",
-     LAUNCH_NO_INIT, false, BoardUnsaved},
+     LAUNCH_NO_INIT, false, BoardUnsaved, MENU_IN_VIEW_MENU},
     {"Dance", "Dance editor", "Dance", false, cl_DanceMinigameEditor::Create, "DanceGame", LAUNCH_INIT, true,
-     RecordingUnsaved},
-    {"Decoder", "Decoder", "Decoder", true, cl_DecoderPanel::Create, "DecoderGame", LAUNCH_INIT, false, nullptr},
-    {"Sabotage", "Sabotage", "Sabotage", true, cl_Sabotage::Create, "SabotageGame", LAUNCH_INIT, false, nullptr},
+     RecordingUnsaved, MENU_ON_RIGHT_PRESS},
+    {"Decoder", "Decoder", "Decoder", true, cl_DecoderPanel::Create, "DecoderGame", LAUNCH_INIT, false, nullptr,
+     MENU_ON_RIGHT_PRESS},
+    {"Sabotage", "Sabotage", "Sabotage", true, cl_Sabotage::Create, "SabotageGame", LAUNCH_INIT, false, nullptr,
+     MENU_ON_RIGHT_PRESS},
 };
 
 constexpr st_ToolLauncher kToolLaunchers[] = {
-    {"Editor", cl_SceneEditorPanel::kLabel, true, false, cl_SceneEditorPanel::Create, true},
-    {"HeileWelt", nullptr, false, true, MakePileGrid, false},
-    {"CharacterViewer", nullptr, false, true, cl_CharacterViewer::Create, false},
+    {"Editor", cl_SceneEditorPanel::kLabel, true, false, cl_SceneEditorPanel::Create, true, MENU_AS_ANY_WINDOW},
+    {"HeileWelt", cl_HeileWelt::kLabel, false, true, MakePileGrid, false, MENU_AS_ANY_WINDOW},
+    {"CharacterViewer", cl_CharacterViewer::kLabel, false, true, cl_CharacterViewer::Create, false,
+     MENU_ON_RIGHT_CLICK},
 };
 
 template <class T, size_t N>
@@ -87,6 +91,50 @@ bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what) {
                            "\" in the editor menu).";
   gui.AddModalWindow(cl_DialogBox::Tell("Not opened", text.c_str()));
   return true;
+}
+
+base::cl_Window* FindViewOnTop(base::cl_GUI& gui, en_MenuOverView& menu) {
+  base::cl_Window* cover = gui.GetCover();
+  if (!cover || !gui.GetModalWindows().empty()) return nullptr;
+  // What the view opened over itself (a popup, an options panel, the dance's save panel) is
+  // asked first: Escape and the right button are its own there.
+  bool onTop = false;
+  for (const base::cl_Window* w : gui.m_Children) {
+    if (w == cover) {
+      onTop = true;
+    } else if (onTop && !w->HasFlag(base::WF_HIDDEN) && !gui.IsClosing(w)) {
+      return nullptr;
+    }
+  }
+  for (const st_GameLauncher& row : kGameLaunchers)
+    if (cover->m_Label == row.windowLabel) {
+      menu = row.menu;
+      return cover;
+    }
+  for (const st_ToolLauncher& row : kToolLaunchers)
+    if (row.windowLabel && cover->m_Label == row.windowLabel) {
+      menu = row.menu;
+      return cover;
+    }
+  return nullptr;
+}
+
+void LeaveView(base::cl_Window& view) {
+  if (auto* game = dynamic_cast<i_Minigame*>(&view))
+    game->RequestClose();
+  else
+    view.Close();
+}
+
+void CloseEndedGames(base::cl_GUI& gui) {
+  for (const st_GameLauncher& row : kGameLaunchers) {
+    if (row.unsaved) continue;
+    auto* game = dynamic_cast<i_Minigame*>(gui.FindChild(row.windowLabel));
+    if (game && !gui.IsClosing(game) && game->IsFinished()) {
+      base::sys::Output("Editor: %s ended; closed\n", row.title);
+      game->Close();
+    }
+  }
 }
 
 }  // namespace quillane

@@ -21,6 +21,15 @@ enum en_LaunchInit {
   LAUNCH_NO_INIT,       // added as made (the train-travel editor)
 };
 
+// How the editor menu is reached over a view the menu opened (ORDER MENUOVERVIEW): however the
+// view takes its clicks, a right click there brings the menu, whose entry of the view closes it.
+enum en_MenuOverView {
+  MENU_ON_RIGHT_PRESS,  // the editor takes a right press before the view, which uses none
+  MENU_ON_RIGHT_CLICK,  // the view drags with the right button: a right click without a move opens the menu
+  MENU_IN_VIEW_MENU,    // the view's own right-click menu has an entry "Editor menu"
+  MENU_AS_ANY_WINDOW,   // no cover: the press reaches the editor when the window leaves it
+};
+
 // A game or level editor: the game's data file (MinigameRegistry's) is compiled when missing
 // (through a temporary manager), then the window labelled windowLabel is closed when open, else
 // made and opened.
@@ -35,6 +44,7 @@ struct st_GameLauncher {
   bool hidesStatus;         // the editor's show flags and last outcome go (they cover the game's own)
   // The open window holds work not yet saved; null: never. The level editors are the rows that have it.
   bool (*unsaved)(base::cl_Window* window);
+  en_MenuOverView menu;
 };
 
 // An editor tool window.
@@ -45,6 +55,7 @@ struct st_ToolLauncher {
   bool closesScene;         // the open scene is closed first
   base::cl_Window* (*factory)();
   bool init;                // Init with an empty description once added
+  en_MenuOverView menu;
 };
 
 // The row of a menu button; null when the button is no launcher.
@@ -59,5 +70,15 @@ const st_GameLauncher* FindOpenLevelEditor(base::cl_GUI& gui);
 // in gui, after a box in the window that names it and what was not opened ("Scene editor") and a
 // line in the log.
 bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what);
+
+// The view a menu entry opened that lies on top of gui, nothing shown over it (no dialog, popup or
+// panel of its own), with how the editor menu is reached over it; null when there is none.
+base::cl_Window* FindViewOnTop(base::cl_GUI& gui, en_MenuOverView& menu);
+// Leaves the view as Escape does: a game or the viewer closes, a level editor asks first over
+// work not yet saved (i_Minigame::RequestClose).
+void LeaveView(base::cl_Window& view);
+// A game of the menu that has ended (left by its exit, by Escape, skipped or won: IsFinished)
+// closes, as the game's own manager ends it in a session; the level editors do not end so.
+void CloseEndedGames(base::cl_GUI& gui);
 
 }  // namespace quillane

@@ -29,7 +29,7 @@ struct st_State {
   // FollowEditorWindows' last look: the GUI's windows then, and the lines shown by then.
   int windows = -1;
   int shownThen = 0;
-  gfx::cl_FittedText cut{&gfx::ShortenLongestWord};  // a long file name gives way, not the cause after it
+  gfx::cl_WrappedText lines;  // a long line wraps upward: a file name cut short could not be found
 };
 
 st_State& State() {
@@ -95,9 +95,12 @@ void RenderEditorStatus(const base::cl_Window* windows) {
   st_State& state = State();
   if (state.status.text.empty()) return;
   const float room = static_cast<float>(base::sys::GetWindowWidth()) - 2.0f * kMargin;
-  // Kept between frames: cutting a long line anew each frame measured it over and over.
-  const std::string& shown = state.cut.Get(state.status.text.c_str(), room);
-  const base::st_ScreenRect band{kMargin - 1.0f, GetEditorStatusTop(), kMargin + 1.0f + gfx::GetTextWidth(shown.c_str()),
+  // Kept between frames: wrapping a long line anew each frame measured it over and over. The
+  // lines past the first rise above the band.
+  const std::string& shown = state.lines.Get(state.status.text.c_str(), room);
+  const base::tVector2<float> size = gfx::GetTextSize(shown.c_str());
+  const float above = std::max(0.0f, size.y - gfx::GetTextSize("Ag").y);
+  const base::st_ScreenRect band{kMargin - 1.0f, GetEditorStatusTop() - above, kMargin + 1.0f + size.x,
                                  static_cast<float>(base::sys::GetWindowHeight())};
   if (windows && AnyShownWindowMeets(*windows, band)) return;
   gfx::DrawTextOutlined(static_cast<int>(kMargin), static_cast<int>(band.top + kTextDrop), shown.c_str(),

@@ -34,10 +34,11 @@ const st_EditorStatus& GetEditorStatus();
 // game, the viewer; popup menus aside) begins new work, and a line shown before this frame goes.
 // The outcome that came with it (the answer that ended a tool) stays.
 void FollowEditorWindows(const base::cl_GUI& gui);
-// The top of the band at the window's foot that the line takes: texts of windows stay above it.
+// The top of the band at the window's foot that the line takes: texts of windows stay above it
+// (a line that wraps rises above it, and is not drawn where a window stands).
 float GetEditorStatusTop();
-// The line in that band, fitted to the window's width by the middle of its longest word (a file
-// name) giving way, then its end; not drawn while a shown window below windows (null: none)
+// The line in that band, wrapped to the window's width, the lines past the first rising above it
+// (a file name is never cut short); not drawn while a shown window below windows (null: none)
 // reaches into it or a mini-game panel is open, so it never covers another text. Nothing without
 // a text.
 void RenderEditorStatus(const base::cl_Window* windows);

@@ -4,17 +4,18 @@
 #include <utility>
 
 #include "base/system.h"
+#include "quillane/editor/NameRules.h"
 
 namespace quillane {
 
 cl_EnterLabelDialog* cl_EnterLabelDialog::Open(base::cl_Window* listener, base::Variant answer,
-                                               base::tString<base::BaseString> text) {
-  return new cl_EnterLabelDialog(listener, std::move(answer), std::move(text));
+                                               base::tString<base::BaseString> text, tNameCheck check) {
+  return new cl_EnterLabelDialog(listener, std::move(answer), std::move(text), std::move(check));
 }
 
 cl_EnterLabelDialog::cl_EnterLabelDialog(base::cl_Window* listener, base::Variant answer,
-                                         base::tString<base::BaseString> text)
-    : m_answer(std::move(answer)), m_text(std::move(text)), m_listener(listener) {
+                                         base::tString<base::BaseString> text, tNameCheck check)
+    : m_answer(std::move(answer)), m_text(std::move(text)), m_listener(listener), m_check(std::move(check)) {
   LoadFromFile("GUI.xml", "EnterLabel");
   if (base::cl_Window* field = FindByLabel("Label")) {
     field->m_Value.set_string(m_text.c_str());
@@ -32,8 +33,9 @@ bool cl_EnterLabelDialog::ProcessEvent(const base::Variant& event) {
     const char* typed = field ? field->m_Value.get_string() : nullptr;
     m_text = typed ? typed : "";
     // Refused where it is typed, with the reason: nothing happening looked like a dead button.
-    if (m_text.empty()) {
-      if (base::cl_Window* why = FindByLabel("Why")) why->m_Value.set_string(kEmptyRefusal);
+    const std::string why = m_check ? m_check(m_text.c_str()) : m_text.empty() ? kEmptyRefusal : std::string();
+    if (!why.empty()) {
+      ShowRefusal(*this, why);
       return true;
     }
     if (!m_answer.is_element()) m_answer.set_element("LabelEntered");  // a caller's nil answer

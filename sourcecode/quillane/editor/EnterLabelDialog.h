@@ -4,6 +4,9 @@
 // "Cancel" a bare "Cancel", and closes. The caller makes it modal (base::cl_GUI::AddModalWindow).
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "base/String.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
@@ -12,14 +15,19 @@ namespace quillane {
 
 class cl_EnterLabelDialog : public base::cl_Panel {
  public:
-  // A new dialog (not yet in a GUI) showing text in its field "Label"; listener is not owned and
-  // must outlive it.
-  static cl_EnterLabelDialog* Open(base::cl_Window* listener, base::Variant answer,
-                                   base::tString<base::BaseString> text);
-  cl_EnterLabelDialog(base::cl_Window* listener, base::Variant answer, base::tString<base::BaseString> text);
+  // Why a typed name is refused, as a sentence for the dialog; empty: taken.
+  using tNameCheck = std::function<std::string(const char* name)>;
 
-  // "Ok" with an empty field is refused: the dialog stays open and says why (kEmptyRefusal, in its
-  // text "Why"); every event is consumed.
+  // A new dialog (not yet in a GUI) showing text in its field "Label"; listener is not owned and
+  // must outlive it. check holds the names to its rule (ElementNameRefusal); without one only an
+  // empty name is refused.
+  static cl_EnterLabelDialog* Open(base::cl_Window* listener, base::Variant answer,
+                                   base::tString<base::BaseString> text, tNameCheck check = nullptr);
+  cl_EnterLabelDialog(base::cl_Window* listener, base::Variant answer, base::tString<base::BaseString> text,
+                      tNameCheck check = nullptr);
+
+  // "Ok" with a name the check refuses (an empty one, kEmptyRefusal, without a check) leaves the
+  // dialog open, saying why under its buttons (ShowRefusal); every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
 
   static constexpr const char* kEmptyRefusal = "A name cannot be empty";
@@ -30,6 +38,7 @@ class cl_EnterLabelDialog : public base::cl_Panel {
   base::Variant m_answer;
   base::tString<base::BaseString> m_text;
   base::cl_Window* m_listener;
+  tNameCheck m_check;
 };
 
 }  // namespace quillane

@@ -11,6 +11,7 @@
 #include "base/math/Random.h"
 #include "base/math/VectorTools.h"
 #include "base/system.h"
+#include "graphics/draw/Draw.h"
 
 namespace quillane {
 
@@ -22,6 +23,9 @@ constexpr uint16_t kCtrlModifier = 2;
 // The mouse position the locator's angles are measured from: the middle of the screen it was
 // made for.
 constexpr float kMouseCentreX = 640.0f, kMouseCentreY = 512.0f;
+// Its two lines, below the editor's "no active scene" and where its first screen's hint stands.
+constexpr int kTextX = 8, kTextY = 28, kTextStep = 20;
+constexpr uint32_t kHintColour = 0xFFA0A0A0u;
 
 }  // namespace
 
@@ -50,6 +54,7 @@ void cl_Pile::Reset() {
 cl_HeileWelt* cl_HeileWelt::Create() { return new cl_HeileWelt(); }
 
 cl_HeileWelt::cl_HeileWelt() {
+  m_Label = kLabel;
   Generate();
   m_camera.SetViewportRect(0.0f, 0.0f, static_cast<float>(base::sys::GetWindowWidth()),
                            static_cast<float>(base::sys::GetWindowHeight()));
@@ -94,6 +99,13 @@ void cl_HeileWelt::Update(float dt) {
   m_locators[1].SetOrientation(orientation);
   m_world.tickTimer -= dt;
   if (m_world.tickTimer < 0.0f) m_world.tickTimer += kTick;
+}
+
+void cl_HeileWelt::Render(float, float) {
+  // Without them an open tool looked like a menu entry that did nothing.
+  gfx::DrawText(kTextX, kTextY, "Pile grid: piles raised from noise, steered by the mouse; it draws nothing.",
+                kHintColour);
+  gfx::DrawText(kTextX, kTextY + kTextStep, "Escape, or \"Pile grid\" in the editor menu, closes it.", kHintColour);
 }
 
 bool cl_HeileWelt::ProcessInput(base::ICMD& cmd) {

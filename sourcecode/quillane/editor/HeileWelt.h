@@ -1,7 +1,7 @@
 // The pile-grid tool, an experimental editor window: a 64 x 64 grid of piles, each a column of
 // height spans of one material, raised from Perlin noise, with a palette of 256 colours, a camera
-// and three locators that the mouse turns. The world is built and steered but not drawn; the
-// window takes only the mouse drags it uses, and Escape closes it.
+// and three locators that the mouse turns. The world is built and steered but not drawn (the window
+// says so); the window takes only the mouse drags it uses, and Escape closes it.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ struct st_PileWorld {
 
 class cl_HeileWelt : public base::cl_Panel {
  public:
+  static constexpr const char* kLabel = "Pile Grid";  // the menu's entry closes the open one by it
   static constexpr float kMinDistance = 140.0f;
   static constexpr float kMaxDistance = 800.0f;
 
@@ -53,7 +54,9 @@ class cl_HeileWelt : public base::cl_Panel {
   // Builds the grid: noise terrain, a random palette with grey (1) and blue (2), and a blue
   // column from 6 to 30 on the centre pile.
   void Generate();
-  void Render(float, float) override {}  // nothing is drawn
+  // The world is not drawn: two lines say what the tool is, that it draws nothing and how it is
+  // left, where the editor's first screen has its own lines.
+  void Render(float, float) override;
   // The mouse turns the second locator (and, with the right button held, rolls it); the tick timer.
   void Update(float dt) override;
   // Mouse moves with the left button held turn the camera, or with Ctrl set its distance; Escape

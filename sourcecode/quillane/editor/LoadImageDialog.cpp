@@ -17,6 +17,7 @@
 #include "quillane/editor/CropTool.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceLightTool.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneRecord.h"
@@ -272,7 +273,12 @@ void cl_LoadImageDialog::ChooseSelected() {
   m_selected = chosen.front()->m_Label;
   const base::tString<base::BaseString> extension = base::GetFileExtension(m_selected);
   base::tString<base::BaseString> path;
-  if (const cl_Scene* scene = cl_Editor::GetEditedScene()) {
+  // Only a picture is previewed, and only a scene's own browser looks in the scene's folder: a
+  // level or a nav mesh read as a picture there was only an error.
+  const bool picture = extension == "tga" || extension == "bmp" || extension == "png" || extension == "jpg" ||
+                       extension == "jpeg" || extension == "tst";
+  const cl_Scene* scene = MakesLayer() || m_mode == "Lights" ? cl_Editor::GetEditedScene() : nullptr;
+  if (picture && scene) {
     path = scene->GetScenePath();
     if (extension == "tst") {
       // A strip is previewed by its first frame.
@@ -330,6 +336,10 @@ void cl_LoadImageDialog::Accept() {
     // over or typed with nothing chosen; the editor says why it refuses a name (an empty one).
     const base::tString<base::BaseString> name = FieldText("label");
     const bool chosen = !m_selected.empty() && name == base::StripExtension(m_selected);
+    if (const std::string why = chosen || !m_nameCheck ? std::string() : m_nameCheck(name.c_str()); !why.empty()) {
+      ShowRefusal(*this, why);
+      return;
+    }
     Close();
     base::Variant answer;
     answer.set_element("SelectXML");
@@ -349,10 +359,15 @@ void cl_LoadImageDialog::Accept() {
       ShowEditorStatus(why, true);
       return;
     }
-  // A layer is named by its label: without one it would be numbered ("2") without a word.
-  if (MakesLayer() && !m_selected.empty() && FieldText("label").empty()) {
-    ShowEditorStatus(kNoLayerName, true);
-    return;
+  // A layer is named by its label: without one it would be numbered ("2") without a word, and one
+  // of blanks or with a blank at an end reads as another.
+  if (MakesLayer() && !m_selected.empty()) {
+    const base::tString<base::BaseString> name = FieldText("label");
+    if (const std::string why = name.empty() ? kNoLayerName : ElementNameRefusal(m_mode.c_str(), name.c_str());
+        !why.empty()) {
+      ShowRefusal(*this, why);
+      return;
+    }
   }
   // Closed before the answer goes out: the listener may open the next dialog in its place.
   Close();

@@ -1,7 +1,8 @@
 // cl_LoadImageDialog: the editors' one file browser (layout "ImageLoad"): a list of files that the
 // caller fills ("FileNames"), a name field ("label") and a preview. Its mode says what it answers
 // on "Ok": the scene editor's element groups an "AddElement" with a "Layer" (images go on to the
-// crop tool, except for the sky), "Lights" the light-type dialog's answer with the chosen file,
+// crop tool, except for the sky; a layer's name is held to the editor's name rules, NameRules.h),
+// "Lights" the light-type dialog's answer with the chosen file,
 // and the mini-game editors "SelectImage", "SelectXML" or "SelectFolder" (not before a file is
 // chosen, but for a save, which answers the name in "label": the chosen file, or a name typed
 // there). The caller makes it modal; the dialog closes itself on "Ok" and "Cancel". A large
@@ -9,6 +10,7 @@
 // the crop tool as read; one larger than a scene picture may be is refused for a layer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/Imaging.h"
@@ -43,8 +45,12 @@ class cl_LoadImageDialog : public base::cl_Panel {
   // A picture larger than this a side is previewed from a copy sampled down to it: the box shows
   // no more.
   static constexpr int kPreviewSide = 1024;
-  // "Ok" for a layer with its name emptied: refused, the dialog stays, the status line says this.
+  // "Ok" for a layer with its name emptied: refused, the dialog stays and says this under it.
   static constexpr const char* kNoLayerName = "A layer needs a name: type one under \"Name:\", then Ok";
+
+  // Why a name typed for a save ("MinigameSaveXML") is refused, as a sentence; empty: taken. "Ok"
+  // on a refused name leaves the dialog open, saying why under it.
+  void SetNameCheck(std::function<std::string(const char* name)> check) { m_nameCheck = std::move(check); }
 
   // Remembers path; loads it while "ShowPreview" is on (one larger than cl_CropTool::kQuickSide a side
   // at the next frame but one, the preview box saying it is read); then shows the preview, its
@@ -96,6 +102,7 @@ class cl_LoadImageDialog : public base::cl_Panel {
   base::tString<base::BaseString> m_previewPath;
   base::Variant m_answer;
   base::cl_Window* m_listener;
+  std::function<std::string(const char* name)> m_nameCheck;
 };
 
 }  // namespace quillane

@@ -9,6 +9,7 @@
 #include "graphics/gfx.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EnterLabelDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceTools.h"
 #include "quillane/scene/Scene.h"
 
@@ -77,7 +78,9 @@ bool cl_PlaceHotspotTool::ProcessInput(base::ICMD& cmd) {
     answer.set_element("LabelEntered");
     Show(false);
     if (base::cl_GUI* gui = GetGUI())
-      gui->AddModalWindow(cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Hotspot")));
+      gui->AddModalWindow(
+          cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Hotspot"),
+                                    [](const char* name) { return ElementNameRefusal("HotSpots", name); }));
   } else if (cmd.key == base::key::Escape) {
     EndPlacementTool(this, m_listener);
     return true;

@@ -11,6 +11,7 @@
 #include "graphics/gfx.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EnterLabelDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceTools.h"
 #include "quillane/scene/Scene.h"
 
@@ -118,7 +119,9 @@ bool cl_PlaceLocatorTool::ProcessInput(base::ICMD& cmd) {
     answer.set_element("LabelEntered");
     Show(false);
     if (base::cl_GUI* gui = GetGUI())
-      gui->AddModalWindow(cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Locator")));
+      gui->AddModalWindow(
+          cl_EnterLabelDialog::Open(this, answer, base::tString<base::BaseString>("Locator"),
+                                    [](const char* name) { return ElementNameRefusal("Locators", name); }));
   } else if (cmd.key == base::key::Enter) {
     m_enterRefused = true;
   } else if (cmd.key == base::key::Escape) {

@@ -18,6 +18,7 @@
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/LayerMenus.h"
 #include "quillane/editor/LoadImageDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/PlaceHotspotTool.h"
 #include "quillane/editor/PlaceLocatorTool.h"
 #include "quillane/editor/SceneCompile.h"
@@ -33,6 +34,7 @@ namespace {
 
 using base::kWhite;
 using base::kOutline;
+constexpr uint32_t kUnreadableRed = 0xFFB01010u;  // dark enough to read on the tree's white field
 constexpr int kLargestTextureSide = 4096;                // the largest texture side the README allows
 constexpr int kViewWidth = 1024, kViewHeight = 640;  // the game's view of a scene
 constexpr float kTitleMargin = 16.0f;                // the title bar's room beside its text
@@ -83,24 +85,6 @@ int IntOf(const base::Variant& element, const char* name) {
 // What a status line about an element names it by.
 std::string ElementKey(const base::tString<base::BaseString>& group, const base::tString<base::BaseString>& label) {
   return std::string(group.c_str()) + "/" + label.c_str();
-}
-
-// Scripts answer hotspots and locators by functions named after them ("OnTrigger_<label>",
-// "OnEnter_<label>"): only letters A-Z, digits and "_" can stand in such a name.
-bool CanEndFunctionName(const base::tString<base::BaseString>& label) {
-  if (label.empty()) return false;
-  for (const char* c = label.c_str(); *c; ++c)
-    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_'))
-      return false;
-  return true;
-}
-
-// Why no script can answer the hotspot or locator of that label; empty when one can.
-std::string UncallableLabelNote(const char* group, const base::tString<base::BaseString>& label) {
-  const char* prefix = base::str::equals(group, "HotSpots") ? "OnTrigger_" : base::str::equals(group, "Locators") ? "OnEnter_" : nullptr;
-  if (!prefix || CanEndFunctionName(label)) return std::string();
-  return std::string("no script can answer it: \"") + prefix + label.c_str() +
-         "\" is no function name (letters A-Z, digits and _ only)";
 }
 
 // The scene takes the size of a picture: one that cannot be a texture or does not fill the view
@@ -178,7 +162,8 @@ base::tString<base::BaseString> FormatElementInfo(const base::Variant& element, 
                IntOf(element, "y"), IntOf(element, "w"), IntOf(element, "h"), IntOf(element, "use_background_pixels"));
     if (element.get_attribute("ysort")) line.print(" YSort:%i", IntOf(element, "ysort"));
   }
-  if (const std::string note = UncallableLabelNote(group, label); !note.empty()) line.print(" - %s", note.c_str());
+  if (const std::string note = UncallableLabelNote(group, label.c_str()); !note.empty())
+    line.print(" - %s", note.c_str());
   return line;
 }
 
@@ -253,8 +238,9 @@ void cl_SceneEditorPanel::RebuildResourceTree() {
 
   base::Variant list;
   list.set_element("List");
+  // The empty stand-in's groups would look like a scene without elements.
   const base::Variant& description = scene->GetSettings();
-  for (int g = 0; g < description.size(); ++g) {
+  for (int g = 0; !scene->IsProjectUnreadable() && g < description.size(); ++g) {
     const base::Variant& group = description[g];
     const char* name = group.get_label();
     if (!group.is_element() || !name) continue;
@@ -301,14 +287,19 @@ void cl_SceneEditorPanel::Render(float x, float y) {
   base::tString<base::BaseString> selectedGroup, selectedLabel;
   const bool editable =
       elementSelected && GetSelectedElement(selectedGroup, selectedLabel) && HasPropertyMenu(selectedGroup);
-  const std::pair<const char*, bool> states[] = {{"Add", groupSelected},    {"Remove", elementSelected},
-                                                 {"Edit", editable},        {"Up", elementSelected},
-                                                 {"Down", elementSelected}, {"Test", canTest}};
+  // A project that cannot be read gives the panel nothing to act on: every change and the compile
+  // would be refused. The tree's place says why instead.
+  const bool readable = scene && !scene->IsProjectUnreadable();
+  const std::pair<const char*, bool> states[] = {
+      {"Add", readable && groupSelected}, {"Remove", readable && elementSelected}, {"Edit", readable && editable},
+      {"Up", readable && elementSelected}, {"Down", readable && elementSelected}, {"Test", readable && canTest},
+      {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
   if (!HasFlag(base::WF_HIDDEN)) {
     UpdateRect(x, y);
     RenderChildren(x, y);
+    if (scene && !readable && tree) DrawUnreadableProject(*scene, *tree);
   }
   base::tString<base::BaseString> lazy;
   lazy.print("Lazy Compile: %s", Editor_LazyCompile ? "ON" : "OFF");
@@ -318,6 +309,15 @@ void cl_SceneEditorPanel::Render(float x, float y) {
   if (!scene || !GetSelectedElement(group, label, ordinal)) return;
   if (const base::Variant* element = scene->FindElementDescription(group.c_str(), label.c_str(), ordinal))
     DrawElementInfo(*element, group.c_str());
+}
+
+void cl_SceneEditorPanel::DrawUnreadableProject(const cl_Scene& scene, const base::cl_Window& tree) {
+  const base::st_ScreenRect& r = tree.m_AbsRect;
+  constexpr float kInset = 4.0f;
+  const std::string text = scene.GetProjectProblem() + "\n\nNothing is changed or compiled until the file reads: " +
+                           "mend it by hand, and it is read again.";
+  const std::string& shown = m_unreadable.Get(text.c_str(), r.right - r.left - 2.0f * kInset);
+  gfx::DrawText(static_cast<int>(r.left + kInset), static_cast<int>(r.top + kInset), shown.c_str(), kUnreadableRed);
 }
 
 void cl_SceneEditorPanel::DrawElementInfo(const base::Variant& element, const char* group) {

@@ -2,7 +2,8 @@
 // "ResourceList" shows the scene description's groups and their elements; "Add", "Remove",
 // "Edit", "Up" and "Down" change them through the scene's editing operations and rewrite the
 // project file after every change (a failure shown on the editor's status line); "Compile"
-// writes the scene's ".dat". A new element takes a label no other of its group has. The file browser, the
+// writes the scene's ".dat"; over a project that cannot be read every button is disabled and the
+// tree's place says why. A new element takes a label no other of its group has. The file browser, the
 // crop tool, the item dialog and the layer menus answer it with "AddElement" / "UpdateElement".
 // It keeps no element data of its own. Opened only while the editor has a scene, and closes itself
 // when that scene goes, with the layer menus it opened.
@@ -46,6 +47,9 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   // The tree from the scene description, open groups kept open and the selection kept.
   void RebuildResourceTree();
   void DrawElementInfo(const base::Variant& element, const char* group);
+  // Where the tree stands, why the project cannot be read (its line) and that it is read again
+  // once mended; the buttons are disabled meanwhile.
+  void DrawUnreadableProject(const cl_Scene& scene, const base::cl_Window& tree);
   // Answers, buttons and updates; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
 
@@ -78,6 +82,7 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   void Store(const char* group, const base::Variant& before);
 
   gfx::cl_WrappedText m_info;  // the selected element's summary, wrapped again only when it changes
+  gfx::cl_WrappedText m_unreadable;  // why the project cannot be read, in the tree's place
   cl_EditedSceneWatch m_watch;  // the scene the panel was opened on
 };
 

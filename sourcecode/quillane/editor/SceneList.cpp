@@ -83,8 +83,11 @@ bool AddScene(base::Variant& list, const char* name) {
   return true;
 }
 
-void RemoveScene(base::Variant& list, const char* label) {
-  if (list.is_element()) base::variant_remove_elements_by_attribute_value(list, "label", label ? label : "");
+int RemoveScene(base::Variant& list, const char* label) {
+  if (!list.is_element()) return 0;
+  const int before = list.size();
+  base::variant_remove_elements_by_attribute_value(list, "label", label ? label : "");
+  return before - list.size();
 }
 
 void SortSceneList(base::Variant& list) {

@@ -31,8 +31,8 @@ void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list
 
 // Appends "Scene" {label = name} and sorts the list. False, adding nothing, for an empty name.
 bool AddScene(base::Variant& list, const char* name);
-// Removes every scene whose label is label.
-void RemoveScene(base::Variant& list, const char* label);
+// Removes every scene whose label is label; how many it removed.
+int RemoveScene(base::Variant& list, const char* label);
 // Sorts the scenes ascending by label, byte-wise; a child without a label stays where it is and
 // the scenes on either side of it are sorted apart.
 void SortSceneList(base::Variant& list);

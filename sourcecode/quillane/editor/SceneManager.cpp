@@ -65,11 +65,28 @@ bool cl_SceneManagerPanel::Init(base::StaticVariantIterator) {
   return true;
 }
 
-void cl_SceneManagerPanel::FillSceneList() {
+void cl_SceneManagerPanel::FillSceneList(const char* select) {
   base::Variant entries;
   FillSceneEntries(cl_Editor::GetSceneList(), entries);
+  // The row asked for, else the one selected before, where it stands in the list now.
+  base::tString<base::BaseString> selected(select ? select : "");
+  if (selected.empty())
+    if (base::cl_Window* list = FindByLabel("SceneList")) selected = list->GetSelectedLabel();
+  for (int i = 0; i < entries.size() && !selected.empty(); ++i) {
+    base::tString<base::BaseString> label;
+    if (entries[i].get_attribute_string("label", label) && label == selected)
+      entries[i].attribute("selected")->set_int(1);
+  }
   ShowList(*this, "SceneList", entries);
   if (base::cl_Window* lazy = FindByLabel("LazyCompile")) lazy->m_Value.set_int(Editor_LazyCompile ? 1 : 0);
+  if (const cl_Editor* editor = cl_Editor::GetEditor()) m_readings = editor->GetSceneListReadings();
+}
+
+void cl_SceneManagerPanel::Update(float dt) {
+  cl_Panel::Update(dt);
+  // The list was read again from disk (another program changed it): the rows show it.
+  if (const cl_Editor* editor = cl_Editor::GetEditor(); editor && editor->GetSceneListReadings() != m_readings)
+    FillSceneList();
 }
 
 bool cl_SceneManagerPanel::ProcessEvent(const base::Variant& event) {
@@ -106,12 +123,22 @@ void cl_SceneManagerPanel::AskRemove() {
 void cl_SceneManagerPanel::RemovePending() {
   cl_Editor* editor = cl_Editor::GetEditor();
   if (!editor || m_pendingRemoval.empty()) return;
-  RemoveScene(editor->GetSceneList(), m_pendingRemoval.c_str());
-  SaveList(*editor, std::string("Removed \"") + m_pendingRemoval.c_str() + "\" from " + cl_Editor::kSceneListFile);
+  // From the list as it stands on disk: what another program added or took out since stays so.
+  editor->ReadChangedSceneList();
+  const std::string scene = m_pendingRemoval.c_str();
+  if (!editor->IsSceneListUnreadable() && RemoveScene(editor->GetSceneList(), scene.c_str()) == 0) {
+    ShowEditorStatus("\"" + scene + "\" is no longer listed in " + cl_Editor::kSceneListFile +
+                         " (another program took it out); nothing written",
+                     false);
+  } else {
+    SaveList(*editor, "Removed \"" + scene + "\" from " + cl_Editor::kSceneListFile);
+  }
   FillSceneList();
 }
 
 void cl_SceneManagerPanel::OfferNewScenes() {
+  // The dialog offers the folders the list on disk does not name.
+  if (cl_Editor* editor = cl_Editor::GetEditor()) editor->ReadChangedSceneList();
   base::Variant folders;
   base::ListDirectory(folders, kScenesFolder, "*.*", false);
   base::Variant entries;
@@ -153,9 +180,12 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
     return;
   }
   if (!editor) return;
-  AddScene(editor->GetSceneList(), name.c_str());
+  editor->ReadChangedSceneList();
+  // A list that cannot be read gains nothing: SaveList refuses it and says why.
+  if (!editor->IsSceneListUnreadable()) AddScene(editor->GetSceneList(), name.c_str());
   SaveList(*editor, std::string("Added \"") + name.c_str() + "\" to " + cl_Editor::kSceneListFile);
-  FillSceneList();
+  // The new row selected where the sorted list put it: "Edit" then opens it, not the row below.
+  FillSceneList(name.c_str());
 }
 
 // ---- the new-scene dialog

@@ -1,6 +1,7 @@
 // The scene manager (layout "Scene Manager"): the editor's scene list with "Add" (a folder under
 // "Scenes" chosen in the modal cl_NewScene dialog, layout "NewScene"), "Remove", and "Edit", which
-// opens the selected scene for the scene editor. Every change rewrites "scenes/scenes.xml".
+// opens the selected scene for the scene editor. Every change rewrites "scenes/scenes.xml", read
+// again first when another program changed it.
 #pragma once
 
 #include "base/String.h"
@@ -14,8 +15,11 @@ class cl_SceneManagerPanel : public base::cl_Panel {
 
   // Takes the label kLabel, loads the layout and fills the list; the description is not read.
   bool Init(base::StaticVariantIterator desc) override;
-  // "SceneList" shows the list; "LazyCompile" the tweakable "Editor_LazyCompile".
-  void FillSceneList();
+  // "SceneList" shows the list, the row of select selected (null: the row selected before, where
+  // it is still listed); "LazyCompile" the tweakable "Editor_LazyCompile".
+  void FillSceneList(const char* select = nullptr);
+  // The rows follow the list when the editor read it again from disk.
+  void Update(float dt) override;
   // "Add", "Remove", "Edit" and the answers of the dialogs they open; false for every event.
   // "Remove" asks first, naming the scene and the list file, and removes it on Yes. "Remove" and
   // "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
@@ -30,6 +34,7 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   void RemovePending();  // its Yes
 
   base::tString<base::BaseString> m_pendingRemoval;  // the scene the open question names
+  int m_readings = 0;  // the editor's readings of the list when the rows were filled
 };
 
 class cl_NewScene : public base::cl_Panel {

@@ -71,6 +71,17 @@ bool cl_Layer::Load(const base::Variant& description, bool lazy, bool compressAl
   int useBackgroundPixels = 0;
   description.get_attribute_int("use_background_pixels", useBackgroundPixels);
   if (m_label == "blur") compressAllowed = false;
+  // The game reads a scene from the data folder alone: a picture outside it (a path edited by
+  // hand) would be drawn here and missing there.
+  base::tString<base::BaseString> full = m_scene ? m_scene->GetScenePath() : base::tString<base::BaseString>();
+  full += m_file;
+  if (const char* outside = base::OutsideDataFolderProblem(full.c_str())) {
+    m_file = full;
+    SetUnread(full.c_str(), std::string(outside) + ": a scene's pictures are read from the data folder alone");
+    base::sys::Output("ERROR: scene '%s': picture '%s' %s\n", m_scene ? m_scene->GetName().c_str() : "", full.c_str(),
+                      m_unreadCause.c_str());
+    return true;
+  }
   if (base::GetFileExtension(m_file) == "tst") return LoadStrip(description, lazy);
   LoadBitmap(lazy, compressAllowed, useBackgroundPixels);
   return true;

@@ -74,6 +74,7 @@ void cl_Scene::Clear() {
   ResetCameraViewport();
   m_settings.set_nil();
   m_projectUnreadable = false;
+  m_projectProblem.clear();
   m_name.clear();
   m_width = m_height = 0.0f;
   m_exposure = m_characterScale = 1.0f;

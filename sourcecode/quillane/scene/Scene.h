@@ -14,6 +14,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileWatch.h"
 #include "graphics/Camera.h"
 #include "quillane/scene/Layer.h"
 #include "quillane/scene/SceneElements.h"
@@ -97,6 +98,10 @@ class cl_Scene {
   // stands there that cannot be read as a project: the description is then an empty stand-in,
   // and SaveProjectFile and Save refuse to write from it.
   bool LoadProjectFile(const char* name);
+  // The last LoadProjectFile failed: the reader's cause (the file, its line and what is wrong);
+  // empty after a read that did not fail.
+  bool IsProjectUnreadable() const { return m_projectUnreadable; }
+  const std::string& GetProjectProblem() const { return m_projectProblem; }
   // Temporary file, rename; false when it failed. Afterwards the description's numbers are the
   // file's (six digits). Refused (logged, false) while IsProjectFileChanged: what another program
   // put there is not written over.
@@ -235,11 +240,10 @@ class cl_Scene {
   base::tString<base::BaseString> m_protocol;
   std::vector<st_UnreadSceneFile> m_unreadFiles;
   bool m_projectUnreadable = false;  // LoadProjectFile failed: nothing may be written from it
+  std::string m_projectProblem;      // its cause
   // "ProjectFile.xml" as this scene last read or wrote it, to tell another program's change.
   void RememberProjectFile();
-  bool m_projectOnDisk = false;
-  std::string m_projectBytes;
-  mutable int64_t m_projectTime = 0;  // its write time; a touch without a change moves it on
+  base::cl_FileWatch m_projectFile;
 };
 
 }  // namespace quillane

@@ -134,6 +134,11 @@ void cl_SceneLight::ReadFromDescription(const base::Variant& element, const char
   if (!element.get_attribute_string("file", file) || file.empty()) return;
   base::tString<base::BaseString> path(scenePath);
   path += file;
+  if (const char* outside = base::OutsideDataFolderProblem(path.c_str())) {
+    base::sys::Output("Warning: light picture %s %s: the game reads a scene from the data folder alone; not used\n",
+                      path.c_str(), outside);
+    return;
+  }
   base::cl_Bitmap32 picture;
   if (!base::FileExists(path) ||
       !base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &picture)) {

@@ -280,7 +280,8 @@ void cl_Scene::ReadHotspotOffsets() {
 bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
   const base::tString<base::BaseString> path = GetDataPath(m_name.c_str());
   if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: the project could not be read; the scene is not compiled\n", path.c_str());
+    base::sys::Output("ERROR: %s: the project could not be read (%s); the scene is not compiled\n", path.c_str(),
+                      m_projectProblem.c_str());
     return false;
   }
   // A number the game cannot use would be written as it stands (infinity, a size of 0).

@@ -112,8 +112,10 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   // Before the read: a change in between is then seen as one, and read again.
   RememberProjectFile();
   m_settings.set_nil();
+  base::cl_ErrorCatcher errors;
   const base::xml::en_OptionalRead read = base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules());
   const bool ok = read != base::xml::READ_FAILED;
+  m_projectProblem = ok ? std::string() : errors.Cause((std::string(path.c_str()) + ": cannot be read").c_str());
   if (read != base::xml::READ_OK || !m_settings.is_element()) {
     m_settings.set_element("Project");
     m_settings.attribute("name")->set_string(name);
@@ -129,7 +131,7 @@ bool cl_Scene::SaveProjectFile() {
   path += "ProjectFile.xml";
   // The empty stand-in of a file that could not be read must never replace it.
   if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: could not be read; not written over\n", path.c_str());
+    base::sys::Output("ERROR: %s: could not be read (%s); not written over\n", path.c_str(), m_projectProblem.c_str());
     return false;
   }
   if (IsProjectFileChanged()) {
@@ -145,7 +147,7 @@ bool cl_Scene::SaveProjectFile() {
   if (!base::xml::write_file(m_settings, path.c_str())) return false;
   RememberProjectFile();
   base::Variant stored;
-  if (m_projectOnDisk && base::xml::read_text(stored, m_projectBytes.c_str(), path.c_str()))
+  if (m_projectFile.was_on_disk() && base::xml::read_text(stored, m_projectFile.bytes().c_str(), path.c_str()))
     TakeStoredNumbers(m_settings, stored);
   return true;
 }
@@ -153,26 +155,11 @@ bool cl_Scene::SaveProjectFile() {
 void cl_Scene::RememberProjectFile() {
   base::tString<base::BaseString> path = GetScenePath();
   path += "ProjectFile.xml";
-  base::Binary bytes;
-  // Only a regular file is read: a FIFO in its place would block.
-  m_projectOnDisk = platform::os::IsRegularFile(path.c_str()) &&
-                    platform::os::GetWriteTime(path.c_str(), m_projectTime) && base::LoadFile(path.c_str(), bytes);
-  m_projectBytes.assign(BytesOf(bytes));
+  if (m_projectFile.path() != path.c_str()) m_projectFile.set_path(path.c_str());
+  m_projectFile.remember();
 }
 
-bool cl_Scene::IsProjectFileChanged() const {
-  base::tString<base::BaseString> path = GetScenePath();
-  path += "ProjectFile.xml";
-  int64_t time = 0;
-  if (!platform::os::IsRegularFile(path.c_str()) || !platform::os::GetWriteTime(path.c_str(), time)) return false;
-  const int64_t size = platform::os::GetFileSize(path.c_str());
-  if (m_projectOnDisk && time == m_projectTime && size == static_cast<int64_t>(m_projectBytes.size())) return false;
-  base::Binary bytes;
-  if (!base::LoadFile(path.c_str(), bytes)) return false;
-  const bool same = m_projectOnDisk && BytesOf(bytes) == m_projectBytes;
-  if (same) m_projectTime = time;  // touched, not changed: not read again every time
-  return !same;
-}
+bool cl_Scene::IsProjectFileChanged() const { return m_projectFile.is_changed(); }
 
 void cl_Scene::ResetCameraViewport() {
   const base::tRectf r = GetGameViewportRect();

@@ -21,6 +21,7 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/image/TextureStrip.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/GamePanelTools.h"
 #include "quillane/scene/Scene.h"
@@ -55,7 +56,7 @@ constexpr float kOverlayGap = 10.0f;  // between the counters and the key help
 const char* kHelp =
     "Press:\n Up - speed up\n Down - speed down\n RETURN - start recording\n R - Restart\n P - Set Sample"
     "\n L - Load move list\n F1, F2, F3 - random dance presets\n D - demo: hide this text\n"
-    " Right click, \"Dance editor\" - leave";
+    " Escape, or right click and \"Dance editor\" - leave";
 // In demo mode the overlay hides, all but this line.
 const char* kDemoLine = "Demo mode: D shows the counters and keys";
 const char* kRecordingHelp =
@@ -237,6 +238,11 @@ void cl_DanceMinigameEditor::ToggleMenu() {
   auto* menu = new cl_DanceMenu(this);
   menu->Fill(m_Speed, m_TotalMoves, m_RecordedLength);
   gui->AddChild(menu);
+  // Its sheet stands where the 1024-pixel layout puts it: in a narrower window it reached past the
+  // right edge, its name field out of sight.
+  if (base::cl_Window* sheet = menu->GetChild(0))
+    base::KeepInside(*sheet, static_cast<float>(base::sys::GetWindowWidth()),
+                     static_cast<float>(base::sys::GetWindowHeight()));
   m_MenuOpen = true;
 }
 
@@ -281,6 +287,8 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   base::cl_ErrorCatcher errors;
   if (LoadMoveList(name.c_str())) {
     m_DanceName = name;
+    m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
+    m_OwnList.remember();
     return true;
   }
   // Never the editor's own: an "ok" under its name asks first, as for any other list.
@@ -339,12 +347,34 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
   m_DanceName = own;
+  m_OwnList.set_path(path.c_str());
+  m_OwnList.remember();
   m_MenuOpen = false;
   return true;
 }
 
 bool cl_DanceMinigameEditor::WouldWriteOver(const st_TypedName& target) const {
-  return target.problem.empty() && target.exists && (m_DanceName.empty() || target.file != m_DanceName + ".xml");
+  return target.problem.empty() && target.exists && !IsOwnList(target);
+}
+
+bool cl_DanceMinigameEditor::IsOwnList(const st_TypedName& target) const {
+  return !m_DanceName.empty() && target.file == m_DanceName + ".xml";
+}
+
+bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, std::string& question) {
+  question.clear();
+  if (WouldWriteOver(target)) {
+    question = std::string(kLevelFolder) + target.file.c_str() + " already exists. Write over it?";
+  } else if (target.problem.empty() && IsOwnList(target)) {
+    const st_OwnFileCheck own = CheckOwnFile(m_OwnList, *this, "the recording");
+    if (!own.problem.empty()) {
+      m_Message = ("Error: " + own.problem).c_str();
+      PlayErrorSound();
+      return false;
+    }
+    question = own.question;
+  }
+  return true;
 }
 
 // ---- overlay
@@ -474,10 +504,16 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
     // Resolved once: the question, and the write its Yes makes, name the one file the name stood
     // for when "ok" was pressed. The file as it is on disk: "Demo" stands for demo.xml where the
     // lookup finds that one.
+    // A name refused is said in the panel, which stays open for another.
+    const std::string why = FileNameRefusal(kLevelFolder, FieldText(this, "dance_name"), ".xml");
+    ShowRefusal(*this, why);
+    if (!why.empty()) return true;
     m_Asked = ResolveName(FieldText(this, "dance_name"));
-    base::String question;
-    question.print("%s%s already exists. Write over it?", kLevelFolder, m_Asked.file.c_str());
-    if (!m_Editor->WouldWriteOver(m_Asked) || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
+    // Another list of that name, or the editor's own one changed by another program since, is
+    // asked about first; the own one that no longer reads is not written over.
+    std::string question;
+    if (!m_Editor->QuestionBeforeSaving(m_Asked, question)) return true;
+    if (question.empty() || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
   } else if (button == "cancel") {
     m_Editor->SetMenuOpen(false);
     Close();

@@ -7,6 +7,9 @@
 // not yet saved asks first, and so does closing the editor. Main thread only.
 #pragma once
 
+#include <string>
+
+#include "base/file/FileWatch.h"
 #include "base/gui/GUI.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
@@ -24,8 +27,9 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
     explicit cl_DanceMenu(cl_DanceMinigameEditor* editor);
     void Fill(float speed, int moves, float time);  // the speed, the taps, the length; "needed" 0
     bool ProcessInput(base::ICMD& cmd) override;  // takes every command while it exists
-    // "ok" saves (and closes on success), first asking before another move list is written over;
-    // "cancel" closes; always true.
+    // "ok" saves (and closes on success), first asking before another move list, or the own one
+    // changed by another program, is written over (QuestionBeforeSaving); "cancel" closes; always
+    // true.
     bool ProcessEvent(const base::Variant& event) override;
 
    private:
@@ -64,6 +68,12 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   static st_TypedName ResolveName(const char* name);
   // The move list target stands for exists and is not the one loaded or last saved here.
   bool WouldWriteOver(const st_TypedName& target) const;
+  // target is the move list loaded or last saved here.
+  bool IsOwnList(const st_TypedName& target) const;
+  // What to ask before the recording is written as target: another existing list, or the own one
+  // changed by another program since (read again, CheckOwnFile); empty: nothing. False, the
+  // overlay saying why, when the own list changed so that it no longer reads: nothing is written.
+  bool QuestionBeforeSaving(const st_TypedName& target, std::string& question);
   // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
   // file that cannot be read is not: the overlay says why, the list and name stay as they were.
   bool LoadOwnMoveList(const base::String& file);
@@ -93,6 +103,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   float m_RecordedLength = 0.0f;  // from Enter to the F that ended the recording
   uint8_t m_PendingKey = 0;  // the key that asked before dropping the recording (0: closing)
   base::String m_Message;    // the outcome of the last action (a save, a load, a refused tap), until the next
+  base::cl_FileWatch m_OwnList;  // the move list of m_DanceName as last loaded or saved here
   gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
 };
 

@@ -2,8 +2,11 @@
 #include "quillane/editor/levels/LevelEditorTools.h"
 
 #include <cstring>
+#include <functional>
 
+#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
+#include "base/file/FileWatch.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
@@ -12,6 +15,8 @@
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EnterLabelDialog.h"
 #include "quillane/editor/LoadImageDialog.h"
+#include "quillane/editor/NameRules.h"
+#include "quillane/minigames/Minigame.h"
 
 namespace quillane {
 
@@ -35,30 +40,12 @@ bool Show(base::cl_Window* listener, base::cl_Window* dialog, float x, float y, 
   return true;
 }
 
-// The name dialog of a file name: "Ok" with the field empty answers too, with the empty name,
-// so that the editor says why it refuses that name as it says it for every other; the dialog
-// alone would stay open without a word.
-class cl_FileNameDialog : public cl_EnterLabelDialog {
- public:
-  cl_FileNameDialog(base::cl_Window* listener, const base::Variant& answer, const char* text)
-      : cl_EnterLabelDialog(listener, answer, text), m_listener(listener), m_answer(answer) {}
-
-  bool ProcessEvent(const base::Variant& event) override {
-    base::tString<base::BaseString> button;
-    const base::cl_Window* field = FindByLabel("Label");
-    const char* typed = field ? field->m_Value.get_string() : nullptr;
-    if (!IsButtonPressed(event, button) || button != "Ok" || (typed && *typed))
-      return cl_EnterLabelDialog::ProcessEvent(event);
-    m_answer.attribute("label")->set_string("");
-    Close();  // before the answer, as the dialog closes: the listener may open the next one
-    if (m_listener) m_listener->ProcessEvent(m_answer);
-    return true;
-  }
-
- private:
-  base::cl_Window* m_listener;  // not owned
-  base::Variant m_answer;
-};
+// A dialog's check of the name of a file of folder: ResolveTypedName's cause, as a sentence.
+std::function<std::string(const char*)> FileNameCheck(const char* folder, const char* extension) {
+  return [folder = std::string(folder), extension = std::string(extension)](const char* typed) {
+    return FileNameRefusal(folder.c_str(), typed, extension.c_str());
+  };
+}
 
 }  // namespace
 
@@ -83,10 +70,14 @@ bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* t
   return Show(listener, cl_EnterLabelDialog::Open(listener, element, text ? text : ""), x, y, x >= 0.0f);
 }
 
-bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text) {
+bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,
+                        const char* extension) {
   base::Variant element;
   element.set_element(answer);
-  return Show(listener, new cl_FileNameDialog(listener, element, text ? text : ""), 0.0f, 0.0f, false);
+  // A name refused (an empty one too) is refused in the dialog with its cause: it stays open.
+  return Show(listener,
+              cl_EnterLabelDialog::Open(listener, element, text ? text : "", FileNameCheck(folder, extension)), 0.0f,
+              0.0f, false);
 }
 
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
@@ -101,6 +92,9 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
     files->SetFlag(base::WF_REBUILD, true);
   }
   if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string(name ? name : "");
+  // A name typed for a save is the folder's file of the pattern's extension.
+  if (std::strcmp(mode, "MinigameSaveXML") == 0 && pattern && pattern[0] == '*')
+    dialog->SetNameCheck(FileNameCheck(folder, pattern + 1));
   // The layout's title reads "Open file": a save must not look like a load.
   if (std::strcmp(mode, "MinigameSaveXML") == 0)
     if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = "Save level";
@@ -124,9 +118,10 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   path += stem + extension;
   if (const char* problem = base::PlainNameProblem(stem.c_str())) {
     out.problem = stem.empty() ? "the name is empty" : "\"" + stem + "\" " + problem;
-  } else if (stem.find_first_not_of(" \t") == std::string::npos) {
-    // A name of blanks reads as none in a listing, and no modder means it.
-    out.problem = "the name is only blanks";
+  } else if (const std::string blank = BlankOrDotProblem(stem.c_str()); !blank.empty()) {
+    // A name of blanks reads as none in a listing, one with a blank at an end as the name without
+    // it ("demo " beside "demo.xml"), and one beginning with a dot is a hidden file.
+    out.problem = blank == "is only blanks" ? "the name is only blanks" : "\"" + stem + "\" " + blank;
   } else if (stem.size() + extensionLength > platform::os::LongestNameBeside(path)) {
     // Refused before the question: a question about a file that cannot be written asks for nothing.
     out.problem = "the name is too long (at most " + std::to_string(platform::os::LongestNameBeside(path)) +
@@ -142,6 +137,29 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   if (!out.problem.empty() && what)
     base::sys::Output("ERROR: %s: file name refused: %s; nothing written\n", what, out.problem.c_str());
   return out;
+}
+
+st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what) {
+  st_OwnFileCheck out;
+  if (own.path().empty() || !own.is_changed()) return out;
+  const char* path = own.path().c_str();
+  base::Variant ignored;
+  base::cl_ErrorCatcher errors;
+  if (!game.ReadMinigameData(ignored, path)) {
+    out.problem = path + std::string(" was changed by another program and cannot be read (") +
+                  errors.CauseOf(path, "not a file") + "); not written over: mend it, or save under another name";
+    base::sys::Output("ERROR: %s\n", out.problem.c_str());
+    return out;
+  }
+  out.changed = true;
+  out.question = path + std::string(" was changed by another program since the editor read it. Write ") + what +
+                 " over it?";
+  return out;
+}
+
+std::string FileNameRefusal(const char* folder, const char* typed, const char* extension) {
+  const std::string problem = ResolveTypedName(folder, typed, extension, nullptr).problem;
+  return problem.empty() ? problem : "File name refused: " + problem;
 }
 
 }  // namespace quillane

@@ -9,10 +9,13 @@
 #include "base/data/Variant.h"
 
 namespace base {
+class cl_FileWatch;
 class cl_Window;
-}
+}  // namespace base
 
 namespace quillane {
+
+class i_Minigame;
 
 // An element "List" with one "String" {"value", "label" = file name} per file of folder matching
 // pattern (not recursive), in listing order.
@@ -21,9 +24,10 @@ void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern)
 // Opens the name dialog modally over listener's GUI at (x, y); false when listener has no GUI or
 // the dialog cannot be made.
 bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y);
-// The same for the name of a file to write, at the layout's place: "Ok" with the field empty
-// answers the empty name, which the editor refuses with its cause.
-bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text);
+// The same for the name of a file to write into folder, at the layout's place: a name
+// ResolveTypedName refuses (with extension) is refused in the dialog, with its cause.
+bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,
+                        const char* extension);
 // Opens the file browser modally in mode, listing folder with pattern, its "Name:" field reading
 // name; with previewPath the list carries "path" for the previews. False when listener has no
 // GUI or the dialog cannot be made.
@@ -45,12 +49,27 @@ struct st_TypedName {
 // Every name typed into the level editors passes here. extension (".xml") is added unless the
 // name already ends in it, in any letter case. Refused (problem, and an "ERROR:" line naming what
 // unless what is null, when the caller only asks): a name empty without its extension, one with
-// "/" or "\", only dots ("." and "..", which would leave the folder or name none), only blanks, one too long
+// "/" or "\", only dots ("." and "..", which would leave the folder or name none), only blanks, one
+// beginning or ending with a blank or beginning with a dot (BlankOrDotProblem), one too long
 // for the folder's file system, and one where a folder or another non-file stands. The game's
 // file layer matches names without regard to letter case, of every letter (platform::os::FoldCase),
 // so a name that differs from a file of the folder only in case ("TÜR" and "Tür.xml") stands for
 // that file: file then spells it as on disk, and the question before replacing it, the write and
 // the editor's own name all name that one file.
 st_TypedName ResolveTypedName(const char* folder, const char* typed, const char* extension, const char* what);
+// Why a save dialog refuses typed as the name of a file of folder ("File name refused: " and
+// ResolveTypedName's cause); empty when it takes it.
+std::string FileNameRefusal(const char* folder, const char* typed, const char* extension);
+
+// A level editor's own file (the one it last read or wrote, which own watches) before the editor
+// writes it again: a modder may have edited it by hand since.
+struct st_OwnFileCheck {
+  bool changed = false;  // another program changed it since: read again, and well-formed
+  std::string problem;   // changed so that it no longer reads: the reader's cause, with its line
+  std::string question;  // for changed: the question before writing over it, naming the file
+};
+// Reads the file again through game (its XML reader) when own tells a change; what is asks the
+// question about ("the board", "the recording"). Unchanged: changed false and problem empty.
+st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what);
 
 }  // namespace quillane

@@ -9,6 +9,7 @@
 #include "base/app/KeyCode.h"
 #include "base/system.h"
 #include "graphics/image/Image.h"
+#include "quillane/editor/Editor.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
@@ -211,6 +212,11 @@ bool cl_TrainTravelEditor::HandleBoardCommand(const base::String& command, base:
     m_ShowText = !m_ShowText;
     return true;
   }
+  if (command == "EditorMenu") {
+    // The board's right click is its own menu's: the editor's menu is one entry away, at the same place.
+    if (cl_Editor* editor = cl_Editor::GetEditor()) editor->OpenMenuAt(m_MousePos.x, m_MousePos.y);
+    return true;
+  }
   if (command == "Exit") {
     RequestClose();
     return true;
@@ -222,6 +228,7 @@ void cl_TrainTravelEditor::ClearBoard() {
   // Nothing may point at a station that is gone.
   m_NodeCount = 0;
   m_GraphFile.clear();
+  m_OwnFile.set_path("");
   m_BackgroundFile.clear();
   m_Images[PictureBackground] = nullptr;
   m_HasBackground = false;

@@ -13,6 +13,7 @@
 
 #include <string_view>
 
+#include "base/file/FileWatch.h"
 #include "base/math/Vector.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/minigames/traintravel/TrainTravel.h"
@@ -127,7 +128,8 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   bool HandleFileAnswer(std::string_view label, const base::Variant& event);  // the file dialogs'
   // A name typed ("Save as", the browser's "Name:") or chosen in the browser ("Save"), as
   // ResolveTypedName takes it: asks under question before writing over another existing level,
-  // named as it is on disk.
+  // named as it is on disk, or over the board's own one changed by another program since it was
+  // loaded or saved (CheckOwnFile), and refuses to write over that one when it no longer reads.
   void SaveNamed(const base::String& typed, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
@@ -167,6 +169,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   base::String m_OutcomeBoard;  // GraphText when either was shown: a change ends them
   base::String m_SavedGraph;   // GraphText as last loaded or saved; a difference is unsaved work
   base::String m_PendingSaveName;  // "Save as" waiting for the answer to write over that level
+  base::cl_FileWatch m_OwnFile;    // the level of m_GraphFile as last loaded or saved here
   gfx::cl_WrappedText m_info;      // the status line, wrapped again only when it changes
 
   static int s_NewNodeCounter;

@@ -118,7 +118,7 @@ base::String cl_TrainTravelEditor::GetEditorInfo() {
     m_Outcome.clear();
   }
   base::String line;
-  line.print("Filename: %s Background Image: %s Num o Nodes: %d", GetLevelPath(m_GraphFile).c_str(),
+  line.print("Filename: %s Background Image: %s Stations: %d", GetLevelPath(m_GraphFile).c_str(),
              m_BackgroundFile.c_str(), m_NodeCount);
   if (!m_Outcome.empty()) {
     line += "; ";

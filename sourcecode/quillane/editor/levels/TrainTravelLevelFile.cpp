@@ -9,6 +9,7 @@
 #include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
+#include "base/file/FileWatch.h"
 #include "base/text/Text.h"
 #include "graphics/font/Font.h"
 #include "platform/os/Path.h"
@@ -72,11 +73,11 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str());
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str(), kLevelFolder, ".xml");
     return true;
   }
   if (command == "SaveScenario") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "");
+    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "", kLevelFolder, ".scr");
     return true;
   }
   if (command == "SetBackground") {
@@ -139,11 +140,21 @@ void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* ques
     return;
   }
   // Another level of that name is asked about, named as it is on disk; the board's own file is
-  // its to write.
+  // its to write, unless another program changed it since: it is read again, and a hand edit is
+  // asked about, or never written over when it no longer reads.
+  base::String text;
   if (target.exists && target.file != m_GraphFile) {
-    m_PendingSaveName = target.file;
-    base::String text;
     text.print("%s already exists. Write over it?", target.file.c_str());
+  } else if (target.file == m_GraphFile) {
+    const st_OwnFileCheck own = CheckOwnFile(m_OwnFile, *this, "the board");
+    if (!own.problem.empty()) {
+      Report(own.problem.c_str());
+      return;
+    }
+    if (own.changed) text = own.question.c_str();
+  }
+  if (!text.empty()) {
+    m_PendingSaveName = target.file;
     if (OpenQuestion(this, question, text.c_str())) return;
   }
   if (SaveGraphAs(target.file)) MarkSaved();
@@ -229,6 +240,8 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   m_Loading = false;
   if (loaded) {
     MarkSaved();
+    m_OwnFile.set_path(path.c_str());
+    m_OwnFile.remember();
     return;
   }
   // A level the board holds only a part of (more stations than it takes) is not that level:
@@ -300,6 +313,8 @@ bool cl_TrainTravelEditor::SaveGraphAs(const base::String& name) {
   const base::String previous = m_GraphFile;
   m_GraphFile = name;
   if (SaveGraph()) {
+    m_OwnFile.set_path(GetLevelPath(m_GraphFile).c_str());
+    m_OwnFile.remember();
     ReportSaved(GetLevelPath(m_GraphFile));
     return true;
   }

@@ -1,8 +1,9 @@
-// The quay's pier (Scenes/Quay/pier.lwo), the demo's one LightWave object and the nav mesh Pell
-// walks on: the pier's walkable deck from the Quay's scene table, its cells as pairs of triangles
-// over shared points, the outer row on each side tagged "Beams" and the rest "Planks", with a uv
-// map over the deck. Flat at y = 0 in the scene's centimetres; LightWave's x runs the other way
-// (the importer mirrors it back).
+// The quay's pier (Scenes/Quay/pier.lwo), the demo's one LightWave object: a nav mesh of the
+// pier's deck alone. The Quay's floor, listed first, covers the deck too, so whoever is out on
+// the pier stands on that floor. The walkable deck comes from the Quay's scene table, its cells
+// as pairs of triangles over shared points, the outer row on each side tagged "Beams" and the
+// rest "Planks", with a uv map over the deck. Flat at y = 0 in the scene's centimetres;
+// LightWave's x runs the other way (the importer mirrors it back).
 #include <cstring>
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // kiosk and the harbour lamp on the quay, a wooden pier running out over the water, and the night
 // ferry moored on the right with its gangway down. The quay's edge runs along z = -200 (and along
 // x = -200 where the land reaches back); the water lies 70 cm below. The walkable quay keeps its
-// obstacles inside it (a U-shaped notch in a nav mesh's rim lets a path cut across its mouth), and
-// Pell walks the pier, a nav mesh of its own. The camera stands at z = 1000, 2.3 m up, looking 7
-// degrees down.
+// obstacles inside it (a U-shaped notch in a nav mesh's rim lets a path cut across its mouth) and
+// runs out along the pier to its end; the pier's deck is also a nav mesh of its own. The camera
+// stands at z = 1000, 2.3 m up, looking 7 degrees down.
 #include "core/SceneTables.h"
 
 namespace demogen {
@@ -183,7 +183,13 @@ st_DemoScene MakeQuayScene() {
   };
 
   scene.floors = {
-      {"navmesh.xml", {{-900, -165}, {900, -165}, {900, 330}, {-900, 330}}, {"kiosk", "lamp"}, 22.0f, 200.0f},
+      // The quay with the pier's deck out to its end: a walk is planned on one nav mesh and a
+      // floor click picks on the first, so the pier is reached only as part of this floor.
+      {"navmesh.xml",
+       {{-900, -165}, {270, -165}, {270, -560}, {340, -560}, {340, -165}, {900, -165}, {900, 330}, {-900, 330}},
+       {"kiosk", "lamp"},
+       22.0f,
+       200.0f},
       {"pier.lwo", {{270, -560}, {340, -560}, {340, -215}, {270, -215}}, {}, 0.0f, 100.0f},
   };
 
