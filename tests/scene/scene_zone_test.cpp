@@ -24,8 +24,8 @@ namespace {
 
 using quillane::cl_Scene;
 using quillane::cl_SceneLocator;
-using V2 = base::tVector2<float>;
-using V3 = base::tVector3<float>;
+using ZoneV2 = base::tVector2<float>;
+using ZoneV3 = base::tVector3<float>;
 
 class SceneZones : public SceneTest {};
 
@@ -50,7 +50,7 @@ std::string PlayerEntry(const std::string& scene) {
   return std::regex_search(script, added, add) ? added[1].str() : "";
 }
 
-bool InZone(cl_Scene& scene, const V3& p, const cl_SceneLocator* zone) {
+bool InZone(cl_Scene& scene, const ZoneV3& p, const cl_SceneLocator* zone) {
   std::list<cl_SceneLocator*> zones;
   scene.GetLocatorsAt(p.x, p.z, zones);
   for (const cl_SceneLocator* z : zones)
@@ -60,13 +60,13 @@ bool InZone(cl_Scene& scene, const V3& p, const cl_SceneLocator* zone) {
 
 // Walks from start to where a click on the zone's floor picks, in steps of a few centimetres as
 // the frames take it; true when a step ends inside the zone. out: where the walk ended.
-bool WalkInto(cl_Scene& scene, const V3& start, const cl_SceneLocator* zone, V3& end) {
+bool WalkInto(cl_Scene& scene, const ZoneV3& start, const cl_SceneLocator* zone, ZoneV3& end) {
   // The zone's own point when it stands inside the area, else the area's middle.
-  const V3 own = zone->locator.GetPos();
-  const V2 middle = zone->areaPolygon.GetCenter();
-  const V3 aim = zone->areaPolygon.Contains(own.x, own.z) ? own : V3(middle.x, 0.0f, middle.y);
-  const V2 onScene = scene.WorldToScene(aim), screen = scene.SceneToScreen(onScene.x, onScene.y);
-  V3 clicked;
+  const ZoneV3 own = zone->locator.GetPos();
+  const ZoneV2 middle = zone->areaPolygon.GetCenter();
+  const ZoneV3 aim = zone->areaPolygon.Contains(own.x, own.z) ? own : ZoneV3(middle.x, 0.0f, middle.y);
+  const ZoneV2 onScene = scene.WorldToScene(aim), screen = scene.SceneToScreen(onScene.x, onScene.y);
+  ZoneV3 clicked;
   if (!scene.PickFloorPoint(screen.x, screen.y, clicked)) return false;
   quillane::cl_SceneFloorWorld floor(&scene);
   quillane::cl_MovementCtrl walker;
@@ -76,7 +76,7 @@ bool WalkInto(cl_Scene& scene, const V3& start, const cl_SceneLocator* zone, V3&
   walker.WalkTo("player", clicked, nullptr);
   bool entered = InZone(scene, start, zone);
   for (int step = 0; step < 10000 && !walker.waypoints.empty(); ++step) {
-    const V3 before = walker.GetPosition();
+    const ZoneV3 before = walker.GetPosition();
     walker.FollowPath(10.0f, 0.1f);
     entered = entered || InZone(scene, walker.GetPosition(), zone);
     if (walker.GetPosition() == before) break;
@@ -103,10 +103,10 @@ TEST_F(SceneZones, EveryZoneIsReachedByAWalkFromWhereThePlayerEnters) {
     ASSERT_FALSE(entry.empty()) << "the scene's script adds no player character, yet the scene has zones";
     const cl_SceneLocator* from = scene.FindLocator(entry.c_str());
     ASSERT_NE(from, nullptr) << entry;
-    const V3 start = from->locator.GetPos();
+    const ZoneV3 start = from->locator.GetPos();
     ASSERT_NE(scene.FindNavMeshAt(start.x, start.y, start.z), nullptr) << entry << " stands on no nav mesh";
     for (const cl_SceneLocator* zone : zones) {
-      V3 end;
+      ZoneV3 end;
       EXPECT_TRUE(WalkInto(scene, start, zone, end))
           << "zone " << zone->name.c_str() << " is not reached from " << entry << ": the walk ends at (" << end.x
           << ", " << end.z << ")";
