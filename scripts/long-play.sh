@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# long-play.sh [asan|tsan|valgrind|release] [SEED] [STEPS]: a restless player ("restless SEED
-# STEPS", tests/playthrough/restless_test.cpp) plays the demo headless in one configuration:
+# long-play.sh [asan|tsan|valgrind|release] [SEED] [STEPS] [office|quay]: a restless player
+# ("restless SEED STEPS", tests/playthrough/restless_test.cpp) plays the demo headless in one
+# configuration, from the story's start (office, the default) or from the Quay, where the
+# skipping road (tests/playthrough/games_skipped.play) walks it first:
 #   asan      build-sanitize/ (AddressSanitizer and UndefinedBehaviorSanitizer), as scripts/test.sh
 #             builds it; the default, 30,000 steps: about an hour of a processor
 #   tsan      build-tsan/ (ThreadSanitizer, the program alone); 4,000 steps by default
@@ -24,7 +26,12 @@ case "$mode" in
   tsan) steps=${3:-4000} ;;
   valgrind) steps=${3:-100} ;;
   release) steps=${3:-30000} ;;
-  *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS]" >&2; exit 2 ;;
+  *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] [office|quay]" >&2; exit 2 ;;
+esac
+room=${4:-office}
+case "$room" in
+  office | quay) ;;
+  *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] [office|quay]" >&2; exit 2 ;;
 esac
 if ! [[ "$seed" =~ ^[0-9]+$ && "$steps" =~ ^[0-9]+$ ]] || [ "$steps" -lt 1 ]; then
   echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] (SEED and STEPS whole numbers, STEPS from 1)" >&2
@@ -78,9 +85,16 @@ mkdir -p "$scratch/user"
 # the story goes on to the later rooms.
 sed -e "s/Width=\"1024\" Height=\"768\"/Width=\"$width\" Height=\"$height\"/" \
   -e 's/<AutoFadeInterface/<MinigamesPanicButton Value="1"\/><AutoFadeInterface/' data/config.xml > "$scratch/user/config.xml"
-echo "restless $seed $steps" > "$scratch/restless.play"
+: > "$scratch/restless.play"
+if [ "$room" = quay ]; then
+  # The game starts at once, and the skipping road's steps up to the Quay come first.
+  sed -i 's/<DevTools ShowIntroMovies="1"\/>/<DevTools ShowIntroMovies="1" QuickLaunch="game"\/>/' "$scratch/user/config.xml"
+  { grep -v -E '^(#|$)' tests/playthrough/games_skipped.play | sed '/^wait scene Quay/q'; echo "wait idle 400"; } \
+    > "$scratch/restless.play"
+fi
+echo "restless $seed $steps" >> "$scratch/restless.play"
 
-echo "== $mode: restless seed $seed, $steps steps, a ${width}x$height window, in $scratch"
+echo "== $mode: restless seed $seed, $steps steps from the $room, a ${width}x$height window, in $scratch"
 log="$scratch/run.log"
 start=$(date +%s)
 status=0
@@ -99,7 +113,7 @@ echo "== $mode: exit code $status after $(( $(date +%s) - start )) s, $cpu proce
 if [ "$status" -ne 0 ]; then
   grep -E 'ERROR: play step|^restless seed .*, step [0-9]+ of' "$log" | tail -n 2 || true
   step=$(grep -oE 'restless seed [0-9]+, step [0-9]+ of' "$log" | tail -n 1 | grep -oE 'step [0-9]+' | cut -d' ' -f2 || true)
-  [ -z "$step" ] || echo "== replay up to that step: bash scripts/long-play.sh $mode $seed $step"
+  [ -z "$step" ] || echo "== replay up to that step: bash scripts/long-play.sh $mode $seed $step $room"
   exit 1
 fi
 rm -rf "$scratch"

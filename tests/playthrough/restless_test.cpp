@@ -1,7 +1,8 @@
 // The restless player ("restless <seed> <steps>") in the built program, headless, on a scratch
 // copy of the demo data: a long play in each of three window sizes ends without a fault (in the
-// sanitizer build too, where it is the standing check for memory faults), the same seed walks
-// the same steps, and a fault met on the way ends the run naming the seed and the step.
+// sanitizer build too, where it is the standing check for memory faults), one of them from the
+// Quay, the same seed walks the same steps, and a fault met on the way ends the run naming the
+// seed and the step.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -42,13 +43,33 @@ std::pair<std::string, std::string> WindowSize(int width, int height) {
           "Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\""};
 }
 
+const std::pair<std::string, std::string> kQuickLaunch{"<DevTools ShowIntroMovies=\"1\"/>",
+                                                       "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"};
+
 bool RestlessCanRun() { return fs::exists(testprogram::ProgramPath()) && testsupport::HeadlessGpuAvailable(); }
 
-// Plays "restless seed steps" in the program; its exit code (-1 when it did not exit) and log.
+// A restless player seldom wins the Office's games in the order that opens its door, so a long
+// play in the later rooms starts where the skipping road (with kQuickLaunch and kSkipSoon) has
+// walked into the Quay: its steps up to that scene, then a wait until the Quay is idle.
+// scripts/long-play.sh takes the same steps for its "quay" start.
+std::string RoadToTheQuay() {
+  std::ifstream road(QUILLANE_TEST_DIR "/games_skipped.play");
+  std::string steps, line;
+  while (std::getline(road, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    steps += line + "\n";
+    if (line.rfind("wait scene Quay", 0) == 0) return steps + "wait idle 400\n";
+  }
+  return {};
+}
+
+// Plays "restless seed steps" in the program, after the steps of `before`; its exit code (-1
+// when it did not exit) and log.
 std::pair<int, std::string> PlayRestless(const testprogram::TempDir& dir, uint32_t seed, int steps,
-                                         const std::vector<std::pair<std::string, std::string>>& config) {
+                                         const std::vector<std::pair<std::string, std::string>>& config,
+                                         const std::string& before = {}) {
   testprogram::WriteUserConfig(dir.path("user"), config);
-  std::ofstream(dir.path("restless.play")) << "restless " << seed << " " << steps << "\n";
+  std::ofstream(dir.path("restless.play")) << before << "restless " << seed << " " << steps << "\n";
   const std::string log = dir.path("run.log");
   const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play")},
                                              dir.path("user"), log);
@@ -65,24 +86,37 @@ std::string ClosingLine(const std::string& log) {
 struct st_Window {
   int width, height;
   uint32_t seed;
+  bool fromTheQuay = false;
 };
 
 // The test's name shows the window, not the record's bytes.
 std::ostream& operator<<(std::ostream& out, const st_Window& window) {
-  return out << window.width << "x" << window.height << ", seed " << window.seed;
+  return out << window.width << "x" << window.height << ", seed " << window.seed
+             << (window.fromTheQuay ? ", from the Quay" : "");
 }
 
 class RestlessPlayer : public ::testing::TestWithParam<st_Window> {};
 
-// A restless player plays the demo from its start for kLongPlaySteps steps: every step is walked,
-// the program ends with exit code 0, and no line of the log is an error.
+// A restless player plays the demo from its start (or from the Quay) for kLongPlaySteps steps:
+// every step is walked, the program ends with exit code 0, and no line of the log is an error.
 TEST_P(RestlessPlayer, PlaysOnWithoutAFault) {
   if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
   const st_Window& window = GetParam();
   testprogram::TempDir dir("quillane_restless");
-  const auto [code, log] =
-      PlayRestless(dir, window.seed, kLongPlaySteps, {kSkipSoon, WindowSize(window.width, window.height)});
+  std::vector<std::pair<std::string, std::string>> config{kSkipSoon, WindowSize(window.width, window.height)};
+  std::string before;
+  if (window.fromTheQuay) {
+    config.push_back(kQuickLaunch);
+    before = RoadToTheQuay();
+    ASSERT_FALSE(before.empty()) << "games_skipped.play no longer walks into the Quay";
+  }
+  const auto [code, log] = PlayRestless(dir, window.seed, kLongPlaySteps, config, before);
   EXPECT_EQ(code, 0) << log;
+  if (window.fromTheQuay) {
+    std::smatch places;
+    ASSERT_TRUE(std::regex_search(log, places, std::regex("steps by place: [^\n]*"))) << log;
+    EXPECT_NE(places.str().find("Quay"), std::string::npos) << places.str();
+  }
   EXPECT_EQ(log.find("ERROR:"), std::string::npos) << log;
   EXPECT_EQ(log.find("default-pool objects live"), std::string::npos) << log;
   const std::string closing = ClosingLine(log);
@@ -97,9 +131,11 @@ TEST_P(RestlessPlayer, PlaysOnWithoutAFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RestlessPlayer,
-                         ::testing::Values(st_Window{1024, 768, 1}, st_Window{800, 600, 2}, st_Window{1280, 1024, 3}),
+                         ::testing::Values(st_Window{1024, 768, 1}, st_Window{800, 600, 2, true},
+                                           st_Window{1280, 1024, 3}),
                          [](const ::testing::TestParamInfo<st_Window>& param) {
-                           return std::to_string(param.param.width) + "x" + std::to_string(param.param.height);
+                           return std::to_string(param.param.width) + "x" + std::to_string(param.param.height) +
+                                  (param.param.fromTheQuay ? "FromTheQuay" : "");
                          });
 
 // Two runs of one seed walk the same steps (the trace of their lines is equal); another seed
