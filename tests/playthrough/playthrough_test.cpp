@@ -26,6 +26,7 @@
 #include "base/File.h"
 #include "base/data/Xml.h"
 #include "base/text/Text.h"
+#include "config_edits.h"
 #include "playthrough_support.h"
 #include "probe_game.h"
 #include "quillane/app/PlayDriver.h"
@@ -46,12 +47,8 @@ const std::pair<std::string, std::string> kKeysOn{"Debug_KeysEnabled=\"0\"", "De
 const std::pair<std::string, std::string> kSideFiles{"Savegame_WriteXML=\"0\"", "Savegame_WriteXML=\"1\""};
 const std::pair<std::string, std::string> kScriptLines{"Debug_ScriptWarningLevel=\"0\"",
                                                        "Debug_ScriptWarningLevel=\"1\""};
-const std::pair<std::string, std::string> kQuickLaunch{"<DevTools ShowIntroMovies=\"1\"/>",
-                                                       "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"};
 // Each game the story starts counts as won at once (the demo plays them).
 const std::pair<std::string, std::string> kGamesOff{"<Debug NoMinigames=\"0\"/>", "<Debug NoMinigames=\"1\"/>"};
-const std::pair<std::string, std::string> kQuickSkip{"<AutoFadeInterface",
-                                                     "<MinigamesPanicButton Value=\"1\"/><AutoFadeInterface"};
 
 struct st_PlayFile {
   const char* file;  // in this folder

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "config_edits.h"
 #include "support/DemoDataCopy.h"
 #include "support/HeadlessGpu.h"
 #include "support/ProgramRun.h"
@@ -33,23 +34,18 @@ constexpr int kLongPlaySteps = 400;
 constexpr int kLongPlaySteps = 150;
 #endif
 
-// The mini-games' skip button shows after a tenth of a second, so that a restless player wins
-// some of them and the story goes on to the next rooms.
-const std::pair<std::string, std::string> kSkipSoon{"<AutoFadeInterface",
-                                                    "<MinigamesPanicButton Value=\"1\"/><AutoFadeInterface"};
+using playtest::kQuickLaunch;
+using playtest::kQuickSkip;
 
 std::pair<std::string, std::string> WindowSize(int width, int height) {
   return {"Width=\"1024\" Height=\"768\"",
           "Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\""};
 }
 
-const std::pair<std::string, std::string> kQuickLaunch{"<DevTools ShowIntroMovies=\"1\"/>",
-                                                       "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"};
-
 bool RestlessCanRun() { return fs::exists(testprogram::ProgramPath()) && testsupport::HeadlessGpuAvailable(); }
 
 // A restless player seldom wins the Office's games in the order that opens its door, so a long
-// play in the later rooms starts where the skipping road (with kQuickLaunch and kSkipSoon) has
+// play in the later rooms starts where the skipping road (with kQuickLaunch and kQuickSkip) has
 // walked into the Quay: its steps up to that scene, then a wait until the Quay is idle.
 // scripts/long-play.sh takes the same steps for its "quay" start.
 std::string RoadToTheQuay() {
@@ -103,7 +99,7 @@ TEST_P(RestlessPlayer, PlaysOnWithoutAFault) {
   if (!RestlessCanRun()) GTEST_SKIP() << "no program or no headless graphics device";
   const st_Window& window = GetParam();
   testprogram::TempDir dir("quillane_restless");
-  std::vector<std::pair<std::string, std::string>> config{kSkipSoon, WindowSize(window.width, window.height)};
+  std::vector<std::pair<std::string, std::string>> config{kQuickSkip, WindowSize(window.width, window.height)};
   std::string before;
   if (window.fromTheQuay) {
     config.push_back(kQuickLaunch);
@@ -145,7 +141,7 @@ TEST(RestlessPlayerRuns, TheSameSeedWalksTheSameSteps) {
   std::vector<std::string> closings;
   for (const uint32_t seed : {11u, 11u, 12u}) {
     testprogram::TempDir dir("quillane_restless_same");
-    const auto [code, log] = PlayRestless(dir, seed, 100, {kSkipSoon});
+    const auto [code, log] = PlayRestless(dir, seed, 100, {kQuickSkip});
     EXPECT_EQ(code, 0) << log;
     closings.push_back(ClosingLine(log));
     ASSERT_FALSE(closings.back().empty()) << log;
@@ -162,9 +158,7 @@ TEST(RestlessPlayerRuns, AFaultEndsTheRunNamingTheSeedAndTheStep) {
   testprogram::TempDir dir("quillane_restless_fault");
   testsupport::CopyDemoData(QUILLANE_DATA_DIR, dir.root() / "data");
   std::ofstream(dir.root() / "data/Scripts/Scenes/Office.lua", std::ios::app) << "\nfunction Broken(\n";
-  const auto [code, log] = PlayRestless(
-      dir, 7, 40,
-      {kSkipSoon, {"<DevTools ShowIntroMovies=\"1\"/>", "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\"/>"}});
+  const auto [code, log] = PlayRestless(dir, 7, 40, {kQuickSkip, kQuickLaunch});
   EXPECT_EQ(code, 1) << log;
   static const std::regex failure(
       "ERROR: play step 1 \\(line 1: \"restless 7 40\"\\) failed at frame [0-9]+: restless seed 7, step [0-9]+ of 40 "

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -211,7 +212,8 @@ TEST_F(VideoTest, AClipsSoundOpensAndCloses) {
 // test above: the copy of the stream's channel layout went into a record left uninitialised,
 // whose stack bytes the copy first took for a layout of its own to free (a wild pointer when they
 // said "custom"). Not in the sanitizer build, which valgrind cannot run; skipped where valgrind is
-// missing, failed there with CI set (scripts/install-deps.sh installs it).
+// missing, failed there with CI set (scripts/install-deps.sh installs it), and skipped where
+// valgrind cannot load the program at all.
 TEST(VideoMemcheck, OpeningAClipsSoundReadsNothingUninitialised) {
 #if defined(QUILLANE_SANITIZE)
   GTEST_SKIP() << "valgrind does not run a sanitizer build";
@@ -220,13 +222,24 @@ TEST(VideoMemcheck, OpeningAClipsSoundReadsNothingUninitialised) {
     if (std::getenv("CI")) FAIL() << "valgrind is missing";
     GTEST_SKIP() << "valgrind is missing";
   }
-  const int status = testsupport::Run(
-      {.args = {
-           "valgrind", "--error-exitcode=99", "--soname-synonyms=somalloc=NONE", "--quiet",
-           "--suppressions=" +
-               (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
-           std::filesystem::read_symlink("/proc/self/exe").string(),
-           "--gtest_filter=VideoTest.AClipsSoundOpensAndCloses"}});
+  std::vector<std::string> valgrind{
+      "valgrind",
+      "--error-exitcode=99",
+      "--soname-synonyms=somalloc=NONE",
+      "--quiet",
+      "--suppressions=" +
+          (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
+      std::filesystem::read_symlink("/proc/self/exe").string()};
+  // Valgrind stops at an instruction the processor does not advertise, and one of the video
+  // decoders' libraries runs rdtscp while it loads, which some virtual processors leave out of
+  // their features: there no program that loads it can be judged, ours or not.
+  std::vector<std::string> listing = valgrind;
+  listing.push_back("--gtest_list_tests");
+  const int loaded = testsupport::Run({.args = listing, .out = "/dev/null", .err = "/dev/null"});
+  if (WIFSIGNALED(loaded) && WTERMSIG(loaded) == SIGILL)
+    GTEST_SKIP() << "valgrind cannot load this program on this processor (an instruction it does not advertise)";
+  valgrind.push_back("--gtest_filter=VideoTest.AClipsSoundOpensAndCloses");
+  const int status = testsupport::Run({.args = valgrind});
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "status " << status << " (99: memcheck found errors, above)";
 #endif
