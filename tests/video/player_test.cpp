@@ -222,24 +222,18 @@ TEST(VideoMemcheck, OpeningAClipsSoundReadsNothingUninitialised) {
     if (std::getenv("CI")) FAIL() << "valgrind is missing";
     GTEST_SKIP() << "valgrind is missing";
   }
-  std::vector<std::string> valgrind{
-      "valgrind",
-      "--error-exitcode=99",
-      "--soname-synonyms=somalloc=NONE",
-      "--quiet",
-      "--suppressions=" +
-          (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
-      std::filesystem::read_symlink("/proc/self/exe").string()};
+  const int status = testsupport::Run(
+      {.args = {
+           "valgrind", "--error-exitcode=99", "--soname-synonyms=somalloc=NONE", "--quiet",
+           "--suppressions=" +
+               (std::filesystem::path(QUILLANE_DATA_DIR).parent_path() / "scripts/valgrind-suppressions.txt").string(),
+           std::filesystem::read_symlink("/proc/self/exe").string(),
+           "--gtest_filter=VideoTest.AClipsSoundOpensAndCloses"}});
   // Valgrind stops at an instruction the processor does not advertise, and one of the video
   // decoders' libraries runs rdtscp while it loads, which some virtual processors leave out of
   // their features: there no program that loads it can be judged, ours or not.
-  std::vector<std::string> listing = valgrind;
-  listing.push_back("--gtest_list_tests");
-  const int loaded = testsupport::Run({.args = listing, .out = "/dev/null", .err = "/dev/null"});
-  if (WIFSIGNALED(loaded) && WTERMSIG(loaded) == SIGILL)
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGILL)
     GTEST_SKIP() << "valgrind cannot load this program on this processor (an instruction it does not advertise)";
-  valgrind.push_back("--gtest_filter=VideoTest.AClipsSoundOpensAndCloses");
-  const int status = testsupport::Run({.args = valgrind});
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "status " << status << " (99: memcheck found errors, above)";
 #endif
