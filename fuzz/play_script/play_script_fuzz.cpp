@@ -107,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case st_PlayStep::WAIT_CHECK:
         if (step.name.empty() || step.number < 1 || step.number > kMaxFrameCount) std::abort();
         break;
+      case st_PlayStep::RESTLESS:
+        if (step.number < 1 || step.number > kMaxRestlessSteps) std::abort();
+        break;
     }
     if (step.line < 1) std::abort();
   }
