@@ -50,14 +50,24 @@ stage() {  # stage NAME: ends the running stage, starts NAME
 row='NR <= n { name = $0; for (i = 1; i <= 4; i++) sub(/^[^ ]+ /, "", name)
   printf "  %8.1f s, %7.1f s of %5d s processor time  %s %s\n", $1, $2, $3, $4, name }'
 run_tests() {  # run_tests DIR: every registered test of the build in DIR
-  local log="$report/${1//\//_}.log" started
+  local log="$report/${1//\//_}.log" tmp="$report/${1//\//_}.tmp" started left
   export QUILLANE_TEST_WATCH_REPORT="$report/${1//\//_}.watch"
+  # A temporary folder of the stage's own: another run on the same machine (a second clone's tests,
+  # the other build's) never reads a scratch file of this one, and what a passing test leaves behind
+  # is named instead of piling up in the machine's.
+  mkdir "$tmp"
   started=$(load)
-  if ! ctest --test-dir "$1" --output-on-failure -j "$jobs" > "$log" 2>&1; then
+  if ! TMPDIR="$tmp" ctest --test-dir "$1" --output-on-failure -j "$jobs" > "$log" 2>&1; then
     grep -v -E ' Test +#[0-9]+: .* Passed ' "$log"  # the failures with their output, and the summary
     return 1
   fi
   tail -n 25 "$log"
+  left=$(cd "$tmp" && find . -mindepth 1 -maxdepth 2 | sort | awk 'NR <= 20')
+  if [ -n "$left" ]; then
+    echo "ERROR: the tests of $1 left these in their temporary folder ($tmp):"
+    echo "$left"
+    return 1
+  fi
   {
     echo "slowest of $1 (load $started at the start, $(load) at the end on $jobs processors;" \
       "processor time against the test's budget):"

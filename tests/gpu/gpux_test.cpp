@@ -14,6 +14,7 @@
 #include "platform/gpux/TextureLoad.h"
 #include "platform/gpux/VideoShaders.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace gputest {
 namespace {
@@ -147,7 +148,9 @@ TEST_F(LoadTest, TgaSizesRoundUpOrStayAndPadWithTransparentBlack) {
 TEST_F(LoadTest, PngKeepsAlphaAndMipLevelsAverage) {
   const std::vector<uint32_t> pixels = {0x80FF0000, 0x80FF0000, 0x8000FF00, 0x8000FF00,
                                         0x80FF0000, 0x80FF0000, 0x8000FF00, 0x8000FF00};
-  const std::string path = testing::TempDir() + "gpux_load.png";
+  const testsupport::cl_ScratchFolder scratch("gpux_load");  // not a name another run may share
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string path = (scratch.path() / "load.png").string();
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePng(4, 2, pixels.data(), 16, true, png));
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
@@ -163,7 +166,6 @@ TEST_F(LoadTest, PngKeepsAlphaAndMipLevelsAverage) {
   EXPECT_EQ(Level(t, 1)[1], 0x8000FF00u);
   EXPECT_TRUE(ColorNear(Level(t, 2)[0], 0x80808000u, 1));
   t->Release();
-  std::remove(path.c_str());
 }
 
 TEST_F(LoadTest, DdsGoesInAsStoredOrDecodedOnRequest) {

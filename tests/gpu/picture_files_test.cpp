@@ -9,6 +9,7 @@
 #include "platform/gpu/Log.h"
 #include "platform/gpux/TextureLoad.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace gputest {
 namespace {
@@ -87,7 +88,11 @@ TEST_F(PictureFiles, DamagedOnesAreRefusedNamingTheFault) {
   std::vector<uint8_t> twelve = lossless;  // and a scan's head: the depth is judged when a scan begins
   twelve[3] = 0xC1, twelve[6] = 12;
   twelve.insert(twelve.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00});
-  const std::string dir = testing::TempDir() + "picture_files_";
+  // A folder of this process's own: a fixed name in the shared temporary folder would be rewritten
+  // under the reader's feet by another run of these tests on the same machine.
+  const testsupport::cl_ScratchFolder scratch("picture_files");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string dir = scratch.path().string() + "/";
   for (const auto& [name, bytes] : {std::pair{"lossless.jpg", lossless}, std::pair{"twelve.jpg", twelve}}) {
     FILE* f = std::fopen((dir + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
