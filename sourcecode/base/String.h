@@ -143,6 +143,14 @@ enum en_NumberType { NT_NONE = 0, NT_NUMBER = 2 };
 // Recognises [+-]digits[.digits][(e|E)[+-]digits] at p: length = characters consumed, kind 2 when
 // the text has digits, a '.' or an exponent. False only for a null p.
 bool get_number_info(const char* p, en_NumberType& kind, int& length);
+// Whether [p, p + length) is one number, blanks after it allowed: a sign, digits with at most
+// one '.' and a digit on a side of it, an exponent mark only with digits after it. "12e", "3219e"
+// and ".5" (which begins with no digit or sign) are not.
+bool is_whole_number(const char* p, int length);
+// Whether the number text [v, v + length) is what a float of its value prints as ("%g"), so the
+// float alone gives it back as written: "5", "0.25", "-3.5". "007", "10.50", "1.0", "+2",
+// "123456789" (past the float's digits) and "12 " are not: the XML readers keep their text.
+bool prints_as_float(const char* v, int length, float number);
 int ascii_to_integer(const char* p);  // through the double value, truncated; 0 for none
 double ascii_to_real(const char* p);  // 0.0 for none; "1e+006" and "1e+06" both read
 

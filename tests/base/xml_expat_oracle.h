@@ -16,16 +16,13 @@
 
 namespace xmltest {
 
-// The dialect's typing of an attribute value (a number, optionally followed by blanks, that
+// The dialect's typing of an attribute value (wholly a number, optionally followed by blanks, that
 // begins with a digit or a sign), in dump's form.
 inline std::string typed_value(const std::string& v) {
-  if (!v.empty() && (base::str::is_digit(v[0]) || v[0] == '+' || v[0] == '-')) {
-    base::str::en_NumberType kind;
-    int n = 0;
-    base::str::get_number_info(v.c_str(), kind, n);
-    bool rest = kind == base::str::NT_NUMBER && n <= static_cast<int>(v.size());
-    for (size_t i = static_cast<size_t>(n); rest && i < v.size(); ++i) rest = base::str::is_space(v[i]);
-    if (rest) return "f:" + std::to_string(static_cast<float>(base::str::ascii_to_real(v.c_str())));
+  const int n = static_cast<int>(v.size());
+  if (base::str::is_whole_number(v.c_str(), n)) {
+    const float f = static_cast<float>(base::str::ascii_to_real(v.c_str()));
+    return base::str::prints_as_float(v.c_str(), n, f) ? "f:" + std::to_string(f) : "w:" + v;
   }
   return "'" + v + "'";
 }

@@ -27,13 +27,13 @@ using xmltest::dump;
 using xmltest::parse_both;
 
 TEST(XmlReader, DialectCases) {
-  const std::string f15 = std::to_string(1.5f), f7 = std::to_string(7.0f), f12 = std::to_string(12.0f);
+  const std::string f15 = std::to_string(1.5f), f12 = std::to_string(12.0f);
   struct {
     const char* text;
     std::string tree;
   } cases[] = {
       {"<a x=\"1.5\" t=\"7  \" y=\"abc\" z=\"  7\" w=\"\"/>",
-       "e(a)[x=f:" + f15 + ",t=f:" + f7 + ",y='abc',z='  7',w='']()"},
+       "e(a)[x=f:" + f15 + ",t=w:7  ,y='abc',z='  7',w='']()"},
       {"<a n=\"12\"/>", "e(a)[n=f:" + f12 + "]()"},
       {"<a n=\"12px\"/>", "e(a)[n='12px']()"},
       {"<a n=\".5\"/>", "e(a)[n='.5']()"},
@@ -344,7 +344,7 @@ namespace {
 TEST(XmlReader, NumbersMatchTheGeneralConversion) {
   const char* texts[] = {"0", "-0", "+4", "12", "-3.5", "0.1", "1.", "+.5", "-.25", "123456789012345", "1234567890123456789",
                          "0.000000000000000000001", "3.14159265358979", "16777217", "0.30000001192092896", "1e3",
-                         "-2.5E-3", "1e", "7  ", "9\t\r\n"};
+                         "-2.5E-3", "7  ", "9\t\r\n"};
   for (const char* t : texts) {
     const std::string xml = std::string("<a v=\"") + t + "\"/>";
     base::Variant v;
@@ -354,15 +354,10 @@ TEST(XmlReader, NumbersMatchTheGeneralConversion) {
     const float got = v.get_attribute("v")->get_float();
     EXPECT_EQ(std::memcmp(&got, &expected, 4), 0) << t << " " << got << " " << expected;
   }
-  for (const char* t : {"-", "+", "-.", "1.2.3", "1x", "--1", "0x10", "inf", "nan"}) {
+  // Values only part of which is a number stay text.
+  for (const char* t : {"-", "+", "-.", "1.2.3", "1x", "--1", "0x10", "inf", "nan", "1e", "12e", "3219e", "1e+"}) {
     const std::string xml = std::string("<a v=\"") + t + "\"/>";
-    base::Variant v;
-    ASSERT_TRUE(base::xml::read_text(v, xml.c_str())) << t;
-    const bool number = v.get_attribute("v")->is_float();
-    base::str::en_NumberType kind;
-    int n;
-    base::str::get_number_info(t, kind, n);
-    EXPECT_EQ(number, kind == base::str::NT_NUMBER && t[n] == 0) << t;
+    EXPECT_EQ(xmltest::parse_both(xml.c_str()), std::string("e(a)[v='") + t + "']()");
   }
 }
 

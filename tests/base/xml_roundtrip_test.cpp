@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -190,6 +192,60 @@ TEST(XmlRoundTrip, ThroughFiles) {
     Variant v3;
     sv.copy_to(v3);
     EXPECT_EQ(xmltest::dump(v3), xmltest::dump(v1));
+  }
+}
+
+// A value that only looks like a number, or whose float would print otherwise, reads back as
+// written from either reader and through the writer; a number keeps its value (whole numbers past
+// a float's 24 bits too), and a value of which only a part is a number is text.
+TEST(XmlRoundTrip, NumberLikeValuesReadAndWriteBackAsWritten) {
+  struct {
+    const char* text;
+    bool number;
+    double value;
+  } values[] = {{"007", true, 7},          {"10.50", true, 10.5},           {"123456789", true, 123456789},
+                {"-0.0", true, 0},         {"1.0", true, 1},                {"+2", true, 2},
+                {"1e3", true, 1000},       {"0.00001", true, 0.00001},      {"9007199254740993", true, 9007199254740992.0},
+                {"3219e", false, 0},       {"12e", false, 0},               {"5", true, 5},
+                {"0.25", true, 0.25},      {"4 ", true, 4}};
+  std::string xml = "<a";
+  for (size_t i = 0; i < std::size(values); ++i) xml += " v" + std::to_string(i) + "=\"" + values[i].text + "\"";
+  xml += "/>\n";
+  testsupport::TempDir dir;
+  const std::string path = dir.path("values.xml");
+  std::ofstream(path, std::ios::binary) << xml;
+  Variant fromText;
+  StaticVariant words;
+  ASSERT_TRUE(base::xml::read_file(fromText, path.c_str()));
+  ASSERT_TRUE(base::xml::read_file(words, path.c_str()));
+  Variant fromWords;
+  words.copy_to(fromWords);
+  const base::StaticVariantIterator root(words.get_words());
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const auto& c = values[i];
+    const std::string name = "v" + std::to_string(i);
+    SCOPED_TRACE(c.text);
+    for (const Variant* tree : {&fromText, &fromWords}) {
+      const Variant* v = tree->get_attribute(name.c_str());
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(v->is_float(), c.number);
+      EXPECT_STREQ(v->get_string(), c.text);
+      if (!c.number) continue;
+      EXPECT_EQ(v->get_double(), c.value);
+      EXPECT_EQ(v->get_int(), c.value < 2e9 ? static_cast<int>(c.value) : 2147483647);
+    }
+    const base::StaticVariantIterator w = root.get_attribute(name.c_str());
+    EXPECT_EQ(w.get_float(), static_cast<float>(c.value));
+    EXPECT_EQ(w.get_int(), c.value < 2e9 ? static_cast<int>(c.value) : 2147483647);
+  }
+  // Written back by the game's writer, from either tree: the same values, character for character.
+  for (const Variant* tree : {&fromText, &fromWords}) {
+    const std::string again = dir.path("again.xml");
+    ASSERT_TRUE(base::xml::write_file(*tree, again.c_str()));
+    Variant back;
+    ASSERT_TRUE(base::xml::read_file(back, again.c_str()));
+    for (size_t i = 0; i < std::size(values); ++i)
+      EXPECT_STREQ(back.get_attribute(("v" + std::to_string(i)).c_str())->get_string(), values[i].text);
   }
 }
 

@@ -1,6 +1,6 @@
 // A compact text form of a Variant tree for comparisons in the XML and tree tests:
-// e(label)[name=value,...](children...), floats as f:<value>, strings quoted; and the reading of
-// one text by both readers, which must agree.
+// e(label)[name=value,...](children...), floats as f:<value> (w:<text> kept as written), strings
+// quoted; and the reading of one text by both readers, which must agree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +9,14 @@
 
 #include "base/data/StaticVariant.h"
 #include "base/data/Variant.h"
+#include "base/data/VariantTypes.h"
 #include "base/data/Xml.h"
 #include "test_support.h"
 
 namespace xmltest {
 
 inline std::string dump(const base::Variant& v) {
+  if (dynamic_cast<const base::dt_written_number*>(v.get_datatype())) return "w:" + std::string(v.get_string());
   if (v.is_float()) return "f:" + std::to_string(v.get_float());
   if (v.is_int()) return "i:" + std::to_string(v.get_int());
   if (v.is_string()) return "'" + std::string(v.get_string() ? v.get_string() : "") + "'";

@@ -41,7 +41,7 @@ TEST(XmlWriter, Layout) {
        "<a>\n\t<b\n\t\tx=\"1\"\n\t\ty=\"2\"\n\t\tz=\"3\">\n\t\t<c/>\n\t</b>\n</a>\n"},
       {"<label>some text</label>", "<label>some text</label>\n"},
       {"<a><b><c/></b><d/></a>", "<a>\n\t<b>\n\t\t<c/>\n\t</b>\n\t<d/>\n</a>\n"},
-      {"<a f=\"0.1\" g=\"1234567\"/>", "<a f=\"0.1\" g=\"1.23457e+06\"/>\n"},
+      {"<a f=\"0.1\" g=\"1234567\"/>", "<a f=\"0.1\" g=\"1234567\"/>\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(written(read_xml(c.in)), c.out) << c.in;
 }

@@ -27,6 +27,13 @@ int truncate_to_int(float f) {
   return static_cast<int>(f);
 }
 
+// A string node that is one number: the XML reader keeps a number as written where a float would
+// print it otherwise ("007", "123456789"). Its value, or 0 for any other text.
+double string_number(const int* node) {
+  const char* text = reinterpret_cast<const char*>(node + 2);
+  return str::is_whole_number(text, node[1]) ? str::ascii_to_real(text) : 0.0;
+}
+
 }  // namespace
 
 // ---- iterator: scalars
@@ -35,6 +42,10 @@ int StaticVariantIterator::get_int() const {
   if (!m_node) return 0;
   if (m_node[0] == SV_INT) return m_node[1];
   if (m_node[0] == SV_FLOAT) return truncate_to_int(word_float(m_node[1]));
+  if (m_node[0] == SV_STRING) {
+    const double v = string_number(m_node);
+    return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(v);
+  }
   return 0;
 }
 
@@ -42,6 +53,7 @@ float StaticVariantIterator::get_float() const {
   if (!m_node) return 0.0f;
   if (m_node[0] == SV_FLOAT) return word_float(m_node[1]);
   if (m_node[0] == SV_INT) return static_cast<float>(m_node[1]);
+  if (m_node[0] == SV_STRING) return static_cast<float>(string_number(m_node));
   return 0.0f;
 }
 

@@ -41,8 +41,10 @@ class StaticVariantIterator {
   bool is_string() const { return m_node && m_node[0] == SV_STRING; }
   bool is_element() const { return m_node && m_node[0] == SV_ELEMENT; }
 
-  int get_int() const;      // int; float truncated toward zero; else 0
-  float get_float() const;  // float; int converted; else 0.0
+  // int; float truncated toward zero; a string that is one number (the XML reader keeps "007" and
+  // "123456789" as written) its value; else 0.
+  int get_int() const;
+  float get_float() const;  // float; int converted; a string that is one number its value; else 0.0
   // A string's characters; any other kind gives the text "error: not a string".
   const char* get_string() const;
   int get_string_length() const;  // a string's L; 0 for other kinds
@@ -69,7 +71,7 @@ class StaticVariantIterator {
 
   // Typed reads: false (out untouched) for a missing or nil attribute; otherwise the value
   // converted and true. A string read of a number gives "error: not a string"; a number read of
-  // a string gives 0. The text forms never intern the name.
+  // a string gives its number as get_int and get_float do. The text forms never intern the name.
   bool get_attribute_int(const unsigned char* name, int& out) const;
   bool get_attribute_int(const char* name, int& out) const;
   bool get_attribute_float(const unsigned char* name, float& out) const;

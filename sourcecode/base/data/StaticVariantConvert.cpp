@@ -14,10 +14,16 @@ namespace base {
 
 namespace {
 
+// A value stored as a string node: strings, and numbers read with their text, which the word
+// reader keeps so too ("007").
+bool as_text(const Variant& v) {
+  return v.is_string() || dynamic_cast<const dt_written_number*>(v.get_datatype()) != nullptr;
+}
+
 // Words of a value stored as an atom: strings up to their first NUL, ints (and booleans),
 // floats and doubles (narrowed); everything else is nil.
 long long atom_size(const Variant& v) {
-  if (v.is_string()) return 3 + str::len(v.get_string()) / 4;
+  if (as_text(v)) return 3 + str::len(v.get_string()) / 4;
   if (v.is_int() || v.is_float() || v.is_double()) return 2;
   return 1;
 }
@@ -43,7 +49,7 @@ class Builder {
 
   void atom(const Variant& v) {
     int* w = m_w + m_used;
-    if (v.is_string()) {
+    if (as_text(v)) {
       const char* s = v.get_string();
       const int length = str::len(s);
       const int words = length / 4 + 1;
@@ -118,7 +124,8 @@ class Builder {
   int m_used = 0;
 };
 
-void expand(const int* node, Variant& target, int depth) {
+// isValue: node is an attribute's value (a text child stays a string whatever it holds).
+void expand(const int* node, Variant& target, int depth, bool isValue = false) {
   if (!node) {
     target.set_nil();
     return;
@@ -131,7 +138,18 @@ void expand(const int* node, Variant& target, int depth) {
       target.set_float(f);
       return;
     }
-    case SV_STRING: target.set_string(reinterpret_cast<const char*>(node + 2), node[1]); return;
+    case SV_STRING: {
+      // A value the word reader kept as written for its number comes back as the Variant reader
+      // reads it.
+      const char* text = reinterpret_cast<const char*>(node + 2);
+      const bool number = isValue && str::is_whole_number(text, node[1]);
+      const double value = number ? str::ascii_to_real(text) : 0.0;
+      if (number && !str::prints_as_float(text, node[1], static_cast<float>(value)))
+        target.set_datatype(new dt_written_number(text, node[1], value));
+      else
+        target.set_string(text, node[1]);
+      return;
+    }
     case SV_ELEMENT: break;
     default: target.set_nil(); return;
   }
@@ -147,7 +165,7 @@ void expand(const int* node, Variant& target, int depth) {
     const int at = attributes[i];
     const unsigned char* name = vocable::from_id(static_cast<unsigned>(node[at]));
     expand(node + at + 1, *index.find_or_add(reinterpret_cast<const char*>(name), vocable::length_of(name)),
-           depth + 1);
+           depth + 1, true);
   }
   const int* children = node + node[6];
   e->m_children.reserve(static_cast<size_t>(node[5]));

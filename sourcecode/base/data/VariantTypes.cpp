@@ -146,6 +146,18 @@ void dt_double::print_to(tString<BaseString>& out) const {
   print_number(out, text);
 }
 
+// ---- number kept as written
+
+bool dt_written_number::is_float() const { return true; }
+int dt_written_number::get_int() const { return saturate_to_int(m_value); }
+float dt_written_number::get_float() const { return static_cast<float>(m_value); }
+double dt_written_number::get_double() const { return m_value; }
+const char* dt_written_number::get_string() const { return m_text.get_buffer(); }
+Variant::datatype* dt_written_number::clone() const {
+  return new dt_written_number(m_text.get_buffer(), m_text.size(), m_value);
+}
+void dt_written_number::print_to(tString<BaseString>& out) const { out.set(m_text.get_buffer(), m_text.size()); }
+
 // ---- pointer
 
 bool dt_pointer::is_pointer() const { return true; }

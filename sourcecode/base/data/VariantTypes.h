@@ -54,6 +54,23 @@ class dt_double final : public Variant::datatype, public variant_pool::st_Pooled
   double m_value;
 };
 
+// A number read from a file that a float would print otherwise ("007", "10.50", "123456789"): a
+// float to every reader, its value from the text in double precision, and the text as written to
+// every writer, so a file read and written again keeps what it held.
+class dt_written_number final : public Variant::datatype, public variant_pool::st_Pooled {
+ public:
+  dt_written_number(const char* text, int n, double value) : datatype(K_OTHER), m_value(value) { m_text.set(text, n); }
+  bool is_float() const override;
+  int get_int() const override;  // truncated toward zero, saturated to the int range
+  float get_float() const override;
+  double get_double() const override;
+  const char* get_string() const override;  // the text as written
+  datatype* clone() const override;
+  void print_to(tString<BaseString>& out) const override;  // the text as written
+  double m_value;
+  variant_pool::cl_NodeText m_text;
+};
+
 class dt_pointer final : public Variant::datatype, public variant_pool::st_Pooled {
  public:
   explicit dt_pointer(void* p = nullptr) : datatype(K_POINTER), m_value(p) {}

@@ -9,8 +9,10 @@
 // entity its text, which a reader not reading it would read otherwise), UTF-16, and a '>' written
 // in a text (what is left of a tag whose '<' was lost; write &gt;). A text's leading blanks are
 // layout and left out (a blank given as a reference or in a CDATA section is kept), and a text
-// left empty is no child. Attribute values that read as a number (optionally followed by blanks)
-// become floats; all else stays a string.
+// left empty is no child. An attribute value that is wholly a number (optionally followed by blanks;
+// "12e" is text) becomes a float, or, where a float would print it otherwise ("007", "10.50",
+// "123456789"), a float that keeps its text and its value (dt_written_number; in the words a
+// string node that reads as its number): every value is written back as it was read.
 //
 // The writer escapes what XML needs (&amp; &lt; &quot;, every '>' in a text, a value's tabs and
 // line ends and a text's CR and leading blank as character references), so that every reader of

@@ -343,7 +343,8 @@ bool element(const char*& p, int depth, Reader& reader, st_Error& e) {
   }
 }
 
-// A value is a number when it begins like one and only blanks follow the number.
+// A value is a number when the whole of it is one, blanks after it allowed (str::is_whole_number):
+// "3219e" and "12e" are text.
 inline bool rest_blank(const char* p, const char* end) {
   for (; p < end; ++p) {
     if (!str::is_space(*p)) return false;
@@ -352,10 +353,7 @@ inline bool rest_blank(const char* p, const char* end) {
 }
 
 inline bool number_value_slow(const char* v, int length, float& out) {
-  str::en_NumberType kind;
-  int n = 0;
-  str::get_number_info(v, kind, n);
-  if (kind != str::NT_NUMBER || n > length || !rest_blank(v + n, v + length)) return false;
+  if (!str::is_whole_number(v, length)) return false;
   out = static_cast<float>(str::ascii_to_real(v));
   return true;
 }

@@ -125,13 +125,18 @@ bool cl_WordParser::element(const char*& p, int depth) {
       parser.m_offsets.push_back(parser.m_used - base);
       parser.m_words[parser.m_used++] = static_cast<int>(id);
       ++attributes;
+      // A number a float prints as written is a float node; any other ("007", "10.50",
+      // "123456789") stays the text it was written as, which the iterator reads as its number.
       float number;
-      if (xml_scan::attribute_number(a, number)) return parser.float_node(number, a.value);
+      if (xml_scan::attribute_number(a, number) && str::prints_as_float(a.value, a.valueLength, number))
+        return parser.float_node(number, a.value);
       const int at = parser.m_used;
       if (!parser.string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
-      // A value that reads as a number once decoded (a blank written as a line end) is one.
-      if (!a.plain && xml_scan::number_value(reinterpret_cast<const char*>(parser.m_words + at + 2),
-                                             parser.m_words[at + 1], number)) {
+      // The same for a value that reads as a number once decoded ("&#53;").
+      const char* decoded = reinterpret_cast<const char*>(parser.m_words + at + 2);
+      const int length = parser.m_words[at + 1];
+      if (!a.plain && xml_scan::number_value(decoded, length, number) &&
+          str::prints_as_float(decoded, length, number)) {
         parser.m_used = at;
         return parser.float_node(number, a.value);
       }

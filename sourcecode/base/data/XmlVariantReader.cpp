@@ -35,7 +35,7 @@ class cl_VariantParser {
   void set_value(Variant& v, const xml_scan::st_Attribute& a) {
     float number;
     if (xml_scan::attribute_number(a, number)) {
-      v.set_float(number);
+      set_number(v, a.value, a.valueLength, number);
       return;
     }
     const char* p = a.value;
@@ -44,11 +44,18 @@ class cl_VariantParser {
       length = decoded(p, length, xml_scan::decode_value);
       p = m_buffer.data();
       if (xml_scan::number_value(p, length, number)) {
-        v.set_float(number);
+        set_number(v, p, length, number);
         return;
       }
     }
     v.set_string(p, length);
+  }
+  // A float where it prints as written, else the number with its text (dt_written_number).
+  static void set_number(Variant& v, const char* text, int length, float number) {
+    if (str::prints_as_float(text, length, number))
+      v.set_float(number);
+    else
+      v.set_datatype(new dt_written_number(text, length, str::ascii_to_real(text)));
   }
 
   st_Error m_error;

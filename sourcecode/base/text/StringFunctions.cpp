@@ -1,5 +1,6 @@
 // base::str: character classes, scanners over NUL-terminated text, number recognition,
 // comparisons, wildcards and the Latin-1 width conversions.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,6 +151,48 @@ bool get_number_info(const char* p, en_NumberType& kind, int& length) {
   length = static_cast<int>(q - p);
   if (dot || exponent || intDigits > 0) kind = NT_NUMBER;
   return true;
+}
+
+bool is_whole_number(const char* p, int length) {
+  en_NumberType kind;
+  int n = 0;
+  if (!p || !get_number_info(p, kind, n) || kind != NT_NUMBER || n > length) return false;
+  const char* end = p + n;
+  const char* mark = p;
+  while (mark < end && *mark != 'e' && *mark != 'E') ++mark;
+  bool mantissaDigit = false;
+  for (const char* q = p; q < mark; ++q) mantissaDigit |= is_digit(*q);
+  if (!mantissaDigit || (mark < end && !is_digit(end[-1]))) return false;
+  for (const char* q = end; q < p + length; ++q)
+    if (!is_space(*q)) return false;
+  return true;
+}
+
+bool prints_as_float(const char* v, int length, float number) {
+  // The usual values are decided without formatting: -?(0|[1-9]digits), then '.' and digits whose
+  // last is not 0, six significant digits at most, at most three zeros after "0." (0.0001 is
+  // printed so, 0.00001 as 1e-05).
+  const char* q = v;
+  const char* end = v + length;
+  if (q < end && *q == '-') ++q;
+  const char* integer = q;
+  while (q < end && str::is_digit(*q)) ++q;
+  const long integerDigits = q - integer;
+  const bool zero = integerDigits == 1 && *integer == '0';
+  if (integerDigits >= 1 && (zero || *integer != '0')) {
+    if (q == end && integerDigits <= 6) return true;
+    if (q + 1 < end && *q == '.' && end[-1] != '0') {
+      const char* fraction = ++q;
+      while (q < end && str::is_digit(*q)) ++q;
+      const char* firstSignificant = fraction;
+      while (zero && firstSignificant < end && *firstSignificant == '0') ++firstSignificant;
+      const long significant = (zero ? 0 : integerDigits) + (end - firstSignificant);
+      if (q == end && significant <= 6 && firstSignificant - fraction <= 3) return true;
+    }
+  }
+  char printed[32];
+  const int n = std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
+  return n == length && std::memcmp(printed, v, static_cast<size_t>(n)) == 0;
 }
 
 double ascii_to_real(const char* p) {
