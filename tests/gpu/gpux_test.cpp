@@ -220,10 +220,11 @@ TEST(TgaDecode, FilesCutShortAreRefusedWithTheirName) {
   }
 }
 
-// A TGA carries alpha when its head counts alpha bits and its colours have room for them: a mapped
-// picture's entries (not its indices), 32 or 16 bits; true colour of 32 or 16 bits; grey with alpha.
-// One pixel each, its alpha byte or bit 0: drawn transparent exactly where the picture carries alpha.
-TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheBitsTheHeadCounts) {
+// A TGA carries alpha where its colours have room for it: a mapped picture's entries (not its
+// indices) of 32 or 16 bits, true colour of 32 or 16 bits (counted by the head or not), grey with
+// alpha when counted. Two pixels each, the first with its alpha byte or bit 0, the second all ones:
+// the first drawn transparent exactly where the picture carries alpha.
+TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheAttributeBits) {
   const struct {
     uint8_t type, bits, mapBits;
     bool alpha;
@@ -237,19 +238,60 @@ TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheBitsTheHeadCounts) {
       SCOPED_TRACE(testing::Message() << "type " << int(c.type) << ", " << int(c.bits) << " bits, map of "
                                       << int(c.mapBits) << ", alpha bits " << int(alphaBits));
       const uint8_t mapped = c.type == 1;
-      std::vector<uint8_t> file = {0, mapped, c.type, 0, 0, mapped, 0, c.mapBits, 0, 0, 0, 0, 1, 0, 1, 0,
+      std::vector<uint8_t> file = {0, mapped, c.type, 0, 0, uint8_t(mapped ? 2 : 0), 0, c.mapBits, 0, 0, 0, 0, 2, 0, 1, 0,
                                    c.bits, uint8_t(0x20 | alphaBits)};
-      file.resize(file.size() + (c.mapBits + 7) / 8, 0x80);  // the one entry: its alpha byte or bit...
-      if (mapped && (c.mapBits == 32 || c.mapBits == 16)) file.back() = 0x00;  // ...0
-      file.resize(file.size() + (c.bits + 7) / 8, mapped ? 0x00 : 0x80);     // index 0, or the colour
-      if (!mapped && c.bits != 24 && c.bits != 8) file.back() = 0x00;
+      // Two colours: the first's alpha byte or bit 0, the second all ones.
+      const size_t colourBytes = ((mapped ? c.mapBits : c.bits) + 7) / 8;
+      const bool lastByteAlpha = (mapped ? c.mapBits : c.bits) == 32 || (mapped ? c.mapBits : c.bits) == 16;
+      std::vector<uint8_t> colours(colourBytes, 0x80);
+      if (lastByteAlpha) colours.back() = 0x00;
+      colours.resize(2 * colourBytes, 0xFF);
+      if (mapped) {
+        file.insert(file.end(), colours.begin(), colours.end());
+        file.insert(file.end(), {0, 1});
+        if (c.bits == 16) file.insert(file.end() - 1, 0), file.push_back(0);
+      } else {
+        file.insert(file.end(), colours.begin(), colours.end());
+      }
       gpux::Image image;
       LogCapture capture;
       ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "a.tga", &image)) << capture.text();
-      const bool alpha = c.alpha && alphaBits > 0;
+      const bool alpha = c.alpha && (alphaBits > 0 || c.type != 3);
       EXPECT_EQ(image.hasAlpha, alpha);
       EXPECT_EQ(image.pixels[0] >> 24, alpha ? 0u : 0xFFu);
+      EXPECT_EQ(image.pixels[1] >> 24, 0xFFu);
     }
+}
+
+// A 16-bit TGA's top bits are its alpha where they vary, counted by the head or not; bits 0 in every
+// pixel (TrueVision's own sample counts one bit and leaves it 0), or a TGA 2.0 extension area that
+// calls them undefined data (type 2), give an opaque picture, never an invisible one.
+TEST(TgaDecode, SixteenBitAttributeBitsAreAlphaUnlessZeroEverywhereOrDeclaredUndefined) {
+  for (const int extension : {-1, 2, 3})
+    for (const uint8_t counted : {0, 1})
+      for (const bool vary : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "extension type " << extension << ", alpha bits " << int(counted)
+                                        << (vary ? ", bits vary" : ", bits 0"));
+        std::vector<uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, uint8_t(0x20 | counted)};
+        file.insert(file.end(), {0x1F, 0x00, 0xE0, uint8_t(vary ? 0x83 : 0x03)});  // blue; green, bit 1 or 0
+        if (extension >= 0) {
+          const size_t area = file.size();
+          file.resize(area + 495, 0);
+          file[area] = 495 & 0xFF, file[area + 1] = 495 >> 8;  // the area's size, its first field
+          file[area + 494] = uint8_t(extension);
+          Put32(file, uint32_t(area));
+          Put32(file, 0);
+          const char signature[] = "TRUEVISION-XFILE.";
+          file.insert(file.end(), signature, signature + sizeof signature);
+        }
+        gpux::Image image;
+        LogCapture capture;
+        ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "sample.tga", &image)) << capture.text();
+        const bool alpha = vary && extension != 2;
+        EXPECT_EQ(image.hasAlpha, alpha);
+        EXPECT_EQ(image.pixels[0], alpha ? 0x000000FFu : 0xFF0000FFu);
+        EXPECT_EQ(image.pixels[1], 0xFF00FF00u);
+      }
 }
 
 // A 32-bit TGA whose head counts no alpha bits, as sprite tools write them: fourth bytes that hold

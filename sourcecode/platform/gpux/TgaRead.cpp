@@ -1,11 +1,14 @@
 // TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
 // 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
-// The head's count of alpha bits decides whether the top bit of 16 is alpha. The fourth byte of 32 is
-// alpha when the head counts alpha bits, and also when it counts none but the fourth bytes are not
-// all 0: tools that write sprites leave the count at 0 and their transparency in those bytes, while
-// others fill them with 0 for an opaque picture. Rows bottom first unless the head says top first;
-// right to left when it says so.
+// The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte) are its alpha, whether
+// the head counts them or not, unless they are 0 in every pixel: tools that write sprites leave the
+// count at 0 and their transparency in those bits, while others fill them with 0 (or leave 0 in
+// a bit they count) for an opaque picture, which is drawn so, not invisible. A TGA 2.0 extension
+// area whose attribute type says the bits are no alpha (none, or undefined data) makes the picture
+// opaque too. Grey pictures of 16 bits take their second byte as alpha when the head counts it. Rows
+// bottom first unless the head says top first; right to left when it says so.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gpux/PictureRead.h"
@@ -13,6 +16,21 @@
 namespace gpux {
 namespace {
 
+// The TGA 2.0 footer: the extension area's offset, the developer area's, then this signature.
+constexpr char kFooterSignature[] = "TRUEVISION-XFILE.";  // with its NUL, 18 bytes
+constexpr size_t kFooterSize = 26;
+constexpr size_t kExtensionSize = 495;
+constexpr size_t kAttributeTypeAt = 494;
+
+// The extension area's attribute type (0 no alpha, 1 and 2 undefined data, 3 alpha, 4 alpha
+// pre-multiplied), or -1 for a file without a whole extension area.
+int ExtensionAttributeType(const uint8_t* p, size_t size) {
+  if (size < 18 + kFooterSize || std::memcmp(p + size - 18, kFooterSignature, 18) != 0) return -1;
+  const size_t area = ReadLe32(p + size - kFooterSize);
+  if (area < 18 || area > size - kFooterSize || size - kFooterSize - area < kExtensionSize) return -1;
+  if (ReadLe16(p + area) != kExtensionSize) return -1;  // the area's first field is its own size
+  return p[area + kAttributeTypeAt];
+}
 
 // One pixel of `bytes` bytes as 0xAARRGGBB; `alpha` whether its alpha bits count.
 uint32_t Colour(const uint8_t* p, uint32_t bits, bool alpha) {
@@ -54,8 +72,12 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
   const uint32_t alphaBits = descriptor & 15;
   // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
   const uint32_t colourBits = kind == 1 ? mapBits : bits;
-  const bool fourthBytesMayBeAlpha = alphaBits == 0 && colourBits == 32;
-  const bool alpha = alphaBits > 0 || fourthBytesMayBeAlpha;
+  // The attribute bits of 16 and 32-bit colours are taken for alpha whether the head counts them
+  // or not (below: unless 0 everywhere); a grey picture's second byte only when counted.
+  const int attributeType = ExtensionAttributeType(p, size);
+  const bool notAlpha = attributeType >= 0 && attributeType <= 2;
+  const bool alphaCounted = alphaBits > 0 && !notAlpha;
+  const bool alpha = kind == 3 ? alphaCounted : !notAlpha && (colourBits == 32 || colourBits == 16);
   size_t at = 18 + size_t(p[0]);
   std::vector<uint32_t> map;
   if (mapType == 1) {
@@ -101,7 +123,7 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
       } else if (kind == 2) {
         colour = Colour(src, bits, alpha);
       } else {
-        const uint32_t a = bits == 16 && alphaBits > 0 ? src[1] : 255;
+        const uint32_t a = bits == 16 && alphaCounted ? src[1] : 255;
         colour = a << 24 | uint32_t(src[0]) * 0x010101u;
       }
       image.pixels[done + i] = colour;
@@ -121,12 +143,10 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
-  image.hasAlpha = alphaBits > 0 && (colourBits == 32 || colourBits == 16);
-  if (fourthBytesMayBeAlpha) {
-    image.hasAlpha = std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; });
-    if (!image.hasAlpha)
-      for (uint32_t& c : image.pixels) c |= 0xFF000000u;
-  }
+  image.hasAlpha = alpha && (colourBits == 32 || colourBits == 16) &&
+                   std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; });
+  if (!image.hasAlpha)
+    for (uint32_t& c : image.pixels) c |= 0xFF000000u;
   *out = std::move(image);
   return {};
 }
