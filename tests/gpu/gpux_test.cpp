@@ -86,6 +86,55 @@ TEST(DdsRead, BadFilesAreRefusedWithALogLine) {
   }
 }
 
+// The same file under a DX10 head: fourcc "DX10", then DXGI format, dimension, flags, array size, flags.
+std::vector<uint8_t> WithDx10Head(std::vector<uint8_t> file, uint32_t dxgi, uint32_t dimension = 3, uint32_t array = 1) {
+  std::vector<uint8_t> head;
+  Put32(head, dxgi), Put32(head, dimension), Put32(head, 0), Put32(head, array), Put32(head, 0);
+  file[80] = 0x4, file[81] = file[82] = file[83] = 0;  // the pixel format's flags: a fourcc
+  std::memcpy(file.data() + 84, "DX10", 4);
+  file.insert(file.begin() + 128, head.begin(), head.end());
+  return file;
+}
+
+// Tools now write DX10 heads by default: BC1 and BC3 under one read as their old-head twins, levels
+// and bytes alike; a DXGI format or a texture kind the reader does not take is refused by name.
+TEST(DdsRead, ADx10HeadOfAFormatTheOldHeadHasReadsAsItsTwin) {
+  std::vector<uint8_t> blocks;
+  for (int i = 0; i < 5 * 16; ++i) blocks.push_back(uint8_t(i * 37 + 11));  // BC3: 16 bytes a block, 8x4 and down
+  const struct {
+    uint32_t fourcc, dxgi;
+  } kinds[] = {{fmt::DXT1, 71}, {fmt::DXT1, 72}, {fmt::DXT5, 77}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.dxgi);
+    const std::vector<uint8_t> old = MakeDds(8, 4, 4, k.fourcc, blocks), dx10 = WithDx10Head(old, k.dxgi);
+    gpux::DdsImage a, b;
+    LogCapture capture;
+    ASSERT_TRUE(gpux::ReadDds(old.data(), old.size(), "old.dds", &a));
+    ASSERT_TRUE(gpux::ReadDds(dx10.data(), dx10.size(), "dx10.dds", &b)) << capture.text();
+    EXPECT_EQ(b.format, a.format);
+    ASSERT_EQ(b.levels.size(), a.levels.size());
+    for (size_t i = 0; i < a.levels.size(); ++i) EXPECT_EQ(b.levels[i].data, a.levels[i].data) << i;
+    gpux::DdsTop top{};
+    ASSERT_TRUE(gpux::ReadDdsTop(dx10.data(), dx10.size(), "dx10.dds", &top));
+    EXPECT_EQ(std::vector<uint8_t>(top.data, top.data + top.size), a.levels[0].data);
+  }
+  const std::vector<uint8_t> bc1 = MakeDds(8, 4, 1, fmt::DXT1, std::vector<uint8_t>(16, 0));
+  const std::vector<uint8_t> bc1Dx10 = WithDx10Head(bc1, 71);
+  const struct {
+    std::vector<uint8_t> file;
+    const char* message;
+  } refused[] = {{WithDx10Head(bc1, 98), "DXGI format 98"},  // BC7
+                 {WithDx10Head(bc1, 71, 3, 6), "array of 6"},
+                 {WithDx10Head(bc1, 71, 4), "dimension 4"},
+                 {std::vector<uint8_t>(bc1Dx10.begin(), bc1Dx10.begin() + 140), "DX10 head truncated"}};
+  for (const auto& r : refused) {
+    LogCapture capture;
+    gpux::DdsImage image;
+    EXPECT_FALSE(gpux::ReadDds(r.file.data(), r.file.size(), "bad.dds", &image));
+    EXPECT_TRUE(capture.contains("ERROR: dds 'bad.dds'") && capture.contains(r.message)) << capture.text();
+  }
+}
+
 // A 24-bit uncompressed TGA, bottom row first as the format stores it by default.
 std::vector<uint8_t> MakeTga(uint32_t w, uint32_t h, const std::vector<uint32_t>& topFirst) {
   std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), 0, uint8_t(h), 0, 24, 0};

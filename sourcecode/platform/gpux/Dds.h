@@ -1,4 +1,5 @@
-// Reading DDS image files: DXT1/3/5, A8R8G8B8, X8R8G8B8 and A8, with their mip levels.
+// Reading DDS image files: DXT1/3/5, A8R8G8B8, X8R8G8B8 and A8, with their mip levels; under a DX10
+// head the DXGI formats whose bytes are those (BC1–BC3 plain or sRGB, B8G8R8A8, B8G8R8X8, A8).
 #pragma once
 
 #include <cstddef>
