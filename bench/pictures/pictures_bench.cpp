@@ -1,9 +1,11 @@
 // What a hostile picture costs the loader: a PNG of 57 bytes whose ancillary chunk (text, a list, a
 // profile) declares a gigabyte, refused, and a PNG of one pixel that holds 4 MiB of text, drawn with
-// the text skipped. Each row's time is the process's processor time per load; peak_heap_bytes is
+// the text skipped; and reading a file of 64 MiB whole (a TGA head and its bytes), and one that is
+// no picture, refused by its head. Each row's time is the process's processor time per load; peak_heap_bytes is
 // the most heap one load held at once (this program counts every malloc).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/gpux/TextureLoad.h"
 #include "support/HeapPeak.h"
 #include "support/PictureBytes.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -54,6 +57,32 @@ BENCHMARK(BM_PngChunkOfAGigabyte)->DenseRange(0, std::size(kChunks) - 1)->Measur
 
 void BM_PngHoldingText(benchmark::State& state) { Load(state, HeldText(), true); }
 BENCHMARK(BM_PngHoldingText)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// A file of 64 MiB in a scratch folder of its own: a TGA head, or bytes that are no picture.
+void ReadWhole(benchmark::State& state, bool picture) {
+  const testsupport::cl_ScratchFolder scratch("bench_pictures");
+  const std::string path = (scratch.path() / "file.tga").string();
+  Bytes file(size_t(64) << 20, 0x5A);
+  if (picture) {
+    const Bytes head = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 32, 8};  // 1024 x 1024, 32 bits
+    std::copy(head.begin(), head.end(), file.begin());
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  gpu::SetLogSink([](const char*) {});
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes;  // as the loaders read: into a vector of their own
+    if (gpux::ReadWholeFile(path.c_str(), &bytes) != picture) state.SkipWithError(picture ? "refused" : "read");
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+  gpu::SetLogSink(nullptr);
+}
+
+void BM_ReadWholeFile(benchmark::State& state) { ReadWhole(state, true); }
+BENCHMARK(BM_ReadWholeFile)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadWholeFileNoPicture(benchmark::State& state) { ReadWhole(state, false); }
+BENCHMARK(BM_ReadWholeFileNoPicture)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -341,6 +342,41 @@ TEST(TgaDecode, SixteenBitAttributeBitsAreAlphaUnlessZeroEverywhereOrDeclaredUnd
         EXPECT_EQ(image.pixels[0], alpha ? 0x000000FFu : 0xFF0000FFu);
         EXPECT_EQ(image.pixels[1], 0xFF00FF00u);
       }
+}
+
+// Bytes this process has read from files so far (the kernel's count, /proc/self/io).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  for (std::string key; io >> key;) {
+    uint64_t value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A 64 MiB file that is no picture (no signature, no TGA head) is refused by its first bytes with its
+// line, having cost a read of its head only; a picture (with bytes after its pixels) is read whole.
+TEST(WholeFileRead, ALargeFileThatIsNoPictureIsRefusedByItsHeadAlone) {
+  const testsupport::cl_ScratchFolder scratch("gpux_head");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string junk = (scratch.path() / "junk.tga").string(), picture = (scratch.path() / "big.tga").string();
+  constexpr uintmax_t kSize = uintmax_t(64) << 20;
+  std::ofstream(junk, std::ios::binary) << "Sixty-four mebibytes of nothing";
+  std::filesystem::resize_file(junk, kSize);  // sparse: nothing written to the disk
+  std::vector<uint8_t> tga = MakeTga(4, 4, std::vector<uint32_t>(16, 0x336699u));
+  tga.resize(size_t(3) << 20, 0x5A);
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), std::streamsize(tga.size()));
+
+  std::vector<uint8_t> bytes;
+  LogCapture capture;
+  const uint64_t before = BytesReadSoFar();
+  EXPECT_FALSE(gpux::ReadWholeFile(junk.c_str(), &bytes));
+  const uint64_t read = BytesReadSoFar() - before;
+  EXPECT_TRUE(capture.contains("ERROR: image '" + junk + "': not a picture")) << capture.text();
+  EXPECT_LT(read, uint64_t(1) << 20) << "the reader read past the head";
+  ASSERT_TRUE(gpux::ReadWholeFile(picture.c_str(), &bytes));
+  EXPECT_TRUE(bytes == tga);
 }
 
 // A 32-bit TGA whose head counts no alpha bits, as sprite tools write them: fourth bytes that hold

@@ -30,6 +30,9 @@ std::string ReadPng(const uint8_t* data, size_t size, Image* out);
 std::string ReadJpeg(const uint8_t* data, size_t size, Image* out);
 std::string ReadBmp(const uint8_t* data, size_t size, Image* out);
 std::string ReadTga(const uint8_t* data, size_t size, Image* out);
+// Why the first 18 bytes of a file without a signature are no TGA head this reader takes (empty
+// when they are): what ReadTga says of them, from the head alone.
+std::string TgaHeadFault(const uint8_t* data, size_t size);
 
 // The refusal of a file that ends before the pixels its head describes.
 inline constexpr const char* kCutShort = "cut short: the file ends before the picture its head describes";

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/gpu/Dxt.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpux/Dds.h"
@@ -145,10 +147,34 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
     gpu::Log("ERROR: image '%s': cannot open file\n", name.c_str());
     return false;
   }
-  out->clear();
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out->insert(out->end(), buffer, buffer + n);
+  // The head first: a file without a signature whose first bytes are no TGA head is refused before
+  // the rest is read (a large file that is no picture costs one small read). The rest goes straight
+  // into its place, sized by the file's length, so it costs one copy from the system.
+  constexpr size_t kHead = 18;
+  struct stat st {};
+  const size_t length = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+  uint8_t head[kHead];
+  size_t have = std::fread(head, 1, kHead, file);
+  if (have == kHead && !IsDds(head, have) && FileFormatOf(head, have) == kTga) {
+    if (const std::string fault = TgaHeadFault(head, have); !fault.empty()) {
+      std::fclose(file);
+      out->clear();
+      gpu::Log("ERROR: image '%s': %s\n", name.c_str(), fault.c_str());
+      return false;
+    }
+  }
+  out->resize(std::max(length, have));
+  std::memcpy(out->data(), head, have);
+  if (have == kHead) have += std::fread(out->data() + have, 1, out->size() - have, file);
+  // Past the length the system gave (a file that grew, or one without a length), in doubling steps.
+  while (have == out->size()) {
+    const int next = std::fgetc(file);
+    if (next == EOF) break;
+    out->resize(std::max<size_t>(out->size() * 2, 65536));
+    (*out)[have++] = uint8_t(next);
+    have += std::fread(out->data() + have, 1, out->size() - have, file);
+  }
+  out->resize(have);
   const bool ok = !std::ferror(file);
   std::fclose(file);
   if (!ok) gpu::Log("ERROR: image '%s': read error\n", name.c_str());

@@ -62,7 +62,8 @@ gpu::Result CreateTextureFromFileEx(gpu::Device* device, const char* path, uint3
                                     uint32_t filter, uint32_t mipFilter, uint32_t colorKey, ImageInfo* info,
                                     gpu::Texture** out);
 
-// Reads a whole file; false (with a log line) when it cannot be read.
+// Reads a whole file; false (with a log line) when it cannot be read, or when its first bytes are
+// no picture head (no signature, and no TGA head this loader reads): the rest is then not read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* out);
 
 }  // namespace gpux

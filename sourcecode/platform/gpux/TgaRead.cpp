@@ -50,10 +50,10 @@ uint32_t Colour(const uint8_t* p, uint32_t bits, bool alpha) {
 
 }  // namespace
 
-std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
+std::string TgaHeadFault(const uint8_t* p, size_t size) {
   if (size < 18) return "not a picture: too short for a TGA head, and no PNG, JPEG, BMP or DDS";
-  const uint32_t mapType = p[1], type = p[2], mapFirst = ReadLe16(p + 3), mapLength = ReadLe16(p + 5), mapBits = p[7];
-  const uint32_t width = ReadLe16(p + 12), height = ReadLe16(p + 14), bits = p[16], descriptor = p[17];
+  const uint32_t mapType = p[1], type = p[2], mapBits = p[7];
+  const uint32_t width = ReadLe16(p + 12), height = ReadLe16(p + 14), bits = p[16];
   const uint32_t kind = type & ~8u;  // 1 mapped, 2 true colour, 3 grey; +8 run-length coded
   if (mapType > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11))
     return "not a picture: no PNG, JPEG, BMP or DDS signature, and no TGA head of a type this loader reads";
@@ -67,7 +67,14 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     return "a TGA colour map of " + std::to_string(mapBits) + "-bit entries, which this loader does not read";
   if (width == 0 || height == 0)
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-  if (std::string fault = PictureSizeFault(width, height); !fault.empty()) return fault;
+  return PictureSizeFault(width, height);
+}
+
+std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
+  if (std::string fault = TgaHeadFault(p, size); !fault.empty()) return fault;
+  const uint32_t mapType = p[1], type = p[2], mapFirst = ReadLe16(p + 3), mapLength = ReadLe16(p + 5), mapBits = p[7];
+  const uint32_t width = ReadLe16(p + 12), height = ReadLe16(p + 14), bits = p[16], descriptor = p[17];
+  const uint32_t kind = type & ~8u;  // 1 mapped, 2 true colour, 3 grey; +8 run-length coded
 
   const uint32_t alphaBits = descriptor & 15;
   // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
