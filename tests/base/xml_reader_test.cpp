@@ -292,6 +292,36 @@ TEST(XmlFiles, EveryShippedFileReadsWhole) {
   EXPECT_GT(files, 60);
 }
 
+// A text may hold 65,536 elements, attributes and texts and one more for each 8 of its bytes (a tree
+// of empty elements took 33 bytes of memory a byte of the file): past that both readers refuse it
+// with its place; as many nodes with the bytes real elements have are read.
+TEST(XmlReader, NodesAreBoundedByTheTextsSize) {
+  const auto many = [](const char* node, int n) {
+    std::string text = "<r>";
+    for (int i = 0; i < n; ++i) text += node;
+    return text + "</r>";
+  };
+  std::string error;
+  const std::string flat = many("<a/>", 140000);
+  EXPECT_EQ(xmltest::parse_both(flat.c_str(), &error), "FAIL");
+  EXPECT_NE(error.find("more elements, attributes and texts than a file of its size may hold"), std::string::npos)
+      << error;
+  const size_t budget = 65536 + flat.size() / 8;  // the root and budget - 1 empty elements fit
+  EXPECT_NE(error.find("line 1, column " + std::to_string(3 + (budget - 1) * 4 + 1)), std::string::npos) << error;
+  EXPECT_EQ(xmltest::parse_both(many("<a/>x", 140000).c_str()), "FAIL");  // texts count too
+  Variant v;
+  EXPECT_TRUE(base::xml::read_text(v, many("<item name=\"lamp\"/>\n", 140000).c_str()));
+  EXPECT_EQ(v.size(), 140000);
+  testsupport::TempDir dir;
+  const std::string path = dir.path("flat.xml");
+  std::ofstream(path, std::ios::binary) << flat;
+  testsupport::LogCapture log;
+  StaticVariant sv;
+  EXPECT_FALSE(base::xml::read_file(v, path.c_str()));
+  EXPECT_FALSE(base::xml::read_file(sv, path.c_str()));
+  EXPECT_NE(log.text().find("ERROR: xml-file '" + path + "': more elements"), std::string::npos) << log.text();
+}
+
 // Numbers checked against rules as a file is read: the first one broken is named by its line,
 // attribute and element, in the text and in a tree alike; every root of a text is checked.
 TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {

@@ -23,6 +23,19 @@ namespace base::xml_scan {
 // than kept forever.
 constexpr int kMaxNameLength = 1024;
 
+// What a document may hold for its length: kFreeNodes elements, attributes and texts, and one more
+// for each kBytesPerNode bytes of its text. A node of a Variant tree costs about a hundred bytes,
+// so a file of empty elements (four bytes each) took 33 bytes of memory a byte of text; bounded so,
+// it takes at most about a dozen, while the data files hold a node for every 12 bytes or more.
+constexpr long long kFreeNodes = 1 << 16;
+constexpr long long kBytesPerNode = 8;
+inline long long node_budget(size_t textBytes) { return kFreeNodes + static_cast<long long>(textBytes) / kBytesPerNode; }
+// Takes one node of the budget left; false (e says where) when none is left.
+inline bool take_node(long long& left, st_Error& e, const char* at) {
+  return --left >= 0 || fail(e, at, "more elements, attributes and texts than a file of its size may hold "
+                                   "(65,536 and one for each 8 bytes)");
+}
+
 // Runs read, turning a failed allocation into the readers' error line and a false result: a
 // document too large for the memory left is bad input like any other, not a crash.
 template <class Read>

@@ -1,5 +1,6 @@
 // The XML word reader: parses the dialect straight into StaticVariant words, every node written
 // once, the element tables filled in after the children by walking the written nodes.
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,11 +24,14 @@ using xml_scan::fail;
 
 class cl_WordParser {
  public:
-  // Writes into a block that grows with need (owner given) or into [words, words + capacity).
-  cl_WordParser(StaticVariant* owner, int* words, int capacity) : m_owner(owner), m_words(words), m_capacity(capacity) {}
+  // Writes into a block that grows with need (owner given) or into [words, words + capacity); at
+  // most nodes elements, attributes and texts (xml_scan::node_budget).
+  cl_WordParser(StaticVariant* owner, int* words, int capacity, long long nodes = LLONG_MAX)
+      : m_owner(owner), m_words(words), m_capacity(capacity), m_nodesLeft(nodes) {}
 
   bool element(const char*& p, int depth);
   int used() const { return m_used; }
+  long long nodes_left() const { return m_nodesLeft; }
   const st_Error& error() const { return m_error; }
 
  private:
@@ -94,6 +98,7 @@ class cl_WordParser {
   int m_capacity;
   int m_used = 0;
   st_Error m_error;
+  long long m_nodesLeft;
 };
 
 bool cl_WordParser::element(const char*& p, int depth) {
@@ -108,6 +113,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
     std::unique_ptr<std::unordered_set<unsigned>> seen;  // its attributes' names, past a few
 
     bool open(const char* lt, const char* name, int length, uint32_t hash) {
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, lt)) return false;
       base = parser.m_used;
       mark = parser.m_offsets.size();
       if (!parser.room(7, lt)) return false;
@@ -118,7 +124,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
       return true;
     }
     bool attribute(const xml_scan::st_Attribute& a) {
-      if (!parser.room(1, a.name)) return false;
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, a.name) || !parser.room(1, a.name)) return false;
       const unsigned id = parser.m_names.id(a.name, a.nameLength, a.nameHash);
       if (parser.named_before(id, base, mark, attributes, seen))
         return xml_scan::fail_about(parser.m_error, a.name, "attribute \"{}\" given twice", a.name, a.nameLength);
@@ -147,6 +153,7 @@ bool cl_WordParser::element(const char*& p, int depth) {
       return parser.element(p, depth);
     }
     bool text(const char* p, int length, bool plain) {
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, p)) return false;
       const int at = parser.m_used;
       if (!parser.string_node(p, length, plain ? nullptr : xml_scan::decode_text)) return false;
       if (parser.m_words[at + 1] == 0)
@@ -188,19 +195,21 @@ void report(const char* file, const char* text, const st_Error& e) {
 enum en_After { ONE_ROOT, FIRST_OF_ROOTS, ANYTHING };
 
 // The roots after a file's first, each read whole into a scratch block and let go, with what may
-// stand between them; false (e says where) for a root left open or text between them.
-bool only_roots_after(const char* p, st_Error& e) {
+// stand between them; false (e says where) for a root left open or text between them. nodes: what
+// the budget of the text leaves for them.
+bool only_roots_after(const char* p, st_Error& e, long long nodes) {
   for (;;) {
     if (!xml_scan::skip_misc(p, e)) return false;
     if (*p == 0) return true;
     if (*p != '<') return fail(e, p, "text after the root element");
     StaticVariant scratch;
     if (!scratch.reserve(64)) return fail(e, p, "no memory for the words");
-    cl_WordParser parser(&scratch, scratch.get_words(), scratch.get_capacity());
+    cl_WordParser parser(&scratch, scratch.get_words(), scratch.get_capacity(), nodes);
     if (!parser.element(p, 0)) {
       e = parser.error();
       return false;
     }
+    nodes = parser.nodes_left();
   }
 }
 
@@ -212,11 +221,11 @@ bool parse_into(StaticVariant& out, const char* text, const char* p, const char*
     sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, length / 2 + 64);
     return false;
   }
-  cl_WordParser parser(&out, out.get_words(), out.get_capacity());
+  cl_WordParser parser(&out, out.get_words(), out.get_capacity(), xml_scan::node_budget(std::strlen(text)));
   st_Error rest;
   const bool read = parser.element(p, 0);
   if (!read || (after == ONE_ROOT && !xml_scan::only_misc_after_root(p, rest)) ||
-      (after == FIRST_OF_ROOTS && !only_roots_after(p, rest))) {
+      (after == FIRST_OF_ROOTS && !only_roots_after(p, rest, parser.nodes_left()))) {
     report(name, text, read ? rest : parser.error());
     out.clear();
     return false;

@@ -1,4 +1,6 @@
 // The XML reader that builds Variant trees: the same grammar as the word reader.
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/data/Binary.h"
@@ -20,6 +22,8 @@ using xml_scan::st_Error;
 
 class cl_VariantParser {
  public:
+  // At most node_budget(textBytes) nodes (unbounded until called).
+  explicit cl_VariantParser(size_t textBytes = SIZE_MAX / 2) : m_nodesLeft(xml_scan::node_budget(textBytes)) {}
   bool element(const char*& p, Variant& out, int depth);
   const st_Error& error() const { return m_error; }
 
@@ -60,6 +64,7 @@ class cl_VariantParser {
 
   st_Error m_error;
   std::string m_buffer;
+  long long m_nodesLeft;
 };
 
 bool cl_VariantParser::element(const char*& p, Variant& out, int depth) {
@@ -70,13 +75,15 @@ bool cl_VariantParser::element(const char*& p, Variant& out, int depth) {
     dt_element* e = nullptr;
     xml_scan::cl_AttributeIndex attributes{nullptr};
 
-    bool open(const char*, const char* name, int length, uint32_t) {
+    bool open(const char* lt, const char* name, int length, uint32_t) {
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, lt)) return false;
       e = new dt_element(name, length);
       out.set_datatype(e);
       attributes = xml_scan::cl_AttributeIndex(e);
       return true;
     }
     bool attribute(const xml_scan::st_Attribute& a) {
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, a.name)) return false;
       bool added;
       Variant* value = attributes.find_or_add(a.name, a.nameLength, &added);
       if (!added)
@@ -86,6 +93,7 @@ bool cl_VariantParser::element(const char*& p, Variant& out, int depth) {
     }
     bool child(const char*& p, int depth) { return parser.element(p, e->append(), depth); }
     bool text(const char* p, int length, bool plain) {
+      if (!xml_scan::take_node(parser.m_nodesLeft, parser.m_error, p)) return false;
       if (!plain) {
         length = parser.decoded(p, length, xml_scan::decode_text);
         p = parser.m_buffer.data();
@@ -104,7 +112,7 @@ int xml_parse_variant(const tString<BaseString>& text, Variant& out, int positio
   if (position < 0 || position > text.size()) return -1;
   const char* start = text.c_str();
   const char* p = start + position;
-  cl_VariantParser parser;
+  cl_VariantParser parser(static_cast<size_t>(text.size()));
   if (!parser.element(p, out, 0)) return -1;
   return static_cast<int>(p - start);
 }
@@ -127,7 +135,7 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name) {
   std::string converted;
   text = xml_scan::as_utf8(text, converted);
   const char* p = text;
-  cl_VariantParser parser;
+  cl_VariantParser parser(std::strlen(text));
   st_Error misc;
   if (!xml_scan::skip_prolog(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
     const st_Error& e = misc.what ? misc : parser.error();
