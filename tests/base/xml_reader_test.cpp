@@ -54,6 +54,7 @@ TEST(XmlReader, DialectCases) {
       {"<?xml version=\"1.0\"?>\n<!-- note <b/> -->\n<a x=\"q\"/>", "e(a)[x='q']()"},
       {"<!-- one --><!-- two --> <?style href=\"x\"?>\n<a/>", "e(a)[]()"},
       {"<?xml version=\"1.0\"?><!DOCTYPE a>\n<a/>", "e(a)[]()"},
+      {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a/>", "e(a)[]()"},  // a subset of UTF-8
       {"<!DOCTYPE a [ <!ELEMENT a (b)> <!ENTITY e \"x\"> ]><a><b/></a>", "FAIL"},
       // Failures.
       {"<!-- not closed <a/>", "FAIL"},

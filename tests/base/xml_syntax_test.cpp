@@ -137,7 +137,7 @@ TEST(XmlSyntax, WhatIsNotWellFormedIsRefusedWithItsPlace) {
        "malformed XML declaration at line 1, column 38"},
       {"<?xml encoding=\"UTF-8\"?><a/>", "malformed XML declaration at line 1, column 7"},
       {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>",
-       "encoding \"windows-1252\" (the reader reads UTF-8 and ISO-8859-1) at line 1, column 21"},
+       "encoding \"windows-1252\" (the reader reads UTF-8, US-ASCII and ISO-8859-1) at line 1, column 21"},
       {"<!DOCTYPE a [ <!ENTITY e \"x\"> ]><a>&e;</a>",
        "DOCTYPE with a DTD (its declarations are not read) at line 1, column 1"},
       {"<!DOCTYPE a SYSTEM \"a.dtd\"><a/>", "DOCTYPE with a DTD (its declarations are not read) at line 1, column 1"},

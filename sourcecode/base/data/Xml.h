@@ -1,7 +1,7 @@
 // base::xml: the engine's XML dialect, read into a Variant tree or straight into StaticVariant
 // words, and written back from a Variant. The dialect is XML 1.0 for a document without a DTD, in
-// UTF-8 (or ISO-8859-1, which older data files declare, read as UTF-8): elements, attributes in
-// quotes of either kind with blanks around '=' as XML allows, names with XML's characters ('-',
+// UTF-8 (or US-ASCII, or ISO-8859-1, which older data files declare, read as UTF-8): elements,
+// attributes in quotes of either kind with blanks around '=' as XML allows, names with XML's characters ('-',
 // '.', ':', letters past ASCII), text, CDATA sections, comments and processing instructions (read
 // past), the five predefined entities and character references, an XML declaration first and a
 // DOCTYPE naming its root. What is not well-formed fails the read, as do, on purpose, a DOCTYPE

@@ -470,8 +470,8 @@ inline bool same_letters(const char* p, int length, const char* word) {
   return true;
 }
 
-// The encodings read: UTF-8, and ISO-8859-1, which older data files declare (as_utf8 reads them
-// as UTF-8 before they are parsed).
+// The encodings read: UTF-8 (and US-ASCII, its first 128 characters), and ISO-8859-1, which older
+// data files declare (as_utf8 reads them as UTF-8 before they are parsed).
 enum en_Encoding { ENC_UTF8, ENC_LATIN1 };
 
 // declaration -> '<?xml' version ('encoding' ...)? ('standalone' ...)? blanks? '?>'
@@ -492,8 +492,10 @@ inline bool scan_declaration(const char*& p, st_Error& e, en_Encoding& encoding)
     if (length == 0 || !str::is_letter(value[0])) return fail(e, value, "malformed XML declaration");
     if (same_letters(value, length, "iso-8859-1") || same_letters(value, length, "latin1"))
       encoding = ENC_LATIN1;
-    else if (!same_letters(value, length, "utf-8"))
-      return fail_about(e, named, "encoding \"{}\" (the reader reads UTF-8 and ISO-8859-1)", value, length);
+    else if (!same_letters(value, length, "utf-8") && !same_letters(value, length, "us-ascii") &&
+             !same_letters(value, length, "ascii"))  // ASCII is UTF-8's first 128 characters
+      return fail_about(e, named, "encoding \"{}\" (the reader reads UTF-8, US-ASCII and ISO-8859-1)", value,
+                        length);
   }
   if (declaration_part(q, "standalone", value, length) && !(length == 3 && std::strncmp(value, "yes", 3) == 0) &&
       !(length == 2 && std::strncmp(value, "no", 2) == 0))
