@@ -145,10 +145,14 @@ TEST_F(ToolFiles, AWavWrittenToAPipeIsReadToItsEndAndACutOneIsStillRefused) {
   };
   EXPECT_EQ(DecodeAll(setData(wav, 0xFFFFFFFFu), &channels, &problem).size(), wav.size() / 2 - 22) << problem;
 
-  // A file cut short of the length it states is damaged, not streamed.
-  problem.clear();
-  EXPECT_TRUE(DecodeAll(setData(wav, static_cast<uint32_t>(wav.size() - 44 + 1000)), &channels, &problem).empty());
-  EXPECT_NE(problem.find("runs past the end"), std::string::npos) << problem;
+  // A file cut short of the length it states is damaged, not streamed, whatever that length is
+  // but the two pipes' own.
+  for (const uint32_t length : {static_cast<uint32_t>(wav.size() - 44 + 1000), 0x7FFFEFFFu, 0x7FFFF001u, 0x7FFFFFFFu,
+                                0x80000000u, 0xFFFFFFFEu}) {
+    problem.clear();
+    EXPECT_TRUE(DecodeAll(setData(wav, length), &channels, &problem).empty()) << length;
+    EXPECT_NE(problem.find("runs past the end"), std::string::npos) << problem;
+  }
 }
 
 // An Ogg's last page says where the sound ends; the decoder's last packet may hold more samples.

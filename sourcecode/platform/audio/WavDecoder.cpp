@@ -29,9 +29,9 @@ size_t BytesPerSample(SampleFormat format) {
 // NaN and infinity would poison the whole mix; far out of range is clipped anyway.
 float Finite(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, -8.0, 8.0)) : 0.0f; }
 
-// A data length no file holds: what a writer that streams to a pipe leaves there (0xFFFFFFFF, or
-// sox's 0x7FFFF000), meaning "to the end of the file".
-constexpr uint32_t kUnknownLength = 0x7FFFF000u;
+// The data lengths a writer that streams to a pipe leaves there, meaning "to the end of the file":
+// 0xFFFFFFFF, or sox's 0x7FFFF000. Any other length past the end is a cut file.
+constexpr uint32_t kPipedLength = 0xFFFFFFFFu, kSoxPipedLength = 0x7FFFF000u;
 
 class WavDecoder final : public Decoder {
  public:
@@ -122,7 +122,7 @@ std::unique_ptr<Decoder> OpenChecked(std::unique_ptr<ByteSource>& source, std::s
     uint32_t chunkSize = U32(chunk + 4);
     const uint64_t body = at + 8;
     const bool data = std::memcmp(chunk, "data", 4) == 0;
-    if (data && chunkSize >= kUnknownLength && chunkSize > size - body)
+    if (data && (chunkSize == kPipedLength || chunkSize == kSoxPipedLength) && chunkSize > size - body)
       chunkSize = static_cast<uint32_t>(std::min<uint64_t>(size - body, 0xFFFFFFFFu));
     if (chunkSize > size - body) {
       std::snprintf(text, sizeof text, "chunk '%.4s' at offset %llu runs past the end (%u bytes declared, %llu left)",
