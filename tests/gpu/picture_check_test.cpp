@@ -183,6 +183,33 @@ TEST(JpegDecode, DamagedScansAreRefusedAndOddValidOnesDecode) {
   }
 }
 
+// Stray bytes after the last scan, before the end marker, leave the picture whole: it is drawn, as
+// libjpeg draws it, with a warning line; between two scans they are damage. (The decoder takes the
+// first few into its bit buffer unseen; those past it are the ones counted.)
+TEST(JpegDecode, StrayBytesBeforeTheEndAreWarnedOfAndBetweenScansRefused) {
+  Bytes stray;
+  for (uint8_t b = 1; b <= 16; ++b) stray.push_back(b);
+  const Bytes whole[] = {
+      Join({kStart, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, stray, kEnd}),
+      Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, stray, kEnd})};
+  for (const Bytes& file : whole) {
+    PictureLog capture;
+    gpux::Image image;
+    ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "t.jpg", &image)) << capture.text();
+    EXPECT_EQ(image.pixels[0], 0xFF808080u);
+    EXPECT_TRUE(capture.contains("Warning: image 't.jpg': ") && capture.contains(" stray bytes before the JPEG's end marker"))
+        << capture.text();
+  }
+  const Bytes between =
+      Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, stray, Scan(1, 63), {0x3F}, kEnd});
+  PictureLog capture;
+  gpux::Image image;
+  EXPECT_FALSE(gpux::DecodeImage(between.data(), between.size(), "t.jpg", &image));
+  EXPECT_TRUE(capture.contains("ERROR: image 't.jpg': damaged JPEG: Corrupt JPEG data: ") &&
+              capture.contains("extraneous bytes before marker 0xda"))
+      << capture.text();
+}
+
 // ---- PNG and BMP
 
 TEST(PngDecode, AChunkPastTheEndIsRefusedAndEmptyDataChunksFirstAreLeftOut) {

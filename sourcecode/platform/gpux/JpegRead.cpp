@@ -1,6 +1,7 @@
 // JPEG files through libjpeg: baseline, extended and progressive, Huffman or arithmetic coded, grey,
 // YCbCr, RGB, CMYK and YCCK. What the library only warns of (data cut short, a bad code, scans that do
-// not follow one another) refuses the file too: the picture it would give is not the one stored.
+// not follow one another) refuses the file too: the picture it would give is not the one stored;
+// bytes after the last scan, before the end marker, are passed over with a warning.
 // What the format allows and the library does not read (12-bit samples, the lossless and hierarchical
 // processes) is refused by what it is.
 #include <cstdio>  // jpeglib.h needs FILE declared first
@@ -9,6 +10,7 @@
 
 #include <csetjmp>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/gpux/PictureRead.h"
@@ -24,6 +26,7 @@ struct st_JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands this back as the error manager
   jmp_buf jump;
   char fault[JMSG_LENGTH_MAX + 96];
+  int strayBeforeEnd = 0;  // bytes between the last scan and the end marker
 };
 
 // The words for what the library refused, where its own do not say what the file is.
@@ -53,11 +56,15 @@ void Describe(j_common_ptr cinfo, char* out, size_t size) {
 // revision or Adobe transform) and the trace messages (level 0 and up) are let pass. So are bytes
 // skipped before a marker of the head (padding some cameras and editors write between segments),
 // which hold nothing of the picture; once a scan began, bytes its blocks did not take are damage.
+// Bytes before the end marker follow a scan whose blocks were all read: the picture is whole, and
+// is drawn, as libjpeg draws it, with a warning.
 void OnJpegMessage(j_common_ptr cinfo, int level) {
   const int code = cinfo->err->msg_code;
   const bool padding = code == JWRN_EXTRANEOUS_DATA && cinfo->is_decompressor &&
                        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number == 0;
-  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && !padding) OnJpegError(cinfo);
+  const bool beforeEnd = code == JWRN_EXTRANEOUS_DATA && cinfo->err->msg_parm.i[1] == 0xD9;
+  if (beforeEnd) reinterpret_cast<st_JpegErrors*>(cinfo->err)->strayBeforeEnd += cinfo->err->msg_parm.i[0];
+  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && !padding && !beforeEnd) OnJpegError(cinfo);
 }
 
 void OnJpegProgress(j_common_ptr cinfo) {
@@ -133,6 +140,8 @@ std::string ReadJpeg(const uint8_t* data, size_t size, Image* out) {
   }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return errors.fault;
+  if (errors.strayBeforeEnd)
+    image.warning = std::to_string(errors.strayBeforeEnd) + " stray bytes before the JPEG's end marker, passed over";
   *out = std::move(image);
   return {};
 }

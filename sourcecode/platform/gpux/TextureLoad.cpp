@@ -283,6 +283,7 @@ bool DecodeImage(const void* data, size_t size, const char* name, Image* out) {
     gpu::Log("ERROR: image '%s': %s\n", name, fault.c_str());
     return false;
   }
+  if (!image.warning.empty()) gpu::Log("Warning: image '%s': %s\n", name, image.warning.c_str());
   *out = std::move(image);
   return true;
 }

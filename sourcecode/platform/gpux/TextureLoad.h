@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/Device.h"
@@ -33,10 +34,12 @@ struct Image {
   bool hasAlpha = false;
   uint32_t fileFormat = kBmp;
   std::vector<uint32_t> pixels;
+  std::string warning;  // what the file holds besides the picture, drawn whole all the same
 };
 
 // Decodes any supported file (DDS included, decompressed). Bad data: one "ERROR: image '<name>': …"
-// log line and false.
+// log line and false. A picture drawn whole from a file that holds more (stray bytes before a
+// JPEG's end) gets one "Warning: image '<name>': …" line.
 bool DecodeImage(const void* data, size_t size, const char* name, Image* out);
 
 // The size of the picture in a file that begins with these bytes (the header of a DDS, TGA, BMP
