@@ -1,9 +1,9 @@
 // TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
 // 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
 // The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte) are its alpha, whether
-// the head counts them or not, unless they are 0 in every pixel: tools that write sprites leave the
-// count at 0 and their transparency in those bits, while others fill them with 0 (or leave 0 in
-// a bit they count) for an opaque picture, which is drawn so, not invisible. A TGA 2.0 extension
+// the head counts them or not, unless they are 0 in every pixel (of 32 bits: and not counted): tools
+// that write sprites leave the count at 0 and their transparency in those bits, while others fill
+// them with 0 (or leave 0 in the one bit of 16 they count) for an opaque picture, drawn so. A TGA 2.0 extension
 // area whose attribute type says the bits are no alpha (none, or undefined data) makes the picture
 // opaque too. Grey pictures of 16 bits take their second byte as alpha when the head counts it. Rows
 // bottom first unless the head says top first; right to left when it says so.
@@ -150,8 +150,11 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
+  // A 32-bit picture whose head counts its alpha may be meant invisible (an empty frame of a strip).
+  const bool zeroMeansOpaque = alphaBits == 0 || (colourBits == 16 && kind != 3);
   image.hasAlpha = alpha && (colourBits == 32 || colourBits == 16) &&
-                   std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; });
+                   (!zeroMeansOpaque ||
+                    std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; }));
   if (!image.hasAlpha)
     for (uint32_t& c : image.pixels) c |= 0xFF000000u;
   *out = std::move(image);
