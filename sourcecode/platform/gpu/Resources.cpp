@@ -501,7 +501,7 @@ Result Device::CreateVertexDeclaration(const VertexElement* elements, VertexDecl
 // ---- Shaders
 
 PixelShader::PixelShader(DeviceImpl* device, std::string_view source)
-    : device_(device), source_(source), id_(device->nextShaderId++) {}
+    : source_(source), id_(device->nextShaderId++) {}
 PixelShader::~PixelShader() = default;
 
 Result Device::CreatePixelShader(const char* source, PixelShader** out) {
