@@ -33,8 +33,19 @@ case "$room" in
   office | quay) ;;
   *) echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] [office|quay]" >&2; exit 2 ;;
 esac
-if ! [[ "$seed" =~ ^[0-9]+$ && "$steps" =~ ^[0-9]+$ ]] || [ "$steps" -lt 1 ]; then
-  echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] (SEED and STEPS whole numbers, STEPS from 1)" >&2
+# decimal TEXT MAX: TEXT as the program reads a number, in base 10 (leading zeros and all: 010 is
+# ten, where the shell would take it for octal), without its leading zeros; fails past MAX.
+decimal() {
+  [[ "$1" =~ ^[0-9]+$ ]] || return 1
+  local digits=${1#"${1%%[!0]*}"}
+  digits=${digits:-0}
+  # Compared by length first: a number of more digits than the shell's integers hold is too big.
+  [ "${#digits}" -le "${#2}" ] && [ "$((10#$digits))" -le "$2" ] || return 1
+  echo "$digits"
+}
+# Refused here, as the program refuses them, before anything is installed, built or copied.
+if ! seed=$(decimal "$seed" 4294967295) || ! steps=$(decimal "$steps" 100000000) || [ "$steps" -lt 1 ]; then
+  echo "usage: $0 [asan|tsan|valgrind|release] [SEED] [STEPS] (SEED from 0 to 4294967295, STEPS from 1 to 100000000)" >&2
   exit 2
 fi
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-#   build/           release with warnings as errors: every test (unit, road, window), tools
-#                    (benchmarks are built where they are run: the target `benchmarks`)
+#   build/           release with warnings as errors: every test (unit, road, window), tools, every
+#                    library file compiled alone (`source_check`; benchmarks are built where they
+#                    are run: the target `benchmarks`)
 #   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests and
 #                    the roads marked for it again (every .play road and the restless player's
 #                    long plays among them), and the libFuzzer targets, each run over its seed
@@ -80,6 +81,9 @@ run_tests() {  # run_tests DIR: every registered test of the build in DIR
 
 stage "release build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_WERROR=ON
+# Every library file compiled alone (tests/sources): left out of the default build, built here
+# with all the cores before the tests, whose Sources.CompileAlone then finds it up to date.
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_WERROR=ON -- source_check
 stage "release tests"
 run_tests build
 

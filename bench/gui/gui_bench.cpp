@@ -14,6 +14,7 @@
 #include "base/gui/GUI.h"
 #include "gui_bench.h"
 #include "recording_skin.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -63,8 +64,10 @@ void FillBenchList(base::cl_Window* root) {
 }
 
 const std::string& BenchLayoutFile() {
+  // A folder of the run's own, removed at its end: another run at the same time writes its own.
+  static const testsupport::cl_ScratchFolder folder("quillane_bench_gui");
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "quillane_bench_gui_layout.xml").string();
+    const std::string p = (folder.path() / "layout.xml").string();
     std::ofstream(p) << MakeLayout();
     return p;
   }();

@@ -16,6 +16,7 @@
 #include "base/system.h"
 #include "graphics/mesh/Mesh.h"
 #include "graphics/mesh/Skeleton.h"
+#include "support/ScratchFolder.h"
 
 #ifdef QUILLANE_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -42,10 +43,11 @@ std::string Num(float v) {
 
 // A grid per submesh with bone weights, about 2 MB of text, and a chain skeleton with one clip.
 const st_Files& Files() {
+  // A folder of the run's own, removed at its end: another run at the same time writes its own.
+  static const testsupport::cl_ScratchFolder folder("quillane_bench_import_ogre");
   static st_Files f = [] {
     st_Files out;
-    out.dir = (std::filesystem::temp_directory_path() / "quillane_import_ogre_bench").string();
-    std::filesystem::create_directories(out.dir);
+    out.dir = folder.path().string();
     out.mesh = out.dir + "/figure.mesh.xml";
     out.skeleton = out.dir + "/figure.skeleton.xml";
     std::mt19937 rng(17);

@@ -27,6 +27,7 @@
 #include "graphics/mesh/Skeleton.h"
 #include "graphics/model/Model.h"
 #include "support/HeadlessEngine.h"
+#include "support/ScratchFolder.h"
 #include "win32dx9/DX9GraphicsDevice.h"
 #include "win32dx9/FrameLock.h"
 #include "win32dx9/Platform.h"
@@ -211,14 +212,14 @@ void BM_Partitioning(benchmark::State& state) {
   }
 }
 
-// The figure's record and Ogre XML in a scratch folder.
+// The figure's record and Ogre XML in a scratch folder of the run's own, removed with it.
 struct Files {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quillane_bench_bmo";
+  testsupport::cl_ScratchFolder scratch{"quillane_bench_bmo"};
+  std::filesystem::path dir = scratch.path();
   std::string bmo, xml;
   Files() {
     base::sys::SetDebuggerOutput(Quiet);
     base::RegisterMeshResourceType();
-    std::filesystem::create_directories(dir);
     xml = (dir / "figure.xml").string();
     bmo = (dir / "figure.bmo").string();
     std::ofstream(xml) << TheFigure().OgreXml();
@@ -229,10 +230,6 @@ struct Files {
     base::File out(bmo.c_str(), base::File::STATUS_WRITE);
     model.WriteRecord(&out);
     out.close();
-  }
-  ~Files() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -5,6 +5,9 @@
 // those folders it says where it looked in one line and ends with exit code 1.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -34,13 +37,31 @@ class ProgramDataFolder : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(testprogram::ProgramPath())) GTEST_SKIP() << "program not built";
   }
+  // The program started headless in folder for a few frames, its lines into log, SDL's recording
+  // of its sound named relative to folder; its status. Tests run as root, whom mode bits do not
+  // stop: the program goes without the rights that pass them by, as a player's copy does.
+  int RunProgram(const fs::path& program, const fs::path& folder, const std::string& log) {
+    const testsupport::st_Command command{.args = {program.string()},
+                                          .folder = folder.string(),
+                                          .env = {"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=20",
+                                                  "QUILLANE_USER_DIR=" + (folder / "user").string(),
+                                                  "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=mix.raw"},
+                                          .out = log,
+                                          .err = log,
+                                          .prepare = [] {
+                                            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+                                            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+                                          }};
+    const pid_t pid = testsupport::Start(command);
+    return pid > 0 ? testsupport::WaitAtMost(pid, 120000) : -1;
+  }
   testprogram::TempDir m_dir{"quillane_datafolder"};
 };
 
 // Each layout is started in a folder of its own that holds no data, with every file the
 // environment names given relative to it (the user folder, the play file and its reviewed
-// picture, the screenshot): the root menu faded in must look as the play-through's picture of it,
-// taken in the data folder, and nothing may fail. Before, the program read its data from the
+// picture, the screenshot): the root menu faded in must look as the play-through's picture of
+// it, taken in the data folder, and nothing may fail. Before, the program read its data from the
 // working folder only and showed an empty root menu, with an ERROR for each file and exit code 0.
 TEST_F(ProgramDataFolder, TheProgramFromAnotherFolderFindsItsDataBesideItAndPlaysTheRootMenu) {
   const fs::path data = m_dir.root() / "installed" / "data";
@@ -90,28 +111,77 @@ TEST_F(ProgramDataFolder, TheProgramFromAnotherFolderFindsItsDataBesideItAndPlay
 }
 
 // Neither the working folder nor the folders beside the program hold the data: one line names
-// all three, and the program ends with exit code 1 before it starts anything.
+// all three with what stood in each, and the program ends with exit code 1 before it starts
+// anything.
 TEST_F(ProgramDataFolder, WithoutDataTheProgramSaysWhereItLookedAndEndsWithOne) {
   const fs::path program = m_dir.root() / "lone" / "bin" / "quillane";
   PlaceProgram(program);
   const fs::path started = m_dir.root() / "empty";
   fs::create_directories(started);
   const std::string log = m_dir.path("run.log");
-  const testsupport::st_Command command{.args = {program.string()},
-                                        .folder = started.string(),
-                                        // A program that started all the same ends after a few frames.
-                                        .env = {"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=20",
-                                                "QUILLANE_USER_DIR=" + m_dir.path("user")},
-                                        .out = log,
-                                        .err = log};
-  const pid_t pid = testsupport::Start(command);
-  ASSERT_GT(pid, 0);
-  const int status = testsupport::WaitAtMost(pid, 120000);
+  const int status = RunProgram(program, started, log);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << ReadFile(log);
-  EXPECT_EQ(ReadFile(log), "ERROR: no game data (resources.xml) in the working folder " + started.string() +
-                               " nor beside the program in " + (m_dir.root() / "lone" / "data").string() + " or " +
-                               (m_dir.root() / "data").string() + ": start Quillane in its data folder\n");
-  EXPECT_FALSE(fs::exists(m_dir.root() / "user")) << "the user folder was made";
+  EXPECT_EQ(ReadFile(log), "ERROR: no game data (a readable resources.xml) in the working folder " + started.string() +
+                               " (no resources.xml) nor beside the program in " +
+                               (m_dir.root() / "lone" / "data").string() + " (no resources.xml) or " +
+                               (m_dir.root() / "data").string() + " (no resources.xml): start Quillane in its data folder\n");
+  EXPECT_FALSE(fs::exists(started / "user")) << "the user folder was made";
+}
+
+// A resources.xml that is no readable file (a copy that failed half-way, a link into a folder
+// that went) makes no data folder: the program started there takes the data beside it, and with
+// none there ends with exit code 1, its line naming what stood in each place. Before, any entry
+// of that name was taken: an empty root menu and exit code 0.
+TEST_F(ProgramDataFolder, AResourceTableThatIsNoReadableFileIsPassedOver) {
+  struct st_Kind {
+    const char* name;
+    const char* problem;  // as the line names it
+    void (*make)(const fs::path& table);
+  };
+  const st_Kind kinds[] = {
+      {"folder", "resources.xml is a folder", [](const fs::path& t) { fs::create_directories(t); }},
+      {"fifo", "resources.xml is a FIFO", [](const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); }},
+      {"dangling", "resources.xml is a link to nothing",
+       [](const fs::path& t) { fs::create_symlink(t.parent_path() / "gone.xml", t); }},
+      {"loop", "resources.xml is a loop of links", [](const fs::path& t) { fs::create_symlink(t, t); }},
+      {"empty", "resources.xml is empty", [](const fs::path& t) { std::ofstream(t).flush(); }},
+      {"unreadable", "resources.xml cannot be read (Permission denied)",
+       [](const fs::path& t) {
+         std::ofstream(t) << "<Resources/>\n";
+         fs::permissions(t, fs::perms::none);
+       }},
+  };
+  const fs::path data = m_dir.root() / "installed" / "data";
+  testsupport::CopyDemoData(QUILLANE_DATA_DIR, data);
+  const fs::path installed = m_dir.root() / "installed" / "bin" / "quillane";
+  PlaceProgram(installed);
+  const fs::path lone = m_dir.root() / "lone" / "bin" / "quillane";
+  PlaceProgram(lone);
+  for (const st_Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const fs::path started = m_dir.root() / kind.name;
+    fs::create_directories(started);
+    kind.make(started / "resources.xml");
+    const std::string log = (started / "found.log").string();
+    int status = RunProgram(installed, started, log);
+    std::string text = ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+    EXPECT_NE(text.find("Configuration read from " + (fs::canonical(data) / "default_config.xml").string()),
+              std::string::npos)
+        << text;
+    // The environment's relative name is taken from the folder the program was started in.
+    EXPECT_TRUE(fs::is_regular_file(started / "mix.raw")) << text;
+    EXPECT_FALSE(fs::exists(data / "mix.raw")) << text;
+    fs::remove(started / "mix.raw");
+    const std::string none = (started / "none.log").string();
+    status = RunProgram(lone, started, none);
+    text = ReadFile(none);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << text;
+    EXPECT_NE(text.find("ERROR: no game data (a readable resources.xml) in the working folder " + started.string() +
+                        " (" + kind.problem + ") nor beside"),
+              std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace

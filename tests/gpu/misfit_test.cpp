@@ -14,8 +14,11 @@ namespace {
 
 using namespace gpu;
 
+#ifndef QUILLANE_SANITIZE
+// The release build's lines (the sanitizer build ends at the first instead).
 std::string g_logged;
 void Capture(const char* text) { g_logged += text; }
+#endif
 
 class Misfits : public GpuTest {
  protected:

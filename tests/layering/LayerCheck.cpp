@@ -2,6 +2,7 @@
 #include "LayerCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,13 @@ bool cl_LayerRules::Load(const std::string& path) {
         return false;
       }
       m_filesAbove[values[0]].insert(values.begin() + 1, values.end());
+    } else if (key == "calls") {
+      const auto equals = std::find(values.begin(), values.end(), "=");
+      if (equals == values.begin() || equals == values.end() || equals + 1 == values.end()) {
+        m_error = path + ":" + std::to_string(number) + ": \"calls:\" wants files, '=' and the functions only they call";
+        return false;
+      }
+      m_callDoors.push_back({{values.begin(), equals}, {equals + 1, values.end()}});
     } else {
       m_below[key] = values;
     }
@@ -92,6 +100,22 @@ const std::set<std::string>& cl_LayerRules::FilesAbove(const std::string& file) 
   static const std::set<std::string> none;
   const auto it = m_filesAbove.find(file);
   return it == m_filesAbove.end() ? none : it->second;
+}
+
+std::set<std::string> cl_LayerRules::RefusedCalls(const std::string& file) const {
+  std::set<std::string> refused;
+  const std::string library = LibraryOf(file);
+  for (const st_CallDoor& door : m_callDoors)
+    if (!door.files.count(file) && LibraryOf(*door.files.begin()) == library)
+      refused.insert(door.functions.begin(), door.functions.end());
+  return refused;
+}
+
+std::set<std::string> cl_LayerRules::CallDoorsOf(const std::string& function) const {
+  std::set<std::string> files;
+  for (const st_CallDoor& door : m_callDoors)
+    if (door.functions.count(function)) files.insert(door.files.begin(), door.files.end());
+  return files;
 }
 
 std::set<std::string> cl_LayerRules::Expand(const std::string& name) const {
@@ -144,7 +168,68 @@ std::string Resolve(const fs::path& tree, const std::string& from, const std::st
   return "";
 }
 
+// The text with its comments and string and character literals blanked (line breaks kept, so
+// that lines keep their numbers).
+std::string CodeOnly(const std::string& text) {
+  std::string out = text;
+  size_t i = 0;
+  auto blank = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to && k < out.size(); ++k)
+      if (out[k] != '\n') out[k] = ' ';
+  };
+  while (i < text.size()) {
+    if (text.compare(i, 2, "//") == 0) {
+      const size_t end = std::min(text.find('\n', i), text.size());
+      blank(i, end);
+      i = end;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
+      blank(i, end);
+      i = end;
+    } else if (text.compare(i, 2, "R\"") == 0 && (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+      const size_t open = text.find('(', i);
+      const std::string close = ")" + text.substr(i + 2, open == std::string::npos ? 0 : open - i - 2) + "\"";
+      const size_t end = open == std::string::npos ? text.size() : std::min(text.find(close, open), text.size());
+      blank(i, end + close.size());
+      i = end + close.size();
+    } else if (text[i] == '"' || text[i] == '\'') {
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != text[i] && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
+      blank(i, end + 1);
+      i = end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
 }  // namespace
+
+std::vector<st_Violation> CheckCalls(const std::string& file, const std::string& text, const cl_LayerRules& rules) {
+  std::vector<st_Violation> out;
+  const std::set<std::string> refused = rules.RefusedCalls(file);
+  if (refused.empty()) return out;
+  const std::string code = CodeOnly(text);
+  int line = 1;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i] == '\n') ++line;
+    if (!IsNameChar(code[i]) || (i > 0 && IsNameChar(code[i - 1]))) continue;
+    size_t end = i;
+    while (end < code.size() && IsNameChar(code[end])) ++end;
+    const std::string name = code.substr(i, end - i);
+    size_t next = code.find_first_not_of(" \t\r\n", end);
+    if (refused.count(name) && next != std::string::npos && code[next] == '(') {
+      std::string doors;
+      for (const std::string& door : rules.CallDoorsOf(name)) doors += (doors.empty() ? "" : ", ") + door;
+      out.push_back({file, line, "", file + ":" + std::to_string(line) + ": calls " + name + " (only " + doors + " may)"});
+    }
+    i = end - 1;
+  }
+  return out;
+}
 
 std::vector<st_Violation> CheckTree(const std::string& treePath, const cl_LayerRules& rules) {
   const fs::path tree(treePath);
@@ -167,8 +252,13 @@ std::vector<st_Violation> CheckTree(const std::string& treePath, const cl_LayerR
       continue;
     }
     std::ifstream in(tree / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (st_Violation& v : CheckCalls(file, text.str(), rules)) out.push_back(std::move(v));
+    text.clear();
+    text.seekg(0);
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1; std::getline(text, line); ++number) {
       const std::string include = QuotedInclude(line);
       if (include.empty()) continue;
       const std::string target = Resolve(tree, file, include, rules);

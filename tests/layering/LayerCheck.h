@@ -23,6 +23,11 @@ class cl_LayerRules {
   // The files (relative to sourcecode/) that file stands under inside its area ("under:" lines):
   // it may reach none of them, directly or through other headers. Empty for most files.
   const std::set<std::string>& FilesAbove(const std::string& file) const;
+  // The functions a file may not call ("calls:" lines: the library's other files make them, and
+  // this one is not among them). Empty for most files.
+  std::set<std::string> RefusedCalls(const std::string& file) const;
+  // The files a "calls:" line lets call function.
+  std::set<std::string> CallDoorsOf(const std::string& function) const;
   const std::vector<std::string>& GetRoots() const { return m_roots; }
   const std::string& GetError() const { return m_error; }
 
@@ -32,6 +37,10 @@ class cl_LayerRules {
   std::set<std::string> m_areaLibraries;  // libraries split into areas, each with a line
   std::map<std::string, std::vector<std::string>> m_below;  // the direct lower folders
   std::map<std::string, std::set<std::string>> m_filesAbove;  // "under:" lines
+  struct st_CallDoor {
+    std::set<std::string> files, functions;
+  };
+  std::vector<st_CallDoor> m_callDoors;  // "calls:" lines
   std::string m_error;
 };
 
@@ -45,8 +54,14 @@ struct st_Violation {
 };
 
 // Scans every .h, .hpp, .inl, .c and .cpp file under tree (a sourcecode/ folder): each include
-// across libraries against the folders' lattice, and each file of an "under:" line for a way to a
-// file above it (reported at its include that starts the way).
+// across libraries against the folders' lattice, each file of an "under:" line for a way to a
+// file above it (reported at its include that starts the way), and each call a "calls:" line
+// keeps to other files.
 std::vector<st_Violation> CheckTree(const std::string& tree, const cl_LayerRules& rules);
+
+// The calls of file (relative to the tree), whose text is given, that a "calls:" line keeps to
+// other files: "platform/gpu/Draw.cpp:12: calls glDrawArrays (only platform/gpu/SceneCalls.cpp
+// may)". Comments and string literals are not code.
+std::vector<st_Violation> CheckCalls(const std::string& file, const std::string& text, const cl_LayerRules& rules);
 
 }  // namespace layering

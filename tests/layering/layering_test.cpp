@@ -102,6 +102,35 @@ TEST(Layering, CheckFindsAnUpwardIncludeInAFixtureTree) {
             "(quillane/editor/Editor.cpp stands under quillane/editor/LayerMenus.h)");
 }
 
+// The device's GL calls that may end a scene go through its door, which takes the scene fences'
+// step for each: one added anywhere else in the device is refused at its line, whatever the
+// comments and strings around it say; the door itself, the fences' own file, a GL call that
+// ends nothing and a library outside the device may make theirs.
+TEST(Layering, CallsKeptBehindADoorAreRefusedElsewhereInItsLibrary) {
+  const layering::cl_LayerRules rules = Rules();
+  const std::string draw = R"cpp(// glDrawArrays(GL_TRIANGLES, 0, 3) in a comment
+void Frame() {
+  const char* said = "glClear(GL_COLOR_BUFFER_BIT)";
+  glClearColor(0, 0, 0, 1);
+  /* glReadPixels( */ glBindTexture(GL_TEXTURE_2D, 1);
+  glDrawArrays (GL_TRIANGLES, 0, 3);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, said);
+}
+)cpp";
+  const auto found = layering::CheckCalls("platform/gpu/Draw.cpp", draw, rules);
+  ASSERT_EQ(found.size(), 2u) << Describe(found);
+  EXPECT_EQ(found[0].line, 6);
+  EXPECT_EQ(found[0].text,
+            "platform/gpu/Draw.cpp:6: calls glDrawArrays (only platform/gpu/SceneCalls.cpp, "
+            "platform/gpu/SceneFences.cpp may)");
+  EXPECT_EQ(found[1].line, 7);
+  EXPECT_NE(found[1].text.find("calls glTexSubImage2D"), std::string::npos) << found[1].text;
+  EXPECT_TRUE(layering::CheckCalls("platform/gpu/SceneCalls.cpp", draw, rules).empty());
+  EXPECT_TRUE(layering::CheckCalls("platform/gpu/SceneFences.cpp", draw, rules).empty());
+  EXPECT_TRUE(layering::CheckCalls("platform/gpux/Stats.cpp", draw, rules).empty());
+  EXPECT_TRUE(layering::CheckCalls("graphics/draw/Draw.cpp", draw, rules).empty());
+}
+
 // Libraries and test programs compile their files in batches: a name private to one file that
 // another file of the same library or program defines as well breaks the build as soon as an
 // added file puts the two into one batch. What each compiles is what the build lists.

@@ -179,7 +179,7 @@ Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameter
   glGenTextures(1, &d.whiteTexture);
   glBindTexture(GL_TEXTURE_2D, d.whiteTexture);
   const uint32_t white = 0xFFFFFFFFu;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+  d.TexImage(0, GL_RGBA8, 1, 1, GL_BGRA, &white, true);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -321,8 +321,7 @@ bool DeviceImpl::CreateTargets() {
   glDepthMask(GL_TRUE);
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
-  fences.BeforeBegin(true);
-  glClear(GL_COLOR_BUFFER_BIT | (depthStencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
+  ClearTarget(GL_COLOR_BUFFER_BIT | (depthStencil ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0));
   return true;
 }
 
@@ -450,8 +449,7 @@ Result Device::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint
     y2 = std::min<int32_t>(y2, int32_t(v.y + v.height));
     if (x2 <= x1 || y2 <= y1) return;
     glScissor(x1, y1, x2 - x1, y2 - y1);
-    d.fences.BeforeBegin(true);
-    glClear(mask);
+    d.ClearTarget(mask);
   };
   if (rectCount == 0 || !rects) {
     clearBox(int32_t(v.x), int32_t(v.y), int32_t(v.x + v.width), int32_t(v.y + v.height));

@@ -194,7 +194,6 @@ class PixelShader final : public Object {
   friend struct Internal;
   PixelShader(DeviceImpl* device, std::string_view source);
   ~PixelShader() override;
-  DeviceImpl* device_;
   std::string source_;
   uint32_t id_;
 };

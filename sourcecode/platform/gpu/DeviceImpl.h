@@ -209,7 +209,36 @@ struct DeviceImpl {
   void ApplySampler(uint32_t unit);
   // Before each draw call, with the primitives it draws: tells the scene fences its load.
   void BeforeDraw(uint32_t primitives);
+  // ---- SceneCalls.cpp
+  // The GL calls at which the driver may begin or end a scene, each taking its step of the scene
+  // fences; the device makes them nowhere else.
+  // A caller's draw into the draw target, counted, with the primitives it draws.
   void DrawArrays(uint32_t type, uint32_t first, uint32_t count, uint32_t primitives);
+  void DrawElements(uint32_t type, uint32_t count, uint32_t indexSize, uintptr_t offset, int32_t baseVertex,
+                    uint32_t primitives);
+  // A pass of the device's own (the screen, the cursor) from vertex 0 of the bound vertex array.
+  void DrawPass(GLenum mode, GLsizei count);
+  // A clear of the bound draw framebuffer (within the scissor box when one is on).
+  void ClearTarget(GLbitfield mask);
+  // The colour of width × height pixels of the bound read framebuffer into (x0, y0)–(x1, y1) of
+  // the bound draw framebuffer, a scene of the driver's own.
+  void Blit(GLint width, GLint height, GLint x0, GLint y0, GLint x1, GLint y1, GLenum filter);
+  // Shows the window's default framebuffer.
+  void SwapWindow();
+  // Width × height BGRA pixels of the bound read framebuffer, bottom row first.
+  void ReadPixels(GLsizei width, GLsizei height, void* out);
+  // A level of the bound texture as the format keeps it (blocks, one byte or four a pixel).
+  void ReadTexLevel(GLint level, uint32_t format, void* out);
+  // New storage for a level of the bound texture; `unread`: a texture made just now, which no
+  // scene can have sampled (no step then, so that a first upload in a frame does not end it).
+  void TexImage(GLint level, GLint internal, GLsizei width, GLsizei height, GLenum format, const void* data,
+                bool unread = false);
+  void CompressedTexImage(GLint level, GLenum internal, GLsizei width, GLsizei height, GLsizei bytes, const void* data,
+                          bool unread);
+  // Replaces the area of a level of the bound texture, which a scene may sample.
+  void TexSubImage(GLint level, const Rect& area, GLenum format, const void* data);
+  void CompressedTexSubImage(GLint level, GLsizei width, GLsizei height, GLenum internal, GLsizei bytes,
+                             const void* data);
   // ---- FixedFunction.cpp
   GlProgram* ProgramFor();
   void FeedUniforms(GlProgram& p);

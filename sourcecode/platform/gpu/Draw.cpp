@@ -327,12 +327,6 @@ void DeviceImpl::ApplyPipelineState() {
   }
 }
 
-void DeviceImpl::DrawArrays(uint32_t type, uint32_t first, uint32_t count, uint32_t primitives) {
-  BeforeDraw(primitives);
-  glDrawArrays(GlPrimitive(type), GLint(first), GLsizei(count));
-  ++drawCalls;
-}
-
 Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
   DeviceImpl& d = *impl_;
   const uint32_t count = PrimitiveVertexCount(type, primitiveCount);
@@ -370,10 +364,7 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t 
   if (!d.PrepareVertices(d.stream.offset, d.stream.stride)) return kErrInvalidCall;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.indices->name_);
   d.ApplyPipelineState();
-  d.BeforeDraw(primitiveCount);
-  glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), baseVertex);
-  ++d.drawCalls;
+  d.DrawElements(type, count, indexSize, uintptr_t(startIndex) * indexSize, baseVertex, primitiveCount);
   return kOk;
 }
 
@@ -404,9 +395,7 @@ Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.upIndexBuffer);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(count) * indexSize, indices, GL_STREAM_DRAW);
   d.ApplyPipelineState();
-  d.BeforeDraw(primitiveCount);
-  glDrawElements(GlPrimitive(type), GLsizei(count), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-  ++d.drawCalls;
+  d.DrawElements(type, count, indexSize, 0, 0, primitiveCount);
   return kOk;
 }
 

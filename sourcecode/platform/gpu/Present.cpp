@@ -95,13 +95,12 @@ void NearestTexture() {
 }
 
 // (Re)allocates an RGBA8 texture of the size when it differs.
-void SizeTexture(SceneFences& fences, GLuint name, uint32_t& width, uint32_t& height, uint32_t w, uint32_t h) {
+void SizeTexture(DeviceImpl& d, GLuint name, uint32_t& width, uint32_t& height, uint32_t w, uint32_t h) {
   if (width == w && height == h) return;
-  fences.BeforeEnd();
   width = w, height = h;
   glBindTexture(GL_TEXTURE_2D, name);
   std::vector<uint8_t> black(size_t(w) * h * 4, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE, black.data());
+  d.TexImage(0, GL_RGBA8, GLsizei(w), GLsizei(h), GL_BGRA, black.data());
   NearestTexture();
 }
 
@@ -145,7 +144,7 @@ void DeviceImpl::PresentFrame() {
   const uint32_t w = parameters.backBufferWidth, h = parameters.backBufferHeight;
   // Nothing drawn since the last Present leaves the front buffer as it is: it is that frame.
   if (!backBufferStale) {
-    SizeTexture(fences, frontTexture, frontWidth, frontHeight, w, h);  // the back buffer's next storage
+    SizeTexture(*this, frontTexture, frontWidth, frontHeight, w, h);  // the back buffer's next storage
     std::swap(backBuffer->name_, frontTexture);
     glBindTexture(GL_TEXTURE_2D, backBuffer->name_);
     SetFormatSwizzle(backBuffer->Format());
@@ -158,9 +157,7 @@ void DeviceImpl::PresentFrame() {
     int ww = 0, wh = 0;
     context->WindowSize(&ww, &wh);
     DrawScreen(0, ww, wh, true);
-    fences.BeforeEnd();
-    context->Swap(parameters.presentationInterval != kPresentIntervalImmediate);
-    fences.AfterOwnScene();
+    SwapWindow();
   }
   glBindVertexArray(vao);
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
@@ -194,11 +191,8 @@ void DeviceImpl::RestoreBackBuffer() {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const GLint w = GLint(frontWidth), h = GLint(frontHeight);
-  fences.BeforeEnd();
   drawnElsewhere = true;
-  fences.BeforeBegin(false);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  fences.AfterOwnScene();
+  Blit(w, h, 0, 0, w, h, GL_NEAREST);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -209,7 +203,7 @@ void DeviceImpl::RestoreBackBuffer() {
 void DeviceImpl::SettleScreen() {
   if (!screenPending) return;
   screenPending = false;
-  SizeTexture(fences, screenTexture, screenWidth, screenHeight, frontWidth, frontHeight);
+  SizeTexture(*this, screenTexture, screenWidth, screenHeight, frontWidth, frontHeight);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFbo);
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTexture, 0);
   DrawScreen(screenFbo, int(screenWidth), int(screenHeight), false);
@@ -233,7 +227,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     gammaIdentity = true;
     for (int i = 0; i < 256 * 4; ++i) gammaIdentity = gammaIdentity && (i % 4 == 3 || table[i] == i / 4);
     glBindTexture(GL_TEXTURE_2D, gammaTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, table);
+    TexImage(0, GL_RGBA8, 256, 1, GL_RGBA, table);
     NearestTexture();
   }
   const int fw = int(frontWidth), fh = int(frontHeight);
@@ -253,10 +247,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     // frame's alpha where the pass writes 1; the screen has none (ReadScreen reports it opaque).
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frontTexture, 0);
-    fences.BeforeBegin(false);
-    glBlitFramebuffer(0, 0, fw, fh, 0, bottomUp ? height : 0, width, bottomUp ? 0 : height, GL_COLOR_BUFFER_BIT,
-                      scaled ? GL_LINEAR : GL_NEAREST);
-    fences.AfterOwnScene();
+    Blit(fw, fh, 0, bottomUp ? height : 0, width, bottomUp ? 0 : height, scaled ? GL_LINEAR : GL_NEAREST);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   } else {
@@ -278,8 +269,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, gammaTexture);
     glBindSampler(1, 0);
-    fences.BeforeBegin(false);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    DrawPass(GL_TRIANGLES, 3);
   }
 
   const CursorPlacement& c = shownCursor;
@@ -297,8 +287,7 @@ void DeviceImpl::DrawScreen(GLuint framebuffer, int width, int height, bool bott
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cursorTexture);
     glBindSampler(0, 0);
-    fences.BeforeBegin(false);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    DrawPass(GL_TRIANGLE_STRIP, 4);
     glDisable(GL_BLEND);
   }
 }
@@ -310,10 +299,9 @@ Result Device::ReadScreen(std::vector<uint32_t>* pixels, uint32_t* width, uint32
   const uint32_t w = d.screenWidth, h = d.screenHeight;
   if (w == 0 || h == 0) return kErrNotAvailable;
   pixels->resize(size_t(w) * size_t(h));
-  d.fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d.screenFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.screenTexture, 0);
-  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels->data());
+  d.ReadPixels(GLsizei(w), GLsizei(h), pixels->data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   for (uint32_t& pixel : *pixels) pixel |= 0xFF000000u;
   *width = w, *height = h;
@@ -333,13 +321,12 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
   }
   if (d.frontWidth != w || d.frontHeight != h) {
     d.SettleScreen();  // it is made of the front buffer
-    SizeTexture(d.fences, d.frontTexture, d.frontWidth, d.frontHeight, w, h);
+    SizeTexture(d, d.frontTexture, d.frontWidth, d.frontHeight, w, h);
   }
   std::vector<uint32_t> pixels(size_t(w) * h);
-  d.fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.frontTexture, 0);
-  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  d.ReadPixels(GLsizei(w), GLsizei(h), pixels.data());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   LockedRect locked;
@@ -378,10 +365,8 @@ Result Device::SetCursorProperties(uint32_t hotX, uint32_t hotY, Surface* image)
   if (pixels == d.cursorPixels && c.width == desc.width && c.height == desc.height && c.hotX == hotX && c.hotY == hotY)
     return kOk;
   d.SettleScreen();  // the last frame's screen shows the cursor it had
-  d.fences.BeforeEnd();
   glBindTexture(GL_TEXTURE_2D, d.cursorTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(desc.width), GLsizei(desc.height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-               pixels.data());
+  d.TexImage(0, GL_RGBA8, GLsizei(desc.width), GLsizei(desc.height), GL_BGRA, pixels.data());
   NearestTexture();
   d.cursorPixels = std::move(pixels);
   c.width = desc.width, c.height = desc.height, c.hotX = hotX, c.hotY = hotY;

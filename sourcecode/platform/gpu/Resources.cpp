@@ -39,10 +39,9 @@ size_t LevelBytes(uint32_t format, uint32_t width, uint32_t height) {
 // Reads a render-target level from GL into memory, rows top first.
 void ReadLevel(DeviceImpl* d, Texture* texture, uint32_t name, uint32_t level, uint32_t width, uint32_t height,
                uint8_t* out) {
-  d->fences.BeforeEnd();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, d->readFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, GLint(level));
-  glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_BYTE, out);
+  d->ReadPixels(GLsizei(width), GLsizei(height), out);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   if (texture->Format() == fmt::X8R8G8B8)
@@ -86,7 +85,7 @@ Texture* Internal::NewRenderTexture(DeviceImpl* d, uint32_t width, uint32_t heig
   t->levels_.back().pitch = RowPitch(format, width);
   glGenTextures(1, &t->name_);
   glBindTexture(GL_TEXTURE_2D, t->name_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  d->TexImage(0, GL_RGBA8, GLsizei(width), GLsizei(height), GL_BGRA, nullptr, true);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   SetFormatSwizzle(format);
   return t;
@@ -142,7 +141,6 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
 void DeviceImpl::UploadTexture(Texture& t) {
   if (!t.dirty_ || (t.usage_ & usage::RenderTarget)) return;
   t.dirty_ = false;
-  if (t.stored_) fences.BeforeEnd();  // a scene may read the storage the upload replaces
   if (!t.name_) {
     glGenTextures(1, &t.name_);
     t.stored_ = false;
@@ -152,26 +150,26 @@ void DeviceImpl::UploadTexture(Texture& t) {
   SetFormatSwizzle(t.format_);
   const bool native = nativeDxt && !softwareDxt;
   // The storage is made once; later uploads (a video frame, a glyph page) only replace the
-  // contents, which spares the driver a new allocation per upload.
+  // contents, which spares the driver a new allocation per upload. A scene may read the storage
+  // a replacing upload changes; new storage no scene has read.
   const bool replace = t.stored_;
   t.stored_ = true;
-  auto upload = [replace](GLint level, GLsizei w, GLsizei h, GLint internal, GLenum format, const void* data,
-                          GLint rowLength) {
+  auto upload = [this, replace](GLint level, GLsizei w, GLsizei h, GLint internal, GLenum format, const void* data,
+                                GLint rowLength) {
     if (rowLength != w) glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     if (replace)
-      glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, format, GL_UNSIGNED_BYTE, data);
+      TexSubImage(level, Rect{0, 0, w, h}, format, data);
     else
-      glTexImage2D(GL_TEXTURE_2D, level, internal, w, h, 0, format, GL_UNSIGNED_BYTE, data);
+      TexImage(level, internal, w, h, format, data, true);
     if (rowLength != w) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   };
   // Where only part of a level changed since GL took it, that part alone replaces GL's.
-  auto uploadChanged = [replace](GLint level, const Texture::Level& l, GLenum format, uint32_t pixelBytes) {
+  auto uploadChanged = [this, replace](GLint level, const Texture::Level& l, GLenum format, uint32_t pixelBytes) {
     const Rect& c = l.changed;
     if (!replace || c.right <= 0 || (uint32_t(c.right - c.left) == l.width && uint32_t(c.bottom - c.top) == l.height))
       return false;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(l.pitch / pixelBytes));
-    glTexSubImage2D(GL_TEXTURE_2D, level, c.left, c.top, c.right - c.left, c.bottom - c.top, format, GL_UNSIGNED_BYTE,
-                    l.data.data() + l.start + size_t(c.top) * l.pitch + size_t(c.left) * pixelBytes);
+    TexSubImage(level, c, format, l.data.data() + l.start + size_t(c.top) * l.pitch + size_t(c.left) * pixelBytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return true;
   };
@@ -195,11 +193,9 @@ void DeviceImpl::UploadTexture(Texture& t) {
     if (IsCompressed(t.format_)) {
       if (native) {
         if (replace)
-          glCompressedTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, CompressedGlFormat(t.format_),
-                                    GLsizei(l.data.size()), l.data.data());
+          CompressedTexSubImage(level, w, h, CompressedGlFormat(t.format_), GLsizei(l.data.size()), l.data.data());
         else
-          glCompressedTexImage2D(GL_TEXTURE_2D, level, CompressedGlFormat(t.format_), w, h, 0,
-                                 GLsizei(l.data.size()), l.data.data());
+          CompressedTexImage(level, CompressedGlFormat(t.format_), w, h, GLsizei(l.data.size()), l.data.data(), true);
       } else {
         decoded.resize(size_t(l.width) * l.height);
         DecodeDxt(t.format_, l.width, l.height, l.data.data(), l.data.size(), decoded.data());
@@ -228,7 +224,6 @@ void DeviceImpl::ReleaseTextureCopy(Texture& t) {
 }
 
 void DeviceImpl::ReadBackTexture(Texture& t) {
-  fences.BeforeEnd();
   t.inGl_ = false;
   t.keepCopy_ = true;
   glBindTexture(GL_TEXTURE_2D, t.name_);
@@ -238,12 +233,7 @@ void DeviceImpl::ReadBackTexture(Texture& t) {
     l.pitch = RowPitch(t.format_, l.width);
     l.start = 0;
     l.data.assign(LevelBytes(t.format_, l.width, l.height), 0);
-    if (IsCompressed(t.format_))
-      glGetCompressedTexImage(GL_TEXTURE_2D, GLint(i), l.data.data());
-    else if (t.format_ == fmt::A8)
-      glGetTexImage(GL_TEXTURE_2D, GLint(i), GL_RED, GL_UNSIGNED_BYTE, l.data.data());
-    else
-      glGetTexImage(GL_TEXTURE_2D, GLint(i), GL_BGRA, GL_UNSIGNED_BYTE, l.data.data());
+    ReadTexLevel(GLint(i), t.format_, l.data.data());
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   stateDirty = true;  // bound here: the next draw binds its own again
@@ -342,11 +332,10 @@ Result Texture::UnlockRect(uint32_t level) {
   Level& l = levels_[level];
   l.locked = false;
   if (usage_ & usage::RenderTarget) {
-    if (!l.readOnly) {
-      if (DeviceAlive(device_)) device_->fences.BeforeEnd();
+    // After its device (a caller's mistake) the texture has no context to take the pixels.
+    if (!l.readOnly && DeviceAlive(device_)) {
       glBindTexture(GL_TEXTURE_2D, name_);
-      glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_BGRA,
-                      GL_UNSIGNED_BYTE, l.data.data());
+      device_->TexSubImage(GLint(level), Rect{0, 0, int32_t(l.width), int32_t(l.height)}, GL_BGRA, l.data.data());
     }
     // The back buffer's copy stays for the next lock: read frame after frame (grabs, a test that
     // steps frames), a fresh copy would be cleared and faulted in each time.
@@ -512,7 +501,7 @@ Result Device::CreateVertexDeclaration(const VertexElement* elements, VertexDecl
 // ---- Shaders
 
 PixelShader::PixelShader(DeviceImpl* device, std::string_view source)
-    : device_(device), source_(source), id_(device->nextShaderId++) {}
+    : source_(source), id_(device->nextShaderId++) {}
 PixelShader::~PixelShader() = default;
 
 Result Device::CreatePixelShader(const char* source, PixelShader** out) {

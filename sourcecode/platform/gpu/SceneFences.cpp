@@ -64,16 +64,17 @@ void SceneFences::Hold() {
 
 void SceneFences::ReleaseAll(GLuint drawFbo) {
   if (holds_.empty()) return;
-  // One more scene (a clear of a pixel), handed over and waited for at once: the rasteriser's
-  // threads have left every fence held before it.
+  // One more scene, handed over and waited for at once: the rasteriser's threads have left every
+  // fence held before it. It is a clear of the whole target, which the driver bins as it is: a
+  // scissored or masked one it draws as a quad, compiling a program for it, and a device let go
+  // among a program's exit handlers (held in a static) would run the driver's compiler after its
+  // own statics are gone.
   BeforeEnd();
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 0, 1, 1);
+  glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   BeforeBegin(true);
   glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
   BeforeEnd();
   GLsync last = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glClientWaitSync(last, 0, kNoTimeout);

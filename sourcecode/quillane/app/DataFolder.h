@@ -13,10 +13,15 @@ struct st_DataFolder {
   std::string folder;                 // the chosen folder, absolute; empty when none holds the data
   std::string working;                // the working folder looked at first; empty when unknown
   std::vector<std::string> besides;   // the folders beside the program looked at next, in order
+  std::vector<std::string> problems;  // what stood in each folder looked at (working first), until the chosen
 };
 
-// Whether folder holds the game's data: its resource table, "resources.xml".
+// Whether folder holds the game's data: its resource table, "resources.xml", a regular file with
+// bytes that can be opened for reading. A folder, a FIFO, a broken link or an empty or unreadable
+// file of that name (a copy that failed half-way) is no data folder.
 bool HoldsGameData(const std::string& folder);
+// Empty when folder holds the game's data, else what stood there ("resources.xml is a folder").
+std::string ResourceTableProblem(const std::string& folder);
 
 // The data folder for a program file started in workingFolder (both absolute).
 st_DataFolder FindDataFolder(const std::string& workingFolder, const std::string& programFile);

@@ -142,6 +142,19 @@ st_StartOptions WithAbsolutePaths(const st_StartOptions& options) {
   return absolute;
 }
 
+// Files the environment names for the crash handler and the sound library, which read them after
+// the program has entered its data folder: a relative name is meant from the folder the program
+// was started in, as the caller's own files are.
+void EnvironmentFilesFromStartFolder() {
+  for (const char* name : {"QUILLANE_SYMBOLIZER", "SDL_DISKAUDIOFILE"}) {
+    const char* value = std::getenv(name);
+    if (!value || !*value || value[0] == '/') continue;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(value, ec);
+    if (!ec) setenv(name, full.c_str(), 1);
+  }
+}
+
 bool UseHeadless(const st_StartOptions& options) {
   if (options.display != st_StartOptions::en_Display::Auto)
     return options.display == st_StartOptions::en_Display::Headless;
@@ -199,6 +212,7 @@ int RunGame(const st_StartOptions& given) {
   // The program works in its data folder from here on; the files named by the caller stay where
   // the caller meant them.
   const st_StartOptions options = WithAbsolutePaths(given);
+  EnvironmentFilesFromStartFolder();
   std::string noData;
   if (!EnterDataFolder(&noData)) {
     base::sys::Output("ERROR: %s\n", noData.c_str());
