@@ -512,7 +512,7 @@ TEST_F(ModderWindow, AFailedRemoveIsNotWrittenByTheNextAddOnceTheListIsPutBack) 
   ClickAndSettle(kManagerRemoveX, kManagerRemoveY);
   ASSERT_TRUE(AwaitDialog(kQuestionTitleX, kQuestionTitleY)) << "no question before the scene is removed";
   ClickAndSettle(kQuestionYesX, kQuestionYesY);
-  ASSERT_TRUE(m_x.LogShows(m_log, "scenes/scenes.xml' cannot be created", kWaitMs)) << testprogram::ReadFile(m_log);
+  ASSERT_TRUE(m_x.LogShows(m_log, "put in place", kWaitMs)) << testprogram::ReadFile(m_log);
   Rest();
   EXPECT_GT(RedStatusPixels(m_x.Grab()), kStatusTextPixels) << "the failure in the window";
 
