@@ -654,18 +654,24 @@ TEST_F(CharacterViewerTest, DeletingTheCurrentCharacterDropsItFromFileRegistryAn
   EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr);
 }
 
-// The actor list edited by hand while the viewer is open: a Delete reads it again before it writes,
-// so an entry added by hand stays; a hand edit that left it malformed stops the Delete, named with
-// its line, and the file stays as the hand left it.
-TEST_F(CharacterViewerTest, AHandEditOfTheListIsKeptByADeleteAndAMalformedOneStopsIt) {
+// The actor list edited by hand while the viewer is open: the rows show it at the next frame, and a
+// Delete reads it again before it writes, so an entry added by hand stays, and the list keeps the
+// encoding it declares (ISO-8859-1, as shipped); a hand edit that left it malformed stops the
+// Delete, named with its line, and the file stays as the hand left it.
+TEST_F(CharacterViewerTest, AHandEditOfTheListIsShownKeptByADeleteAndAMalformedOneStopsIt) {
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   const fs::path file = m_data / quillane::kCharacterListFile;
+  constexpr const char* kLatin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
   std::string list = ListText();
+  ASSERT_EQ(list.rfind(kLatin1, 0), 0u) << "shipped as ISO-8859-1";
   const size_t end = list.rfind("</");
   ASSERT_NE(end, std::string::npos);
-  list.insert(end, "<Character label=\"byhand\"/>\n");
+  list.insert(end, "<Character label=\"byhand\" note=\"K\xF6ln\"/>\n");  // "Köln" in ISO-8859-1
   std::ofstream(file, std::ios::trunc) << list;
+  Step();
+  Step();
+  EXPECT_NE(Row(viewer, "byhand"), nullptr) << "the rows show the hand-added entry";
   ASSERT_TRUE(PressMiddle(Row(viewer, "odo")));
   Step();
   ASSERT_TRUE(PressMiddle(Row(viewer, "Delete Character")));
@@ -674,6 +680,9 @@ TEST_F(CharacterViewerTest, AHandEditOfTheListIsKeptByADeleteAndAMalformedOneSto
   Step();
   EXPECT_EQ(ListText().find("label=\"odo\""), std::string::npos);
   EXPECT_NE(ListText().find("label=\"byhand\""), std::string::npos) << "the hand-added entry is gone";
+  EXPECT_EQ(ListText().rfind(kLatin1, 0), 0u) << ListText().substr(0, 60);
+  EXPECT_NE(ListText().find("note=\"K\xF6ln\""), std::string::npos) << "written back in ISO-8859-1";
+  EXPECT_NE(Row(viewer, "byhand"), nullptr);
 
   const std::string malformed = "<Characters>\n<Character label=pell/>\n</Characters>\n";
   std::ofstream(file, std::ios::trunc) << malformed;

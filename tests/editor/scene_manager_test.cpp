@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 
 #include "base/data/Variant.h"
@@ -20,6 +21,7 @@
 #include "quillane/scene/Scene.h"
 #include "quillane/settings/TweakSettings.h"
 #include "support/KillSaver.h"
+#include "write_faults.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
 
 namespace editortest {
@@ -336,6 +338,68 @@ TEST_F(SceneManager, AHandEditOfTheListIsReadAgainBeforeAddAndRemoveAndAMalforme
   ASSERT_TRUE(ClickEntry("SceneNames", "Yard"));
   ASSERT_TRUE(Click("Ok"));
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Yard"}));
+}
+
+// A Remove or an Add the window called failed (a folder where the list stands, its folder
+// read-only, a full disk; the file deleted, which is asked about and left deleted) leaves the
+// rows as the file is, and once the file is put back as it was
+// (one rename: its bytes are those last read), the next change writes the list from the file: the
+// failed change is nowhere, neither in the rows nor in the file.
+TEST_F(SceneManager, AFailedRemoveOrAddIsNotWrittenByTheNextChangeOnceTheFileIsPutBack) {
+  for (const char* folder : {"Scenes/Attic", "Scenes/Cellar"}) fs::create_directories(m_data / folder);
+  const fs::path file = m_data / "scenes/scenes.xml";
+  quillane::cl_SceneManagerPanel* manager = OpenManager();
+  ASSERT_NE(manager, nullptr);
+  const std::vector<std::string> listed{"Office", "Quay", "Stage"};
+  ASSERT_EQ(Rows("SceneList"), listed);
+  const auto add = [&](const char* scene) {
+    ASSERT_TRUE(Click("Add"));
+    Step();
+    ASSERT_TRUE(ClickEntry("SceneNames", scene));
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+  };
+  const auto remove = [&](const char* scene) {
+    ASSERT_TRUE(ClickEntry("SceneList", scene));
+    ASSERT_TRUE(Click("Remove"));
+    Step();
+    ASSERT_TRUE(AnswerQuestion(true));
+  };
+  const auto failed = [&](en_WriteFault fault, const std::vector<std::string>& rows) {
+    EXPECT_TRUE(quillane::GetEditorStatus().failure) << quillane::GetEditorStatus().text;
+    EXPECT_NE(quillane::GetEditorStatus().text.find("scenes/scenes.xml"), std::string::npos);
+    if (fault == en_WriteFault::Deleted) {  // asked about, and left deleted
+      EXPECT_NE(Question().find("scenes/scenes.xml was deleted by another program"), std::string::npos) << Question();
+      EXPECT_TRUE(AnswerQuestion(false));
+      EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(Rows("SceneList"), rows) << "the rows stay as the file is";
+  };
+  for (const st_WriteFaultCase& way : WriteFaults()) {
+    SCOPED_TRACE(way.name);
+    {
+      cl_BrokenWrite broken(way.fault, file);
+      if (!broken.Made()) {
+        std::cout << "[ SKIPPED  ] " << way.name << ": " << broken.Why() << "\n";
+        continue;
+      }
+      remove("Quay");
+      failed(way.fault, listed);
+    }
+    Step();
+    add("Attic");
+    EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Office", "Quay", "Stage"}));
+    EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Office", "Quay", "Stage"}));
+    {
+      cl_BrokenWrite broken(way.fault, file);
+      add("Cellar");
+      failed(way.fault, {"Attic", "Office", "Quay", "Stage"});
+    }
+    Step();
+    remove("Attic");
+    EXPECT_EQ(FileLabels("scenes/scenes.xml"), listed) << "neither Cellar nor Attic";
+    EXPECT_EQ(Rows("SceneList"), listed);
+  }
 }
 
 // A child writes the list over and over, each time with other contents; every kill leaves a list

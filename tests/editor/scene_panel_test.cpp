@@ -174,9 +174,12 @@ TEST_F(SceneEditor, UpDownAndRemoveKeepTheEndsOpenGroupsAndTheSelection) {
   m_panel->RebuildResourceTree();
   Step();
   EXPECT_FALSE(m_panel->GetSelectedElement(group, label));
+  // The file deleted by hand is asked about, and written anew on Yes.
   fs::remove(m_data / "Scenes/Office/ProjectFile.xml");
   m_panel->ProcessEvent(Button("Remove"));
   EXPECT_EQ(Group("StageElements").size(), 2u);
+  EXPECT_NE(Question().find("Scenes/Office/ProjectFile.xml was deleted"), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(true));
   EXPECT_TRUE(fs::exists(m_data / "Scenes/Office/ProjectFile.xml"));
 
   Select("StageElements", "lamp");

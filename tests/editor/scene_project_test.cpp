@@ -112,11 +112,16 @@ TEST_F(SceneEditor, AProjectFilePutBackFromOutsideIsReadAgainNotWrittenOver) {
   EXPECT_NE(now.find("\"next\""), std::string::npos);
   EXPECT_EQ(now.find("\"later\""), std::string::npos);
 
-  // Touched without a change, or gone: nothing to read again, and the next change is written.
+  // Touched without a change, or gone: nothing to read again. A file gone is asked about at the
+  // next change, which is not written; Yes writes the file anew, and the change after it is written.
   fs::last_write_time(project, before);
   EXPECT_FALSE(m_scene->IsProjectFileChanged());
   fs::remove(project);
   EXPECT_FALSE(m_scene->IsProjectFileChanged());
+  addHotspot("again");
+  EXPECT_NE(Question().find("Scenes/Office/ProjectFile.xml was deleted"), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(true));
+  EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml").find("\"again\""), std::string::npos);
   addHotspot("again");
   EXPECT_NE(ReadText("Scenes/Office/ProjectFile.xml").find("\"again\""), std::string::npos);
 }
@@ -465,14 +470,17 @@ TEST_F(SceneEditor, AFileThatIsNotWellFormedOrHoldsAnUnusableNumberIsRefusedWith
   std::ofstream(compiled, std::ios::binary | std::ios::trunc) << "old";
   (*Description().get_element("HotSpots"))[0][0].attribute("x")->set_float(INFINITY);
   const std::string before = Slurp(project);
-  EXPECT_FALSE(m_scene->SaveProjectFile());
   Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
   EXPECT_NE(status.text.find("attribute \"x\" of <Point> in <HotSpot label=\"telegram\">: inf is not a number"),
             std::string::npos)
       << status.text;
   EXPECT_EQ(status.text.find("Compiled"), std::string::npos) << status.text;
   EXPECT_TRUE(Slurp(compiled) == "old") << "the old compiled file stays";
+  // The save refused puts the description back as the file holds it.
+  EXPECT_FALSE(m_scene->SaveProjectFile());
   EXPECT_EQ(Slurp(project), before);
+  float x = 0.0f;
+  EXPECT_TRUE((*Description().get_element("HotSpots"))[0][0].get_attribute_float("x", x) && std::isfinite(x));
 
   // The scene list: refused with its line and kept.
   const fs::path list = m_data / cl_Editor::kSceneListFile;

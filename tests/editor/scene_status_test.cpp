@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,16 @@ TEST_F(SceneEditor, TheStatusTextsAndTheInfoLineStayInsideTheWindow) {
 // tool's answer, a failure to open) stays. While the panel is open it is drawn, under no text.
 TEST_F(SceneEditor, AnOutcomeStaysUntilTheNextPieceOfWork) {
   const auto& status = quillane::GetEditorStatus();
+  const std::string project = ReadText("Scenes/Office/ProjectFile.xml");
   fs::remove(m_data / "Scenes/Office/ProjectFile.xml");
   fs::create_directories(m_data / "Scenes/Office/ProjectFile.xml");
   Select("StageElements", "desk");
   m_panel->ProcessEvent(Button("Down"));
   Step();
   ASSERT_TRUE(status.failure);
+  // Mended: the file put back as it was.
   fs::remove(m_data / "Scenes/Office/ProjectFile.xml");
+  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::binary) << project;
   m_panel->ProcessEvent(Button("Down"));
   Step();
   EXPECT_EQ(status.text, "") << "the save after the mend succeeded";

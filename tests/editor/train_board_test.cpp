@@ -254,5 +254,30 @@ TEST_F(TrainEditorTest, AClickToldLateLeavesNoStationHighlighted) {
   EXPECT_EQ(Differ(late, m_pixels, 200, 300, 200 + s, 300 + s), 0) << "highlighted until the pointer moved again";
 }
 
+// Save and Save as on a board without stations say so in the window and open no dialog; the
+// board's own level deleted by hand is asked about, naming it, and written anew only on Yes.
+TEST_F(TrainEditorTest, AnEmptyBoardsSaveSaysSoAndADeletedLevelIsWrittenAnewOnlyOnYes) {
+  for (const char* save : {"Save", "SaveAs"}) {
+    Popup(800, 600, save);
+    EXPECT_NE(S(m_train->GetMessage()).find("no stations"), std::string::npos) << save << ": " << S(m_train->GetMessage());
+    EXPECT_EQ(Window("Label"), nullptr) << save << ": no name dialog";
+  }
+  Station(200, 300, "A");
+  Popup(800, 600, "SaveAs");
+  Answer("t2");
+  const fs::path t2 = m_data / kLevels / "t2.xml";
+  ASSERT_TRUE(fs::exists(t2));
+  fs::remove(t2);
+  Station(400, 300, "B");
+  for (const bool yes : {false, true}) {
+    Popup(800, 600, "SaveAs");
+    Answer("t2");
+    EXPECT_NE(Question().find("t2.xml was deleted by another program"), std::string::npos) << Question();
+    ASSERT_TRUE(AnswerQuestion(yes));
+    EXPECT_EQ(fs::exists(t2), yes);
+    EXPECT_EQ(m_train->HasUnsavedChanges(), !yes);
+  }
+}
+
 }  // namespace
 }  // namespace editortest

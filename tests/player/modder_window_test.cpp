@@ -10,7 +10,9 @@
 //     project file;
 //   - a scene whose picture is missing is named so when it opens, and Compile refuses it with the
 //     cause on the screen, writing nothing;
-//   - a project with a value without quotes is refused with its line and kept.
+//   - a project with a value without quotes is refused with its line and kept;
+//   - a Remove the manager could not write (a folder stood where the list is) is not written by
+//     the next Add once the list is put back as it was.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@ constexpr int kManagerEntry = 0;
 // Rows of the manager's and the panel's lists (the panel's groups stay closed while added to).
 constexpr int kRowX = 60, kFirstRowY = 78, kRowH = 20;
 constexpr int kManagerAddX = 40, kManagerAddY = 352, kManagerEditX = 193, kManagerEditY = 352;
+constexpr int kManagerRemoveX = 104, kManagerRemoveY = 352;
 constexpr int kPanelAddX = 39, kPanelAddY = 385, kPanelRemoveX = 111, kPanelRemoveY = 385;
 constexpr int kCompileX = 55, kCompileY = 441;
 constexpr int kBackgroundRow = 1, kNavMeshRow = 6, kLightsRow = 7, kLocatorsRow = 8, kHotSpotsRow = 9;
@@ -494,6 +497,39 @@ TEST_F(ModderWindow, AProjectWithAValueWithoutQuotesIsRefusedWithItsLineAndKept)
       << testprogram::ReadFile(m_log);
   m_x.Stop();
   EXPECT_EQ(Read(m_project), text);
+}
+
+// The manager's Remove while a folder stands where scenes/scenes.xml is: the failure in red, and
+// once the list is put back as it was (one rename, as a text editor saves), the next Add writes
+// the list with the scene the failed Remove named.
+TEST_F(ModderWindow, AFailedRemoveIsNotWrittenByTheNextAddOnceTheListIsPutBack) {
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  ASSERT_NO_FATAL_FAILURE(AddTheScene());
+  const fs::path list = fs::path(m_data) / "scenes/scenes.xml";
+  const std::string listed = Read(list);
+  fs::remove(list);
+  fs::create_directory(list);
+  ClickAndSettle(kManagerRemoveX, kManagerRemoveY);
+  ASSERT_TRUE(AwaitDialog(kQuestionTitleX, kQuestionTitleY)) << "no question before the scene is removed";
+  ClickAndSettle(kQuestionYesX, kQuestionYesY);
+  ASSERT_TRUE(m_x.LogShows(m_log, "put in place", kWaitMs)) << testprogram::ReadFile(m_log);
+  Rest();
+  EXPECT_GT(RedStatusPixels(m_x.Grab()), kStatusTextPixels) << "the failure in the window";
+
+  fs::remove(list);
+  const fs::path beside = list.string() + ".edited";
+  std::ofstream(beside, std::ios::binary) << listed;
+  fs::rename(beside, list);
+  fs::create_directories(fs::path(m_data) / "Scenes/Amber");  // sorts first among the new folders
+  Rest();
+  ClickAndSettle(kManagerAddX, kManagerAddY);
+  ASSERT_TRUE(AwaitDialog(kListDialogTitleX, kListDialogTitleY)) << "no \"New scene\" dialog";
+  ClickAndSettle(kNewSceneRowX, kNewSceneRowY);
+  ClickAndSettle(kNewSceneOkX, kNewSceneOkY);
+  ASSERT_TRUE(WaitFor([&] { return Read(list).find("label=\"Amber\"") != std::string::npos; }, kWriteMs))
+      << Read(list);
+  m_x.Stop();
+  EXPECT_NE(Read(list).find(std::string("label=\"") + kScene + "\""), std::string::npos) << Read(list);
 }
 
 }  // namespace

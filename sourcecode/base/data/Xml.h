@@ -68,6 +68,11 @@ bool read_text(StaticVariant& out, const char* text, const char* name = "memory"
 // (logged) when the file cannot be written or the tree cannot be written so that it reads back
 // (a name that is no XML name, a character XML cannot hold, nesting past kMaxTreeDepth).
 bool write_file(const Variant& tree, const char* file);
+// As write_file, in the encoding the file on disk declares, so that a modder's editor reads it as
+// before: a file declaring ISO-8859-1 is written back in ISO-8859-1 with that declaration (a tree
+// holding a character ISO-8859-1 has not is written as UTF-8, with a Warning); any other as
+// write_file writes.
+bool write_file_in_its_encoding(const Variant& tree, const char* file);
 // Renders the tree as text and sends it to the log; the second argument is not used.
 void write_log(const Variant& tree, const char* unused = nullptr);
 // The tree as text (no prolog). False when the tree cannot be written (see write_file).

@@ -1,17 +1,22 @@
 // The XML writer: the layout of the engine's data files (tab indentation, up to two attributes on
 // the tag's line, more one per line), escaping what XML needs escaped, so that every reader of
 // XML, the engine's among them, reads back what was written.
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "base/File.h"
+#include "base/FileTools.h"
+#include "base/data/Binary.h"
 #include "base/data/StaticVariant.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
 #include "base/data/XmlChars.h"
+#include "base/data/XmlScan.h"
 #include "base/file/SafeFile.h"
 #include "base/system.h"
 #include "base/text/Text.h"
+#include "platform/os/FileSystem.h"
 
 namespace base {
 
@@ -198,19 +203,17 @@ namespace xml {
 
 bool write_text(const Variant& tree, Text& out) { return xml_write_node(out, tree, 0); }
 
-bool write_file(const Variant& tree, const char* file) {
-  Writer w;
-  w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  if (!w.node(tree, 0, true)) {
-    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
-    return false;
-  }
+namespace {
+
+// The text through a temporary file renamed into place; then the temporary files killed saves of
+// it left go.
+bool write_out(const std::string& text, const char* file) {
   File f;
   if (!f.open(file, File::STATUS_WRITE)) {
     sys::Output("ERROR: xml-file '%s' cannot be created%s\n", file ? file : "", f.write_error_note().c_str());
     return false;
   }
-  if (!f.write(w.out.data(), static_cast<int>(w.out.size()))) {
+  if (!f.write(text.data(), static_cast<int>(text.size()))) {
     sys::Output("ERROR: xml-file '%s' could not be written%s\n", file, f.write_error_note().c_str());
     f.discard();
     return false;
@@ -219,6 +222,65 @@ bool write_file(const Variant& tree, const char* file) {
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(file);
   return true;
+}
+
+// The file on disk opens with a declaration naming ISO-8859-1.
+bool declares_latin1(const char* file) {
+  // Quiet: what cannot be read here is the write's to report.
+  Binary bytes;
+  if (!file || !platform::os::IsRegularFile(file) || !LoadFile(file, bytes) || bytes.size() <= 0) return false;
+  constexpr int kDeclarationRoom = 512;  // a declaration is far shorter
+  const std::string head(reinterpret_cast<const char*>(bytes.get_buffer()),
+                         static_cast<size_t>(std::min(bytes.size(), kDeclarationRoom)));
+  const char* p = head.c_str();
+  xml_scan::st_Error ignored;
+  xml_scan::en_Encoding encoding = xml_scan::ENC_UTF8;
+  return xml_scan::starts_declaration(p) && xml_scan::scan_declaration(p, ignored, encoding) &&
+         encoding == xml_scan::ENC_LATIN1;
+}
+
+// utf8 as ISO-8859-1 into out; false when it holds a character past U+00FF.
+bool to_latin1(const std::string& utf8, std::string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_file(const Variant& tree, const char* file) {
+  Writer w;
+  w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  if (!w.node(tree, 0, true)) {
+    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
+    return false;
+  }
+  return write_out(w.out, file);
+}
+
+bool write_file_in_its_encoding(const Variant& tree, const char* file) {
+  if (!declares_latin1(file)) return write_file(tree, file);
+  Writer w;
+  if (!w.node(tree, 0, true)) {
+    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
+    return false;
+  }
+  std::string latin1;
+  if (!to_latin1(w.out, latin1)) {
+    sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);
+    return write_file(tree, file);
+  }
+  return write_out("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + latin1, file);
 }
 
 void write_log(const Variant& tree, const char*) {

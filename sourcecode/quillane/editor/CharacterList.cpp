@@ -63,7 +63,8 @@ struct st_ScriptMaterial {
 
 bool WriteCharacterList(const base::Variant& tree) {
   base::SetFileWriteProtection(kCharacterListFile, false);
-  return base::xml::write_file(tree, kCharacterListFile);  // the writer logs a failure
+  // An ISO-8859-1 list stays ISO-8859-1: a modder's editor would read it otherwise.
+  return base::xml::write_file_in_its_encoding(tree, kCharacterListFile);  // the writer logs a failure
 }
 
 bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {

@@ -10,8 +10,9 @@ namespace quillane {
 
 class cl_ActorRegistry;
 
-// Clears the file's write protection and writes tree through a temporary file: the old file stays
-// when writing fails (one "ERROR: ..." line naming the file). True when written.
+// Clears the file's write protection and writes tree through a temporary file, in the encoding
+// the file declares (base::xml::write_file_in_its_encoding): the old file stays when writing fails
+// (one "ERROR: ..." line naming the file). True when written.
 bool WriteCharacterList(const base::Variant& tree);
 
 // Removes every entry labelled label from the list file and makes the registry read the list

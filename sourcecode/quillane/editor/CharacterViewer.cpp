@@ -5,6 +5,7 @@
 #include <new>
 #include <numbers>
 
+#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/Imaging.h"
 #include "base/app/ICMD.h"
@@ -422,6 +423,13 @@ bool cl_CharacterViewer::ProcessInput(base::ICMD& cmd) {
 }
 
 void cl_CharacterViewer::Update(float dt) {
+  // A character added or taken out by hand shows in the list (read again, rows built at the next
+  // Render); a list that no longer reads keeps the rows of the last reading, the cause shown.
+  if (cl_ActorRegistry* registry = GetActorRegistry(); registry && m_listFile.is_changed()) {
+    m_listFile.remember();
+    base::cl_ErrorCatcher errors;
+    if (!registry->LoadActorList(kCharacterListFile)) ShowFailure(errors, kCharacterListFile);
+  }
   if (!paused) animCtrl.Update(speed * dt);
   if (base::sys::KeyState(base::key::PadPlus)) speed /= kSpeedStep;
   if (base::sys::KeyState(base::key::PadMinus)) speed *= kSpeedStep;

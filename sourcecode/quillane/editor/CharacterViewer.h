@@ -7,6 +7,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileWatch.h"
 #include "base/gui/GUI.h"
 #include "graphics/Camera.h"
 #include "graphics/Texture.h"
@@ -100,6 +101,9 @@ class cl_CharacterViewer : public base::cl_Panel {
   void RenderScene();
   void RenderLightGizmo(const base::tVector3<float>& d);
 
+  // The list file as the registry last read it here. Nothing is remembered at first: the registry
+  // read it at the program's start, and a hand edit since is read at the first Update.
+  base::cl_FileWatch m_listFile{kCharacterListFile};
   st_PointerTrack m_pointer;
   size_t m_builtRows = 0;  // rows Build has made anew so far
 };

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/data/Variant.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
+#include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorStatus.h"
 
 namespace quillane {
 
@@ -48,6 +51,14 @@ cl_DialogBox* cl_DialogBox::Open(base::cl_Window* listener, base::tString<base::
   return box;
 }
 
+cl_DialogBox* cl_DialogBox::Ask(base::tString<base::BaseString> title, base::tString<base::BaseString> text,
+                                base::tString<base::BaseString> button0, base::tString<base::BaseString> button1,
+                                std::function<void(bool)> answer) {
+  cl_DialogBox* box = Open(nullptr, title, text, button0, button1);
+  box->m_answer = std::move(answer);
+  return box;
+}
+
 cl_DialogBox* cl_DialogBox::Tell(base::tString<base::BaseString> title, base::tString<base::BaseString> text) {
   auto* box = new cl_DialogBox(nullptr);
   box->SetTexts(title, text, "Ok", "");
@@ -81,11 +92,31 @@ bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>
 bool cl_DialogBox::ProcessEvent(const base::Variant& event) {
   base::tString<base::BaseString> button;
   if (!IsButtonPressed(event, button)) return false;
+  if (m_answer) {
+    // Taken out first: the answer may close the box, or open another.
+    const std::function<void(bool)> answer = std::move(m_answer);
+    answer(button == "button0");
+    return true;
+  }
   const base::cl_Window* title = FindByLabel("TitleBar");
   base::Variant answer;
   answer.set_element(title ? title->m_Text.c_str() : "");
   answer.attribute("ctrl_label")->set_string(button.c_str());
   return m_listener && m_listener->ProcessEvent(answer);
+}
+
+void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAnew) {
+  base::sys::Output("ERROR: %s: deleted by another program since the editor read it; the change is not written\n",
+                    file.c_str());
+  ShowEditorStatus(file + " was deleted by another program: the change is not written", true);
+  base::cl_GUI* gui = GetEditorGUI();
+  if (!gui) return;
+  const std::string text = file + " was deleted by another program since the editor read it.\n" +
+                           "Write it anew from what the editor shows? (The change just made is not in it.)";
+  gui->AddModalWindow(cl_DialogBox::Ask("File deleted", text.c_str(), "Write anew", "Leave deleted",
+                                        [write = std::move(writeAnew)](bool yes) {
+                                          if (yes) write();
+                                        }));
 }
 
 }  // namespace quillane

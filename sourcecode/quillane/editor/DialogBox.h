@@ -4,6 +4,9 @@
 // box. The caller makes it modal. With one button it tells what was refused and why.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "base/String.h"
 #include "base/gui/GUI.h"
 
@@ -22,6 +25,11 @@ class cl_DialogBox : public base::cl_Panel {
   // A new box with the title, the text and one button "Ok", which Enter and Escape press too;
   // nobody hears the answer.
   static cl_DialogBox* Tell(base::tString<base::BaseString> title, base::tString<base::BaseString> text);
+  // A new box whose answer goes to answer (true: button0) instead of a listener; Escape answers
+  // button1, as the layout's cancel button.
+  static cl_DialogBox* Ask(base::tString<base::BaseString> title, base::tString<base::BaseString> text,
+                           base::tString<base::BaseString> button0, base::tString<base::BaseString> button1,
+                           std::function<void(bool)> answer);
   explicit cl_DialogBox(base::cl_Window* listener);  // loads "DialogBox"
 
   // A "ButtonPressed" with "ctrl_label" goes to the listener as <title> {ctrl_label}; the
@@ -35,6 +43,13 @@ class cl_DialogBox : public base::cl_Panel {
 
  private:
   base::cl_Window* m_listener;
+  std::function<void(bool)> m_answer;  // Ask's; empty for a box with a listener
 };
+
+// A file an editor keeps, deleted by another program since the editor read it, at the editor's
+// next change: the change is not written, and a modal box in the editor's GUI asks, naming the
+// file, whether to write it anew from what the editor shows (writeAnew on Yes); No leaves it
+// deleted, and the next change asks again. The status line says so meanwhile.
+void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAnew);
 
 }  // namespace quillane

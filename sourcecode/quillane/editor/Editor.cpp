@@ -18,6 +18,7 @@
 #include "graphics/gfx.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorQuit.h"
 #include "quillane/editor/EditorStatus.h"
@@ -174,6 +175,13 @@ bool cl_Editor::ReadChangedProject() {
   return true;
 }
 
+void cl_Editor::ShowProjectAsRead() {
+  if (!m_scene) return;
+  ClearPicks();
+  m_scene->ReadFromVariant(true);
+  ++g_sceneReadings;
+}
+
 void cl_Editor::DeleteScene() {
   ClearPicks();
   if (!m_scene) return;
@@ -212,6 +220,7 @@ void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
     m_sceneList.cut(list);
   else if (read == base::xml::READ_MISSING || !m_sceneList.is_element())
     m_sceneList.set_element("Scenes");
+  m_sceneListFile.keep(m_sceneList);
   m_sceneListProblem = m_sceneListUnreadable ? errors.Cause(kSceneListFile) : std::string();
 }
 
@@ -236,12 +245,21 @@ bool cl_Editor::SaveSceneList() {
     base::sys::Output("ERROR: %s: cannot be read (%s); kept as it is, not written over\n", kSceneListFile,
                       m_sceneListProblem.c_str());
     ShowEditorStatus(m_sceneListProblem + "; not written over: mend it by hand", true);
+    m_sceneListFile.undo(m_sceneList);
     return false;
   }
-  if (WriteSceneList(m_sceneList, kSceneListFile)) {
-    m_sceneListFile.remember();
-    return true;
+  if (m_sceneListFile.is_deleted()) {
+    m_sceneListFile.undo(m_sceneList);
+    AskAboutDeletedFile(kSceneListFile, [] {
+      if (cl_Editor* editor = GetEditor()) {
+        editor->m_sceneListFile.remember();  // gone now: the write puts it back
+        editor->SaveSceneList();
+      }
+    });
+    return false;
   }
+  if (m_sceneListFile.write(m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); }))
+    return true;
   ShowFailure(errors, kSceneListFile);
   return false;
 }

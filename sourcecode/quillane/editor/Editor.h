@@ -12,7 +12,7 @@
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
-#include "base/file/FileWatch.h"
+#include "base/file/KeptFile.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
 
@@ -85,6 +85,9 @@ class cl_Editor : public base::cl_Module {
   // reads the scene again from it, so that the editor shows and goes on from what is on disk,
   // and says so on the status line; the windows onto it follow. True when it did.
   bool ReadChangedProject();
+  // Builds the open scene again from its description, which a failed save put back as the file
+  // holds it; the windows onto it follow, as after a reading.
+  void ShowProjectAsRead();
   // Compiles every listed scene whose "Scenes/<name>.dat" is missing or was not made from its
   // project as it stands (cl_Scene::IsCompiledSceneStale), logging each; a scene without a
   // project file is skipped with a warning. The counts (compiled, already up to date, without a
@@ -99,7 +102,10 @@ class cl_Editor : public base::cl_Module {
   // Writes the list to kSceneListFile (crash-safe; write protection cleared first). False
   // (logged and shown on the status line, the old file kept) when it cannot be written, or when
   // the file on disk could not be read (at start or since another program changed it): the cause
-  // with its line is shown again. A change calls ReadChangedSceneList before it changes the list.
+  // with its line is shown again. A list not written is put back as the file holds it, so the
+  // manager never shows, and no later change writes, what was called failed. A file deleted by
+  // another program since is not written anew without a word: asked about (AskAboutDeletedFile).
+  // A change calls ReadChangedSceneList before it changes the list.
   bool SaveSceneList();
   bool IsSceneListUnreadable() const { return m_sceneListUnreadable; }
   // Counted up at each reading of the list after the first: a window showing it fills it again.
@@ -133,7 +139,7 @@ class cl_Editor : public base::cl_Module {
   base::Variant m_sceneList;
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
   std::string m_sceneListProblem;      // why it cannot be read, with its line
-  base::cl_FileWatch m_sceneListFile{kSceneListFile};  // as last read or written
+  base::cl_KeptFile m_sceneListFile{kSceneListFile};  // the file and the list as last read or written
   int m_sceneListReadings = 0;
   cl_Scene* m_scene = nullptr;  // owned
   cl_Layer* m_pickedSortLayer = nullptr;

@@ -8,6 +8,7 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/DialogBox.h"
+#include "quillane/editor/Editor.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/scene/Scene.h"
 
@@ -117,6 +118,21 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
     const bool earlier = state.shown == state.shownThen && state.status.about.empty();
     if (state.failedStore == state.shown || earlier) ClearEditorStatus();
     return true;
+  }
+  // The description went back to the file (SaveProjectFile); the scene shown follows it, so the
+  // window shows what the file holds. Not under a test run, whose character stands on the scene.
+  if (cl_Editor* editor = cl_Editor::GetEditor(); editor && editor->runScene && cl_Editor::GetEditedScene() == &scene)
+    editor->ShowProjectAsRead();
+  if (scene.IsProjectFileDeleted()) {
+    AskAboutDeletedFile(std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml",
+                        [watch = cl_EditedSceneWatch(), change = std::string(what)] {
+                          cl_Scene* edited = cl_Editor::GetEditedScene();
+                          if (watch.IsGone() || !edited) return;
+                          edited->AcceptProjectFileDeleted();
+                          StoreProjectFile(*edited, change.c_str());
+                        });
+    state.failedStore = state.shown;
+    return false;
   }
   // The cause first: the summary below would be the last error line.
   ShowFailure(errors,

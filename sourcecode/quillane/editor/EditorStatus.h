@@ -44,7 +44,8 @@ float GetEditorStatusTop();
 void RenderEditorStatus(const base::cl_Window* windows);
 
 // Writes the scene's project file; a failure ("what could not be saved") is logged and shown on
-// the status line with the cause the writer named; a success ends such a failure still shown, and
+// the status line with the cause the writer named, and the edited scene is shown again as the
+// file holds it (cl_Editor::ShowProjectAsRead); a success ends such a failure still shown, and
 // any line of earlier work that speaks of no element. False on failure.
 bool StoreProjectFile(cl_Scene& scene, const char* what = "the change");
 

@@ -349,13 +349,10 @@ bool cl_SceneEditorPanel::ProcessEvent(const base::Variant& event) {
   return true;
 }
 
-void cl_SceneEditorPanel::Store(const char* group, const base::Variant& before) {
+void cl_SceneEditorPanel::Store(const char* group) {
   cl_Scene* scene = cl_Editor::GetEditedScene();
-  if (!StoreProjectFile(*scene)) {
-    // The tree and the scene show what is on disk: an edit that could not be saved is undone.
-    scene->GetSettings() = before;
-    scene->ReadFromVariant(true);
-  } else if (base::str::equals(group, "NavMeshes")) {
+  // A change that could not be saved is undone there: the scene shows what is on disk.
+  if (StoreProjectFile(*scene) && base::str::equals(group, "NavMeshes")) {
     // The graph and the camera must follow the description; the layers are as they were.
     scene->ReadNavMeshes();
   }
@@ -440,7 +437,7 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
   scene->AddElement(group.c_str(), element, true, 0);
   if (group == "NavMeshes" && !TakeNavMesh(file, before)) return;
   // The nav mesh is read already; the save's own reading would read it again.
-  Store(group == "NavMeshes" ? "" : group.c_str(), before);
+  Store(group == "NavMeshes" ? "" : group.c_str());
 }
 
 bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before) {
@@ -476,9 +473,8 @@ void cl_SceneEditorPanel::UpdateInScene(const base::Variant& event) {
   int ordinal = 0;
   event.get_attribute_int("ordinal", ordinal);
   cl_Scene* scene = cl_Editor::GetEditedScene();
-  const base::Variant before(scene->GetSettings());
   scene->UpdateElement(group.c_str(), event[0], true, ordinal);
-  Store(group.c_str(), before);
+  Store(group.c_str());
 }
 
 void cl_SceneEditorPanel::PressButton(const base::tString<base::BaseString>& button) {
@@ -486,7 +482,6 @@ void cl_SceneEditorPanel::PressButton(const base::tString<base::BaseString>& but
   base::tString<base::BaseString> group, label;
   int ordinal = 0;
   const bool element = GetSelectedElement(group, label, ordinal);
-  const base::Variant before(scene->GetSettings());
   if (button == "Compile") {
     Compile();
   } else if (button == "Test") {
@@ -506,13 +501,13 @@ void cl_SceneEditorPanel::PressButton(const base::tString<base::BaseString>& but
       // The label would go on framing elements of that name, in this room and the game's.
       DropSelection();
     }
-    Store(group.c_str(), before);
+    Store(group.c_str());
     // What the line said of the element (the name it was given) no longer holds; a failed save
     // has put its own line there.
     if (element) ForgetEditorStatusAbout(ElementKey(group, label));
   } else if (button == "Up" || button == "Down") {
     if (element) scene->MoveElement(group.c_str(), label.c_str(), button == "Up", ordinal);
-    Store(group.c_str(), before);
+    Store(group.c_str());
   } else if (button == "Edit") {
     Edit();
   } else if (button == "Add") {

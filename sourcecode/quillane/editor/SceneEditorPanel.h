@@ -77,9 +77,9 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   void Compile();      // its outcome goes to the status line
   void OpenTestRun();  // hides the panel; shown again when the test run ends or is refused
   void DropSelection();  // no row selected, g_SelectedElementLabel empty
-  // Writes the project file; on NavMeshes re-reads the scene; rebuilds the tree. A failed write
-  // puts the description back to before (what is on disk) and rebuilds the scene from it.
-  void Store(const char* group, const base::Variant& before);
+  // Writes the project file (StoreProjectFile, which shows a failed write's scene as the file
+  // holds it); on NavMeshes re-reads the scene; rebuilds the tree.
+  void Store(const char* group);
 
   gfx::cl_WrappedText m_info;  // the selected element's summary, wrapped again only when it changes
   gfx::cl_WrappedText m_unreadable;  // why the project cannot be read, in the tree's place

@@ -132,7 +132,13 @@ bool cl_TestRun::ProcessInput(base::ICMD& cmd) {
       return false;
     case base::ICMD::KEY_PRESSED:
       if (cmd.key != base::key::Escape) return false;
-      if (m_exposureTouched && scene) StoreProjectFile(*scene, "the exposure");
+      if (m_exposureTouched && scene && !StoreProjectFile(*scene, "the exposure")) {
+        // The description went back to the file; the exposure shown follows it.
+        float exposure = 1.0f;
+        const base::Variant* lights = scene->GetSettings().get_element("Lights");
+        if (lights) lights->get_attribute_float("exposure", exposure);
+        scene->SetExposure(exposure);
+      }
       End();
       return true;
     default: return false;

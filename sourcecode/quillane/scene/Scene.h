@@ -14,7 +14,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
-#include "base/file/FileWatch.h"
+#include "base/file/KeptFile.h"
 #include "graphics/Camera.h"
 #include "quillane/scene/Layer.h"
 #include "quillane/scene/SceneElements.h"
@@ -104,8 +104,17 @@ class cl_Scene {
   const std::string& GetProjectProblem() const { return m_projectProblem; }
   // Temporary file, rename; false when it failed. Afterwards the description's numbers are the
   // file's (six digits). Refused (logged, false) while IsProjectFileChanged: what another program
-  // put there is not written over.
+  // put there is not written over; nor is a file deleted by another program since it was read
+  // written anew (IsProjectFileDeleted). Whenever it returns false the description is put back
+  // as the file was last read or written: nothing of a change not saved stays in it for the next
+  // save to write. The layers built from it are the caller's to rebuild (ReadFromVariant).
   bool SaveProjectFile();
+  // "ProjectFile.xml" was on disk when this scene last read or wrote it, and nothing stands there
+  // now: deleted by another program. Quiet.
+  bool IsProjectFileDeleted() const;
+  // The file's deletion is taken as known (a question answered): the next SaveProjectFile
+  // writes it anew.
+  void AcceptProjectFileDeleted() { RememberProjectFile(); }
   // Another program changed "ProjectFile.xml" since this scene last read or wrote it: a file
   // stands there whose bytes differ (one put back from a backup, say). A file gone since, or
   // something that is no file, counts as no change: writing there loses nothing. Quiet.
@@ -241,9 +250,10 @@ class cl_Scene {
   std::vector<st_UnreadSceneFile> m_unreadFiles;
   bool m_projectUnreadable = false;  // LoadProjectFile failed: nothing may be written from it
   std::string m_projectProblem;      // its cause
-  // "ProjectFile.xml" as this scene last read or wrote it, to tell another program's change.
+  // "ProjectFile.xml" and the description as this scene last read or wrote them, to tell another
+  // program's change and to put the description back when a save fails.
   void RememberProjectFile();
-  base::cl_FileWatch m_projectFile;
+  base::cl_KeptFile m_projectFile;
 };
 
 }  // namespace quillane

@@ -123,32 +123,36 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   for (const char* group : kSceneGroups)
     if (!m_settings.get_element(group)) m_settings.add_element(group);
   m_projectUnreadable = !ok;
+  m_projectFile.keep(m_settings);
   return ok;
 }
 
 bool cl_Scene::SaveProjectFile() {
   base::tString<base::BaseString> path = GetScenePath();
   path += "ProjectFile.xml";
+  // Every refusal puts the description back as the file holds it: the editor shows what is on
+  // disk, and the next change does not write this one, which the window called failed.
+  const auto refuse = [&](const char* why) {
+    base::sys::Output("ERROR: %s: %s\n", path.c_str(), why);
+    m_projectFile.undo(m_settings);
+    return false;
+  };
   // The empty stand-in of a file that could not be read must never replace it.
-  if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: could not be read (%s); not written over\n", path.c_str(), m_projectProblem.c_str());
-    return false;
-  }
-  if (IsProjectFileChanged()) {
-    base::sys::Output("ERROR: %s: changed by another program since it was read; not written over\n", path.c_str());
-    return false;
-  }
+  if (m_projectUnreadable) return refuse(("could not be read (" + m_projectProblem + "); not written over").c_str());
+  if (IsProjectFileChanged()) return refuse("changed by another program since it was read; not written over");
+  if (IsProjectFileDeleted()) return refuse("deleted by another program since it was read; not written anew");
   // What could not be read back as it stands (x="inf") is not written.
-  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty()) {
-    base::sys::Output("ERROR: %s: %s; not written\n", path.c_str(), broken.c_str());
-    return false;
-  }
+  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty())
+    return refuse((broken + "; not written").c_str());
   base::SetFileWriteProtection(path, false);
-  if (!base::xml::write_file(m_settings, path.c_str())) return false;
-  RememberProjectFile();
+  if (!m_projectFile.write(m_settings, [&](const base::Variant& tree) { return base::xml::write_file(tree, path.c_str()); }))
+    return false;
   base::Variant stored;
-  if (m_projectFile.was_on_disk() && base::xml::read_text(stored, m_projectFile.bytes().c_str(), path.c_str()))
+  const base::cl_FileWatch& file = m_projectFile.watch();
+  if (file.was_on_disk() && base::xml::read_text(stored, file.bytes().c_str(), path.c_str())) {
     TakeStoredNumbers(m_settings, stored);
+    m_projectFile.keep(m_settings);
+  }
   return true;
 }
 
@@ -160,6 +164,8 @@ void cl_Scene::RememberProjectFile() {
 }
 
 bool cl_Scene::IsProjectFileChanged() const { return m_projectFile.is_changed(); }
+
+bool cl_Scene::IsProjectFileDeleted() const { return m_projectFile.is_deleted(); }
 
 void cl_Scene::ResetCameraViewport() {
   const base::tRectf r = GetGameViewportRect();

@@ -141,8 +141,17 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
 
 st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what) {
   st_OwnFileCheck out;
-  if (own.path().empty() || !own.is_changed()) return out;
+  if (own.path().empty()) return out;
   const char* path = own.path().c_str();
+  // Deleted by hand since: written anew only when the modder says so.
+  std::string standing;
+  if (own.was_on_disk() && platform::os::InspectEntry(path, standing) == platform::os::ENTRY_MISSING) {
+    out.changed = true;
+    out.question = path + std::string(" was deleted by another program since the editor read it. Write ") + what +
+                   " anew?";
+    return out;
+  }
+  if (!own.is_changed()) return out;
   base::Variant ignored;
   base::cl_ErrorCatcher errors;
   if (!game.ReadMinigameData(ignored, path)) {

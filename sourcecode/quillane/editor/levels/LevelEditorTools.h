@@ -64,12 +64,13 @@ std::string FileNameRefusal(const char* folder, const char* typed, const char* e
 // A level editor's own file (the one it last read or wrote, which own watches) before the editor
 // writes it again: a modder may have edited it by hand since.
 struct st_OwnFileCheck {
-  bool changed = false;  // another program changed it since: read again, and well-formed
+  bool changed = false;  // another program changed it since (read again, and well-formed) or deleted it
   std::string problem;   // changed so that it no longer reads: the reader's cause, with its line
   std::string question;  // for changed: the question before writing over it, naming the file
 };
 // Reads the file again through game (its XML reader) when own tells a change; what is asks the
-// question about ("the board", "the recording"). Unchanged: changed false and problem empty.
+// question about ("the board", "the recording"); a file deleted since is asked about too, not
+// written anew without a word. Unchanged: changed false and problem empty.
 st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, const char* what);
 
 }  // namespace quillane

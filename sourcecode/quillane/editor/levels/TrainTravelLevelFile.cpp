@@ -66,6 +66,12 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     OpenLoadBrowser("*.scr");
     return true;
   }
+  // A level without stations is no level the game can play: said, rather than a press that does
+  // nothing.
+  if (!any && (command == "Save" || command == "SaveAs" || command == "SaveScenario")) {
+    Report("the board has no stations: nothing to save; place a station first");
+    return true;
+  }
   if (command == "Save" && any && !m_GraphFile.empty()) {
     // Its "Name:" field starts with the board's own name: Ok saves there, another level chosen or
     // a name typed is saved as "Save as" does.
@@ -73,11 +79,11 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str(), kLevelFolder, ".xml");
+    OpenFileNameDialog(this, "FilenameEnteredSave", m_GraphFile.c_str(), kLevelFolder, ".xml");
     return true;
   }
   if (command == "SaveScenario") {
-    if (any) OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "", kLevelFolder, ".scr");
+    OpenFileNameDialog(this, "FilenameEnteredSaveScenario", "", kLevelFolder, ".scr");
     return true;
   }
   if (command == "SetBackground") {

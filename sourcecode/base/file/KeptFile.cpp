@@ -1,0 +1,32 @@
+// base::cl_KeptFile: a file's tree as last read or written, put back when a write fails.
+#include "base/file/KeptFile.h"
+
+#include <utility>
+
+#include "platform/os/FileSystem.h"
+
+namespace base {
+
+void cl_KeptFile::set_path(std::string path) {
+  m_watch.set_path(std::move(path));
+  m_tree.set_nil();
+}
+
+bool cl_KeptFile::is_deleted() const {
+  const std::string& file = m_watch.path();
+  std::string standing;
+  return m_watch.was_on_disk() && !file.empty() &&
+         platform::os::InspectEntry(file.c_str(), standing) == platform::os::ENTRY_MISSING;
+}
+
+bool cl_KeptFile::write(Variant& tree, const std::function<bool(const Variant&)>& writer) {
+  if (writer(tree)) {
+    m_watch.remember();
+    m_tree = tree;
+    return true;
+  }
+  undo(tree);
+  return false;
+}
+
+}  // namespace base

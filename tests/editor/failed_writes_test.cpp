@@ -1,0 +1,152 @@
+// Every write of a scene's project file the editor's hands make (the panel's Down, Up and Remove, a
+// sort line dragged in the scene), walked with each way a write can fail (write_faults.h): the
+// window shows what the file holds after the failure, and once the file is put back as it was the
+// next change writes the file from it, without the change the window called failed. A file
+// deleted by hand is asked about, naming it, and only a Yes writes it anew.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/app/ICMD.h"
+#include "base/data/Variant.h"
+#include "base/data/Xml.h"
+#include "quillane/editor/EditorStatus.h"
+#include "quillane/scene/Layer.h"
+#include "quillane/scene/Scene.h"
+#include "scene_editor_fixture.h"
+#include "write_faults.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProject = "Scenes/Office/ProjectFile.xml";
+
+// The stage elements in order, each with its sort line: what the window shows of the Office's
+// stage (from the scene's layers) or what the file holds (from its description).
+std::string StageOf(const base::Variant& description) {
+  std::string text;
+  if (const base::Variant* group = description.get_element("StageElements"))
+    for (int i = 0; i < group->size(); ++i)
+      text += AttributeText((*group)[i], "label") + "@" + AttributeText((*group)[i], "ysort") + " ";
+  return text;
+}
+
+class FailedWrites : public SceneEditor {
+ protected:
+  // The stage as the layers show it: order and sort lines.
+  std::string Shown() {
+    std::string text;
+    for (const quillane::cl_Layer* layer : m_scene->StageElements)
+      text += std::string(layer->GetLabel().c_str()) + "@" + std::to_string(layer->GetYSort()) + " ";
+    return text;
+  }
+  std::string Stored() {
+    base::Variant stored;
+    if (!base::xml::read_file(stored, (m_data / kProject).string().c_str())) return "(unreadable)";
+    return StageOf(stored);
+  }
+
+  // The panel's Down on the desk, pressed where it is drawn; Up when it is last already.
+  void Move() {
+    const bool last = m_scene->StageElements.back()->GetLabel() == "desk";
+    Select("StageElements", "desk");
+    Step();
+    ASSERT_TRUE(Click(last ? "Up" : "Down"));
+    Step();
+  }
+  // The lamp removed with the panel's Remove, the question answered Yes.
+  void Remove() {
+    Select("StageElements", "lamp");
+    Step();
+    ASSERT_TRUE(Click("Remove"));
+    Step();
+    ASSERT_TRUE(AnswerQuestion(true));
+  }
+  // The desk's sort line (shown) dragged twelve pixels down and let go, which saves it.
+  void Drag() {
+    quillane::SceneDisplay().showBoundaries = true;
+    const quillane::cl_Layer* desk = m_scene->FindLayer("desk");
+    ASSERT_NE(desk, nullptr);
+    const base::tVector2<float> at = m_scene->SceneToScreen(500.0f, static_cast<float>(desk->GetYSort()));
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    Mouse(base::ICMD::LEFT_DOWN, x, y);
+    ASSERT_NE(m_editor->GetPickedSortLayer(), nullptr) << "no sort line at " << x << ", " << y << ": " << DrawnWords();
+    Mouse(base::ICMD::MOUSE_MOVE, x, y + 12, 0, 12);
+    Mouse(base::ICMD::LEFT_UP, x, y + 12);
+    Step();
+  }
+};
+
+TEST_F(FailedWrites, AFailedProjectWriteLeavesTheSceneAsTheFileAndIsNotWrittenLater) {
+  struct st_Change {
+    const char* name;
+    std::function<void()> act;
+    std::function<void()> other;  // another change of the same file, after the file is put back
+  };
+  const std::vector<st_Change> changes = {
+      {"the panel's Down or Up", [&] { Move(); }, [&] { Drag(); }},
+      {"a sort line dragged", [&] { Drag(); }, [&] { Move(); }},
+      {"the panel's Remove", [&] { Remove(); }, [&] { Drag(); }},
+  };
+  const fs::path file = m_data / kProject;
+  ASSERT_EQ(Shown(), Stored());
+  for (const st_Change& change : changes)
+    for (const st_WriteFaultCase& way : WriteFaults()) {
+      SCOPED_TRACE(std::string(change.name) + ", " + way.name);
+      const std::string before = Stored();
+      {
+        cl_BrokenWrite broken(way.fault, file);
+        if (!broken.Made()) {
+          std::cout << "[ SKIPPED  ] " << way.name << ": " << broken.Why() << "\n";
+          continue;
+        }
+        change.act();
+        if (way.fault == en_WriteFault::Deleted) {
+          EXPECT_NE(Question().find(std::string(kProject) + " was deleted by another program"), std::string::npos)
+              << Question();
+          ASSERT_TRUE(AnswerQuestion(false));  // left deleted
+          EXPECT_FALSE(fs::exists(file)) << "not written anew without a Yes";
+        } else {
+          EXPECT_TRUE(quillane::GetEditorStatus().failure) << quillane::GetEditorStatus().text;
+          EXPECT_NE(quillane::GetEditorStatus().text.find(kProject), std::string::npos)
+              << quillane::GetEditorStatus().text;
+        }
+        EXPECT_EQ(StageOf(Description()), before) << "the description is the file's";
+        EXPECT_EQ(Shown(), before) << "the scene shows the file";
+      }
+      Step();
+      EXPECT_EQ(Stored(), before);
+      EXPECT_EQ(Shown(), before) << "put back: the window and the file agree";
+      change.other();
+      EXPECT_EQ(Shown(), Stored()) << "the next change writes what the window shows";
+      EXPECT_EQ(StageOf(Description()), Stored());
+      EXPECT_FALSE(quillane::GetEditorStatus().failure) << quillane::GetEditorStatus().text;
+      EXPECT_NE(Stored(), before) << "the other change was written";
+    }
+}
+
+// Deleted by hand, the project is written anew on Yes: from the scene as it was read, the change
+// that asked not in it.
+TEST_F(FailedWrites, ADeletedProjectIsWrittenAnewOnlyOnYes) {
+  const fs::path file = m_data / kProject;
+  const std::string before = Stored();
+  fs::remove(file);
+  Drag();
+  ASSERT_NE(Question().find(std::string(kProject) + " was deleted"), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(true));
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Shown(), before);
+  Drag();
+  EXPECT_EQ(Shown(), Stored());
+  EXPECT_NE(Stored(), before);
+}
+
+}  // namespace
+}  // namespace editortest
