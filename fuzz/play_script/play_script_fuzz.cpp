@@ -110,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case st_PlayStep::RESTLESS:
         if (step.number < 1 || step.number > kMaxRestlessSteps) std::abort();
         break;
+      case st_PlayStep::PACE:
+        if (step.point[0] < kMinPaceMs || step.point[1] < step.point[0] || step.point[1] > kMaxPaceMs ||
+            step.point[2] < 0 || step.point[2] > kMaxPacePercent)
+          std::abort();
+        break;
     }
     if (step.line < 1) std::abort();
   }

@@ -1,6 +1,7 @@
 // The .play reader: every step kind, and bad lines named with file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "quillane/app/PlayScript.h"
 #include "quillane/app/SplashScreen.h"
+#include "quillane/app/StepClock.h"
 
 namespace {
 
@@ -127,6 +129,23 @@ constexpr const char* kWaitError =
 constexpr const char* kRestlessError =
     "road.play:1: expected \"restless <seed> <steps>\" with a seed from 0 to 4294967295 and 1 to 100000000 steps";
 
+constexpr const char* kPaceError =
+    "road.play:1: expected \"pace <ms> [<max ms> <seed>] [sound <percent>]\" with 10 <= ms <= max ms <= 10000, a "
+    "seed from 0 to 4294967295 and a percent from 0 to 10000";
+
+// The pace of the frames: one length or a range with its seed, and the sound's share of each.
+TEST(PlayScript, ThePaceStepTakesFrameLengthsAndTheSoundsShare) {
+  std::vector<st_PlayStep> steps;
+  std::string error;
+  ASSERT_TRUE(Read("pace 2000\npace 500 2200 7 sound 50\npace 10 10000 4294967295\n", steps, &error)) << error;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].kind, st_PlayStep::PACE);
+  EXPECT_EQ(std::vector<int>(steps[0].point, steps[0].point + 3), (std::vector<int>{2000, 2000, 100}));
+  EXPECT_EQ(std::vector<int>(steps[1].point, steps[1].point + 3), (std::vector<int>{500, 2200, 50}));
+  EXPECT_EQ(steps[1].seed, 7u);
+  EXPECT_EQ(steps[2].seed, 4294967295u);
+}
+
 // The restless player's step: its seed (any 32-bit number) and its count of steps.
 TEST(PlayScript, TheRestlessStepTakesASeedAndItsSteps) {
   std::vector<st_PlayStep> steps;
@@ -185,6 +204,14 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
       {"restless 4294967296 10\n", kRestlessError},
       {"restless 7 10 20\n", kRestlessError},
       {"restless 7 1e3\n", kRestlessError},
+      {"pace\n", kPaceError},
+      {"pace 9\n", kPaceError},
+      {"pace 100 10001 1\n", kPaceError},
+      {"pace 200 100 1\n", kPaceError},
+      {"pace 100 200\n", kPaceError},
+      {"pace 100 sound 10001\n", kPaceError},
+      {"pace 100 200 -1\n", kPaceError},
+      {"pace 100 sound\n", kPaceError},
   };
   for (const st_Case& c : cases) {
     std::vector<st_PlayStep> steps;
@@ -219,3 +246,31 @@ TEST(SplashPath, BmpIsAppendedOnlyWithoutAnyDot) {
 }
 
 }  // namespace
+
+// A paced clock: every frame's length within the range, the ticks moving on by exactly the
+// lengths, the same lengths for the same seed, and the sound mixed for its share of each.
+TEST(StepClock, PacedFramesFollowTheirRangeAndTheSoundItsShare) {
+  const auto lengths = [](uint32_t seed) {
+    cl_StepClock clock;
+    clock.SetPace(500, 2200, seed, 50);
+    std::vector<uint32_t> out;
+    unsigned long start = clock.Ticks();
+    for (int i = 0; i < 50; ++i) {
+      clock.NextFrame();
+      const unsigned long now = clock.Ticks();
+      out.push_back(static_cast<uint32_t>(now - start));
+      EXPECT_EQ(clock.GetMixMs(), clock.GetFrameMs() / 2);
+      start = now;
+    }
+    out.erase(out.begin());  // the frame the pace was set in kept the usual length
+    return out;
+  };
+  const std::vector<uint32_t> a = lengths(7);
+  for (uint32_t ms : a) {
+    EXPECT_GE(ms, 500u);
+    EXPECT_LE(ms, 2200u);
+  }
+  EXPECT_EQ(a, lengths(7));
+  EXPECT_NE(a, lengths(8));
+  EXPECT_NE(*std::min_element(a.begin(), a.end()), *std::max_element(a.begin(), a.end()));
+}

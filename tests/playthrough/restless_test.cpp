@@ -46,7 +46,8 @@ bool RestlessCanRun() { return fs::exists(testprogram::ProgramPath()) && testsup
 
 // A restless player seldom wins the Office's games in the order that opens its door, so a long
 // play in the later rooms starts where the skipping road (with kQuickLaunch and kQuickSkip) has
-// walked into the Quay: its steps up to that scene, then a wait until the Quay is idle.
+// walked into the Quay: its steps up to that scene, then a wait until the Quay is idle. The road's
+// pace comes along, so the player plays on a busy machine's frames, the sound ahead of the game.
 // scripts/long-play.sh takes the same steps for its "quay" start.
 std::string RoadToTheQuay() {
   std::ifstream road(QUILLANE_TEST_DIR "/games_skipped.play");

@@ -324,5 +324,25 @@ TEST(CaptionPlacement, ACaptionMovesOffTheCaptionsDrawnBeforeIt) {
       EXPECT_FALSE(taken[a].min.y < taken[b].max.y && taken[b].min.y < taken[a].max.y) << a << " lies on " << b;
 }
 
+// A caption half off the window's edge (Pell's name beside his head at the right) comes inside
+// it and then off the captions drawn before it; one in the open stays where it is.
+TEST(CaptionPlacement, ACaptionIsKeptInsideTheWindowAndOffTheOthers) {
+  const std::vector<base::tRectf> taken{base::tRectf(940.0f, 100.0f, 1024.0f, 120.0f)};  // the lamp's
+  const base::tRectf pell(980.0f, 104.0f, 1080.0f, 124.0f);
+  const base::tVector2<float> shift = quillane::PlaceCaption(pell, taken, 1024.0f, 768.0f);
+  const base::tRectf placed(pell.min.x + shift.x, pell.min.y + shift.y, pell.max.x + shift.x, pell.max.y + shift.y);
+  EXPECT_LE(placed.max.x, 1024.0f);
+  EXPECT_GE(placed.min.x, 0.0f);
+  EXPECT_FALSE(placed.min.y < taken[0].max.y && taken[0].min.y < placed.max.y) << "on the lamp's caption";
+  const base::tVector2<float> top =
+      quillane::PlaceCaption(base::tRectf(-30.0f, -5.0f, 40.0f, 15.0f), {}, 1024.0f, 768.0f);
+  EXPECT_FLOAT_EQ(top.x, 30.0f);
+  EXPECT_FLOAT_EQ(top.y, 5.0f);
+  const base::tVector2<float> open =
+      quillane::PlaceCaption(base::tRectf(100.0f, 100.0f, 200.0f, 120.0f), taken, 1024.0f, 768.0f);
+  EXPECT_FLOAT_EQ(open.x, 0.0f);
+  EXPECT_FLOAT_EQ(open.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace scenetest

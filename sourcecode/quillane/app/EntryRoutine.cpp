@@ -110,11 +110,13 @@ void MixRecordFailed(st_MixRecord& record) {
   record.failed = true;
 }
 
-// One fixed-step frame of the mix: mixed, and written to the record when the run keeps one. False
-// when the write failed (a full disk, a pipe whose reader went away): the recording is cut.
-bool PullFrameOfSound(sfx::cl_FModSoundSystem& sound, st_MixRecord& record) {
+// One fixed-step frame of the mix (its mixMs, which a play's pace may make more or less than the
+// frame's 0.1 s): mixed, and written to the record when the run keeps one. False when the write
+// failed (a full disk, a pipe whose reader went away): the recording is cut.
+bool PullFrameOfSound(sfx::cl_FModSoundSystem& sound, uint32_t mixMs, st_MixRecord& record) {
   if (!sound.IsInitialised()) return true;
-  const uint32_t frames = sound.GetMixRate() * cl_StepClock::kFrameMs / 1000;
+  const uint32_t frames = static_cast<uint32_t>(uint64_t{sound.GetMixRate()} * mixMs / 1000);
+  if (frames == 0) return true;
   static std::vector<int16_t> block;
   block.resize(static_cast<size_t>(frames) * 2);  // stereo
   sound.GetLibrary().Mix(block.data(), frames);
@@ -267,6 +269,7 @@ int RunGame(const st_StartOptions& given) {
   if (options.fixedStep) {
     clock = std::make_unique<cl_StepClock>();
     base::sys::SetClock(clock.get());
+    if (driver) driver->SetClock(clock.get());
   }
 
   int result = 0;
@@ -324,7 +327,8 @@ int RunGame(const st_StartOptions& given) {
     platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord](int) {
       if (StopAsked()) system.SetQuit(true);
       if (clockPtr) clockPtr->NextFrame();
-      if (pulled && !PullFrameOfSound(*pulled, mixRecord)) system.SetQuit(true);
+      const uint32_t mixMs = clockPtr ? clockPtr->GetMixMs() : cl_StepClock::kFrameMs;
+      if (pulled && !PullFrameOfSound(*pulled, mixMs, mixRecord)) system.SetQuit(true);
       if (driver) driver->OnFrame(*platform, system);
     });
     system.RegisterPlatform(platform);

@@ -23,6 +23,7 @@
 #include "quillane/app/PlayChecks.h"
 #include "quillane/app/RestlessPlayer.h"
 #include "quillane/app/SceneChecks.h"
+#include "quillane/app/StepClock.h"
 #include "quillane/diary/Diary.h"
 #include "quillane/frame/CustomQuit.h"
 #include "quillane/frame/GameFrame.h"
@@ -447,6 +448,14 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
     case st_PlayStep::EXPECT_FILE:
       return RunEditorStep(step, input, why);
     case st_PlayStep::RESTLESS: return Restless(step, platform, why);
+    case st_PlayStep::PACE:
+      if (!m_clock) {
+        *why = "the run has no step clock to pace";
+        return en_Outcome::Fail;
+      }
+      m_clock->SetPace(static_cast<uint32_t>(step.point[0]), static_cast<uint32_t>(step.point[1]), step.seed,
+                       static_cast<uint32_t>(step.point[2]));
+      return en_Outcome::Next;
     case st_PlayStep::CHECK: {
       auto check = m_checks.find(step.name);
       if (check == m_checks.end()) {

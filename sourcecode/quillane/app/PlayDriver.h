@@ -25,6 +25,7 @@ namespace platform::input {
 class Queue;
 }
 class cl_RestlessPlayer;
+class cl_StepClock;
 
 class cl_PlayDriver {
  public:
@@ -45,6 +46,8 @@ class cl_PlayDriver {
   cl_PlayDriver& operator=(const cl_PlayDriver&) = delete;
 
   void AddCheck(const std::string& name, tCheck check) { m_checks[name] = std::move(check); }
+  // The run's clock, which "pace" sets (not owned); without one that step fails.
+  void SetClock(cl_StepClock* clock) { m_clock = clock; }
 
   // The frame loop's hook: carries out steps until one waits; once every step is done (their
   // input consumed by a frame), the system's quit flag.
@@ -111,6 +114,7 @@ class cl_PlayDriver {
   static bool SaveOrLoad(const st_PlayStep& step, std::string* why);  // the user's slot step.number
 
   std::vector<st_PlayStep> m_steps;
+  cl_StepClock* m_clock = nullptr;
   std::string m_goldenDir;
   std::map<std::string, tCheck> m_checks;
   size_t m_next = 0;

@@ -339,6 +339,32 @@ bool ParseLine(const std::string& line, st_PlayStep& step, std::string* why) {
     step.number = static_cast<int>(steps);
     return true;
   }
+  if (verb == "pace") {
+    // "pace <ms> [<max ms> <seed>] [sound <percent>]"
+    step.kind = st_PlayStep::PACE;
+    std::vector<std::string> times(w.begin() + 1, w.end());
+    step.point[2] = 100;
+    bool ok = true;
+    if (times.size() >= 2 && times[times.size() - 2] == "sound") {
+      ok = ReadCount(times.back(), &step.point[2]) && step.point[2] <= kMaxPacePercent;
+      times.resize(times.size() - 2);
+    }
+    ok = ok && (times.size() == 1 || times.size() == 3) && ReadCount(times[0], &step.point[0]);
+    step.point[1] = step.point[0];
+    if (ok && times.size() == 3) {
+      char* end = nullptr;
+      const unsigned long long seed = std::strtoull(times[2].c_str(), &end, 10);
+      ok = ReadCount(times[1], &step.point[1]) && end && *end == 0 &&
+           std::isdigit(static_cast<unsigned char>(times[2][0])) && seed <= 0xFFFFFFFFull;
+      step.seed = static_cast<uint32_t>(seed);
+    }
+    if (!ok || step.point[0] < kMinPaceMs || step.point[1] > kMaxPaceMs || step.point[1] < step.point[0]) {
+      *why = "expected \"pace <ms> [<max ms> <seed>] [sound <percent>]\" with 10 <= ms <= max ms <= 10000, a seed "
+             "from 0 to 4294967295 and a percent from 0 to 10000";
+      return false;
+    }
+    return true;
+  }
   if (verb == "save" || verb == "load") {
     step.kind = verb == "save" ? st_PlayStep::SAVE : st_PlayStep::LOAD;
     step.number = w.size() == 2 ? ParseSlot(w[1]) : 0;

@@ -38,6 +38,11 @@
 //   restless <seed> <steps>      plays on as a restless player for that many steps, each an
 //                                action chosen from what the screen offers (RestlessPlayer.h),
 //                                the same ones for the same seed
+//   pace <ms> [<max ms> <seed>] [sound <percent>]   from the next frame on, each frame lasts ms
+//                                (or from ms to max ms, drawn from the seed; 10 to 10000) and
+//                                mixes percent of its length in sound (0 to 10000; 100 when not
+//                                given): the game counts a frame as 0.1 s at most, so longer
+//                                frames are a busy machine's, the sound running ahead of the game
 // The editors' steps, in window pixels (the input device reports a move's relative motion at
 // twice its pixel distance, kMouseDeltaScale):
 //   click at <x> <y> / rclick at <x> <y>   a left (right) click there
@@ -68,7 +73,7 @@
 struct st_PlayStep {
   enum en_Kind { WAIT_STATE, WAIT_SCENE, WAIT_IDLE, WAIT_FRAMES, KEY, CLICK_BUTTON, CLOSE, SHOT, EXPECT, CHECK,
                  DRAG_TOKEN, EXPECT_TOKEN, SAVE, LOAD, CLICK_HOTSPOT, CLICK_CHARACTER, CLICK_FLOOR, WAIT_MINIGAME,
-                 CLICK_SKIP, CLICK_GAME, RCLICK_GAME, MOVE_GAME, WAIT_GAME, WAIT_CHECK, RESTLESS,
+                 CLICK_SKIP, CLICK_GAME, RCLICK_GAME, MOVE_GAME, WAIT_GAME, WAIT_CHECK, RESTLESS, PACE,
                  // the editors' steps
                  CLICK_AT, RCLICK_AT, MOVE, DRAG, RDRAG, HOLD, RELEASE, TYPE, CLICK_ENTRY, WAIT_WINDOW, WAIT_GONE,
                  EXPECT_XML, EXPECT_FILE };
@@ -78,9 +83,10 @@ struct st_PlayStep {
   std::string argument;  // the rest of a check or expect line; a drag's target; a shot's characters
   int number = 0;        // frame budget or count; the key's scan code; a token count; the savegame slot;
                          // the restless player's steps
-  uint32_t seed = 0;     // the restless player's
+  uint32_t seed = 0;     // the restless player's; a pace's
   float floor[2] = {0.0f, 0.0f};  // a floor click's world x and z
-  int point[4] = {0, 0, 0, 0};    // window pixels: a click's or move's x, y; a drag's x0, y0, x1, y1
+  int point[4] = {0, 0, 0, 0};    // window pixels: a click's or move's x, y; a drag's x0, y0, x1, y1;
+                                  // a pace's shortest and longest frame (ms) and sound percent
   std::string attribute;          // expect xml: the attribute
   std::string value;              // expect xml: the value, or "absent"
   int line = 0;          // in the file, for messages
@@ -95,6 +101,7 @@ constexpr float kMaxFloorCoordinate = 100000.0f;  // scene units either way
 constexpr int kMaxWindowCoordinate = 16384;       // window pixels, from 0
 constexpr int kDefaultDragFrames = 4;
 constexpr int kMaxRestlessSteps = 100000000;
+constexpr int kMinPaceMs = 10, kMaxPaceMs = 10000, kMaxPacePercent = 10000;
 
 // Reads the steps of a .play text. False on the first bad line, with error set to
 // "<fileName>:<line>: <what is wrong>"; out then holds the steps before it.

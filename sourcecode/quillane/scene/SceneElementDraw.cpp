@@ -48,9 +48,17 @@ float MoveCaptionOff(const base::tRectf& box, const std::vector<base::tRectf>& t
   return dy;
 }
 
-namespace {
-
-}  // namespace
+base::tVector2<float> PlaceCaption(const base::tRectf& box, const std::vector<base::tRectf>& taken, float width,
+                                   float height) {
+  const auto inside = [](float low, float high, float limit) {
+    if (high > limit) return std::max(limit - high, -low);
+    return low < 0.0f ? -low : 0.0f;
+  };
+  base::tVector2<float> shift(inside(box.min.x, box.max.x, width), inside(box.min.y, box.max.y, height));
+  base::tRectf at(box.min.x + shift.x, box.min.y + shift.y, box.max.x + shift.x, box.max.y + shift.y);
+  shift.y += MoveCaptionOff(at, taken);
+  return shift;
+}
 
 void cl_SceneLocator::DrawName(const base::cl_Camera& camera) const {
   const base::tVector3<float> p = camera.World2Screen(locator.GetPos());
@@ -93,9 +101,10 @@ void cl_SceneHotspot::DrawCaptionText(const cl_Scene& scene, const char16_t* tex
     const base::tVector2<float> size = gfx::GetTextSizeW(text);
     const float w = size.x * 0.5f + kCaptionPadX, h = size.y * 0.5f + kCaptionPadY;
     base::tRectf box(cx - w, cy - h, cx + w, cy + h);
-    const float dy = MoveCaptionOff(box, *taken);
-    cy += dy, box.min.y += dy, box.max.y += dy;
-    taken->push_back(box);
+    const base::tVector2<float> shift = PlaceCaption(box, *taken, static_cast<float>(base::sys::GetWindowWidth()),
+                                                     static_cast<float>(base::sys::GetWindowHeight()));
+    cx += shift.x, cy += shift.y;
+    taken->push_back(base::tRectf(box.min.x + shift.x, box.min.y + shift.y, box.max.x + shift.x, box.max.y + shift.y));
   }
   DrawCentredText(cx, cy, text, colour, 0xFF191919, bubble);
 }

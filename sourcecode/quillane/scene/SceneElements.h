@@ -101,5 +101,10 @@ class cl_SceneLight {
 // How far a caption's box moves up (negative) or down to lie on none of the taken rectangles,
 // each clash cleared the nearer way; 0 when it is clear already.
 float MoveCaptionOff(const base::tRectf& box, const std::vector<base::tRectf>& taken);
+// How far a caption's box moves to lie inside a window of width by height and then on none of
+// the taken rectangles (MoveCaptionOff); a box larger than the window keeps its left or top edge
+// on the window's.
+base::tVector2<float> PlaceCaption(const base::tRectf& box, const std::vector<base::tRectf>& taken, float width,
+                                   float height);
 
 }  // namespace quillane

@@ -342,7 +342,7 @@ bool GetDropTargetName(float x, float y, tTokenLabel& name) {
     if (bar->HitTest(x, y, name)) return true;
   }
   base::String picked;
-  if (cl_Stage* stage = session->GetStage(); stage && stage->PickAt(x, y, picked)) {
+  if (cl_Stage* stage = session->GetStage(); stage && stage->PickDropTarget(x, y, picked)) {
     name = picked.c_str();
     return true;
   }

@@ -375,6 +375,25 @@ bool cl_Stage::PickAt(float x, float y, base::String& name, int picturesAgo) con
   return PickIn(now, x, y, name);
 }
 
+bool cl_Stage::PickDropTarget(float x, float y, base::String& name) const {
+  if (PickAt(x, y, name)) return true;
+  if (!m_scene) return false;
+  if (m_player && m_player->visible) {
+    const base::tRectf r = GetCharacterScreenRect(m_player);
+    if (r.min.x <= x && x < r.max.x && r.min.y <= y && y < r.max.y) {
+      name = m_player->name;
+      return true;
+    }
+  }
+  const base::tVector2<float> at = m_scene->ScreenToScene(x, y);
+  for (const cl_SceneHotspot* hotspot : m_scene->HotSpots)
+    if (hotspot->outline.Contains(at.x, at.y)) {
+      name = hotspot->label;
+      return true;
+    }
+  return false;
+}
+
 void cl_Stage::UpdateScroll() {
   if (!m_player || !m_scene) return;
   if (m_scene->GetZoom() != 1.0f) {

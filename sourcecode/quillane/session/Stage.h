@@ -72,6 +72,9 @@ class cl_Stage final : public i_StageWorld {
   // (a click that came while an earlier picture showed, base::ICMD), as that picture showed them
   // when it was one of the last two drawn. False for nothing.
   bool PickAt(float x, float y, base::String& name, int picturesAgo = 0) const;
+  // Where a dropped token lands: what PickAt finds, else the player herself or a hotspot out of
+  // use (the drawer emptied), which a click passes by but a drop must still be answered by.
+  bool PickDropTarget(float x, float y, base::String& name) const;
   base::tRectf GetCharacterScreenRect(const cl_Character* character) const;
   void ShowTooltip(bool all, const base::String& hoveredName, std::vector<base::tRectf>* drawn = nullptr) const;
   void UpdateScroll();  // the scene's scroll offset from the player's position

@@ -9,6 +9,7 @@
 #include "graphics/gfx.h"
 #include "quillane/character/ScenePasses.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneElements.h"
 #include "quillane/screen/ScreenDraw.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/Stage.h"
@@ -111,8 +112,15 @@ void cl_Stage::ShowTooltip(bool all, const base::String& hoveredName, std::vecto
     if (text.empty()) continue;
     // Over the head, or beside it: a caption on the figure's middle covered the face, and a
     // framed one the faces of those beside it too.
-    const base::tVector2<float> at = FigureCaptionCentre(GetCharacterScreenRect(character), text.c_str(), bubble);
-    if (drawn) drawn->push_back(CentredTextBox(at.x, at.y, text.c_str(), bubble));
+    base::tVector2<float> at = FigureCaptionCentre(GetCharacterScreenRect(character), text.c_str(), bubble);
+    // Inside the window, and clear of the captions drawn before it (with Space, of each other).
+    if (drawn) {
+      const base::tRectf box = CentredTextBox(at.x, at.y, text.c_str(), bubble);
+      const base::tVector2<float> shift = PlaceCaption(box, *drawn, static_cast<float>(base::sys::GetWindowWidth()),
+                                                       static_cast<float>(base::sys::GetWindowHeight()));
+      at.x += shift.x, at.y += shift.y;
+      drawn->push_back(CentredTextBox(at.x, at.y, text.c_str(), bubble));
+    }
     if (bubble)
       DrawTextBubble(at.x, at.y, text.c_str(), colour, 0xFF191919, 3.0f, false);
     else
