@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/String.h"
 
@@ -74,9 +76,20 @@ uint32_t FramesShown();  // frames presented since the start (0 without a system
 // Reads the XML file name ("config.xml" when null) from the user data path, else from the
 // application path. True when one of the two was read.
 bool LoadConfig(Variant& out, const char* name = nullptr);
-// Writes the system's configuration tree to the user data path as name ("config.xml" when null),
-// replacing a write-protected file too. False (logged) when the file cannot be written.
-bool SaveConfig(const char* name = nullptr);
+// The one way a configuration file is written, so that a hand edit survives every writer: the
+// attributes at paths (below the root element: "Options/Audio/Music/Value", "Display/Width") take
+// their values in the system's tree in the user's file name ("config.xml" when null), read again
+// just before; every other attribute, element, comment and byte of it stays as the file has it.
+// Without that file the one LoadConfig falls back to is the start (the shipped file, its comments
+// kept), else the whole tree. A path the tree does not hold is left out. False (logged, the file
+// untouched) when the file there cannot be read or is malformed, or cannot be written; a
+// write-protected one is replaced, the configuration being the user's own.
+bool SaveConfig(const char* name, const std::vector<std::string>& paths);
+// The attribute places below before and after (prefix + "Element/.../Attribute") whose value
+// after differs from before's or before lacks, elements matched by label: what SaveConfig is to
+// write after a change made to a copy of the tree.
+void ChangedSettings(const Variant& before, const Variant& after, const std::string& prefix,
+                     std::vector<std::string>& paths);
 const Variant& GetConfig();  // the system's configuration tree (nil without a system)
 Variant* GetOptions();       // its child element "Options", or null
 // The attribute at "Options/" + path in the configuration, without creating anything; null when

@@ -135,7 +135,7 @@ void cl_DX9GraphicsDevice::AutoConfigDisplay() {
   display->attribute("Width")->set_int(m_Width);
   display->attribute("Height")->set_int(m_Height);
   display->attribute("RefreshRate")->set_int(refresh);
-  base::sys::SaveConfig("config.xml");
+  base::sys::SaveConfig("config.xml", {"Display/Width", "Display/Height", "Display/RefreshRate"});
 }
 
 bool cl_DX9GraphicsDevice::StartUp() {

@@ -93,30 +93,56 @@ TEST_F(Config, OptionPaths) {
   EXPECT_EQ(base::sys::GetOptions()->size(), 1);        // nothing was added on the way
 }
 
-TEST_F(Config, SaveReplacesAWriteProtectedFile) {
+// Every writer of the configuration goes through SaveConfig: what a person wrote into the file by
+// hand while the program ran (a value, a comment, the layout) is still there after it.
+TEST_F(Config, SaveChangesOnlyTheNamedSettingsOfTheFileAsItStandsNow) {
   m_dir.write("user/config.xml", ConfigText("2"));
   ASSERT_TRUE(m_system.LoadConfig(nullptr));
+  // By hand, after the program read it: a tweak, a comment, a single-quoted value.
+  const std::string edited =
+      "<?xml version=\"1.0\"?>\n<!-- the user's settings -->\n<Config>\n\t<!-- mine -->\n\t<Tweakables Debug_ScriptWarningLevel='2'/>\n"
+      "\t<Options>\n\t\t<Gfx>\n\t\t\t<GfxQuality Value='2'   Type=\"Slider\"/>\n\t\t</Gfx>\n\t</Options>\n</Config>\n";
+  m_dir.write("user/config.xml", edited);
   chmod(m_dir.path("user/config.xml").c_str(), 0444);
 
-  base::sys::GetOptionValue("Gfx/GfxQuality/Value")->set_int(4);
-  EXPECT_TRUE(base::sys::SaveConfig(nullptr));
-
-  base::Variant back;
-  ASSERT_TRUE(base::sys::LoadConfig(back, nullptr));
-  base::Variant* q = base::variant_get_attribute_by_path(back, "Options/Gfx/GfxQuality/Value", false);
-  EXPECT_EQ(base::get_int(q), 4);
+  base::sys::GetOptionValue("Gfx/GfxQuality/Value")->set_string("it's <4>");
+  base::Variant& config = m_system.GetConfigTree();
+  base::variant_get_attribute_by_path(config, "Display/Width", true)->set_int(800);
+  base::variant_get_attribute_by_path(config, "Tweakables/Debug_ScriptWarningLevel", true)->set_int(0);
+  EXPECT_TRUE(base::sys::SaveConfig(nullptr, {"Options/Gfx/GfxQuality/Value", "Display/Width", "Nowhere/Value"}));
+  EXPECT_EQ(m_dir.read("user/config.xml"),
+            "<?xml version=\"1.0\"?>\n<!-- the user's settings -->\n<Config>\n\t<!-- mine -->\n\t<Tweakables Debug_ScriptWarningLevel='2'/>\n"
+            "\t<Options>\n\t\t<Gfx>\n\t\t\t<GfxQuality Value='it&apos;s &lt;4>'   Type=\"Slider\"/>\n\t\t</Gfx>\n\t</Options>\n"
+            "\t<Display Width=\"800\"/>\n</Config>\n");
   EXPECT_FALSE(std::filesystem::exists(m_dir.path("app/config.xml")));  // written where the user's file is
 
-  // Another name goes beside it.
-  EXPECT_TRUE(base::sys::SaveConfig("saved.xml"));
-  EXPECT_TRUE(std::filesystem::exists(m_dir.path("user/saved.xml")));
+  // Without a file of the user's the shipped one is the start, its comments kept.
+  m_dir.write("app/shipped.xml", "<!-- shipped -->\n<Config><Display Width=\"1024\"/></Config>\n");
+  EXPECT_TRUE(base::sys::SaveConfig("shipped.xml", {"Display/Width"}));
+  EXPECT_EQ(m_dir.read("user/shipped.xml"), "<!-- shipped -->\n<Config><Display Width=\"800\"/></Config>\n");
+  EXPECT_EQ(m_dir.read("app/shipped.xml"), "<!-- shipped -->\n<Config><Display Width=\"1024\"/></Config>\n");
 }
 
-TEST_F(Config, SaveIntoAMissingFolderFails) {
-  m_system.SetUserDataPath(m_dir.path("gone/deeper").c_str());
+TEST_F(Config, SaveLeavesAFileItCannotReadAsItIs) {
   LogCapture log;
-  EXPECT_FALSE(base::sys::SaveConfig(nullptr));
-  EXPECT_TRUE(log.contains("ERROR:"));
+  base::Variant& config = m_system.GetConfigTree();
+  base::variant_get_attribute_by_path(config, "Display/Width", true)->set_int(800);
+  const std::string broken = "<Config>\n\t<Display Width=\"640\">\n";
+  m_dir.write("user/config.xml", broken);
+  EXPECT_FALSE(base::sys::SaveConfig(nullptr, {"Display/Width"}));
+  EXPECT_EQ(m_dir.read("user/config.xml"), broken);
+  EXPECT_TRUE(log.contains("ERROR:")) << log.text("\n");
+  EXPECT_TRUE(log.contains("line 2")) << log.text("\n");
+
+  std::filesystem::remove(m_dir.path("user/config.xml"));
+  std::filesystem::create_directories(m_dir.path("user/config.xml"));
+  EXPECT_FALSE(base::sys::SaveConfig(nullptr, {"Display/Width"}));
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir.path("user/config.xml")));
+
+  m_dir.write("app/config.xml", ConfigText("1"));
+  m_system.SetUserDataPath(m_dir.path("gone/deeper").c_str());
+  EXPECT_FALSE(base::sys::SaveConfig(nullptr, {"Display/Width"}));
+  EXPECT_TRUE(log.contains("gone/deeper/config.xml")) << log.text("\n");
 }
 
 }  // namespace

@@ -170,6 +170,10 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   const std::filesystem::path picture = m_data / "Scenes/Office/wall.tga";
   WriteTga(picture, 32, 16, 0x808080);
   cl_LoadImageDialog* dialog = Browser("BackgroundElements", {"wall.tga"});
+  // Before a pick nothing is shown that could pass for one.
+  EXPECT_EQ(dialog->GetPictureWidth(), 0);
+  EXPECT_EQ(Field("Width"), "");
+  EXPECT_EQ(Field("label"), "");
   ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
   EXPECT_EQ(dialog->GetPictureWidth(), 32);
   Window("label")->m_Value.set_string("wall left");
@@ -190,8 +194,8 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
 TEST_F(Dialogs, InASceneAStripAnswersATextureStripAndPreviewsItsFirstFrame) {
   ASSERT_NE(EditorTest::Open("Office"), nullptr);
   cl_LoadImageDialog* dialog = Browser("BackgroundElements", {"desk.tga", "door.tst"});
-  EXPECT_EQ(dialog->GetPreview().GetWidth(), 64) << "the test picture first";
-  EXPECT_EQ(Field("Width"), "64");
+  EXPECT_EQ(dialog->GetPreview().GetWidth(), 0) << "a picture before a pick passes for one";
+  EXPECT_EQ(Field("Width"), "");
   ASSERT_TRUE(ClickEntry("FileNames", "door.tst"));
   EXPECT_EQ(std::string(dialog->GetPreviewPath().c_str()), "Scenes/Office//TextureStrips/door/door_0.tga");
   EXPECT_EQ(Field("label"), "door");
@@ -231,7 +235,7 @@ TEST_F(Dialogs, ASkyImageIsAnsweredAtOnceAndAStageImageGoesToTheCropToolInstead)
   ASSERT_TRUE(Click("ShowPreview"));
   ASSERT_TRUE(ClickEntry("FileNames", "frame.tga"));
   EXPECT_EQ(Field("label"), "frame");
-  EXPECT_EQ(Field("Width"), "64") << "the preview stays the last one loaded";
+  EXPECT_EQ(Field("Width"), "") << "none loaded: no size";
   ASSERT_TRUE(Click("Ok"));
   Step();
   EXPECT_EQ(m_listener->events.size(), 1u) << "the crop tool answers, not the browser";

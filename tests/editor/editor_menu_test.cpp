@@ -96,10 +96,13 @@ TEST_F(EditorMenu, TheSceneEditorWithoutAnOpenSceneSaysHowToOpenOne) {
 // editor; no other window opens or closes, and the open scene stays. The dance editor is reached
 // through the menu as the pointer opens it; the train editor takes every click, so its menu is
 // pressed as the menu's events.
-TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
+// A game or a level editor takes the whole window: no entry, and no button of the manager under
+// it, opens anything over it, and a click where the manager's buttons lie reaches the view alone.
+TEST_F(EditorMenu, NothingOpensOverARunningGameOrLevelEditor) {
   CopyFromData("Scenes/Stage");
   CopyFromData("Scenes/ParisTheater");
   CopyFromData("gui/minigames/traintravel");
+  CopyFromData("gui/minigames/sabotage");
   fs::create_directories(m_data / "gui/minigames/dance");
   base::cl_GUI& gui = *m_frame->GetSystemGUI();
   // The menu's entries, as the layout lists them.
@@ -111,7 +114,7 @@ TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
   Key(base::key::Escape);
   Step();
   ASSERT_GE(labels.size(), 14u);
-  for (const char* editor : {"Dance", "TrainTravel"}) {
+  for (const char* editor : {"Dance", "TrainTravel", "Sabotage"}) {
     SCOPED_TRACE(editor);
     const quillane::st_GameLauncher* launcher = quillane::FindGameLauncher(editor);
     ASSERT_NE(launcher, nullptr);
@@ -151,6 +154,19 @@ TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
     auto* manager = dynamic_cast<quillane::cl_SceneManagerPanel*>(TopLevel("Scene Manager"));
     ASSERT_NE(manager, nullptr);
     refused("the manager's Edit", [&] { manager->ProcessEvent(Button("Edit")); });
+    if (std::string(editor) == "Sabotage") {
+      // The train editor would take the click as a station of the board; the game takes it unused.
+      const base::cl_Window* edit = Below(manager, "Edit");
+      ASSERT_NE(edit, nullptr);
+      const int x = static_cast<int>((edit->m_AbsRect.left + edit->m_AbsRect.right) / 2);
+      const int y = static_cast<int>((edit->m_AbsRect.top + edit->m_AbsRect.bottom) / 2);
+      Mouse(base::ICMD::LEFT_DOWN, x, y);
+      Mouse(base::ICMD::LEFT_UP, x, y);
+      Step();
+      EXPECT_TRUE(gui.GetModalWindows().empty()) << "the click reached the manager under the game";
+      EXPECT_EQ(TopLevel(quillane::cl_SceneEditorPanel::kLabel), nullptr) << "the click reached the manager";
+      EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), scene);
+    }
     for (const std::string& entry : labels) {
       if (entry == editor || entry == "Exit" || entry == "ExportAllScenes" || entry == "ExportAllCharacters" ||
           entry == "VideoPlayer")
@@ -161,7 +177,7 @@ TEST_F(EditorMenu, NothingOpensOverARunningLevelEditor) {
         Step();
       }
       refused(entry, [&] {
-        if (std::string(editor) == "Dance")
+        if (std::string(editor) != "TrainTravel")
           ASSERT_TRUE(Menu(entry.c_str())) << entry;
         else
           Press(entry.c_str());
@@ -260,6 +276,9 @@ TEST_F(EditorMenu, ThePileGridClosesTheSceneTakesOnlyItsDragsAndClosesOnEscape) 
   ASSERT_NE(Open("Office"), nullptr);
   ASSERT_TRUE(Menu("HeileWelt"));
   EXPECT_EQ(quillane::cl_Editor::GetEditedScene(), nullptr);
+  // Said in the window, where the modder meets "no active scene" once the tool is left.
+  const std::string said = "\"Office\" was closed for the Pile grid";
+  EXPECT_NE(quillane::GetEditorStatus().text.find(said), std::string::npos) << quillane::GetEditorStatus().text;
   auto* tool = dynamic_cast<cl_HeileWelt*>(m_frame->GetSystemGUI()->m_Children.back());
   ASSERT_NE(tool, nullptr);
 
@@ -313,6 +332,7 @@ TEST_F(EditorMenu, ThePileGridClosesTheSceneTakesOnlyItsDragsAndClosesOnEscape) 
   Key(base::key::Escape);
   Step();
   EXPECT_FALSE(m_frame->GetSystemGUI()->IsChild(tool));
+  EXPECT_NE(quillane::GetEditorStatus().text.find(said), std::string::npos) << "gone with the tool";
   RecordProperty("bare_piles", bare);
 }
 

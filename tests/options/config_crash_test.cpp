@@ -31,7 +31,9 @@ TEST(OptionsSave, KilledWhileSavingLeavesTheOldOrTheNewCompleteFile) {
   auto system = std::make_unique<base::cl_System>();
   system->SetUserDataPath(dir.string().c_str());
   ASSERT_TRUE(system->LoadConfig("config.xml"));
-  ASSERT_TRUE(base::sys::SaveConfig("config.xml"));
+  std::vector<std::string> every = {"Options/Game/Marker/Value"};
+  for (int i = 0; i < kOptions; ++i) every.push_back("Options/Game/O" + std::to_string(i) + "/Value");
+  ASSERT_TRUE(base::sys::SaveConfig("config.xml", every));
 
   std::mt19937 random(47);
   for (int round = 0; round < 100; ++round) {
@@ -46,7 +48,7 @@ TEST(OptionsSave, KilledWhileSavingLeavesTheOldOrTheNewCompleteFile) {
           const std::string path = "Game/O" + std::to_string(i) + "/Value";
           base::variant_get_attribute_by_path(*options, path.c_str(), false)->set_float(n % 2 ? 1.0f : 0.5f);
         }
-        base::sys::SaveConfig("config.xml");
+        base::sys::SaveConfig("config.xml", every);
       }
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));

@@ -207,6 +207,31 @@ TEST_F(OptionsTest, OkWritesAConfigThatReadsBackEqualWithTheChosenMode) {
   EXPECT_TRUE(base::variant_equal(saved, live)) << ReadFile(m_dir / "config.xml");
 }
 
+// What a modder wrote into config.xml while the game ran (a tweak, an option the player leaves
+// alone, comments, the layout) is there after the player moved one slider and saved.
+TEST_F(OptionsTest, SaveAfterAHandEditKeepsItAndEveryComment) {
+  OpenPanel();
+  std::string edited = ReadFile(m_dir / "config.xml");
+  edited.insert(0, "<?xml version=\"1.0\"?>\n<!-- shipped: the settings -->\n");
+  edited.replace(edited.find("<Display"), 0, "\n  <!-- mine -->\n  <Tweakables Debug_ScriptWarningLevel=\"2\"/>\n  ");
+  const std::string gamma = "<Gamma Type=\"Slider\" Value=\"0.5\"";
+  edited.replace(edited.find(gamma), gamma.size(), "<Gamma Type=\"Slider\" Value=\"0.7\"");
+  edited += "\n<!-- after -->\n";
+  std::ofstream(m_dir / "config.xml") << edited;
+
+  base::cl_Window* music = Row("Sfx/MusicVolume");
+  Click(music->m_AbsRect.left + 30, music->m_AbsRect.top + 10);
+  const std::string chosen = Live("Sfx/MusicVolume/Value");
+  ASSERT_NE(chosen, "0.5");
+  PressButton("Ok");
+  ASSERT_TRUE(m_panel->HasFlag(base::WF_HIDDEN));
+
+  std::string expected = edited;
+  const std::string was = "<MusicVolume Type=\"Slider\" Value=\"0.5\"";
+  expected.replace(expected.find(was), was.size(), "<MusicVolume Type=\"Slider\" Value=\"" + chosen + "\"");
+  EXPECT_EQ(ReadFile(m_dir / "config.xml"), expected);
+}
+
 TEST_F(OptionsTest, RestartQuestionOnlyForAChangedRestartOptionAndTheSaveFollowsTheAnswer) {
   OpenPanel();
   PressButton("Ok");

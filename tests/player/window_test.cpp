@@ -4,7 +4,8 @@
 // all, by the set-up test WindowRoads.Geometry); the program in the X display then gets nothing
 // but the pointer and the keys.
 //   - the drawn cursor stands where the pointer is, in the root menu and in the game;
-//   - Options opened and saved without a change leave "Display" as it was;
+//   - Options opened and saved without a change leave "Display" as it was, and saved after the
+//     music slider moved change that value alone: a hand edit made meanwhile and every comment stay;
 //   - a savegame's name typed on a French keyboard comes back as typed, and one typed with letters
 //     and digits that are developer keys too, with those keys off and on;
 //   - the program opened under a resting pointer draws its cursor there before any move;
@@ -67,6 +68,7 @@ constexpr const char* kGeometryRun =
     "click button options\n"
     "wait frames 3\n"
     "check note button Ok\n"
+    "check note window OptionsPanel as options panel\n"
     "key Escape\n"
     "wait frames 3\n"
     "click button newgame\n"
@@ -312,10 +314,27 @@ std::string SaveUnderTypedName(cl_XSession& x, const std::string& user, const st
   return base::str::convert_unicode_to_string(image.head.m_name).c_str();
 }
 
+// Waits until file's time of change is no longer written; false when it stays so.
+bool Rewritten(const std::string& file, fs::file_time_type written) {
+  for (int i = 0; i < 100 && fs::last_write_time(file) == written; ++i) Frames(50);
+  return fs::last_write_time(file) != written;
+}
+
+// The value of the first attribute name="..." after what in text; "" when there is none.
+std::string ValueAfter(const std::string& text, const std::string& what, const std::string& name) {
+  const size_t at = text.find(what);
+  const size_t value = at == std::string::npos ? at : text.find(name + "=\"", at);
+  if (value == std::string::npos) return "";
+  const size_t start = value + name.size() + 2;
+  return text.substr(start, text.find('"', start) - start);
+}
+
 // The root menu under the pointer: the drawn cursor follows it (not left at the window's corner);
 // Options opened and saved without a change write a config.xml whose "Display" is the one the
-// program started with, although the screen's one display mode is another.
-TEST_F(WindowInput, TheCursorFollowsThePointerAndOptionsSavedUnchangedKeepTheDisplay) {
+// program started with, although the screen's one display mode is another. A modder's hand edit
+// of config.xml made while the program runs (a tweak, a comment of his own) stays through both
+// saves, and the second, after the music slider moved, changes the music's value alone.
+TEST_F(WindowInput, TheCursorFollowsThePointerAndOptionsSavedKeepTheDisplayAndAHandEdit) {
   const std::string user = s_dir->path("menu"), log = s_dir->path("menu.log");
   WriteConfig(user);
   const std::string config = user + "/config.xml";
@@ -332,15 +351,41 @@ TEST_F(WindowInput, TheCursorFollowsThePointerAndOptionsSavedUnchangedKeepTheDis
     EXPECT_FALSE(CursorAt(screen, cursor, 0, 0)) << "a cursor at the window's corner";
   }
 
+  std::string edited = testprogram::ReadFile(config);
+  const std::string tweak = "Debug_ScriptWarningLevel=\"2\"";
+  ASSERT_NE(edited.find(tweak), std::string::npos);
+  edited.replace(edited.find(tweak), tweak.size(), "Debug_ScriptWarningLevel=\"1\"");
+  edited.replace(edited.find("<Config>") + 8, 0, "\n\t<!-- set by hand while the game ran -->");
+  ASSERT_NE(edited.find("<!-- The music stays"), std::string::npos) << "the shipped comment is gone already";
+  std::ofstream(config, std::ios::binary) << edited;
+
   const auto [ox, oy] = Point("button options");
+  const auto [sx, sy] = Point("button Ok");
   x.Click(ox, oy);
   Frames(600);
-  const auto [sx, sy] = Point("button Ok");
-  const fs::file_time_type written = fs::last_write_time(config);
+  fs::file_time_type written = fs::last_write_time(config);
   x.Click(sx, sy);
-  for (int i = 0; i < 100 && fs::last_write_time(config) == written; ++i) Frames(50);
-  EXPECT_NE(fs::last_write_time(config), written) << "the options were not saved\n" << testprogram::ReadFile(log);
+  EXPECT_TRUE(Rewritten(config, written)) << "the options were not saved\n" << testprogram::ReadFile(log);
   EXPECT_EQ(DisplayOf(config), before);
+  EXPECT_EQ(testprogram::ReadFile(config), edited);
+
+  // The Sound tab's second row, the music, pressed near its left end.
+  const auto [panelX, panelY] = Point("options panel top left");
+  Frames(600);
+  x.Click(ox, oy);
+  Frames(600);
+  x.Click(panelX + 44 + 30, panelY + 75 + 80 + 16);
+  Frames(300);
+  written = fs::last_write_time(config);
+  x.Click(sx, sy);
+  EXPECT_TRUE(Rewritten(config, written)) << "the options were not saved\n" << testprogram::ReadFile(log);
+  const std::string saved = testprogram::ReadFile(config);
+  const std::string music = ValueAfter(saved, "<MusicVolume", "Value");
+  EXPECT_NE(music, ValueAfter(edited, "<MusicVolume", "Value")) << "the slider did not move";
+  std::string expected = edited;
+  const size_t at = expected.find("Value=\"", expected.find("<MusicVolume")) + 7;
+  expected.replace(at, expected.find('"', at) - at, music);
+  EXPECT_EQ(saved, expected);
   x.Stop();
   EXPECT_EQ(testprogram::ReadFile(log).find("ERROR:"), std::string::npos) << testprogram::ReadFile(log);
 }

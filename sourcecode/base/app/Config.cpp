@@ -1,10 +1,14 @@
 // The configuration file: "config.xml" in the user data path, else in the working folder, held as
-// the root module's Variant tree and written back by the options panel.
+// the root module's Variant tree; its writers change the settings they changed in the file's text.
 #include <string>
 
+#include "base/File.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/data/XmlTextEdit.h"
+#include "base/file/SafeFile.h"
+#include "base/text/Text.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
@@ -27,6 +31,21 @@ void TellRead(const tString<BaseString>& path) {
   Output("Configuration read from %s\n", found.c_str());
 }
 
+// The file's text as it stands, for an edit in place: READ_MISSING when nothing is there,
+// READ_FAILED (logged, naming the file and what is wrong) when it cannot be read or is malformed.
+xml::en_OptionalRead ReadConfigText(const tString<BaseString>& path, std::string& text) {
+  Variant parsed;
+  const xml::en_OptionalRead read = xml::read_optional_file(parsed, path.c_str());
+  if (read != xml::READ_OK) return read;
+  File f(path.c_str(), File::STATUS_READ);
+  text.resize(static_cast<size_t>(f.is_open() ? f.get_size() : 0));
+  if (text.empty() || !f.read(text.data(), static_cast<int>(text.size()))) {
+    Output("ERROR: %s: could not be read\n", path.c_str());
+    return xml::READ_FAILED;
+  }
+  return xml::READ_OK;
+}
+
 }  // namespace
 
 bool LoadConfig(Variant& out, const char* name) {
@@ -45,14 +64,68 @@ bool LoadConfig(Variant& out, const char* name) {
   return false;
 }
 
-bool SaveConfig(const char* name) {
+bool SaveConfig(const char* name, const std::vector<std::string>& paths) {
   cl_System* system = cl_System::GetInstance();
   if (!system) return false;
-  const tString<BaseString> path = JoinPath(GetUserDataPath(), ConfigName(name));
-  // The file layer refuses to replace a write-protected file; the configuration is the user's
-  // own and is written all the same.
+  name = ConfigName(name);
+  const tString<BaseString> path = JoinPath(GetUserDataPath(), name);
+  std::string text;
+  switch (ReadConfigText(path, text)) {
+    case xml::READ_FAILED:
+      Output("ERROR: %s: not written, so that nothing in it is lost; the settings hold until the program ends\n",
+             path.c_str());
+      return false;
+    case xml::READ_OK: break;
+    case xml::READ_MISSING: {
+      const tString<BaseString> shipped = JoinPath(GetApplicationPath(), name);
+      if (shipped != path && ReadConfigText(shipped, text) == xml::READ_OK) break;
+      Text whole;
+      if (!xml::write_text(system->GetConfigTree(), whole)) {
+        Output("ERROR: %s: not written: the configuration cannot be written as XML\n", path.c_str());
+        return false;
+      }
+      text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + whole.c_str();
+    }
+  }
+
+  std::vector<xml::tAttributeSetting> settings;
+  tString<BaseString> valueText;
+  for (const std::string& place : paths) {
+    const Variant* value = variant_get_attribute_by_path(system->GetConfigTree(), place.c_str(), false);
+    if (!value || value->is_void()) continue;
+    value->print_to(valueText);
+    settings.emplace_back(place, valueText.c_str());
+  }
+  std::string edited, why;
+  if (!xml::set_attributes(text, settings, edited, why)) {
+    Output("ERROR: %s: not written: %s\n", path.c_str(), why.c_str());
+    return false;
+  }
   platform::os::SetReadOnly(path.c_str(), false);
-  return xml::write_file(system->GetConfigTree(), path.c_str());
+  if (!SaveFileSafely(path.c_str(), edited.data(), edited.size())) return false;
+  // What a save killed before its rename left beside the file goes with the next one that worked.
+  RemoveStaleTempFiles(path.c_str());
+  return true;
+}
+
+void ChangedSettings(const Variant& before, const Variant& after, const std::string& prefix,
+                     std::vector<std::string>& paths) {
+  if (!after.is_element()) return;
+  tString<BaseString> was, is;
+  for (int i = 0; i < after.attribute_cnt(); ++i) {
+    const char* label = after.get_attribute_label(i);
+    const Variant* old = before.is_element() ? before.get_attribute(label) : nullptr;
+    after.attribute(i)->print_to(is);
+    if (old) old->print_to(was);
+    if (!old || was != is) paths.push_back(prefix + label);
+  }
+  static const Variant s_none;
+  for (int i = 0; i < after.size(); ++i) {
+    const Variant& child = after[i];
+    if (!child.is_element() || !child.get_label()) continue;
+    const Variant* old = before.is_element() ? before.get_element(child.get_label()) : nullptr;
+    ChangedSettings(old ? *old : s_none, child, prefix + child.get_label() + "/", paths);
+  }
 }
 
 const Variant& GetConfig() {

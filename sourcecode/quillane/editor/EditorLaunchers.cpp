@@ -49,10 +49,11 @@ constexpr st_GameLauncher kGameLaunchers[] = {
 };
 
 constexpr st_ToolLauncher kToolLaunchers[] = {
-    {"Editor", cl_SceneEditorPanel::kLabel, true, false, cl_SceneEditorPanel::Create, true, MENU_AS_ANY_WINDOW},
-    {"HeileWelt", cl_HeileWelt::kLabel, false, true, MakePileGrid, false, MENU_AS_ANY_WINDOW},
-    {"CharacterViewer", cl_CharacterViewer::kLabel, false, true, cl_CharacterViewer::Create, false,
-     MENU_ON_RIGHT_CLICK},
+    {"Editor", "Scene editor", cl_SceneEditorPanel::kLabel, true, false, cl_SceneEditorPanel::Create, true,
+     MENU_AS_ANY_WINDOW},
+    {"HeileWelt", "Pile grid", cl_HeileWelt::kLabel, false, true, MakePileGrid, false, MENU_AS_ANY_WINDOW},
+    {"CharacterViewer", "Character viewer", cl_CharacterViewer::kLabel, false, true, cl_CharacterViewer::Create,
+     false, MENU_ON_RIGHT_CLICK},
 };
 
 template <class T, size_t N>
@@ -81,14 +82,32 @@ const st_GameLauncher* FindOpenLevelEditor(base::cl_GUI& gui) {
   return nullptr;
 }
 
-bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what) {
-  const st_GameLauncher* running = FindOpenLevelEditor(gui);
+namespace {
+
+// The title of the view of the menu open in gui that covers the window; null when none. One being
+// closed covers nothing: it goes before the next frame.
+const char* FindCoveringView(base::cl_GUI& gui) {
+  auto open = [&gui](const char* label) {
+    base::cl_Window* w = label ? gui.FindChild(label) : nullptr;
+    return w && w->HasFlag(base::WF_COVER) && !gui.IsClosing(w);
+  };
+  for (const st_GameLauncher& row : kGameLaunchers)
+    if (open(row.windowLabel)) return row.title;
+  for (const st_ToolLauncher& row : kToolLaunchers)
+    if (open(row.windowLabel)) return row.title;
+  return nullptr;
+}
+
+}  // namespace
+
+bool RefuseOverView(base::cl_GUI& gui, const std::string& what) {
+  const char* running = FindCoveringView(gui);
   if (!running) return false;
-  base::sys::Output("Editor: not opened over the %s: %s\n", running->title, what.c_str());
-  // The status line is not drawn over a level editor: a box is the one place the modder reads it.
-  const std::string text = "\"" + what + "\" is not opened over the " + running->title +
-                           ".\nIt takes the whole window: close it first (\"" + running->title +
-                           "\" in the editor menu).";
+  base::sys::Output("Editor: not opened over the %s: %s\n", running, what.c_str());
+  // The status line is not drawn over such a view: a box is the one place the modder reads it.
+  const std::string title = running;
+  const std::string text = "\"" + what + "\" is not opened over the " + title +
+                           ".\nIt takes the whole window: close it first (\"" + title + "\" in the editor menu).";
   gui.AddModalWindow(cl_DialogBox::Tell("Not opened", text.c_str()));
   return true;
 }

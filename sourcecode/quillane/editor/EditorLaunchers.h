@@ -50,6 +50,7 @@ struct st_GameLauncher {
 // An editor tool window.
 struct st_ToolLauncher {
   const char* button;
+  const char* title;        // what a refusal over it calls it
   const char* windowLabel;  // pressed while a window of this label is open: it closes; null: never
   bool needsScene;          // nothing happens without an open scene
   bool closesScene;         // the open scene is closed first
@@ -65,11 +66,12 @@ const st_ToolLauncher* FindToolLauncher(const char* button);
 const st_GameLauncher* FindUnsavedWork(base::cl_GUI& gui);
 // The row of the level editor open in gui; null when none.
 const st_GameLauncher* FindOpenLevelEditor(base::cl_GUI& gui);
-// Nothing opens over a running level editor: it takes the whole window and its keys, and the dance
-// editor stages a scene of its own that the scene panel would edit underneath. True when one runs
-// in gui, after a box in the window that names it and what was not opened ("Scene editor") and a
-// line in the log.
-bool RefuseOverLevelEditor(base::cl_GUI& gui, const std::string& what);
+// Nothing opens over a view of the menu that takes the whole window (a mini-game, a level editor,
+// the character viewer): it takes the pointer and the keys, a window over it would share them (a
+// click beside the scene panel turning a knob of the game), and the dance editor stages a scene of
+// its own that the scene panel would edit underneath. True when one is open in gui, after a box in
+// the window that names it and what was not opened ("Scene editor") and a line in the log.
+bool RefuseOverView(base::cl_GUI& gui, const std::string& what);
 
 // The view a menu entry opened that lies on top of gui, nothing shown over it (no dialog, popup or
 // panel of its own), with how the editor menu is reached over it; null when there is none.

@@ -21,6 +21,7 @@
 #include "quillane/frame/GameFrame.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/minigames/MinigameRegistry.h"
+#include "quillane/scene/Scene.h"
 
 namespace quillane {
 
@@ -85,7 +86,7 @@ void cl_EditorMenu::ToggleSceneManager() {
     open->Close();
     return;
   }
-  if (RefuseOverLevelEditor(*gui, EntryText("Manager"))) return;
+  if (RefuseOverView(*gui, EntryText("Manager"))) return;
   auto* manager = new cl_SceneManagerPanel();
   gui->AddChild(manager);
   manager->Init(base::StaticVariantIterator());
@@ -94,7 +95,7 @@ void cl_EditorMenu::ToggleSceneManager() {
 void cl_EditorMenu::Launch(const st_GameLauncher& launcher) {
   base::cl_GUI* gui = GetGUI();
   // Its own entry closes a running level editor; every other one would open over it.
-  if (gui && !gui->FindChild(launcher.windowLabel) && RefuseOverLevelEditor(*gui, EntryText(launcher.button))) return;
+  if (gui && !gui->FindChild(launcher.windowLabel) && RefuseOverView(*gui, EntryText(launcher.button))) return;
   if (launcher.hidesStatus) {
     if (cl_Editor* editor = cl_Editor::GetEditor()) editor->SetShowStatus(false);
     ClearEditorStatus();  // the scene editor's last outcome would cover the game's counters
@@ -144,12 +145,19 @@ void cl_EditorMenu::Launch(const st_ToolLauncher& launcher) {
       open->Close();
       return;
     }
-  if (RefuseOverLevelEditor(*gui, EntryText(launcher.button))) return;
+  if (RefuseOverView(*gui, EntryText(launcher.button))) return;
   if (launcher.needsScene && !cl_Editor::GetEditedScene()) {
     ShowEditorStatus("No scene is open: open one with \"Edit\" in the scene manager", true);
     return;
   }
-  if (launcher.closesScene && editor) editor->CloseScene();
+  if (const cl_Scene* open = cl_Editor::GetEditedScene(); launcher.closesScene && editor && open) {
+    // Said, not only done: after the tool the modder would meet "no active scene" with no cause.
+    const std::string name = open->GetName().c_str();
+    editor->CloseScene();
+    ShowEditorStatus("The scene \"" + name + "\" was closed for the " + launcher.title +
+                         ": open it again with \"Edit\" in the scene manager",
+                     false);
+  }
   base::cl_Window* window = launcher.factory();
   if (!window) return;
   gui->AddChild(window);

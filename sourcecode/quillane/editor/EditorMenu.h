@@ -1,9 +1,10 @@
 // cl_EditorMenu: the editor's right-click menu (layout "TestMenu" of "GUI.xml"), its entrance to
 // everything else: the scene manager and scene editor, the batch exports, the mini-games and level
 // editors, the pile-grid tool, the character viewer, a file self-test and quitting (asked first
-// over a level editor's unsaved work). While a level editor runs, its entry closes it and the
-// entries of other windows are refused in a box. It closes on a press outside its controls, and
-// its buttons close it through the layout's close flag.
+// over a level editor's unsaved work). While a view that takes the whole window runs (a game, a
+// level editor, the viewer), its entry closes it and the entries of other windows are refused in
+// a box. It closes on a press outside its controls, and its buttons close it through the
+// layout's close flag.
 #pragma once
 
 #include <string>

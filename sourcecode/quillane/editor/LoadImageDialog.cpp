@@ -125,7 +125,8 @@ cl_LoadImageDialog* cl_LoadImageDialog::Open(base::cl_Window* listener, base::tS
 
 cl_LoadImageDialog::cl_LoadImageDialog(base::cl_Window* listener) : m_listener(listener) {
   LoadFromFile("GUI.xml", "ImageLoad");
-  SetPreview(base::tString<base::BaseString>(kDefaultPreview), 1);
+  // Nothing is chosen yet: a picture shown now would pass for the pick, its size and name with it.
+  ShowNoPicture();
 }
 
 // ---- the preview
@@ -187,7 +188,11 @@ void cl_LoadImageDialog::ShowPictureFields() {
     preview->ProcessEvent(image);
   }
   if (base::cl_Window* file = FindByLabel("File")) file->m_Value.set_string(ShortenForDisplay(m_selected, kShownNameLength).c_str());
-  if (m_pendingRead.empty()) ShowSize(*this, m_pictureW, m_pictureH);
+  // No picture known (none chosen, or one that cannot be read) has no size to show, not 0 x 0.
+  if (m_pendingRead.empty() && (m_pictureW > 0 || m_pictureH > 0)) ShowSize(*this, m_pictureW, m_pictureH);
+  else if (m_pendingRead.empty())
+    for (const char* control : {"Width", "Height"})
+      if (base::cl_Window* field = FindByLabel(control)) field->m_Value.set_string("");
 }
 
 void cl_LoadImageDialog::Update(float dt) {
@@ -313,8 +318,6 @@ void cl_LoadImageDialog::ShowNoPicture() {
   m_pictureW = m_pictureH = 0;
   m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
   ShowPictureFields();
-  for (const char* control : {"Width", "Height"})
-    if (base::cl_Window* field = FindByLabel(control)) field->m_Value.set_string("");
   if (base::cl_Window* label = FindByLabel("label"))
     label->m_Value.set_string(base::StripExtension(m_selected).c_str());
 }

@@ -33,14 +33,11 @@ void FillStageFileList(base::Variant& list, const base::tString<base::BaseString
 
 class cl_LoadImageDialog : public base::cl_Panel {
  public:
-  // The picture every browser previews first.
-  static constexpr const char* kDefaultPreview = "Scenes/Test/Test.bmp";
-
   // A new dialog (not yet in a GUI) for mode with a copy of options as its answer; listener is not
   // owned and must outlive it.
   static cl_LoadImageDialog* Open(base::cl_Window* listener, base::tString<base::BaseString> mode,
                                   base::Variant options);
-  explicit cl_LoadImageDialog(base::cl_Window* listener);  // loads "ImageLoad", previews kDefaultPreview
+  explicit cl_LoadImageDialog(base::cl_Window* listener);  // loads "ImageLoad", no picture shown before a pick
 
   // A picture larger than this a side is previewed from a copy sampled down to it: the box shows
   // no more.

@@ -154,7 +154,7 @@ void cl_SceneManagerPanel::OfferNewScenes() {
 
 void cl_SceneManagerPanel::EditSelected() {
   // Before the scene opens: a refusal leaves the editor as it was.
-  if (base::cl_GUI* gui = GetGUI(); gui && RefuseOverLevelEditor(*gui, "Edit")) return;
+  if (base::cl_GUI* gui = GetGUI(); gui && RefuseOverView(*gui, "Edit")) return;
   const base::cl_Window* lazy = FindByLabel("LazyCompile");
   Editor_LazyCompile = lazy && lazy->m_Value.is_number() && lazy->m_Value.get_int() == 1;
   cl_Editor* editor = cl_Editor::GetEditor();

@@ -266,14 +266,19 @@ void cl_GameFrame::InitGfxOptions() {
     memory = kUnknownDisplayMemoryMb;
   }
   const float q = GfxQualityFor(memory);
+  const std::vector<std::string> changed = {"Display/AutoConfig",          "Options/Gfx/GfxQuality/Value",
+                                            "Options/Gfx/SceneLOD/Value",  "Options/Gfx/CharacterLOD/Value",
+                                            "Options/Gfx/Antialiasing/Value", "Options/Gfx/Reflections/Value",
+                                            "Options/Gfx/NPCLOD/Value"};
   for (const char* path : {"Options/Gfx/GfxQuality/Value", "Options/Gfx/SceneLOD/Value", "Options/Gfx/CharacterLOD/Value"})
     base::variant_get_attribute_by_path(config, path, true)->set_float(q);
   base::variant_get_attribute_by_path(config, "Options/Gfx/Antialiasing/Value", true)->set_int(q >= 0.5f ? 1 : 0);
   base::variant_get_attribute_by_path(config, "Options/Gfx/Reflections/Value", true)->set_int(q >= 0.5f ? 1 : 0);
   base::variant_get_attribute_by_path(config, "Options/Gfx/NPCLOD/Value", true)->set_int(q == 1.0f ? 1 : 0);
   base::sys::Output("GameFrame: graphics configured for %g MB display memory (quality %g)\n", memory, q);
-  base::sys::SaveConfig("config.xml");
-  base::sys::SaveConfig("default_config.xml");
+  // The defaults the options panel offers are the configured ones from now on.
+  base::sys::SaveConfig("config.xml", changed);
+  base::sys::SaveConfig("default_config.xml", changed);
   gfx::RequestDeviceReset();
 }
 

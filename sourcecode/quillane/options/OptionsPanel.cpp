@@ -75,6 +75,11 @@ bool cl_OptionsPanel::Init(base::StaticVariantIterator desc) {
   m_Display = DisplayElement();
   DestroyRows();
   BuildRows();
+  // After the rows, which put the running mode into the resolution's value: what Save writes is
+  // what the player changed from here.
+  m_Opened.set_element("Opened");
+  if (const base::Variant* options = base::sys::GetOptions()) m_Opened.add_element("Options") = *options;
+  m_Opened.add_element("Display") = DisplayElement();
   // Opened again and again: the buttons of the last opening go first.
   while (!m_Children.empty()) {
     base::cl_Window* child = m_Children.back();
@@ -377,7 +382,14 @@ void cl_OptionsPanel::Close(bool keep) {
 
 // The values stay applied for this run even when they cannot be kept for the next.
 void cl_OptionsPanel::SaveOptions() {
-  if (base::sys::SaveConfig("config.xml")) return;
+  std::vector<std::string> changed;
+  static const base::Variant s_none;
+  const base::Variant* openedOptions = m_Opened.get_element("Options");
+  const base::Variant* openedDisplay = m_Opened.get_element("Display");
+  if (const base::Variant* options = base::sys::GetOptions())
+    base::sys::ChangedSettings(openedOptions ? *openedOptions : s_none, *options, "Options/", changed);
+  base::sys::ChangedSettings(openedDisplay ? *openedDisplay : s_none, DisplayElement(), "Display/", changed);
+  if (base::sys::SaveConfig("config.xml", changed)) return;
   base::sys::Output("ERROR: options: \"config.xml\" could not be saved; the settings hold until the program ends\n");
   cl_Messagebox::Show("MB_OK", kSaveFailedKey, "MB_savefailed", nullptr, m_pGUI, this);
 }

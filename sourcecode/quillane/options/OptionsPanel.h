@@ -1,6 +1,7 @@
 // The game's settings screen, built each time it opens from the configuration's "Options"
 // description: a tab per group, a slider or check box row per option. Volumes and gamma follow
-// the rows at once; "Ok" applies everything and saves "config.xml", "Cancel" restores the values
+// the rows at once; "Ok" applies everything and writes what was changed into "config.xml", keeping
+// the rest of the file as it stands; "Cancel" restores the values
 // from before opening, "Default" loads those of "default_config.xml".
 #pragma once
 
@@ -89,6 +90,7 @@ class cl_OptionsPanel : public base::cl_Panel, public i_OptionLists {
   base::Variant m_OptionsCopy;
   base::Variant m_Defaults;
   base::Variant m_Display;
+  base::Variant m_Opened;  // "Options" and "Display" as the rows were built: Save writes what differs
   std::vector<OptionsTab> m_Tabs;
   std::map<std::string, base::Variant> m_Snapshot;
   std::vector<sysinfo::st_DisplayMode> m_Resolutions;

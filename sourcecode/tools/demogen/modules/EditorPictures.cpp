@@ -1,7 +1,7 @@
 // The editor mode's pictures: its cursor "defaultmouse" (32 x 32, a white corner bracket with a
 // diagonal and a dark rim, pointing with its corner at (1, 1), unlike the game's arrow) and
-// "Scenes/Test/Test.bmp", the 64 x 40 picture every file browser previews first: a night sky over
-// a quay with a lit window, so a preview shows something recognisable.
+// "Scenes/Test/Test.bmp", the Test scene's 64 x 40 picture: a night sky over a quay with a lit
+// window, so a preview shows something recognisable.
 #include <string>
 
 #include "core/Modules.h"
