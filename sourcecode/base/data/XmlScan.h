@@ -547,6 +547,23 @@ inline const char* as_utf8(const char* text, std::string& converted) {
   return converted.c_str();
 }
 
+// as_utf8's way back: UTF-8 text whose every character is one ISO-8859-1 has, as those bytes.
+// False (out incomplete) at the first character past U+00FF or a byte that begins none.
+inline bool to_latin1(const std::string& utf8, std::string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size())
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    else
+      return false;
+  }
+  return true;
+}
+
 // prolog -> BOM? declaration? misc (doctype misc)?
 // What stands before the root element: p on the text's start; afterwards on the root's '<'.
 // False (e says where) for text, a declaration that is malformed or not first, a DOCTYPE with a

@@ -188,23 +188,6 @@ struct st_Splice {
   std::string insert;
 };
 
-// The UTF-8 text back in latin1: every character in it came from one latin1 byte, or was
-// written as a reference.
-std::string to_latin1(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0xC0 && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> split_path(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -309,7 +292,9 @@ bool set_attributes(const std::string& text, const std::vector<tAttributeSetting
     from = s.at + s.erase;
   }
   result.append(doc, from, std::string::npos);
-  out = latin1 ? to_latin1(result) : std::move(result);
+  // A latin1 document's edit holds only characters of its own bytes and references for the rest.
+  if (!latin1) out = std::move(result);
+  else if (!xml_scan::to_latin1(result, out)) return why = "a character ISO-8859-1 has not", false;
   return true;
 }
 

@@ -239,23 +239,6 @@ bool declares_latin1(const char* file) {
          encoding == xml_scan::ENC_LATIN1;
 }
 
-// utf8 as ISO-8859-1 into out; false when it holds a character past U+00FF.
-bool to_latin1(const std::string& utf8, std::string& out) {
-  out.clear();
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool write_file(const Variant& tree, const char* file) {
@@ -276,7 +259,7 @@ bool write_file_in_its_encoding(const Variant& tree, const char* file) {
     return false;
   }
   std::string latin1;
-  if (!to_latin1(w.out, latin1)) {
+  if (!xml_scan::to_latin1(w.out, latin1)) {
     sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);
     return write_file(tree, file);
   }
