@@ -45,7 +45,7 @@ TEST(EntryRoutine, AppliesTheTweakablesOptionsAndDisplayOfTheStartConfiguration)
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
   EXPECT_NE(text.find("Warning: Tweakables: Skip_Delay='soon' is not a finite number"), std::string::npos) << text;
   for (const char* warning : {"option Sfx/MasterVolume is 'nan', not a finite number; read as its default 1\n",
-                              "option Gfx/Gamma is 'inf', not a finite number; read as its default 0.5\n"})
+                              "option Gfx/Gamma is '1e999', not a finite number; read as its default 0.5\n"})
     EXPECT_NE(text.find(std::string("Warning: config.xml: ") + warning), std::string::npos) << warning << text;
   for (const char* warning : {"Display Width is 'nan', not a finite number; read as its default 1024\n",
                               "Display RefreshRate is '-inf', not a finite number; read as its default 60\n"})

@@ -22,8 +22,11 @@ const base::Variant* OptionChild(const base::Variant* parent, const char* label)
   return nullptr;
 }
 
-// Text as well as numbers: "nan" and "inf" stay text in the tree, and read as NaN and infinity.
-bool IsFiniteValue(const base::Variant* value) { return value && std::isfinite(value->get_double()); }
+// Text as well as numbers: "nan" and "inf" stay text in the tree, and read as NaN and infinity;
+// a number past the float's range ("1e99") keeps its text and would be read as infinity.
+bool IsFiniteValue(const base::Variant* value) {
+  return value && std::isfinite(value->get_double()) && std::isfinite(value->get_float());
+}
 
 std::string Shown(const base::Variant& value) {
   base::String text;

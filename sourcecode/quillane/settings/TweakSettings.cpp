@@ -18,7 +18,8 @@ namespace {
 const base::Variant* NumericAttribute(const base::Variant& tweakables, const char* name) {
   const base::Variant* a = tweakables.get_attribute(name);
   if (!a) return nullptr;
-  if (a->is_number() && std::isfinite(a->get_double())) return a;
+  // A number past the float's range ("1e99") is no usable setting either: it would be infinity.
+  if (a->is_number() && std::isfinite(a->get_double()) && std::isfinite(a->get_float())) return a;
   const char* text = a->is_number() ? nullptr : a->get_string();
   if (text) {
     char* end = nullptr;
