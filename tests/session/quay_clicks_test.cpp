@@ -16,8 +16,11 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/system.h"
 #include "demo_game_fixture.h"
+#include "quillane/hud/InterfaceBar.h"
 #include "quillane/hud/Token.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/scene/Scene.h"
@@ -211,6 +214,85 @@ class QuayClicks : public sessiontest::DemoGameTest {
     EXPECT_GE(swept, 20) << "his walk lasted only " << swept << " frames";
   }
 
+  // Pell's round walked in drawn slow frames, the bar hidden, shown, or fading in right after each
+  // picture: at every picture the hand rests on his middle and just above his lower edge (where
+  // the hover is decided as it is drawn), and every point the hover showed as Pell is clicked as a
+  // click read 0 to 3 pictures later finds it; the last of them is clicked for his greeting.
+  enum class en_Bar { HIDDEN, SHOWN, FADING_IN };
+  void SweepHoverAndClicks(en_Bar barState) {
+    cl_InterfaceBar* bar = m_session->GetInterfaceBar();
+    ASSERT_NE(bar, nullptr);
+    // Shown: the player's option that keeps the bar in, never faded.
+    base::Variant* autoFade = base::sys::GetOptionValue("Game/AutoFadeInterface/Value");
+    ASSERT_NE(autoFade, nullptr);
+    const base::Variant fadeWas = *autoFade;
+    autoFade->set_float(barState == en_Bar::SHOWN ? 0.0f : 1.0f);
+    constexpr int kLate = 3;
+    struct st_Seen {
+      int x, y;
+    };
+    std::vector<std::vector<st_Seen>> seen;  // per picture, the points the hover showed as Pell
+    UntilIdle();
+    ASSERT_TRUE(UntilPellSetsOff()) << Log();
+    base::tVector3<float> last = Character("Pell")->GetPosition();
+    int hovered = 0, walked = 0;
+    for (int picture = 0; picture < kIdleFrames; ++picture) {
+      Frame(kSlowFrame, true);
+      const base::tVector3<float> now = Character("Pell")->GetPosition();
+      if (now == last && walked > 0) break;  // his walk is over
+      walked += now != last;
+      last = now;
+      const base::tRectf r = ScreenRect("Pell");
+      const int midX = int((r.min.x + r.max.x) * 0.5f);
+      std::vector<st_Seen> points;
+      for (const st_Seen at : {st_Seen{midX, int((r.min.y + r.max.y) * 0.5f)}, st_Seen{midX, int(r.max.y) - 2}}) {
+        Input(frametest::Mouse(base::ICMD::MOUSE_MOVE, at.x, at.y));
+        m_session->UpdateCursor();
+        if (m_session->GetHoveredName() == "Pell" && m_session->GetCursorName() == "talk_to") points.push_back(at);
+      }
+      hovered += int(points.size());
+      seen.push_back(points);
+      // The clicks read now, on this picture and the ones before it; those that came while an
+      // earlier picture showed are read after the bar has come in full.
+      for (int ago = 0; ago <= kLate && ago < int(seen.size()); ++ago) {
+        if (ago == 1 && barState == en_Bar::FADING_IN) {
+          autoFade->set_float(0.0f);
+          bar->Update(0.0f);
+          autoFade->set_float(1.0f);
+          ASSERT_EQ(bar->GetAlpha(), 1.0f);
+        }
+        for (const st_Seen at : seen[seen.size() - 1 - ago]) {
+          base::String picked;
+          EXPECT_TRUE(m_session->GetStage()->PickAt(float(at.x), float(at.y), picked, ago) && picked == "Pell")
+              << "picture " << picture - ago << ", the click at " << at.x << "," << at.y << " read " << ago
+              << " pictures late finds " << picked.c_str();
+        }
+      }
+    }
+    *autoFade = fadeWas;
+    if (barState == en_Bar::SHOWN) {
+      EXPECT_EQ(bar->GetAlpha(), 1.0f);
+    }
+    EXPECT_GE(walked, 20) << "his walk lasted only " << walked << " pictures";
+    EXPECT_GE(hovered, walked) << "the hover showed him at only " << hovered << " points";
+    // The oldest point still pickable, clicked as the window gives it: he answers.
+    ASSERT_GE(seen.size(), size_t(kLate + 1));
+    for (int ago = kLate; ago >= 0; --ago) {
+      if (seen[seen.size() - 1 - ago].empty()) continue;
+      const st_Seen at = seen[seen.size() - 1 - ago].front();
+      m_greeted = false;
+      for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+        base::ICMD cmd = frametest::Mouse(type, at.x, at.y);
+        cmd.picturesAgo = uint8_t(ago);
+        Input(cmd);
+      }
+      for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
+      EXPECT_TRUE(m_greeted) << "no greeting for the click at " << at.x << "," << at.y << " read " << ago
+                             << " pictures late";
+      break;
+    }
+  }
+
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
 };
@@ -326,6 +408,15 @@ TEST_F(QuayClicks, AStandingPellIsGreetedForAClickAtEveryFrameWhileQuillaneWalks
   }
   EXPECT_GE(swept, 15) << "his stand lasted only " << swept << " frames";
   EXPECT_GE(scrolled, swept / 2) << "the view scrolled under him in only " << scrolled << " frames";
+}
+
+// The hover and the click ask the same picture: a point the cursor and caption showed as Pell is
+// his for the click, however late it is read and whether the bar covered the picture, came or not.
+TEST_F(QuayClicks, EveryPointTheHoverShowsAsPellIsHisForAClickReadUpToThreePicturesLate) {
+  for (const en_Bar bar : {en_Bar::HIDDEN, en_Bar::SHOWN, en_Bar::FADING_IN}) {
+    SCOPED_TRACE("bar " + std::to_string(int(bar)));
+    ASSERT_NO_FATAL_FAILURE(SweepHoverAndClicks(bar));
+  }
 }
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtHisMovingEdgeAtEveryFrameOfHisWalkWhileQuillaneStands) {

@@ -283,6 +283,7 @@ TEST_F(SessionInterface, TheBarsButtonsOpenThePanelsAndPauseTheGame) {
   EXPECT_TRUE(m_session->IsPaused());
 }
 
+// Covered as the picture showed it: a bar that came in since takes back no click aimed at it.
 TEST_F(SessionInterface, AShownBarCoversThePictureAndSixteenPixelsAboveIt) {
   for (int i = 0; i < 3; ++i) Step(0.1f);  // the bar takes its place under the scene when drawn
   cl_Stage* stage = m_session->GetStage();
@@ -296,6 +297,22 @@ TEST_F(SessionInterface, AShownBarCoversThePictureAndSixteenPixelsAboveIt) {
   ASSERT_GT(top, 100.0f);
   base::String name;
   EXPECT_TRUE(stage->PickAt(5.0f, top - 17.0f, name));
+  EXPECT_STREQ(name.c_str(), "floor");
+  EXPECT_FALSE(stage->PickAt(5.0f, top - 15.0f, name));
+
+  // A picture drawn with the bar faded out, then one with the bar come in: a click aimed at the
+  // first is read against the first (the cursor showed the floor there), one read now is covered.
+  base::Variant* autoFade = base::sys::GetOptionValue("Game/AutoFadeInterface/Value");
+  ASSERT_NE(autoFade, nullptr);
+  autoFade->set_float(1.0f);
+  m_session->GetInterfaceBar()->Show(false);
+  for (int i = 0; i < 10 && m_session->GetInterfaceBar()->GetAlpha() > 0.0f; ++i) Step(0.1f);
+  ASSERT_EQ(m_session->GetInterfaceBar()->GetAlpha(), 0.0f);
+  autoFade->set_float(0.0f);
+  Step(0.1f);
+  ASSERT_EQ(m_session->GetInterfaceBar()->GetAlpha(), 1.0f);
+  name = "";
+  EXPECT_TRUE(stage->PickAt(5.0f, top - 15.0f, name, 1));
   EXPECT_STREQ(name.c_str(), "floor");
   EXPECT_FALSE(stage->PickAt(5.0f, top - 15.0f, name));
 }

@@ -338,6 +338,11 @@ void cl_Stage::TakePicks(st_Picks& picks) const {
   }
   picks.sceneOrigin = m_scene->ScreenToScene(0.0f, 0.0f);
   picks.scenePerPixel = m_scene->ScreenToScene(1.0f, 1.0f) - picks.sceneOrigin;
+  // A fully shown interface bar covers the picture, with a margin above it. Kept with the picture:
+  // a bar that has faded in since must not take back what the cursor showed on it.
+  const cl_Session* session = GetSession();
+  const cl_InterfaceBar* bar = session ? session->GetInterfaceBar() : nullptr;
+  picks.coveredFrom = bar && bar->GetAlpha() == 1.0f ? bar->m_AbsRect.top - kBarCoverMargin : FLT_MAX;
 }
 
 bool cl_Stage::PickIn(const st_Picks& picks, float x, float y, base::String& name) const {
@@ -345,10 +350,7 @@ bool cl_Stage::PickIn(const st_Picks& picks, float x, float y, base::String& nam
   const base::tVector2<float> at(picks.sceneOrigin.x + x * picks.scenePerPixel.x,
                                  picks.sceneOrigin.y + y * picks.scenePerPixel.y);
   if (at.y < 0.0f || at.y > kReferenceHeight) return false;
-  // A fully shown interface bar covers the picture, with a margin of 16 pixels above it.
-  const cl_Session* session = GetSession();
-  const cl_InterfaceBar* bar = session ? session->GetInterfaceBar() : nullptr;
-  if (bar && bar->GetAlpha() == 1.0f && y + kBarCoverMargin > bar->m_AbsRect.top) return false;
+  if (y > picks.coveredFrom) return false;
   for (const auto& [character, r] : picks.characters) {
     if (r.min.x <= x && x < r.max.x && r.min.y <= y && y < r.max.y) {
       name = character;
@@ -364,11 +366,17 @@ bool cl_Stage::PickIn(const st_Picks& picks, float x, float y, base::String& nam
 
 bool cl_Stage::PickAt(float x, float y, base::String& name, int picturesAgo) const {
   // A click read a frame late came while the picture before showed: the people walking on since
-  // must not move out from under the pointer it was aimed with.
+  // must not move out from under the pointer it was aimed with. Older than every picture kept
+  // (frames long enough to queue several), the oldest is the nearest to what the player saw.
   if (picturesAgo > 0) {
     const uint32_t seen = base::sys::FramesShown() - static_cast<uint32_t>(picturesAgo);
-    for (const st_Picks& drawn : m_drawn)
-      if (drawn.picture != 0 && drawn.picture == seen) return PickIn(drawn, x, y, name);
+    const st_Picks* oldest = nullptr;
+    for (const st_Picks& drawn : m_drawn) {
+      if (drawn.picture == 0) continue;
+      if (drawn.picture == seen) return PickIn(drawn, x, y, name);
+      if (!oldest || drawn.picture < oldest->picture) oldest = &drawn;
+    }
+    if (oldest && seen < oldest->picture) return PickIn(*oldest, x, y, name);
   }
   st_Picks now;
   TakePicks(now);

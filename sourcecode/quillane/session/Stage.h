@@ -7,6 +7,7 @@
 // every scene. Main thread only.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -68,9 +69,11 @@ class cl_Stage final : public i_StageWorld {
   // Draws the scene and its characters, and keeps where they were drawn for the clicks made
   // while this picture shows.
   void Render(const base::tRectf& screenRect);
-  // The character or hotspot under the screen point, as they stand now; with picturesAgo above 0
-  // (a click that came while an earlier picture showed, base::ICMD), as that picture showed them
-  // when it was one of the last two drawn. False for nothing.
+  // The character or hotspot under the screen point, as they stand now (the cursor and caption,
+  // decided as the picture is drawn, and a click read while the last picture drawn shows); with
+  // picturesAgo above 0 (a click that came while an earlier picture showed, base::ICMD), as that
+  // picture showed them, and the interface bar as it covered that picture; older than the
+  // pictures kept, as the oldest kept one. False for nothing.
   bool PickAt(float x, float y, base::String& name, int picturesAgo = 0) const;
   // Where a dropped token lands: what PickAt finds, else the player herself or a hotspot out of
   // use (the drawer emptied), which a click passes by but a drop must still be answered by.
@@ -139,6 +142,7 @@ class cl_Stage final : public i_StageWorld {
     uint32_t picture = 0;  // base::sys::FramesShown() once the picture was presented; 0 none
     std::vector<std::pair<base::String, base::tRectf>> characters;
     base::tVector2<float> sceneOrigin, scenePerPixel;  // scene point = origin + screen point × per pixel
+    float coveredFrom = FLT_MAX;  // the screen row from which a fully shown interface bar covered it
   };
   void TakePicks(st_Picks& picks) const;  // as everything stands now
   bool PickIn(const st_Picks& picks, float x, float y, base::String& name) const;
@@ -156,7 +160,10 @@ class cl_Stage final : public i_StageWorld {
   // The timer calls of this stage's characters that wait, by name, with what tells each one's end
   // (kept by the answer to the characters, which asks and changes nothing else).
   mutable std::map<std::string, std::function<bool(float&)>, std::less<>> m_runningTimers;
-  st_Picks m_drawn[2];  // the last two pictures drawn, in turn
+  // The last pictures drawn, in turn: a click read a few long frames late still finds the one
+  // it was aimed at.
+  static constexpr uint32_t kPicturesKept = 4;
+  st_Picks m_drawn[kPicturesKept];
 };
 
 // Loads the stage's scene while the loading screen runs.

@@ -52,7 +52,7 @@ void cl_Stage::Render(const base::tRectf& screenRect) {
   RenderScenePasses(*m_scene, m_characters, screenRect, passes);
   // The picture is presented once the frame is drawn: the next count of frames shown is its own.
   const uint32_t picture = base::sys::FramesShown() + 1;
-  st_Picks& drawn = m_drawn[picture % 2];
+  st_Picks& drawn = m_drawn[picture % kPicturesKept];
   TakePicks(drawn);
   drawn.picture = picture;
   if (LodEditMode()) {
