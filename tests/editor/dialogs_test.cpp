@@ -174,8 +174,10 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   EXPECT_EQ(dialog->GetPictureWidth(), 0);
   EXPECT_EQ(Field("Width"), "");
   EXPECT_EQ(Field("label"), "");
+  EXPECT_TRUE(Window("Preview")->HasFlag(base::WF_HIDDEN)) << "an empty box draws a checkerboard";
   ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
   EXPECT_EQ(dialog->GetPictureWidth(), 32);
+  EXPECT_FALSE(Window("Preview")->HasFlag(base::WF_HIDDEN));
   Window("label")->m_Value.set_string("wall left");
   WriteTga(picture, 48, 16, 0x808080);
   ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));

@@ -1,8 +1,8 @@
 // The level editors' file browsers list levels, scenarios, move lists and songs: files that are no
 // pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
-// (neither the picture browser's placeholder nor a size) and reads none, also while a scene is
-// open (a level was looked up as a picture in that scene's folder: "ERROR: Scenes/Office/demo.xml:
-// no loader for this file format"). The log has no error.
+// (neither the picture browser's placeholder, a size nor an empty box's checkerboard) and reads
+// none, also while a scene is open (a level was looked up as a picture in that scene's folder:
+// "ERROR: Scenes/Office/demo.xml: no loader for this file format"). The log has no error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/app/KeyCode.h"
+#include "base/gui/GUI.h"
 #include "crawler_fixture.h"
 #include "quillane/editor/Editor.h"
 
@@ -60,6 +61,8 @@ TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
           const char* shown = Window(field)->m_Value.get_string();
           EXPECT_STREQ(shown ? shown : "", "") << field << (chosen ? ", a file chosen" : ", opened");
         }
+        // An empty preview box still draws a checkerboard that passes for a picture.
+        EXPECT_TRUE(Window("Preview")->HasFlag(base::WF_HIDDEN)) << (chosen ? "a file chosen" : "opened");
       }
       EXPECT_EQ(Log().find("ERROR", logged), std::string::npos) << Log().substr(logged);
       Key(base::key::Escape);

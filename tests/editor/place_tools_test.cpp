@@ -202,6 +202,28 @@ TEST_F(PlaceTools, TheHotspotOutlineIsALightCoreBetweenDarkEdges) {
   EXPECT_EQ(profile[end], 'D') << profile;
 }
 
+// Every corner clicked is marked in the outline's light core, beside the line through it too, and
+// a corner taken back leaves no mark.
+TEST_F(PlaceTools, EachHotspotCornerIsMarkedUntilTakenBack) {
+  Start(quillane::cl_PlaceHotspotTool::Create(m_listener));
+  const int corners[][2] = {{300, 300}, {600, 300}};
+  // Above and left of the corner: off the lines from it and to it.
+  const auto marked = [this](const int(&c)[2]) -> bool {
+    return testsupport::RgbNear(Pixel(c[0] - 4, c[1] - 4), 0xA0A0FF, 8);
+  };
+  Mouse(base::ICMD::MOUSE_MOVE, 450, 600);
+  Step(0.0f);
+  for (const auto& c : corners) EXPECT_FALSE(marked(c)) << "the picture itself at " << c[0];
+  for (const auto& c : corners) Click(c[0], c[1]);
+  Mouse(base::ICMD::MOUSE_MOVE, 450, 600);
+  Step(0.0f);
+  for (const auto& c : corners) EXPECT_TRUE(marked(c)) << "corner at " << c[0];
+  Key(base::key::Backspace);
+  Step(0.0f);
+  EXPECT_TRUE(marked(corners[0]));
+  EXPECT_FALSE(marked(corners[1])) << "taken back";
+}
+
 // ---- the light type dialog
 
 TEST_F(PlaceTools, LightTypeDialogProposesAndHandsEachTypeOn) {

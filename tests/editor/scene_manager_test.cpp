@@ -20,6 +20,7 @@
 #include "quillane/frame/GameFrame.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/settings/TweakSettings.h"
+#include "scene_editor_fixture.h"
 #include "support/KillSaver.h"
 #include "write_faults.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
@@ -207,6 +208,25 @@ TEST_F(SceneManager, EditTakesTheLazyCompileBoxOpensTheSceneAndClosesTheManager)
   for (const base::cl_Window* child : m_frame->GetSystemGUI()->m_Children)
     panels += child->m_Label == "Scene Editor" ? 1 : 0;
   EXPECT_EQ(panels, 1);
+}
+
+// A picture thousands of pixels a side holds the window still for seconds: "Edit" says so on the
+// status line in a frame drawn before the read begins, then opens the scene.
+TEST_F(SceneManager, EditOfAVeryLargePictureSaysSoInAFrameDrawnBeforeTheRead) {
+  WriteTga(m_data / "Scenes/Office/background.tga", 6000, 6000, 0x808080, true);
+  ASSERT_NE(OpenManager(), nullptr);
+  ASSERT_TRUE(ClickEntry("SceneList", "Office"));
+  const size_t logged = Log().size();
+  ASSERT_TRUE(Click("Edit"));
+  const std::string drawn = FrameTexts();
+  EXPECT_NE(drawn.find("reading Scenes/Office/background.tga (6000 x 6000)..."), std::string::npos) << drawn;
+  EXPECT_EQ(cl_Editor::GetEditedScene(), nullptr) << "read before the word was drawn";
+  for (int i = 0; i < 3 && !cl_Editor::GetEditedScene(); ++i) Step();
+  ASSERT_NE(cl_Editor::GetEditedScene(), nullptr) << Log().substr(logged);
+  EXPECT_EQ(Window("SceneList"), nullptr) << "the manager closed";
+  EXPECT_NE(m_frame->GetSystemGUI()->FindChild("Scene Editor"), nullptr);
+  const std::string log = Log().substr(logged);
+  EXPECT_NE(log.find("Editor: reading Scenes/Office/background.tga"), std::string::npos) << log;
 }
 
 // "." and ".." are the scenes folder and its parent, no scene: a list naming "." is read without

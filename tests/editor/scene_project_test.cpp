@@ -290,15 +290,16 @@ TEST_F(SceneEditor, AFileThatCannotBeReadIsNamedWithItsReadersCause) {
 }
 
 // A layer or light whose picture path climbs out of the data folder (edited by hand:
-// "../../../x.tga") is refused with a word when the scene opens, not drawn from where the game
-// would never read it; the picture itself is a good one. (A path from the root stands below the
-// scene's folder, where it is missing.)
+// "../../../x.tga") is refused with a word when the scene opens, and when the open scene's project
+// is read again after that edit, not drawn from where the game would never read it; the picture
+// itself is a good one. (A path from the root stands below the scene's folder, where it is missing.)
 TEST_F(SceneEditor, APicturePathOutsideTheDataFolderIsRefusedWithAWord) {
   const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
   const fs::path outside = m_data.parent_path() / "outside.tga";
   fs::copy_file(m_data / "Scenes/Office/desk.tga", outside, fs::copy_options::overwrite_existing);
   const std::string file = "../../../outside.tga";
-  std::string project = ReadText("Scenes/Office/ProjectFile.xml");
+  const std::string original = ReadText("Scenes/Office/ProjectFile.xml");
+  std::string project = original;
   for (const std::string picture : {"desk.tga", "light_office.tga"}) {
     const size_t at = project.find("file=\"" + picture + "\"");
     ASSERT_NE(at, std::string::npos) << picture;
@@ -312,6 +313,16 @@ TEST_F(SceneEditor, APicturePathOutsideTheDataFolderIsRefusedWithAWord) {
   EXPECT_NE(status.text.find("data folder"), std::string::npos) << status.text;
   EXPECT_NE(Log().find("Warning: light picture Scenes/Office/" + file, logged), std::string::npos)
       << Log().substr(logged);
+
+  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << original;
+  ASSERT_TRUE(m_editor->OpenScene("Office"));
+  Step();
+  ASSERT_EQ(status.text.find(file), std::string::npos) << status.text;
+  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project;
+  Step();
+  EXPECT_NE(status.text.find("read again"), std::string::npos) << status.text;
+  EXPECT_NE(status.text.find("Scenes/Office/" + file), std::string::npos) << "read again: " << status.text;
+  EXPECT_NE(status.text.find("data folder"), std::string::npos) << status.text;
   fs::remove(outside);
 }
 

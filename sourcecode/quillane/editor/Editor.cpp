@@ -166,11 +166,17 @@ bool cl_Editor::ReadChangedProject() {
   // again.
   base::cl_ErrorCatcher errors;
   m_scene->Clear();
-  if (m_scene->LoadProjectFile(name.c_str()))
-    ShowEditorStatus(std::string(path.c_str()) + " was changed by another program: read again", false);
-  else
+  const bool read = m_scene->LoadProjectFile(name.c_str());
+  if (!read)
     ShowFailure(errors, (std::string(path.c_str()) + ": changed by another program and cannot be read").c_str());
   m_scene->ReadFromVariant(true);
+  // The edit may name a picture the scene cannot read (one outside the data folder): said now, as
+  // at the opening, not first by Compile.
+  if (const std::string unread = DescribeUnreadFiles(*m_scene); read && !unread.empty())
+    ShowEditorStatus(std::string(path.c_str()) + " was changed by another program: read again; cannot read " + unread,
+                     true);
+  else if (read)
+    ShowEditorStatus(std::string(path.c_str()) + " was changed by another program: read again", false);
   ++g_sceneReadings;
   return true;
 }

@@ -186,6 +186,9 @@ void cl_LoadImageDialog::ShowPictureFields() {
     image.set_element("SetImage");
     image.attribute("ptr")->set_pointer(m_preview.GetWidth() > 0 ? &m_preview : nullptr);
     preview->ProcessEvent(image);
+    // An empty box still draws its checkerboard, which passes for a picture (a level, a song
+    // never has one); it is shown for a picture or for the note of one being read.
+    preview->Show(m_preview.GetWidth() > 0 || !m_pendingRead.empty());
   }
   if (base::cl_Window* file = FindByLabel("File")) file->m_Value.set_string(ShortenForDisplay(m_selected, kShownNameLength).c_str());
   // No picture known (none chosen, or one that cannot be read) has no size to show, not 0 x 0.

@@ -23,10 +23,18 @@ constexpr size_t kMinCorners = 3;
 // (a thin violet line was lost on a dark room).
 constexpr uint32_t kOutlineCore = 0xFFA0A0FFu, kOutlineEdge = 0xFF101018u;
 constexpr float kCoreWidth = 3.0f, kEdgeWidth = 7.0f;
+// A corner's mark, in the outline's colours: a square wider than the line, so that a corner shows
+// where it was clicked and the first one before any line is drawn.
+constexpr float kMarkCore = 5.0f, kMarkEdge = 7.0f;  // half sides
 
 void DrawOutlineSegment(const base::tVector2<float>& a, const base::tVector2<float>& b) {
   gfx::DrawLine(a.x, a.y, b.x, b.y, kOutlineEdge, kEdgeWidth);
   gfx::DrawLine(a.x, a.y, b.x, b.y, kOutlineCore, kCoreWidth);
+}
+
+void DrawCornerMark(const base::tVector2<float>& at) {
+  gfx::FillRect(at.x - kMarkEdge, at.y - kMarkEdge, at.x + kMarkEdge, at.y + kMarkEdge, kOutlineEdge);
+  gfx::FillRect(at.x - kMarkCore, at.y - kMarkCore, at.x + kMarkCore, at.y + kMarkCore, kOutlineCore);
 }
 
 }  // namespace
@@ -54,6 +62,7 @@ void cl_PlaceHotspotTool::Render(float, float) {
     for (size_t i = 1; i < m_points.size(); ++i)
       DrawOutlineSegment(scene->SceneToScreen(m_points[i - 1].x, m_points[i - 1].y),
                          scene->SceneToScreen(m_points[i].x, m_points[i].y));
+    for (const base::tVector2<float>& corner : m_points) DrawCornerMark(scene->SceneToScreen(corner.x, corner.y));
   }
   EndToolDrawing();
 }

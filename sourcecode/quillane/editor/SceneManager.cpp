@@ -4,8 +4,11 @@
 #include <string>
 
 #include "base/data/Variant.h"
+#include "base/data/Xml.h"
 #include "base/file/FileFinder.h"
 #include "base/system.h"
+#include "graphics/image/Image.h"
+#include "quillane/editor/CropTool.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorLaunchers.h"
@@ -28,6 +31,34 @@ base::tString<base::BaseString> PressedButton(const base::Variant& event) {
   const char* name = event.get_label();
   if (name && base::str::compare(name, "ButtonPressed") == 0) event.get_attribute_string("ctrl_label", button);
   return button;
+}
+
+// What opening the scene will read for long, by the picture headers its project names: "reading
+// <file> (W x H)..." for its largest picture past the crop tool's quick side; empty when none is.
+std::string LongReadNote(const base::tString<base::BaseString>& scene) {
+  const base::tString<base::BaseString> folder = cl_Scene::GetScenePath(scene.c_str());
+  base::tString<base::BaseString> projectFile = folder;
+  projectFile += "ProjectFile.xml";
+  base::Variant project;
+  if (!base::xml::read_file(project, projectFile.c_str())) return std::string();  // the opening says why
+  std::string largest;
+  long long area = 0;
+  for (const char* group : {"BackgroundElements", "StageElements", "ForegroundElements", "SpecialFX", "HeavenElements"}) {
+    const base::Variant* layers = project.get_element(group);
+    for (int i = 0; layers && i < layers->size(); ++i) {
+      base::tString<base::BaseString> file;
+      if (!(*layers)[i].is_element() || !(*layers)[i].get_attribute_string("file", file) || file.empty()) continue;
+      base::tString<base::BaseString> path = folder;
+      path += file;
+      int w = 0, h = 0;
+      if (!gfx::ReadPictureSize(path.c_str(), w, h) || (w <= cl_CropTool::kQuickSide && h <= cl_CropTool::kQuickSide))
+        continue;
+      if (static_cast<long long>(w) * h <= area) continue;
+      area = static_cast<long long>(w) * h;
+      largest = "reading " + std::string(path.c_str()) + " (" + std::to_string(w) + " x " + std::to_string(h) + ")...";
+    }
+  }
+  return largest;
 }
 
 // The row selected in the panel's scene list; empty without one. An empty selection is named on
@@ -84,6 +115,14 @@ void cl_SceneManagerPanel::FillSceneList(const char* select) {
 
 void cl_SceneManagerPanel::Update(float dt) {
   cl_Panel::Update(dt);
+  // The note of a long read has been drawn (a hidden manager draws no frame to wait for): the
+  // read may hold the window now.
+  if (!m_pendingOpen.empty() && (m_noteDrawn || HasFlag(base::WF_HIDDEN))) {
+    const base::tString<base::BaseString> scene = m_pendingOpen;
+    m_pendingOpen.clear();
+    OpenScene(scene);
+    return;  // the manager is closed
+  }
   // The list was read again from disk (another program changed it): the rows show it.
   if (const cl_Editor* editor = cl_Editor::GetEditor(); editor && editor->GetSceneListReadings() != m_readings)
     FillSceneList();
@@ -157,9 +196,28 @@ void cl_SceneManagerPanel::EditSelected() {
   if (base::cl_GUI* gui = GetGUI(); gui && RefuseOverView(*gui, "Edit")) return;
   const base::cl_Window* lazy = FindByLabel("LazyCompile");
   Editor_LazyCompile = lazy && lazy->m_Value.is_number() && lazy->m_Value.get_int() == 1;
-  cl_Editor* editor = cl_Editor::GetEditor();
   const base::tString<base::BaseString> scene = SelectedScene(*this, "Edit");
-  if (!editor || scene.empty() || !editor->OpenScene(scene)) return;
+  if (!cl_Editor::GetEditor() || scene.empty() || !m_pendingOpen.empty()) return;
+  // A picture of thousands of pixels a side holds the window still for seconds: the window says so
+  // in a frame drawn before the read, which the next Update begins.
+  if (const std::string note = LongReadNote(scene); !note.empty()) {
+    base::sys::Output("Editor: %s\n", note.c_str());
+    ShowEditorStatus(note, false);
+    m_pendingOpen = scene;
+    m_noteDrawn = false;
+    return;
+  }
+  OpenScene(scene);
+}
+
+void cl_SceneManagerPanel::Render(float x, float y) {
+  cl_Panel::Render(x, y);
+  if (!m_pendingOpen.empty()) m_noteDrawn = true;
+}
+
+void cl_SceneManagerPanel::OpenScene(const base::tString<base::BaseString>& scene) {
+  cl_Editor* editor = cl_Editor::GetEditor();
+  if (!editor || !editor->OpenScene(scene)) return;
   base::cl_GUI* gui = GetGUI();
   Close();
   if (!gui) return;

@@ -20,21 +20,27 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   void FillSceneList(const char* select = nullptr);
   // The rows follow the list when the editor read it again from disk.
   void Update(float dt) override;
+  // Marks the note of a long read pending as drawn.
+  void Render(float x, float y) override;
   // "Add", "Remove", "Edit" and the answers of the dialogs they open; false for every event.
   // "Remove" asks first, naming the scene and the list file, and removes it on Yes. "Remove" and
   // "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
-  // opens nothing and says so in a box.
+  // opens nothing and says so in a box. "Edit" of a scene with a very large picture says so on the
+  // status line and opens it at the next Update after a frame was drawn.
   bool ProcessEvent(const base::Variant& event) override;
 
  private:
   void OfferNewScenes();
   void EditSelected();
+  void OpenScene(const base::tString<base::BaseString>& scene);  // opens it in the scene panel, closing the manager
   void AddNewScene(const base::Variant& answer);
   void AskRemove();      // the question about the selected scene
   void RemovePending();  // its Yes
 
   base::tString<base::BaseString> m_pendingRemoval;  // the scene the open question names
   int m_readings = 0;  // the editor's readings of the list when the rows were filled
+  base::tString<base::BaseString> m_pendingOpen;  // the scene whose long read waits for its note
+  bool m_noteDrawn = false;                        // that note has been drawn
 };
 
 class cl_NewScene : public base::cl_Panel {
