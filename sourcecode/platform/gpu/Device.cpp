@@ -199,9 +199,11 @@ Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameter
 }
 
 namespace {
+// Never destroyed: a device held in a static is let go among the exit handlers, which may run
+// after this list's own destructor would have.
 std::vector<const DeviceImpl*>& LiveDevices() {
-  static std::vector<const DeviceImpl*> live;
-  return live;
+  static auto* live = new std::vector<const DeviceImpl*>;
+  return *live;
 }
 }  // namespace
 
