@@ -4,7 +4,8 @@
 // never let the driver drop its last hold on a fence: whatever a caller does, in any order, no
 // fence is freed while a rasteriser thread still holds it. Random walks over the device's calls,
 // with the driver's own mutex calls watched (MutexWatch.h) and that moment stretched to a
-// millisecond, show any such free as it happens.
+// millisecond, show any such free as it happens; the device's GL calls, watched (GlWatch.h), show
+// every call that would end a scene left without a fence, whether or not the threads meet it.
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "GlWatch.h"
 #include "GpuFixture.h"
 #include "MutexWatch.h"
 
@@ -202,8 +204,10 @@ TEST_F(SceneFenceWalk, NoFenceIsFreedWhileARasteriserThreadHoldsIt) {
   for (const uint32_t seed : seeds) {
     std::mt19937 random(seed);
     mutexwatch::Start(1000);
+    glwatch::Start();
     for (int step = 0; step < 300 && !HasFatalFailure(); ++step) {
       mutexwatch::SetMark(step);
+      glwatch::SetMark(step);
       Step(random);
       // A game's update between its calls: the rasteriser catches up and finishes scenes while
       // the device is idle, at any moment against the next call.
@@ -211,6 +215,11 @@ TEST_F(SceneFenceWalk, NoFenceIsFreedWhileARasteriserThreadHoldsIt) {
     }
     ASSERT_EQ(device_->Present(), kOk);
     mutexwatch::Stop();
+    glwatch::Stop();
+    EXPECT_EQ(glwatch::Violations(), 0u) << "walk of seed " << seed << " (QUILLANE_WALK_SEED=" << seed
+                                         << "): " << glwatch::FirstViolation();
+    for (const char* kind : {"draw", "read", "upload", "blit", "fence", "sample"})
+      EXPECT_GT(glwatch::Seen(kind), 0u) << "walk of seed " << seed << " made no call of the kind " << kind;
     if (!mutexwatch::Available()) continue;
     EXPECT_GT(mutexwatch::SlowedBroadcasts(), 0u) << "the rasteriser's threads never came through the watch";
     EXPECT_EQ(mutexwatch::DestroyedWhileHeld(), 0u)
