@@ -3,6 +3,8 @@
 // removals that leave no pointer behind, the pending action and the token order in the game state.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -470,6 +472,88 @@ TEST_F(TokenBarTest, TokenOrderTravelsThroughTheGameStateAndItsText) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(other.GetTokenOrder()[i], expected[i].c_str());
   ASSERT_NE(state.get_element("TokenOrder"), nullptr);
   EXPECT_EQ(state.get_element("TokenOrder")->size(), 4);
+}
+
+// ---- the promise under any sequence
+
+// Whatever the game asks of the bar and whatever the player does with it, in any order and with
+// frames of any length, the bar comes to rest once left alone: no token animates for ever (the
+// session takes no input while one does), no use waits unrun and no action stays pending.
+TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
+  const char* const labels[] = {"T6_EndChat", "T6_Ferry", "T6_Lamp", "T1_Ledger", "T1_Codebook", "T1_Telegram", "T1_Pass"};
+  const float steps[] = {0.0f, 1e-4f, 0.016f, 0.05f, 0.1f};
+  InterfaceServices().GetDropTargetName = [](float x, float, base::tString<base::BaseString>& name) {
+    if (x < 500.0f) return false;
+    name = "Odo";
+    return true;
+  };
+  static cl_TokenBar* s_bar = nullptr;
+  static std::mt19937* s_random = nullptr;
+  s_bar = &m_bar;
+  // The token's action is a script: it may use, lose, gain or rebuild tokens from inside the bar's update.
+  InterfaceServices().PlayTokenHandler = [](const char*, const char* token) {
+    const std::string label = token;
+    switch ((*s_random)() % 6) {
+      case 0: s_bar->UseToken(label.c_str()); s_bar->RefreshTokens(); break;
+      case 1: s_bar->LoseToken(label.c_str(), true); break;
+      case 2: s_bar->AcquireToken("T1_Pass", 700.0f, 300.0f); break;
+      case 3: s_bar->RemoveTokenAnimated("T6_EndChat"); break;
+      default: break;
+    }
+  };
+  InterfaceServices().CanUseToken = [](const char*) { return (*s_random)() % 2 == 0; };
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    s_random = &random;
+    auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+    Rules().accepted.clear();
+    for (const char* label : labels) Rules().accepted.insert({"Odo", label});
+    Rules().dialog = pick(2) == 0;
+    Rules().topics = {"T6_EndChat", "T6_Ferry", "T6_Lamp"};
+    m_bar.SyncMode(true);
+    std::vector<std::string> done;
+    int runs = 0, deletes = 0;
+    for (int op = 0; op < 200; ++op) {
+      const char* label = labels[pick(std::size(labels))];
+      const int kind = static_cast<int>(pick(15));
+      done.push_back(std::to_string(kind) + " " + label);
+      const float x = static_cast<float>(pick(1024)), y = static_cast<float>(pick(768));
+      switch (kind) {
+        case 0: case 1: case 2: m_bar.Update(steps[pick(std::size(steps))]); break;
+        case 3: m_bar.AcquireToken(label, x, y); break;
+        case 4: m_bar.AcquireTokenPopIn(label); break;
+        case 5: m_bar.LoseToken(label, pick(2) == 0); break;
+        case 6: m_bar.UseToken(label); break;
+        case 7: m_bar.RemoveTokenAnimated(label); break;
+        case 8: m_bar.SetTokenVisible(label, pick(2) == 0, pick(2) == 0); break;
+        case 9: m_bar.SyncMode(true); break;
+        case 10:
+          if (cl_Token* t = m_bar.FindToken(label)) ClickAt(t->m_Rect.x + 32.0f, t->m_Rect.y + 32.0f);
+          break;
+        case 11: ClickAt(x, y); break;
+        case 12: m_bar.CancelDrag(pick(2) == 0); break;
+        case 13:
+          Send(m_bar, Cmd(base::ICMD::RIGHT_DOWN, int(x), int(y)));
+          Send(m_bar, Cmd(base::ICMD::RIGHT_UP, int(x), int(y)));
+          break;
+        default: m_bar.SetPendingAction(new cl_CountingEvent(runs, deletes)); break;
+      }
+    }
+    for (int frame = 0; frame < 600; ++frame) m_bar.Update(0.1f);
+    std::string history;
+    for (size_t i = done.size() > 40 ? done.size() - 40 : 0; i < done.size(); ++i) history += done[i] + "; ";
+    for (base::cl_Window* w : m_bar.m_Children) {
+      const auto* token = static_cast<const cl_Token*>(w);
+      EXPECT_NE(token->GetState(), cl_Token::STATE_ANIMATING)
+          << "seed " << seed << ": " << token->m_Label.c_str() << " animates for ever, "
+          << token->GetAnimations().size() << " records, front type "
+          << (token->GetAnimations().empty() ? -1 : token->GetAnimations().front().type) << "; last calls " << history;
+    }
+    EXPECT_FALSE(m_bar.IsAnimating()) << "seed " << seed;
+    EXPECT_EQ(m_bar.GetLastUsed(), nullptr) << "seed " << seed;
+    if (HasFailure()) return;
+    m_bar.CancelDrag(false);
+  }
 }
 
 }  // namespace
