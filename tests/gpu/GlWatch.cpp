@@ -230,7 +230,7 @@ extern "C" void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei
 
 extern "C" void glCompressedTexImage2D(GLenum target, GLint level, GLenum internal, GLsizei width, GLsizei height,
                                        GLint border, GLsizei bytes, const void* data) {
-  EndsScene("glCompressedTexImage2D", "upload", State().sampled.contains(Bound()));
+  EndsScene("glCompressedTexImage2D", "compressed", State().sampled.contains(Bound()));
   REAL(void (*)(GLenum, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*), "glCompressedTexImage2D")(
       target, level, internal, width, height, border, bytes, data);
 }
@@ -244,7 +244,7 @@ extern "C" void glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GL
 
 extern "C" void glCompressedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                                           GLenum format, GLsizei bytes, const void* data) {
-  EndsScene("glCompressedTexSubImage2D", "upload", true);
+  EndsScene("glCompressedTexSubImage2D", "compressed", true);
   Real<void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*)>(
       "glCompressedTexSubImage2D")(target, level, x, y, width, height, format, bytes, data);
 }

@@ -21,7 +21,8 @@ void Stop();
 uint64_t Violations();
 // The first of them: the call, what the scene held, and the mark set when it came.
 std::string FirstViolation();
-// Calls seen since Start by kind: "draw", "read", "upload", "blit", "fence", "switch" (a draw into
+// Calls seen since Start by kind: "draw", "read", "upload", "compressed" (an upload of compressed
+// blocks), "blit", "fence", "switch" (a draw into
 // another target than the last one's) and "sample" (a draw sampling a texture drawn into).
 uint64_t Seen(const char* kind);
 void SetMark(int64_t mark);

@@ -59,13 +59,17 @@ class SceneFenceWalk : public GpuTest {
     targets_.clear();
   }
 
-  // A managed and a dynamic texture, rewritten in parts as a font atlas or a video frame is.
+  // A managed and a dynamic texture, rewritten in parts as a font atlas or a video frame is, and a
+  // compressed one rewritten whole as a loaded picture is.
   void MakeTextures() {
     std::vector<uint32_t> pixels(32 * 32, 0xFF336699u);
     textures_.push_back(MakeTexture(32, 32, pixels));
     Texture* dynamic = nullptr;
     ASSERT_EQ(device_->CreateTexture(32, 32, 1, usage::Dynamic, fmt::A8R8G8B8, pool::Managed, &dynamic), kOk);
     textures_.push_back(dynamic);
+    Texture* compressed = nullptr;
+    ASSERT_EQ(device_->CreateTexture(32, 32, 1, 0, fmt::DXT1, pool::Managed, &compressed), kOk);
+    textures_.push_back(compressed);
   }
 
   void Step(std::mt19937& random) {
@@ -85,10 +89,10 @@ class SceneFenceWalk : public GpuTest {
       case 3:
       case 4: {
         // Textured or not, with the back buffer among the textures (which restores its frame).
-        const uint32_t which = pick(4);
+        const uint32_t which = pick(5);
         Surface* back = nullptr;
         device_->GetBackBuffer(&back);
-        device_->SetTexture(0, which < 2 ? textures_[which] : which == 2 ? back->GetContainer() : nullptr);
+        device_->SetTexture(0, which < 3 ? textures_[which] : which == 3 ? back->GetContainer() : nullptr);
         back->Release();
         for (uint32_t n = 1 + pick(4); n > 0; --n)
           DrawQuad(float(pick(40)), float(pick(40)), 40.0f + float(pick(120)), 30.0f + float(pick(90)), colour);
@@ -111,6 +115,14 @@ class SceneFenceWalk : public GpuTest {
         ASSERT_EQ(device_->Present(), kOk);
         break;
       case 7: {
+        if (pick(3) == 0) {
+          // Its 8-byte blocks, any bytes: every block is a picture.
+          LockedRect locked;
+          ASSERT_EQ(textures_[2]->LockRect(0, &locked, nullptr, 0), kOk);
+          for (uint32_t i = 0; i < 8 * 8 * 8; ++i) static_cast<uint8_t*>(locked.bits)[i] = uint8_t(random());
+          ASSERT_EQ(textures_[2]->UnlockRect(0), kOk);
+          break;
+        }
         Texture* t = textures_[pick(2)];
         const int32_t x = int32_t(pick(24)), y = int32_t(pick(24));
         const Rect area{x, y, x + 1 + int32_t(pick(8)), y + 1 + int32_t(pick(8))};
@@ -161,6 +173,14 @@ class SceneFenceWalk : public GpuTest {
         std::copy(std::begin(quad), std::end(quad), v);
         ASSERT_EQ(ring_->Unlock(), kOk);
         device_->SetFVF(kScreenFvf);
+        if (pick(2) == 0) {
+          // Or indexed, from the caller's memory, as the engine's meshes draw.
+          const uint16_t indices[6] = {0, 1, 2, 0, 2, 5};
+          ASSERT_EQ(device_->DrawIndexedPrimitiveUP(prim::TriangleList, 0, 6, 2, indices, fmt::Index16, quad,
+                                                    sizeof(ScreenVertex)),
+                    kOk);
+          break;
+        }
         device_->SetStreamSource(0, ring_, 0, sizeof(ScreenVertex));
         ASSERT_EQ(device_->DrawPrimitive(prim::TriangleList, 0, 2), kOk);
         device_->SetStreamSource(0, nullptr, 0, 0);
@@ -218,7 +238,7 @@ TEST_F(SceneFenceWalk, NoFenceIsFreedWhileARasteriserThreadHoldsIt) {
     glwatch::Stop();
     EXPECT_EQ(glwatch::Violations(), 0u) << "walk of seed " << seed << " (QUILLANE_WALK_SEED=" << seed
                                          << "): " << glwatch::FirstViolation();
-    for (const char* kind : {"draw", "read", "upload", "blit", "fence", "sample"})
+    for (const char* kind : {"draw", "read", "upload", "compressed", "blit", "fence", "sample"})
       EXPECT_GT(glwatch::Seen(kind), 0u) << "walk of seed " << seed << " made no call of the kind " << kind;
     if (!mutexwatch::Available()) continue;
     EXPECT_GT(mutexwatch::SlowedBroadcasts(), 0u) << "the rasteriser's threads never came through the watch";
