@@ -33,18 +33,20 @@ struct st_State {
   int64_t mark = 0;
 };
 
+// Never destroyed: a device held in a static is let go among the exit handlers, after the
+// function-local statics made later, and its last calls come here.
 st_State& State() {
-  static st_State state;
-  return state;
+  static auto* state = new st_State;
+  return *state;
 }
 
 template <class F>
-F Real(const char* name) {
+F DriverFunction(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 // The driver's own function of that name, found once per call site.
-#define REAL(type, name) ([] { static const auto f = Real<type>(name); return f; }())
+#define REAL(type, name) ([] { static const auto f = DriverFunction<type>(name); return f; }())
 
 void Violation(const char* call, const char* why) {
   st_State& s = State();
@@ -245,6 +247,6 @@ extern "C" void glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GL
 extern "C" void glCompressedTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
                                           GLenum format, GLsizei bytes, const void* data) {
   EndsScene("glCompressedTexSubImage2D", "compressed", true);
-  Real<void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*)>(
-      "glCompressedTexSubImage2D")(target, level, x, y, width, height, format, bytes, data);
+  REAL(void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei, const void*),
+       "glCompressedTexSubImage2D")(target, level, x, y, width, height, format, bytes, data);
 }
