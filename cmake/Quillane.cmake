@@ -150,8 +150,7 @@ endfunction()
 #   window  the built program in a virtual X display, driven by X events.
 # The sanitizer build registers the unit tests and only the roads named SANITIZED: memory faults
 # hide in readers and writers, and in what the game does over a long play (every .play road and
-# the restless player's long plays are named; the software renderer, which draws most of their
-# frames, is not instrumented, so they take little more time there); the other roads drive the
+# the restless player's long plays are named, and run there only); the other roads drive the
 # same code again.
 # Its tests' guards and processor-time budgets are QUILLANE_TEST_TIME_FACTOR times the release
 # build's, since every step there takes several times the work.
@@ -187,8 +186,8 @@ endfunction()
 # quillane_test(NAME LIBS... [KIND unit|road|window] [ROAD patterns...] [WINDOW patterns...]
 #               [SANITIZED patterns...] [ONE_AT_A_TIME] [TIMEOUT SECONDS]): one GoogleTest program from
 # every .cpp in the current folder, its tests of KIND (unit) but for those matching the GoogleTest
-# patterns after ROAD and WINDOW ("Suite.*", "Suite.Test"). SANITIZED: roads that also run in the
-# sanitizer build. ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
+# patterns after ROAD and WINDOW ("Suite.*", "Suite.Test"). SANITIZED: roads that run in the
+# sanitizer build instead. ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
 # at its pace, so they run one after the other, beside other programs' tests.
 # Each test runs under the watchdog (tests/support/TestWatch.cpp), which ends it when it hangs, with
 # the processor-time budget of its kind (unit, road or window).
@@ -224,8 +223,14 @@ function(quillane_test name)
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ${QUILLANE_UNITY} UNITY_BUILD_BATCH_SIZE ${QUILLANE_UNITY_BATCH})
   quillane_write_source_list(test_${name} "test program")
 
-  # (label, filter) for each kind the program holds.
+  # (label, filter) for each kind the program holds. A road the sanitizer build runs is left out of
+  # the release build: there it drove the same code again, uninstrumented, for a quarter of the
+  # release tests' time.
   set(kinds)
+  set(released)
+  if(T_SANITIZED)
+    set(released "-${T_SANITIZED}")
+  endif()
   if(T_KIND STREQUAL "unit")
     set(others ${T_ROAD} ${T_WINDOW})
     list(JOIN others ":" others)
@@ -235,14 +240,14 @@ function(quillane_test name)
       list(APPEND kinds "unit|*")
     endif()
     if(T_ROAD AND NOT QUILLANE_SANITIZE)
-      list(APPEND kinds "road|${T_ROAD}")
+      list(APPEND kinds "road|${T_ROAD}${released}")
     endif()
     if(T_WINDOW AND NOT QUILLANE_SANITIZE)
       list(APPEND kinds "window|${T_WINDOW}")
     endif()
   elseif(NOT QUILLANE_SANITIZE)
     if(T_KIND STREQUAL "road")
-      list(APPEND kinds "road|*")
+      list(APPEND kinds "road|*${released}")
     else()
       list(APPEND kinds "window|*")
     endif()

@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A long play's steps: in the sanitizer build, where it is the standing check for memory faults,
-// about three minutes of a processor for the three sizes together; fewer in the release build
-// (scripts/long-play.sh plays on for as long as it is told).
+// about three minutes of a processor for the three sizes together; fewer in a release build run by
+// hand (scripts/long-play.sh plays on for as long as it is told).
 #ifdef QUILLANE_SANITIZE
 constexpr int kLongPlaySteps = 400;
 #else
