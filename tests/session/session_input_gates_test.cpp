@@ -111,11 +111,14 @@ TEST_F(SessionInputGates, EveryHeldPressNamesItsGateAndNoOtherPressWritesALine) 
   ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the talk", "the bar takes tokens: ");
   talk.m_bActive = false;
 
-  // A held mini-game that uses nothing, from its fade-in on.
+  // A held mini-game during its fade-in; once it runs, a press is the game's (it may act on the release).
   cl_MinigameManager* games = m_session->GetMinigameManager();
   games->Register("Deaf", "", &cl_DeafGame::Make);
   ASSERT_TRUE(games->Start("Deaf", nullptr, false));
   ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the held mini-game", "\"Deaf\" fading in");
+  for (int i = 0; i < 100 && games->GetState() != cl_MinigameManager::Running; ++i) Step();
+  ASSERT_EQ(games->GetState(), cl_MinigameManager::Running);
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN).empty());
   games->Shutdown();
 
   // A press the game acts on: the floor click walks, and no line is written.

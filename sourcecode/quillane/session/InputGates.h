@@ -18,7 +18,7 @@ namespace quillane {
 enum class en_InputGate : int {
   NONE = 0,     // a receiver took the command, or nothing wanted it
   PAUSED,       // the game is paused without a panel
-  MINIGAME,     // a held mini-game, fading or running, did not use it
+  MINIGAME,     // a held mini-game fades in or out: nothing reaches it
   MODAL,        // the in-game GUI took it while a message box is shown
   SEQUENCE,     // the running sequence took it (skipped a line or held the press)
   TOKENS_MOVE,  // a token of the bar is animating

@@ -59,9 +59,12 @@ en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
   }
   if (cl_VideoController* video = cl_VideoController::GetInstance(); video && video->ProcessInput(cmd))
     return en_InputGate::NONE;
-  // A held game takes every command, also during its fades, when it uses none of them.
-  if (m_minigames && m_minigames->IsRunning())
-    return m_minigames->ProcessInput(cmd) ? en_InputGate::NONE : en_InputGate::MINIGAME;
+  // A held game takes every command, also during its fades, when it uses none of them. While it
+  // runs, a press it passes by may still be its own: it may act on the release.
+  if (m_minigames && m_minigames->IsRunning()) {
+    m_minigames->ProcessInput(cmd);
+    return m_minigames->GetState() == cl_MinigameManager::Running ? en_InputGate::NONE : en_InputGate::MINIGAME;
+  }
   if (m_diary && m_diary->IsVisible()) {
     taken = m_diary->ProcessInput(cmd);
     return en_InputGate::NONE;

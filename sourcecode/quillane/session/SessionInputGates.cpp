@@ -40,7 +40,7 @@ void cl_Session::LogHeldPress(en_InputGate gate, const base::ICMD& cmd) const {
       static constexpr const char* kPhases[] = {"fading in", "fading out", "running"};
       const int phase = m_minigames->GetState();
       const char* name = m_minigames->GetRunningName();
-      std::snprintf(text, sizeof text, "\"%s\" %s, it did not use the press", name ? name : "",
+      std::snprintf(text, sizeof text, "\"%s\" %s", name ? name : "",
                     phase >= 0 && phase < 3 ? kPhases[phase] : "in an unknown phase");
       state = text;
       break;
