@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -477,11 +478,16 @@ TEST_F(TokenBarTest, TokenOrderTravelsThroughTheGameStateAndItsText) {
 // ---- the promise under any sequence
 
 // Whatever the game asks of the bar and whatever the player does with it, in any order and with
-// frames of any length, the bar comes to rest once left alone: no token animates for ever (the
-// session takes no input while one does), no use waits unrun and no action stays pending.
+// frames of any length (the session hands on a tenth of a second at most, other callers what a
+// busy machine's frame took), the bar comes to rest once left alone: no token animates for ever
+// (the session takes no input while one does) or waits undrawn after its use, no use waits unrun,
+// no action stays pending, and every token stands in its slot, wherever its fly-in started (a
+// speaker off the screen, or one whose place could not be worked out).
 TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
   const char* const labels[] = {"T6_EndChat", "T6_Ferry", "T6_Lamp", "T1_Ledger", "T1_Codebook", "T1_Telegram", "T1_Pass"};
-  const float steps[] = {0.0f, 1e-4f, 0.016f, 0.05f, 0.1f};
+  const float steps[] = {0.0f, 1e-4f, 0.016f, 0.05f, 0.1f, 0.5f, 2.2f, 5.0f};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float starts[] = {nan, inf, -inf, -1e9f, -3000.0f, 5000.0f, 1e9f};
   InterfaceServices().GetDropTargetName = [](float x, float, base::tString<base::BaseString>& name) {
     if (x < 500.0f) return false;
     name = "Odo";
@@ -515,9 +521,10 @@ TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
     int runs = 0, deletes = 0;
     for (int op = 0; op < 200; ++op) {
       const char* label = labels[pick(std::size(labels))];
-      const int kind = static_cast<int>(pick(15));
+      const int kind = static_cast<int>(pick(17));
       done.push_back(std::to_string(kind) + " " + label);
-      const float x = static_cast<float>(pick(1024)), y = static_cast<float>(pick(768));
+      float x = static_cast<float>(pick(1024)), y = static_cast<float>(pick(768));
+      if (pick(4) == 0) (pick(2) == 0 ? x : y) = starts[pick(std::size(starts))];
       switch (kind) {
         case 0: case 1: case 2: m_bar.Update(steps[pick(std::size(steps))]); break;
         case 3: m_bar.AcquireToken(label, x, y); break;
@@ -532,6 +539,8 @@ TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
           break;
         case 11: ClickAt(x, y); break;
         case 12: m_bar.CancelDrag(pick(2) == 0); break;
+        case 15: m_bar.Layout(); break;
+        case 16: m_bar.AnimatedLayout(); break;
         case 13:
           Send(m_bar, Cmd(base::ICMD::RIGHT_DOWN, int(x), int(y)));
           Send(m_bar, Cmd(base::ICMD::RIGHT_UP, int(x), int(y)));
@@ -544,10 +553,15 @@ TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
     for (size_t i = done.size() > 40 ? done.size() - 40 : 0; i < done.size(); ++i) history += done[i] + "; ";
     for (base::cl_Window* w : m_bar.m_Children) {
       const auto* token = static_cast<const cl_Token*>(w);
-      EXPECT_NE(token->GetState(), cl_Token::STATE_ANIMATING)
-          << "seed " << seed << ": " << token->m_Label.c_str() << " animates for ever, "
-          << token->GetAnimations().size() << " records, front type "
+      if (token == m_bar.GetCarried()) continue;  // the player holds it
+      EXPECT_EQ(token->GetState(), cl_Token::STATE_IDLE)
+          << "seed " << seed << ": " << token->m_Label.c_str() << " never comes to rest, state " << token->GetState()
+          << ", " << token->GetAnimations().size() << " records, front type "
           << (token->GetAnimations().empty() ? -1 : token->GetAnimations().front().type) << "; last calls " << history;
+      EXPECT_TRUE(token->m_Rect.x == token->GetHomeX() && token->m_Rect.y == token->GetHomeY())
+          << "seed " << seed << ": " << token->m_Label.c_str() << " rests at " << token->m_Rect.x << ","
+          << token->m_Rect.y << ", its slot is " << token->GetHomeX() << "," << token->GetHomeY() << "; last calls "
+          << history;
     }
     EXPECT_FALSE(m_bar.IsAnimating()) << "seed " << seed;
     EXPECT_EQ(m_bar.GetLastUsed(), nullptr) << "seed " << seed;

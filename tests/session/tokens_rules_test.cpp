@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,15 @@ TEST(TokenFlyIn, StartsAboveTheSourceShiftedPerMovingTokenAndStaysInsideTheInset
   const base::tVector2<float> far = GetTokenFlyInStart({2000.0f, 2000.0f}, 3, view);
   EXPECT_EQ(far.x, 896.0f);
   EXPECT_EQ(far.y, 640.0f);
+  // A speaker whose place is no number: from the view's centre, as from a speaker standing there.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const base::tVector2<float> centre = GetTokenFlyInStart({512.0f, 384.0f}, 1, view);
+  for (const base::tVector2<float> unknown : {base::tVector2<float>(nan, 300.0f), base::tVector2<float>(400.0f, nan),
+                                              base::tVector2<float>(inf, -inf)}) {
+    const base::tVector2<float> start = GetTokenFlyInStart(unknown, 1, view);
+    EXPECT_EQ(start.x, centre.x);
+    EXPECT_EQ(start.y, centre.y);
+  }
 }
 
 // ---- check stages

@@ -113,6 +113,18 @@ bool cl_Token::AcceptsUse() const {
 
 // ---- animation
 
+void cl_Token::MoveHomeBy(float share) {
+  // The last step lands on the slot itself: from far away the sum misses it by rounding, and
+  // from a place that is no number (a speaker's place that could not be worked out) it would
+  // never reach it, leaving the token undrawn and out of reach for good.
+  if (share >= 1.0f) {
+    m_Rect.x = m_homeX, m_Rect.y = m_homeY;
+    return;
+  }
+  m_Rect.x += (m_homeX - m_Rect.x) * share;
+  m_Rect.y += (m_homeY - m_Rect.y) * share;
+}
+
 void cl_Token::StepFront(float dt) {
   st_TokenAnimation& a = m_animations.front();
   const float step = dt * a.speed;
@@ -127,15 +139,12 @@ void cl_Token::StepFront(float dt) {
       a.progress += step;
       const float after = SinToUnit(a.progress);
       const float share = before < 1.0f ? ClampFloat((after - before) / (1.0f - before), 0.0f, 1.0f) : 1.0f;
-      m_Rect.x += (m_homeX - m_Rect.x) * share;
-      m_Rect.y += (m_homeY - m_Rect.y) * share;
+      MoveHomeBy(share);
       break;
     }
     case ANIM_SLIDE_HOME: {
       const float left = 1.0f - a.progress;
-      const float share = left > step ? step / left : 1.0f;
-      m_Rect.x += (m_homeX - m_Rect.x) * share;
-      m_Rect.y += (m_homeY - m_Rect.y) * share;
+      MoveHomeBy(left > step ? step / left : 1.0f);
       a.progress += step;
       break;
     }
@@ -171,7 +180,13 @@ void cl_Token::StepFront(float dt) {
       break;
   }
   if (m_state == STATE_ANIMATING && a.progress > 1.0f) m_animations.pop_front();
-  if (m_state == STATE_ANIMATING && m_animations.empty()) m_state = STATE_IDLE;
+  if (m_state != STATE_ANIMATING || !m_animations.empty()) return;
+  // A plain layout while it played gave it another slot, which it must not leave to a token
+  // beside it: it glides there, and rests only in its slot.
+  if (m_Rect.x != m_homeX || m_Rect.y != m_homeY)
+    m_animations.push_back({ANIM_GLIDE_HOME, 0.0f, 4.0f});
+  else
+    m_state = STATE_IDLE;
 }
 
 void cl_Token::Update(float dt) {

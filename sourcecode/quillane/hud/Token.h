@@ -106,6 +106,7 @@ class cl_Token : public base::cl_Window {
 
  private:
   void StepFront(float dt);  // advances the front record; removes it when it ends
+  void MoveHomeBy(float share);  // that share of the way home; 1 or more: at home exactly
   void DrawFront();
   // The picture (grey or in colour; "token" without one) at (x, y) with the token's scale
   // about its centre, at alpha 0..1.

@@ -3,6 +3,7 @@
 #include "quillane/session/InventoryTokens.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KRX/ScriptLoader.h"
 #include "base/data/Variant.h"
@@ -161,6 +162,8 @@ cl_TokenBar* SessionTokenBar() {
 }  // namespace
 
 base::tVector2<float> GetTokenFlyInStart(base::tVector2<float> p, int n, const base::tRectf& viewport) {
+  // A place the camera could not work out (a speaker in its plane) passes any clamp as no number.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) p = (viewport.min + viewport.max) * 0.5f;
   const base::tVector2<float> start(p.x + 96.0f * static_cast<float>(n) - 32.0f, p.y - 64.0f);
   const base::tRectf inset(viewport.min.x + 32.0f, viewport.min.y + 32.0f, viewport.max.x - 128.0f,
                            viewport.max.y - 128.0f);

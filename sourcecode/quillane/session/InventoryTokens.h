@@ -45,7 +45,8 @@ int GetTokenCount(const char* token);
 // scene's hotspot; (0, 0) for neither.
 base::tVector2<float> GetTokenScreenPos(const char* name);
 // Where an acquired token starts flying: from p, 96 px right per token already animating (n),
-// raised by 64, kept inside the viewport less 32 px at left and top and 128 px at right and bottom.
+// raised by 64, kept inside the viewport less 32 px at left and top and 128 px at right and bottom;
+// a p that is no finite number counts as the viewport's centre.
 base::tVector2<float> GetTokenFlyInStart(base::tVector2<float> p, int n, const base::tRectf& viewport);
 
 // ---- the token rules the token bar asks

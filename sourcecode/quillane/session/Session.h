@@ -22,6 +22,7 @@
 #include "quillane/session/DialogCtrl.h"
 #include "quillane/session/GameActionHost.h"
 #include "quillane/session/GameActionQueue.h"
+#include "quillane/session/InputGates.h"
 #include "quillane/session/SpeechLayout.h"
 
 namespace base {
@@ -206,6 +207,11 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   void CreateInterface();  // the interface bar, the token-bar state and the overlay manager
   void StartInterface();   // the bar shows the new game's tokens in the stored order
   void PrepareForPanel();
+  // ProcessInput's order of receivers: taken tells whether the command was consumed; the gate
+  // that held it back without acting on it is returned, NONE when a receiver acted or none wanted it.
+  en_InputGate RouteInput(base::ICMD& cmd, bool& taken);
+  // The developer's line for a press a gate held back: the gate and the state that closes it.
+  void LogHeldPress(en_InputGate gate, const base::ICMD& cmd) const;
   // The steps of ProcessInput; each true when it consumed the command.
   bool ProcessDeveloperKey(const base::ICMD& cmd);
   bool ProcessScreenshotAndPauseKeys(const base::ICMD& cmd);

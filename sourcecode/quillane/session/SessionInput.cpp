@@ -17,6 +17,7 @@
 #include "quillane/hud/TokenBar.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/session/InputGates.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/session/ScriptNotices.h"
 #include "quillane/session/Session.h"
@@ -42,48 +43,70 @@ bool LodEditModeOn() {
 }  // namespace
 
 bool cl_Session::ProcessInput(base::ICMD& cmd) {
+  bool taken = false;
+  const en_InputGate gate = RouteInput(cmd, taken);
+  if (gate != en_InputGate::NONE && !DescribePress(cmd).empty() && InputGateLogOn()) LogHeldPress(gate, cmd);
+  return taken;
+}
+
+en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
+  taken = true;
   // While paused without a panel the game swallows everything; only Pause resumes.
   if (m_paused && !IsMenuOpen()) {
-    if (IsKey(cmd) && cmd.key == base::key::Pause) m_paused = false;
-    return true;
+    if (!IsKey(cmd) || cmd.key != base::key::Pause) return en_InputGate::PAUSED;
+    m_paused = false;
+    return en_InputGate::NONE;
   }
-  if (cl_VideoController* video = cl_VideoController::GetInstance(); video && video->ProcessInput(cmd)) return true;
-  // A held game takes every command, also during its fades, when it uses none of them.
+  if (cl_VideoController* video = cl_VideoController::GetInstance(); video && video->ProcessInput(cmd))
+    return en_InputGate::NONE;
+  // A held game takes every command, also during its fades, when it uses none of them. While it
+  // runs, a press it passes by may still be its own: it may act on the release.
   if (m_minigames && m_minigames->IsRunning()) {
     m_minigames->ProcessInput(cmd);
-    return true;
+    return m_minigames->GetState() == cl_MinigameManager::Running ? en_InputGate::NONE : en_InputGate::MINIGAME;
   }
-  if (m_diary && m_diary->IsVisible()) return m_diary->ProcessInput(cmd);
+  if (m_diary && m_diary->IsVisible()) {
+    taken = m_diary->ProcessInput(cmd);
+    return en_InputGate::NONE;
+  }
   // A name being typed takes every key: the developer and menu keys are letters and digits too.
   if (IsKey(cmd) && m_gameGUI) {
     if (base::cl_Window* typing = base::GetTypingFocus(); typing && typing->GetGUI() == m_gameGUI.get()) {
       m_gameGUI->ProcessInput(cmd);
-      return true;
+      return en_InputGate::NONE;
     }
   }
   if (m_actionQueue.IsInCutscene() && IsKey(cmd) && cmd.key == base::key::Escape) {
     m_actionQueue.SkipSequence();
-    return true;
+    return en_InputGate::NONE;
   }
-  if (IsKey(cmd) && Debug_KeysEnabled && ProcessDeveloperKey(cmd)) return true;
-  if (IsKey(cmd) && !IsMenuOpen() && ProcessScreenshotAndPauseKeys(cmd)) return true;
+  if (IsKey(cmd) && Debug_KeysEnabled && ProcessDeveloperKey(cmd)) return en_InputGate::NONE;
+  if (IsKey(cmd) && !IsMenuOpen() && ProcessScreenshotAndPauseKeys(cmd)) return en_InputGate::NONE;
   if (LodEditModeOn() && IsKey(cmd)) {
     ProcessLodKeys(cmd);  // and no pick: the developer is choosing a level, not clicking
   } else {
     PickUnderMouse(cmd);
   }
-  if (m_gameGUI && m_gameGUI->ProcessInput(cmd)) return true;
+  if (m_gameGUI && m_gameGUI->ProcessInput(cmd))
+    return m_gameGUI->GetModalWindows().empty() ? en_InputGate::NONE : en_InputGate::MODAL;
   // After the game GUI, so that a key its panels use toggles nothing.
-  if (HandleEditorToggleKeys(cmd)) return true;
+  if (HandleEditorToggleKeys(cmd)) return en_InputGate::NONE;
   // A running sequence takes every command; a click that aborts it goes on, so the same click walks.
-  const cl_ClickRules::st_Taken taken = m_clicks.Take(cmd.type, m_paused);
-  if (taken.consumed) return true;
-  if (cl_TokenBar* bar = GetTokenBar(); bar && bar->IsDragging()) return false;
-  if (m_interfaceBar && m_interfaceBar->ProcessInput(cmd)) return true;
-  if (m_dialogCtrl.IsActive()) return false;
-  if (IsKey(cmd)) return ProcessMenuKeys(cmd);
-  ProcessWorldClick(cmd, taken.aborted);
-  return false;
+  const cl_ClickRules::st_Taken clicks = m_clicks.Take(cmd.type, m_paused);
+  if (clicks.consumed) return en_InputGate::SEQUENCE;
+  taken = false;
+  if (cl_TokenBar* bar = GetTokenBar(); bar && bar->IsDragging()) return en_InputGate::TOKENS_MOVE;
+  if (m_interfaceBar && m_interfaceBar->ProcessInput(cmd)) {
+    taken = true;
+    return en_InputGate::NONE;
+  }
+  if (m_dialogCtrl.IsActive()) return en_InputGate::TALK;
+  if (IsKey(cmd)) {
+    taken = ProcessMenuKeys(cmd);
+    return en_InputGate::NONE;
+  }
+  ProcessWorldClick(cmd, clicks.aborted);
+  return en_InputGate::NONE;
 }
 
 bool cl_Session::ProcessDeveloperKey(const base::ICMD& cmd) {

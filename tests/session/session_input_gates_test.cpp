@@ -1,0 +1,137 @@
+// The developer's record of the input gates (QUILLANE_INPUT_GATES): each press a gate holds back
+// writes one line naming that gate and the state that closes it; a press the game acts on, and
+// every press without the switch, writes none.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/app/KeyCode.h"
+#include "base/gui/GUI.h"
+#include "quillane/gui/GameGUI.h"
+#include "quillane/hud/TokenBar.h"
+#include "quillane/minigames/Minigame.h"
+#include "quillane/minigames/MinigameManager.h"
+#include "quillane/session/Session.h"
+#include "session_input_fixture.h"
+#include "support/EngineLogCapture.h"
+
+namespace quillane {
+namespace {
+
+// A game that starts, uses no command and never finishes.
+class cl_DeafGame : public i_Minigame {
+ public:
+  static i_Minigame* Make() { return new cl_DeafGame; }
+  using i_Minigame::Init;
+  bool Init(base::Variant*, bool) override { return true; }
+  void End() override {}
+  bool IsFinished() override { return false; }
+  bool HandleInput(base::ICMD&) override { return false; }
+  bool Compile(const char*) override { return true; }
+  void Render(float, float) override {}
+};
+
+class SessionInputGates : public sessiontest::SessionInputTest {
+ protected:
+  void SetUp() override {
+    m_extraConfig = "<Debug NoMinigames=\"0\"/>";  // the held mini-game is one of the gates
+    setenv("QUILLANE_INPUT_GATES", "1", 1);
+    SessionInputTest::SetUp();
+  }
+  void TearDown() override {
+    unsetenv("QUILLANE_INPUT_GATES");
+    SessionInputTest::TearDown();
+  }
+  // The "Input:" lines one press wrote.
+  std::vector<std::string> LinesOf(int type, uint8_t key = 0) {
+    testsupport::LogCapture log;
+    if (type == base::ICMD::KEY_PRESSED)
+      Key(key);
+    else
+      Press(type, FloorPoint(0.0f, 100.0f));
+    Settle();  // its click comes now: the next press is no double click, nor does its click land later
+    std::vector<std::string> lines;
+    m_lastLog = log.text("\n");
+    for (const std::string& line : log.get())
+      if (line.rfind("Input: ", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  // Exactly one line, naming the gate and carrying the state's words.
+  void ExpectHeld(int type, uint8_t key, const std::string& gate, const std::string& state) {
+    const std::vector<std::string> lines = LinesOf(type, key);
+    ASSERT_EQ(lines.size(), 1u) << gate << ": press " << type << " key " << int(key) << "\n" << m_lastLog;
+    EXPECT_NE(lines[0].find("held back by " + gate + ":"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(state), std::string::npos) << lines[0];
+  }
+
+  std::string m_lastLog;  // everything the last press wrote, for a failure's message
+};
+
+TEST_F(SessionInputGates, EveryHeldPressNamesItsGateAndNoOtherPressWritesALine) {
+  // The pause: a click and a key are held, Pause itself acts.
+  m_session->SetPaused(true);
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the pause", "only Pause resumes");
+  ExpectHeld(base::ICMD::KEY_PRESSED, 'J', "the pause", "only Pause resumes");
+  EXPECT_TRUE(LinesOf(base::ICMD::KEY_PRESSED, base::key::Pause).empty());
+  ASSERT_FALSE(m_session->IsPaused());
+
+  // A message box.
+  cl_GameGUI* gui = m_session->GetGameGUI();
+  auto* box = new base::cl_Panel();
+  box->m_Label = "QuitBox";
+  gui->AddChild(box);
+  gui->AddModalWindow(box);
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "shown: \"QuitBox\"");
+  gui->CloseWindow(box);
+
+  // The running sequence, with its script and what it waits for: the press is held for its click.
+  StartTrigger("shelf");
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the running sequence",
+             "STATE_SEQUENCE_RUNNING, scene script Scenes/Office.lua:OnTrigger_shelf, dialogue script none, cutscene no, 1 actions, "
+             "first foreground \"sleep\"");
+  m_session->GetActionQueue().Abort();
+  Step();
+  ASSERT_FALSE(m_session->GetActionQueue().IsBusy());
+
+  // A token in motion: its label, its queue's front record and its progress.
+  cl_TokenBar* bar = m_session->GetTokenBar();
+  ASSERT_NE(bar, nullptr);
+  bar->AddToken(600.0f, 200.0f, "T1_Ledger", true);
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a token in motion", "T1_Ledger state 2, 4 queued, front appear at ");
+  for (int i = 0; i < 100 && bar->IsAnimating(); ++i) Step();
+  ASSERT_FALSE(bar->IsAnimating());
+
+  // The talk's own gate, with its partner and the calls still out.
+  cl_DialogCtrl& talk = m_session->GetDialogCtrl();
+  talk.m_bActive = true;
+  talk.m_Partner = "Odo";
+  ExpectHeld(base::ICMD::KEY_PRESSED, base::key::Escape, "the talk",
+             "a talk takes only its topics (partner Odo, 0 dialogue calls pending");
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the talk", "the bar takes tokens: ");
+  talk.m_bActive = false;
+
+  // A held mini-game during its fade-in; once it runs, a press is the game's (it may act on the release).
+  cl_MinigameManager* games = m_session->GetMinigameManager();
+  games->Register("Deaf", "", &cl_DeafGame::Make);
+  ASSERT_TRUE(games->Start("Deaf", nullptr, false));
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the held mini-game", "\"Deaf\" fading in");
+  for (int i = 0; i < 100 && games->GetState() != cl_MinigameManager::Running; ++i) Step();
+  ASSERT_EQ(games->GetState(), cl_MinigameManager::Running);
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN).empty());
+  games->Shutdown();
+
+  // A press the game acts on: the floor click walks, and no line is written.
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN).empty());
+  EXPECT_NE(m_player->state, cl_MovementCtrl::STATE_IDLE) << "the floor click did not walk";
+}
+
+TEST_F(SessionInputGates, WithoutTheSwitchNoPressWritesALine) {
+  unsetenv("QUILLANE_INPUT_GATES");
+  m_session->SetPaused(true);
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN).empty());
+  EXPECT_TRUE(LinesOf(base::ICMD::KEY_PRESSED, 'J').empty());
+}
+
+}  // namespace
+}  // namespace quillane
