@@ -24,6 +24,7 @@
 #include "quillane/hud/TokenBar.h"
 #include "quillane/menu/LoadSavePanel.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/session/InventoryTokens.h"
 #include "quillane/session/Session.h"
 #include "quillane/session/SessionInterface.h"
 #include "quillane/session/Stage.h"
@@ -204,6 +205,48 @@ TEST_F(SessionInterface, ATopicLostAtTheEndOfItsScriptLetsTheEndChatCloseTheDial
   dialog.ProcessEvent(click);
   EXPECT_EQ(LinesAfter("odo: "), (std::vector<std::string>{"ferry", "bye"}));
   EXPECT_FALSE(dialog.IsActive());
+}
+
+// A last topic that gives an item still lets the end-chat close the talk, however the item comes
+// (flying from the partner, from the partner named by no target, or straight into the inventory):
+// it stands in the bar but the talk does not offer it. An item the partner does take keeps the
+// talk open, as a topic would. Each talk runs Startup, which counts the rounds: odd ones give the
+// item Odo does not take, even ones the item he takes.
+TEST_F(SessionInterface, AnItemGivenByTheLastTopicLeavesTheEndChatToCloseTheDialogue) {
+  Write("Scripts/Dialogs/Odo.lua",
+        "local round = 0\n"
+        "function Startup()\n  round = round + 1\nend\n"
+        "function Check_T6_Ferry()\n  return 1\nend\n"
+        "function Play_T6_Ferry()\n  Debugout(\"odo: ferry\")\n  LooseToken(\"T6_Ferry\")\n"
+        "  local way = 0\n  if round > 2 then\n    way = 1\n  end\n  if round > 4 then\n    way = 2\n  end\n"
+        "  if way == 0 then\n    AcquireToken(\"T1_Pass\", true, \"Odo\")\n"
+        "  elseif way == 1 then\n    AcquireToken(\"T1_Pass\", true)\n"
+        "  else\n    AcquireToken(\"T1_Pass\", true, \"inventory\")\n  end\nend\n"
+        "function Check_T1_Pass()\n  if round == 2 or round == 4 or round == 6 then\n    return 1\n  end\n  return 0\nend\n"
+        "function Check_T6_EndChat()\n  return 1\nend\n"
+        "function Play_T6_EndChat()\n  Debugout(\"odo: bye\")\n  EndDialog()\nend\n");
+  cl_DialogCtrl& dialog = m_session->GetDialogCtrl();
+  for (const char* way : {"from Odo", "from the partner by no target", "into the inventory"}) {
+    for (const bool taken : {false, true}) {
+      SCOPED_TRACE(std::string("the pass given ") + way + (taken ? ", Odo takes it" : ", Odo does not take it"));
+      dialog.Start("Odo", nullptr);
+      ASSERT_EQ(BarLabels(), (std::vector<std::string>{"T6_EndChat", "T6_Ferry"}));
+      const size_t before = LinesAfter("odo: ").size();
+      base::Variant click;
+      click.set_element("ButtonPressed");
+      click.attribute("ctrl_label")->set_string("T6_Ferry");
+      dialog.ProcessEvent(click);
+      std::vector<std::string> said = LinesAfter("odo: ");
+      said.erase(said.begin(), said.begin() + static_cast<std::ptrdiff_t>(before));
+      EXPECT_EQ(said, taken ? std::vector<std::string>{"ferry"} : (std::vector<std::string>{"ferry", "bye"}));
+      EXPECT_EQ(dialog.IsActive(), taken);
+      EXPECT_EQ(GetTokenCount("T1_Pass"), 1);
+      if (dialog.IsActive()) dialog.Stop();
+      // The next talk starts from the same inventory.
+      LoseTokenFromInventory("T1_Pass", false);
+      AcquireTokenDirect("T6_Ferry");
+    }
+  }
 }
 
 // The topic being played stays the current token while the bar asks the partner about the

@@ -262,10 +262,11 @@ int cl_TokenBar::CountDragged() const {
   return n;
 }
 
-int cl_TokenBar::CountStaying() const {
+int cl_TokenBar::CountStaying(bool (*counts)(const char* label)) const {
   int n = 0;
   for (base::cl_Window* w : m_Children) {
     const cl_Token* token = AsToken(w);
+    if (counts && !counts(token->m_Label.c_str())) continue;
     const auto& queue = token->GetAnimations();
     const bool leaving = token->GetState() == cl_Token::STATE_REMOVED ||
                          std::any_of(queue.begin(), queue.end(),

@@ -284,6 +284,16 @@ bool CanUseToken(const char* token) {
   return CallTokenHandler(GetSession()->GetDialogCtrl().m_Partner.c_str(), token);
 }
 
+bool IsTalkToken(const char* token) {
+  if (!token) return false;
+  if (Same(token, cl_TokenBar::kEndChatToken)) return true;
+  tTokenLabel category;
+  if (!FindTokenDefinition(token, &category)) return false;
+  if (Same(category.c_str(), kDialogTokens)) return true;
+  cl_Session* session = GetSession();
+  return session && IsInDialogue() && CallTokenHandler(session->GetDialogCtrl().m_Partner.c_str(), token);
+}
+
 bool CheckTokenOnTarget(const char* target, const char* token) {
   cl_Session* session = GetSession();
   if (!session) return false;

@@ -53,6 +53,9 @@ base::tVector2<float> GetTokenFlyInStart(base::tVector2<float> p, int n, const b
 // The player may pick the token up: it is shown in the bar and, outside a dialogue, an item;
 // in a dialogue the partner's check decides.
 bool CanUseToken(const char* token);
+// The running talk offers the token: the end-chat token, a topic, or an item its partner's check
+// takes. An item given during the talk stands in the bar without being one of them.
+bool IsTalkToken(const char* token);
 // A drop of token on target is accepted: in a dialogue exactly on the partner, otherwise when
 // one of the three check stages accepts.
 bool CheckTokenOnTarget(const char* target, const char* token);

@@ -222,12 +222,14 @@ void InstallInterfaceServices() {
   diary.ShowInterfaceBar = &ShowInterfaceBar;
   diary.GetMissionValue = &GetMissionValue;
   // The dialogue's automatic end-chat counts the bar's tokens that stay (a topic lost at the end
-  // of its script is still fading out) and takes the last one away.
+  // of its script is still fading out) and takes the last one away. It counts what the talk
+  // offers: an item given in the talk flies into the bar too, and counted, it kept a talk with
+  // nothing left to say open, where every click but a drop of its end-chat token is ignored.
   st_DialogTokenBar& dialogBar = cl_DialogCtrl::TokenBar();
   dialogBar.GetTokenCount = [] {
     cl_Session* session = GetSession();
     cl_TokenBar* bar = session ? session->GetTokenBar() : nullptr;
-    return bar ? bar->CountStaying() : 0;
+    return bar ? bar->CountStaying(&IsTalkToken) : 0;
   };
   dialogBar.RemoveTokenAnimated = [](const char* label) {
     cl_Session* session = GetSession();
