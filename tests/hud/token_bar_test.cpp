@@ -3,6 +3,7 @@
 // removals that leave no pointer behind, the pending action and the token order in the game state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -523,7 +524,9 @@ TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
       const char* label = labels[pick(std::size(labels))];
       const int kind = static_cast<int>(pick(17));
       done.push_back(std::to_string(kind) + " " + label);
-      float x = static_cast<float>(pick(1024)), y = static_cast<float>(pick(768));
+      // Where the pointer is, and where a token may fly in from: also far off or no number.
+      const int px = static_cast<int>(pick(1024)), py = static_cast<int>(pick(768));
+      float x = static_cast<float>(px), y = static_cast<float>(py);
       if (pick(4) == 0) (pick(2) == 0 ? x : y) = starts[pick(std::size(starts))];
       switch (kind) {
         case 0: case 1: case 2: m_bar.Update(steps[pick(std::size(steps))]); break;
@@ -535,15 +538,17 @@ TEST_F(TokenBarTest, RandomCallSequencesAlwaysComeToRest) {
         case 8: m_bar.SetTokenVisible(label, pick(2) == 0, pick(2) == 0); break;
         case 9: m_bar.SyncMode(true); break;
         case 10:
-          if (cl_Token* t = m_bar.FindToken(label)) ClickAt(t->m_Rect.x + 32.0f, t->m_Rect.y + 32.0f);
+          // A token flying from far off or from no number is not where a pointer can be.
+          if (cl_Token* t = m_bar.FindToken(label); t && std::fabs(t->m_Rect.x) < 1e6f && std::fabs(t->m_Rect.y) < 1e6f)
+            ClickAt(t->m_Rect.x + 32.0f, t->m_Rect.y + 32.0f);
           break;
-        case 11: ClickAt(x, y); break;
+        case 11: ClickAt(static_cast<float>(px), static_cast<float>(py)); break;
         case 12: m_bar.CancelDrag(pick(2) == 0); break;
         case 15: m_bar.Layout(); break;
         case 16: m_bar.AnimatedLayout(); break;
         case 13:
-          Send(m_bar, Cmd(base::ICMD::RIGHT_DOWN, int(x), int(y)));
-          Send(m_bar, Cmd(base::ICMD::RIGHT_UP, int(x), int(y)));
+          Send(m_bar, Cmd(base::ICMD::RIGHT_DOWN, px, py));
+          Send(m_bar, Cmd(base::ICMD::RIGHT_UP, px, py));
           break;
         default: m_bar.SetPendingAction(new cl_CountingEvent(runs, deletes)); break;
       }
