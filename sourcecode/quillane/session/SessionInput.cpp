@@ -45,7 +45,7 @@ bool LodEditModeOn() {
 bool cl_Session::ProcessInput(base::ICMD& cmd) {
   bool taken = false;
   const en_InputGate gate = RouteInput(cmd, taken);
-  if (gate != en_InputGate::NONE && !DescribePress(cmd).empty() && InputGateLogOn()) LogHeldPress(gate, cmd);
+  if (gate != en_InputGate::NONE && InputGateLogOn() && !DescribePress(cmd).empty()) LogHeldPress(gate, cmd);
   return taken;
 }
 
