@@ -148,10 +148,12 @@ endfunction()
 #   unit    a reader, writer, parser, the VM or a subsystem on its own: seconds each;
 #   road    a whole-game road: a play file, a demo scene, a mini-game or an editor played through;
 #   window  the built program in a virtual X display, driven by X events.
-# The sanitizer build registers the unit tests and only the roads named SANITIZED: memory faults
-# hide in readers and writers, and in what the game does over a long play (every .play road and
-# the restless player's long plays are named, and run there only); the other roads drive the
-# same code again.
+# The sanitizer build registers the unit tests but those named RELEASE_UNITS, and only the roads
+# named SANITIZED: memory faults hide in readers and writers, and in what the game does over a long
+# play (every .play road and the restless player's long plays are named, and run there only); the
+# other roads drive the same code again. RELEASE_UNITS name unit tests that play the game frame by
+# frame through the software renderer (a scene edited, a mini-game or a talk played): under the
+# sanitizers they cost most of the test stage and check the code the .play roads play there.
 # Its tests' guards and processor-time budgets are QUILLANE_TEST_TIME_FACTOR times the release
 # build's, since every step there takes several times the work.
 if(QUILLANE_SANITIZE)
@@ -184,15 +186,16 @@ function(quillane_test_compile_options target)
 endfunction()
 
 # quillane_test(NAME LIBS... [KIND unit|road|window] [ROAD patterns...] [WINDOW patterns...]
-#               [SANITIZED patterns...] [ONE_AT_A_TIME] [TIMEOUT SECONDS]): one GoogleTest program from
-# every .cpp in the current folder, its tests of KIND (unit) but for those matching the GoogleTest
-# patterns after ROAD and WINDOW ("Suite.*", "Suite.Test"). SANITIZED: roads that run in the
-# sanitizer build instead. ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
+#               [SANITIZED patterns...] [RELEASE_UNITS patterns...] [ONE_AT_A_TIME] [TIMEOUT SECONDS]):
+# one GoogleTest program from every .cpp in the current folder, its tests of KIND (unit) but for
+# those matching the GoogleTest patterns after ROAD and WINDOW ("Suite.*", "Suite.Test").
+# SANITIZED: roads that run in the sanitizer build instead. RELEASE_UNITS: unit tests that run in
+# the release build only. ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
 # at its pace, so they run one after the other, beside other programs' tests.
 # Each test runs under the watchdog (tests/support/TestWatch.cpp), which ends it when it hangs, with
 # the processor-time budget of its kind (unit, road or window).
 function(quillane_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME" "KIND" "ROAD;WINDOW;SANITIZED" ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME" "KIND" "ROAD;WINDOW;SANITIZED;RELEASE_UNITS" ${ARGN})
   list(JOIN T_ROAD ":" T_ROAD)
   list(JOIN T_WINDOW ":" T_WINDOW)
   list(JOIN T_SANITIZED ":" T_SANITIZED)
@@ -233,6 +236,9 @@ function(quillane_test name)
   endif()
   if(T_KIND STREQUAL "unit")
     set(others ${T_ROAD} ${T_WINDOW})
+    if(QUILLANE_SANITIZE)
+      list(APPEND others ${T_RELEASE_UNITS})
+    endif()
     list(JOIN others ":" others)
     if(others)
       list(APPEND kinds "unit|-${others}")

@@ -3,10 +3,10 @@
 #   build/           release with warnings as errors: every test (unit, road, window), tools, every
 #                    library file compiled alone (`source_check`; benchmarks are built where they
 #                    are run: the target `benchmarks`)
-#   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests and
-#                    the roads marked for it again (every .play road and the restless player's
-#                    long plays among them), and the libFuzzer targets, each run over its seed
-#                    corpus for a few seconds
+#   build-sanitize/  clang with AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests again
+#                    but those that play the game frame by frame, and the roads marked for it
+#                    (every .play road and the restless player's long plays among them), and the
+#                    libFuzzer targets, each run over its seed corpus for a few seconds
 # At its end it prints each stage's wall time and the user and system processor seconds of what it
 # ran (a slow machine stretches the one, a heavier suite both), and, for each test stage, the
 # machine's load and its slowest tests with the processor time each used against its budget.
