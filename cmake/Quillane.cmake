@@ -171,8 +171,13 @@ function(quillane_test_compile_options target)
   target_link_libraries(${target} PRIVATE GTest::gtest quillane_warnings)
   target_compile_options(${target} PRIVATE -g1)
   # The product the tests call keeps its own optimisation; the test code itself, thin calls into it,
-  # runs about as fast unoptimised and compiles in two thirds of the time it takes at -O1.
-  target_compile_options(${target} PRIVATE -Og)
+  # runs about as fast unoptimised and compiles in two thirds of the time it takes at -O1; with the
+  # sanitizers' checks in it, in less than half the time at -O0 than at -Og.
+  if(QUILLANE_SANITIZE OR QUILLANE_FUZZ)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   if(QUILLANE_FUZZ)
     # The fuzzers learn from the coverage of the product they call; in test code it would only cost
     # compile time and run time.
