@@ -33,8 +33,8 @@ function(quillane_compiled_alone lib out)
 endfunction()
 
 # quillane_own_header(SOURCE OUT): the header beside SOURCE with its name (Foo.h for Foo.cpp), or
-# nothing. The source check reads it first, on its own, and again where the file includes it: what
-# the header check would have found in it, a missing include or a missing guard, fails there.
+# nothing. The source check reads it first, on its own, and a second time: what the header check
+# would have found in it, a missing include or a missing guard, fails there.
 function(quillane_own_header source out)
   get_filename_component(dir ${source} DIRECTORY)
   get_filename_component(stem ${source} NAME_WLE)
