@@ -191,16 +191,18 @@ function(quillane_test_compile_options target)
 endfunction()
 
 # quillane_test(NAME LIBS... [KIND unit|road|window] [ROAD patterns...] [WINDOW patterns...]
-#               [SANITIZED patterns...] [RELEASE_UNITS patterns...] [ONE_AT_A_TIME] [TIMEOUT SECONDS]):
+#               [SANITIZED patterns...] [RELEASE_UNITS patterns...] [OWN_PROCESS suites...] [ONE_AT_A_TIME]
+#               [TIMEOUT SECONDS]):
 # one GoogleTest program from every .cpp in the current folder, its tests of KIND (unit) but for
 # those matching the GoogleTest patterns after ROAD and WINDOW ("Suite.*", "Suite.Test").
 # SANITIZED: roads that run in the sanitizer build instead. RELEASE_UNITS: unit tests that run in
-# the release build only. ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
+# the release build only. OWN_PROCESS: unit suites that share a process with no other suite, since
+# they set up what a process reads once (the software renderer's threads). ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
 # at its pace, so they run one after the other, beside other programs' tests.
 # Each test runs under the watchdog (tests/support/TestWatch.cpp), which ends it when it hangs, with
 # the processor-time budget of its kind (unit, road or window).
 function(quillane_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME" "KIND" "ROAD;WINDOW;SANITIZED;RELEASE_UNITS" ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME" "KIND" "ROAD;WINDOW;SANITIZED;RELEASE_UNITS;OWN_PROCESS" ${ARGN})
   list(JOIN T_ROAD ":" T_ROAD)
   list(JOIN T_WINDOW ":" T_WINDOW)
   list(JOIN T_SANITIZED ":" T_SANITIZED)
@@ -293,14 +295,14 @@ function(quillane_test name)
       set(cost 200)
     endif()
     if(label STREQUAL "unit")
-      # A few tests of one suite per process (cmake/TestBatches.cmake): a process's start (the
+      # Several tests per process (cmake/TestBatches.cmake): a process's start (the
       # game's programs load some 160 shared libraries; an instrumented one also sets up its
       # sanitizers and checks for leaks at its end) costs more than most unit tests.
       set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${label}_batches_include.cmake)
       string(CONCAT content
         "include(\"${QUILLANE_ROOT}/cmake/TestBatches.cmake\")\n"
         "quillane_add_test_batches(test_${name} \"$<TARGET_FILE:test_${name}>\" \"${QUILLANE_TEST_WATCH}\" "
-        "[==[${filter}]==] \"${CMAKE_CURRENT_BINARY_DIR}\" LP_NUM_THREADS=0 test_${name}_${label} "
+        "[==[${filter}]==] \"${CMAKE_CURRENT_BINARY_DIR}\" LP_NUM_THREADS=0 test_${name}_${label} \"${T_OWN_PROCESS}\" "
         "LABELS ${label} COST ${cost} ENVIRONMENT_MODIFICATION QUILLANE_TEST_KIND=set:${label} ${lock})\n")
       file(GENERATE OUTPUT ${include} CONTENT "${content}")
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
