@@ -378,13 +378,16 @@ function(quillane_bench name)
 endfunction()
 
 # quillane_fuzz(NAME SOURCE LIBS...): a libFuzzer target; its seed corpus is fuzz/corpus/NAME.
-# The target `fuzz_targets` builds them all and only what they need.
+# Every target is linked into one program, quillane-fuzz (fuzz/CMakeLists.txt): one link of the
+# instrumented product in place of one for each target. fuzz_NAME is the target's objects, its
+# source compiled alone (names private to a file stay private) with libFuzzer's two entry points
+# renamed to NAME's own; the program picks a target by the name it was started as,
+# bin/fuzz_NAME, a link to it.
 function(quillane_fuzz name source)
-  add_executable(fuzz_${name} ${source})
+  add_library(fuzz_${name} OBJECT ${source})
+  set_target_properties(fuzz_${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(fuzz_${name} PRIVATE ${ARGN} quillane_test_support)
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  if(NOT TARGET fuzz_targets)
-    add_custom_target(fuzz_targets)
-  endif()
-  add_dependencies(fuzz_targets fuzz_${name})
+  target_compile_definitions(fuzz_${name} PRIVATE LLVMFuzzerTestOneInput=quillane_fuzz_one_${name}
+    LLVMFuzzerInitialize=quillane_fuzz_init_${name})
+  set_property(GLOBAL APPEND PROPERTY QUILLANE_FUZZ_TARGETS ${name})
 endfunction()
