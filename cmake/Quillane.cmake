@@ -191,18 +191,16 @@ function(quillane_test_compile_options target)
 endfunction()
 
 # quillane_test(NAME LIBS... [KIND unit|road|window] [ROAD patterns...] [WINDOW patterns...]
-#               [SANITIZED patterns...] [RELEASE_UNITS patterns...] [OWN_PROCESS suites...] [ONE_AT_A_TIME]
-#               [TIMEOUT SECONDS]):
+#               [SANITIZED patterns...] [RELEASE_UNITS patterns...] [OWN_PROCESS suites...] [TIMEOUT SECONDS]):
 # one GoogleTest program from every .cpp in the current folder, its tests of KIND (unit) but for
 # those matching the GoogleTest patterns after ROAD and WINDOW ("Suite.*", "Suite.Test").
 # SANITIZED: roads that run in the sanitizer build instead. RELEASE_UNITS: unit tests that run in
 # the release build only. OWN_PROCESS: unit suites that share a process with no other suite, since
-# they set up what a process reads once (the software renderer's threads). ONE_AT_A_TIME: its tests drive a whole program in a real window, or a sound card
-# at its pace, so they run one after the other, beside other programs' tests.
+# they set up what a process reads once (the software renderer's threads).
 # Each test runs under the watchdog (tests/support/TestWatch.cpp), which ends it when it hangs, with
 # the processor-time budget of its kind (unit, road or window).
 function(quillane_test name)
-  cmake_parse_arguments(T "ONE_AT_A_TIME" "KIND" "ROAD;WINDOW;SANITIZED;RELEASE_UNITS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "" "KIND" "ROAD;WINDOW;SANITIZED;RELEASE_UNITS;OWN_PROCESS" ${ARGN})
   list(JOIN T_ROAD ":" T_ROAD)
   list(JOIN T_WINDOW ":" T_WINDOW)
   list(JOIN T_SANITIZED ":" T_SANITIZED)
@@ -277,22 +275,17 @@ function(quillane_test name)
   include(GoogleTest)
   # The software renderer draws on the test's own thread: tests already run side by side, and its
   # worker threads, still exiting when the leak checker stops the process, can crash that checker.
-  set(lock)
-  if(T_ONE_AT_A_TIME)
-    set(lock RESOURCE_LOCK test_${name})
-  endif()
   foreach(kind ${kinds})
     string(REPLACE "|" ";" kind "${kind}")
     list(GET kind 0 label)
     list(GET kind 1 filter)
-    # CTest starts the costliest first: the long roads and the chain of one-at-a-time tests then
-    # overlap the many short ones instead of trailing after them.
+    # CTest starts the costliest first: the window tests, then the roads, overlap the many short
+    # ones instead of trailing after them.
     set(cost 0)
-    if(NOT label STREQUAL "unit")
-      set(cost 100)
-    endif()
-    if(T_ONE_AT_A_TIME)
+    if(label STREQUAL "window")
       set(cost 200)
+    elseif(NOT label STREQUAL "unit")
+      set(cost 100)
     endif()
     if(label STREQUAL "unit")
       # Several tests per process (cmake/TestBatches.cmake): a process's start (the
@@ -303,7 +296,7 @@ function(quillane_test name)
         "include(\"${QUILLANE_ROOT}/cmake/TestBatches.cmake\")\n"
         "quillane_add_test_batches(test_${name} \"$<TARGET_FILE:test_${name}>\" \"${QUILLANE_TEST_WATCH}\" "
         "[==[${filter}]==] \"${CMAKE_CURRENT_BINARY_DIR}\" LP_NUM_THREADS=0 test_${name}_${label} \"${T_OWN_PROCESS}\" "
-        "LABELS ${label} COST ${cost} ENVIRONMENT_MODIFICATION QUILLANE_TEST_KIND=set:${label} ${lock})\n")
+        "LABELS ${label} COST ${cost} ENVIRONMENT_MODIFICATION QUILLANE_TEST_KIND=set:${label})\n")
       file(GENERATE OUTPUT ${include} CONTENT "${content}")
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
     else()
@@ -312,7 +305,7 @@ function(quillane_test name)
       gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 1200 TEST_FILTER "${filter}"
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TEST_LIST test_${name}_${label}
         PROPERTIES LABELS ${label} COST ${cost} ENVIRONMENT LP_NUM_THREADS=0
-        ENVIRONMENT_MODIFICATION QUILLANE_TEST_KIND=set:${label} ${lock})
+        ENVIRONMENT_MODIFICATION QUILLANE_TEST_KIND=set:${label})
     endif()
     quillane_test_time_limit(test_${name}_${label})
   endforeach()
