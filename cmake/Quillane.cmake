@@ -168,7 +168,13 @@ set(QUILLANE_TEST_WATCH ${CMAKE_BINARY_DIR}/bin/quillane-test-watch)
 # (tests/CMakeLists.txt makes them once for all): line tables only, which is what a failure's
 # backtrace needs, for much less to compile and link than full debug information.
 function(quillane_test_compile_options target)
-  target_link_libraries(${target} PRIVATE GTest::gtest quillane_warnings)
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  quillane_test_code_options(${target})
+endfunction()
+
+# The same options without GoogleTest: code that calls the product as a test does (a fuzz target).
+function(quillane_test_code_options target)
+  target_link_libraries(${target} PRIVATE quillane_warnings)
   target_compile_options(${target} PRIVATE -g1)
   # The product the tests call keeps its own optimisation; the test code itself, thin calls into it,
   # runs about as fast unoptimised and compiles in two thirds of the time it takes at -O1; with the
@@ -380,6 +386,10 @@ function(quillane_fuzz name source)
   add_library(fuzz_${name} OBJECT ${source})
   set_target_properties(fuzz_${name} PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(fuzz_${name} PRIVATE ${ARGN} quillane_test_support)
+  # The product the target calls carries the coverage the fuzzer learns from; the target's own
+  # file, a thin caller like a test's, is compiled as test files are, on their precompiled headers.
+  quillane_test_code_options(fuzz_${name})
+  target_precompile_headers(fuzz_${name} REUSE_FROM quillane_test_pch)
   target_compile_definitions(fuzz_${name} PRIVATE LLVMFuzzerTestOneInput=quillane_fuzz_one_${name}
     LLVMFuzzerInitialize=quillane_fuzz_init_${name})
   set_property(GLOBAL APPEND PROPERTY QUILLANE_FUZZ_TARGETS ${name})
