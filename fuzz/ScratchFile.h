@@ -51,9 +51,9 @@ struct st_InScratchFolder {
     static std::string folder = [name] {
       std::error_code ec;
       const std::filesystem::path made = RunFolder() / name;
-      const bool ok =
+      const bool created =
           !RunFolder().empty() && getcwd(home, sizeof home) && std::filesystem::create_directories(made, ec);
-      return ok ? made.string() : std::string();
+      return created ? made.string() : std::string();
     }();
     m_home = home;
     ok = !folder.empty() && chdir(folder.c_str()) == 0;
