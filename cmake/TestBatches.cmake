@@ -15,9 +15,8 @@ set(QUILLANE_TEST_BATCHES_RULE "${CMAKE_CURRENT_LIST_FILE}")
 # quillane_add_test_batches(TARGET PROGRAM WATCHDOG FILTER DIR ENVIRONMENT LIST ALONE [PROPERTIES...]):
 # the tests of PROGRAM that FILTER (GoogleTest's) selects, registered in batches, each with
 # ENVIRONMENT and the PROPERTIES given, a suite of the list ALONE in batches of its own; LIST names
-# the variable that gets the batches' names. The
-# program is listed again only when it (or this file) is newer than the batches written from its
-# last listing with that filter.
+# the variable that gets the batches' names. The program is listed again only when it (or this
+# file) is newer than the batches written from its last listing with that filter.
 function(quillane_add_test_batches target program watchdog filter dir environment list alone)
   if(NOT EXISTS "${program}")
     add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)  # CTest reports it as not run
@@ -55,7 +54,10 @@ function(quillane_add_test_batches target program watchdog filter dir environmen
         endif()
       endif()
     endforeach()
-    # Each test's batch in order; a suite records the batches it spans, which name its part.
+    # Each test's batch in order; a suite records the batches it spans, which name its part. A batch
+    # counted full (filled at QUILLANE_TESTS_PER_BATCH) is left for a new one at the next test: a
+    # suite kept alone fills the one in hand before its first test (unless it is still empty) and
+    # its own after its last.
     set(batch 0)
     set(filled 0)
     set(batch_0_suites)

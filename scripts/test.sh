@@ -108,9 +108,9 @@ export scratch="$report/fuzz"
 export TMPDIR="$scratch/tmp"
 # One target per core at a time; libFuzzer writes new inputs into the first (scratch) folder,
 # so the checked-in seed corpus stays as it is. Each runs for 2 s (a smoke run over its seeds; the
-# long runs are a developer's) under the tests' watchdog, which
-# ends one that hangs (libFuzzer's own limit per input, a span of the wall clock, is off), and an
-# input it was working on is written to the log.
+# long runs are a developer's) under the tests' watchdog, which ends one that hangs (libFuzzer's own
+# limit per input, a span of the wall clock, is off), and an input it was working on is written to
+# the log.
 unset QUILLANE_TEST_WATCH_REPORT
 export QUILLANE_TEST_KIND=fuzz
 ls build-sanitize/bin/fuzz_* | xargs -P "$jobs" -I{} bash -c '
