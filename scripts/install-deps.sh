@@ -12,7 +12,7 @@ packages=(
   libboost-graph-dev
   libmeshoptimizer-dev libassimp-dev librecast-dev
   libunwind-dev libdw-dev
-  xvfb xauth xdotool x11-xkb-utils x11-apps
+  xvfb xauth xdotool x11-xkb-utils libx11-dev
   gdb valgrind
 )
 missing=()

@@ -1,4 +1,4 @@
-// Xvfb, xdotool, setxkbmap and xwd around the program.
+// Xvfb, xdotool and setxkbmap around the program.
 #include "x_session.h"
 
 #include <signal.h>
@@ -17,12 +17,6 @@ namespace playertest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A big-endian 32-bit field of an XWD header.
-uint32_t Big32(const std::string& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 // The program of the session started last and not yet stopped, whose time Frames counts.
 pid_t s_running = -1;
@@ -74,7 +68,7 @@ void WaitForProgramTime(pid_t pid, int ms, testsupport::st_Where where = {}) {
 
 std::string MissingTools() {
   std::string missing;
-  for (const char* tool : {"Xvfb", "xdotool", "setxkbmap", "xwd"})
+  for (const char* tool : {"Xvfb", "xdotool", "setxkbmap"})
     if (testsupport::FindProgram(tool).empty()) missing += std::string(missing.empty() ? "" : ", ") + tool;
   return missing;
 }
@@ -140,42 +134,12 @@ void cl_XSession::KeyDown(const std::string& name) { X({"xdotool", "keydown", na
 void cl_XSession::KeyUp(const std::string& name) { X({"xdotool", "keyup", name}); }
 void cl_XSession::Type(const std::string& text) { X({"xdotool", "type", "--delay", "60", text}); }
 
-st_Screen cl_XSession::Grab() const {
-  st_Screen screen;
-  const std::string file = m_dir + "/screen.xwd";
-  if (!X({"xwd", "-root", "-silent", "-out", file})) return screen;
-  const std::string bytes = testprogram::ReadFile(file);
-  constexpr size_t kHeaderFields = 100;
-  if (bytes.size() < kHeaderFields) return screen;
-  // XWD: a header of 32-bit fields, the window's name, the colour table, then the rows.
-  const uint32_t headerSize = Big32(bytes, 0), width = Big32(bytes, 16), height = Big32(bytes, 20);
-  const uint32_t byteOrder = Big32(bytes, 28), bitsPerPixel = Big32(bytes, 44), bytesPerLine = Big32(bytes, 48);
-  const uint32_t colours = Big32(bytes, 76);
-  const size_t first = size_t(headerSize) + size_t(colours) * 12;
-  // Depth 24 comes packed in 24 or in 32 bits a pixel, as the server keeps it.
-  const uint32_t stride = bitsPerPixel / 8;
-  if ((stride != 3 && stride != 4) || bytesPerLine < width * stride ||
-      bytes.size() < first + size_t(bytesPerLine) * height)
-    return screen;
-  screen.width = static_cast<int>(width);
-  screen.height = static_cast<int>(height);
-  screen.pixels.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const auto* p =
-          reinterpret_cast<const unsigned char*>(bytes.data()) + first + size_t(y) * bytesPerLine + x * stride;
-      const unsigned char* low = byteOrder == 0 ? p : p + stride - 3;  // the colour's three bytes
-      const uint32_t v = byteOrder == 0 ? uint32_t(low[0]) | uint32_t(low[1]) << 8 | uint32_t(low[2]) << 16
-                                        : uint32_t(low[2]) | uint32_t(low[1]) << 8 | uint32_t(low[0]) << 16;
-      screen.pixels[size_t(y) * width + x] = v & 0xFFFFFFu;
-    }
-  return screen;
-}
+st_Screen cl_XSession::Grab() const { return ReadScreen(m_server.Display()); }
 
 st_Screen cl_XSession::GrabUntil(const std::function<bool(const st_Screen&)>& shows, int programMs,
                                  testsupport::st_Where where) const {
-  // A grab (an xwd run and the whole screen read) costs more than a frame: one each kGrabStepMs of
-  // the program's own time, so a busy machine that slows the program does not multiply them.
+  // A grab reads the whole screen: one each kGrabStepMs of the program's own time, so a busy
+  // machine that slows the program does not multiply them.
   constexpr long kGrabStepMs = 50;
   st_Screen screen;
   long grabbedAt = -1;

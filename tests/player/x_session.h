@@ -1,6 +1,6 @@
 // The built program in a virtual X display of its own (Xvfb), driven only as a player drives
 // it: pointer and keys through the X server (xdotool), the keyboard layout set on the server
-// (setxkbmap), and the screen read back from the server (xwd). Nothing reaches the program but X
+// (setxkbmap), and the screen read back from the server (Xlib). Nothing reaches the program but X
 // events.
 #pragma once
 
@@ -36,6 +36,9 @@ struct st_Screen {
   std::vector<uint32_t> pixels;
   uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
+
+// The screen of the X server at display (":N"); empty when it cannot be read (x_screen.cpp).
+st_Screen ReadScreen(const std::string& display);
 
 class cl_XSession {
  public:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,9 +28,13 @@ namespace fs = std::filesystem;
 
 inline fs::path ProgramPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "quillane"; }
 
+// Read in blocks: the waits read a log or a /proc file many times a second, and a character at a
+// time through unoptimised stream iterators cost the window tests a tenth of their processor time.
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  return std::move(text).str();
 }
 
 class TempDir {
