@@ -13,7 +13,7 @@ namespace playertest {
 namespace {
 
 // A channel of a pixel in the server's own layout, scaled to 0..255 from its colour mask.
-uint32_t Channel(unsigned long pixel, unsigned long mask) {
+uint32_t ScaledChannel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
   const int shift = std::countr_zero(mask);
   return uint32_t(((pixel & mask) >> shift) * 255 / (mask >> shift));
@@ -52,8 +52,8 @@ st_Screen ReadScreen(const std::string& display) {
       }
       for (int x = 0; x < image->width; ++x) {
         const unsigned long pixel = XGetPixel(image, x, y);
-        row[x] = Channel(pixel, image->red_mask) << 16 | Channel(pixel, image->green_mask) << 8 |
-                 Channel(pixel, image->blue_mask);
+        row[x] = ScaledChannel(pixel, image->red_mask) << 16 | ScaledChannel(pixel, image->green_mask) << 8 |
+                 ScaledChannel(pixel, image->blue_mask);
       }
     }
     XDestroyImage(image);
