@@ -6,6 +6,12 @@
 
 namespace demogen {
 
+std::string ShortNum(float v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+  return buffer;
+}
+
 bool cl_Output::Prepare(const std::string& relative) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(Full(relative)).parent_path(), ec);

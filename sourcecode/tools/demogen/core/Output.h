@@ -10,6 +10,10 @@
 
 namespace demogen {
 
+// A number as the generated text files write it: printf's %g (six significant digits, no
+// trailing zeros).
+std::string ShortNum(float v);
+
 class cl_Output {
  public:
   explicit cl_Output(std::string dataDir) : m_dataDir(std::move(dataDir)) {}

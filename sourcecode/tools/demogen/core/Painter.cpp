@@ -16,6 +16,12 @@ uint32_t Mix(uint32_t a, uint32_t b, float t) {
   return out;
 }
 
+base::cl_Bitmap32 TransparentCanvas(int w, int h) {
+  base::cl_Bitmap32 image;
+  image.Create(w, h);  // zeroed: transparent black
+  return image;
+}
+
 void cl_Painter::Fill(uint32_t colour) {
   for (int i = 0; i < m_canvas.NumPixels(); ++i) m_canvas.GetPixels()[i] = base::Color32(colour);
 }

@@ -31,4 +31,7 @@ class cl_Painter {
 // Linear mix of two packed colours, all four channels.
 uint32_t Mix(uint32_t a, uint32_t b, float t);
 
+// A w x h canvas of transparent black: what a picture with transparent surroundings starts from.
+base::cl_Bitmap32 TransparentCanvas(int w, int h);
+
 }  // namespace demogen

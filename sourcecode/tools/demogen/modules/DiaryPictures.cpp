@@ -15,14 +15,8 @@ namespace demogen {
 
 namespace {
 
-constexpr uint32_t kLeather = 0xFF4A2A18u, kPaper = 0xFFEFE3C6u, kInk = 0xFF3A2A18u, kGold = 0xFFDCA459u;
+constexpr uint32_t kLeather = 0xFF4A2A18u, kPaper = 0xFFEFE3C6u, kDiaryInk = 0xFF3A2A18u, kDiaryGold = 0xFFDCA459u;
 const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-
-base::cl_Bitmap32 Canvas(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
 
 // Text centred in the picture, in DejaVu Serif; false when the face is missing.
 bool Label(base::cl_Bitmap32& image, const char* text, int size, uint32_t colour) {
@@ -34,19 +28,19 @@ bool Label(base::cl_Bitmap32& image, const char* text, int size, uint32_t colour
 }
 
 base::cl_Bitmap32 Cover() {
-  base::cl_Bitmap32 image = Canvas(1024, 512);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 512);
   cl_Painter paint(image);
   paint.VerticalGradient(Mix(kLeather, 0xFF000000u, 0.1f), Mix(kLeather, 0xFF000000u, 0.35f));
   paint.Noise(6.0f, 0.08f);
-  paint.Rect(8, 8, 1016, 12, kGold);
-  paint.Rect(8, 500, 1016, 504, kGold);
+  paint.Rect(8, 8, 1016, 12, kDiaryGold);
+  paint.Rect(8, 500, 1016, 504, kDiaryGold);
   paint.Rect(508, 0, 516, 512, Mix(kLeather, 0xFF000000u, 0.5f));
   return image;
 }
 
 // A page: paper with a darker edge away from the spine and ruled lines.
 base::cl_Bitmap32 Page(bool left) {
-  base::cl_Bitmap32 image = Canvas(512, 512);
+  base::cl_Bitmap32 image = TransparentCanvas(512, 512);
   cl_Painter paint(image);
   paint.VerticalGradient(kPaper, Mix(kPaper, 0xFFB09060u, 0.25f));
   paint.Noise(3.0f, 0.04f);
@@ -59,7 +53,7 @@ base::cl_Bitmap32 Page(bool left) {
 
 // The spine's shadow on a page, strongest at the spine.
 base::cl_Bitmap32 SpineShadow(bool left) {
-  base::cl_Bitmap32 image = Canvas(64, 512);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 512);
   cl_Painter paint(image);
   for (int x = 0; x < 64; ++x) {
     const float depth = std::pow(left ? x / 63.0f : 1.0f - x / 63.0f, 2.0f);
@@ -69,7 +63,7 @@ base::cl_Bitmap32 SpineShadow(bool left) {
 }
 
 base::cl_Bitmap32 FoldShadow() {
-  base::cl_Bitmap32 image = Canvas(256, 256);
+  base::cl_Bitmap32 image = TransparentCanvas(256, 256);
   cl_Painter paint(image);
   for (int x = 0; x < 256; ++x) {
     const float fade = 1.0f - x / 255.0f;
@@ -79,16 +73,16 @@ base::cl_Bitmap32 FoldShadow() {
 }
 
 base::cl_Bitmap32 Button(int w, int h, uint32_t face, const char* mark) {
-  base::cl_Bitmap32 image = Canvas(w, h);
+  base::cl_Bitmap32 image = TransparentCanvas(w, h);
   cl_Painter paint(image);
   paint.Disc(w / 2.0f, h / 2.0f, w / 2.0f - 1, face);
-  paint.Ring(w / 2.0f, h / 2.0f, w / 2.0f - 2, 2, kGold);
+  paint.Ring(w / 2.0f, h / 2.0f, w / 2.0f - 2, 2, kDiaryGold);
   Label(image, mark, w / 2, kPaper);
   return image;
 }
 
 base::cl_Bitmap32 Bookmark(bool left) {
-  base::cl_Bitmap32 image = Canvas(32, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 64);
   cl_Painter paint(image);
   const int x0 = left ? 10 : 4;
   paint.Rect(x0, 0, x0 + 18, 52, 0xFFA01818u);
@@ -100,28 +94,28 @@ base::cl_Bitmap32 Bookmark(bool left) {
 // left of the page area's right edge): pressed, it opens the last page, where a press on a page's
 // corner would turn that page instead. A gold mark on it tells it from the bookmark.
 base::cl_Bitmap32 ScoreRibbon() {
-  base::cl_Bitmap32 image = Canvas(32, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 64);
   cl_Painter paint(image);
   const int x0 = 15;
   paint.Rect(x0, 0, x0 + 14, 52, 0xFFA01818u);
   for (int row = 0; row < 7; ++row) paint.Rect(x0 + row, 52 + row, x0 + 14 - row, 53 + row, 0xFFA01818u);
-  paint.Disc(x0 + 7.0f, 40.0f, 3.5f, kGold);
+  paint.Disc(x0 + 7.0f, 40.0f, 3.5f, kDiaryGold);
   return image;
 }
 
 base::cl_Bitmap32 Header(uint32_t tint) {
-  base::cl_Bitmap32 image = Canvas(256, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(256, 64);
   cl_Painter paint(image);
   paint.Rect(8, 8, 248, 56, Mix(tint, 0x00000000u, 0.2f));
-  paint.Rect(8, 8, 248, 10, kGold);
-  paint.Rect(8, 54, 248, 56, kGold);
-  paint.Disc(16, 32, 6, kGold);
-  paint.Disc(240, 32, 6, kGold);
+  paint.Rect(8, 8, 248, 10, kDiaryGold);
+  paint.Rect(8, 54, 248, 56, kDiaryGold);
+  paint.Disc(16, 32, 6, kDiaryGold);
+  paint.Disc(240, 32, 6, kDiaryGold);
   return image;
 }
 
 base::cl_Bitmap32 DefaultPicture() {
-  base::cl_Bitmap32 image = Canvas(256, 256);
+  base::cl_Bitmap32 image = TransparentCanvas(256, 256);
   cl_Painter paint(image);
   paint.VerticalGradient(0xFF2A3A58u, 0xFF7FB7D8u);
   paint.Disc(190, 70, 26, 0xFFF4E6B8u);
@@ -133,9 +127,9 @@ base::cl_Bitmap32 DefaultPicture() {
 }
 
 base::cl_Bitmap32 TickBox(bool checked) {
-  base::cl_Bitmap32 image = Canvas(16, 16);
+  base::cl_Bitmap32 image = TransparentCanvas(16, 16);
   cl_Painter paint(image);
-  paint.Rect(1, 1, 15, 15, kInk);
+  paint.Rect(1, 1, 15, 15, kDiaryInk);
   paint.Rect(3, 3, 13, 13, kPaper);
   if (checked)
     for (int i = 0; i < 8; ++i) paint.Disc(4.0f + i, i < 3 ? 8.0f + i : 10.0f - (i - 2) * 1.2f, 1.2f, 0xFF206020u);
@@ -143,10 +137,10 @@ base::cl_Bitmap32 TickBox(bool checked) {
 }
 
 base::cl_Bitmap32 Tab(const char* caption, uint32_t face) {
-  base::cl_Bitmap32 image = Canvas(64, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 32);
   cl_Painter paint(image);
   paint.Rect(4, 2, 64, 30, face);
-  paint.Rect(4, 2, 6, 30, kGold);
+  paint.Rect(4, 2, 6, 30, kDiaryGold);
   Label(image, caption, 11, kPaper);
   return image;
 }

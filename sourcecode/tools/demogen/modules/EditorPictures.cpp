@@ -12,12 +12,12 @@ namespace demogen {
 
 namespace {
 
-constexpr int kCursorSize = 32;
+constexpr int kEditorCursorSize = 32;
 constexpr int kTestWidth = 64, kTestHeight = 40;
 
 base::cl_Bitmap32 EditorCursor() {
   base::cl_Bitmap32 image;
-  image.Create(kCursorSize, kCursorSize);  // transparent around the bracket
+  image.Create(kEditorCursorSize, kEditorCursorSize);  // transparent around the bracket
   cl_Painter paint(image);
   // Dark rim first, then the white strokes: a corner at (1, 1) with two arms and a diagonal.
   paint.Rect(0, 0, 14, 4, 0xFF101828u);

@@ -64,7 +64,7 @@ std::vector<V3> Joints(const st_Figure& f) {
   return j;
 }
 
-std::string Num(float v) {
+std::string FiveDigitNum(float v) {
   if (std::fabs(v) < 5e-6f) v = 0.0f;
   char b[32];
   std::snprintf(b, sizeof b, "%.5g", static_cast<double>(v));
@@ -72,7 +72,8 @@ std::string Num(float v) {
 }
 
 std::string XYZ(const char* tag, const V3& v) {
-  return std::string("<") + tag + " x=\"" + Num(v.x) + "\" y=\"" + Num(v.y) + "\" z=\"" + Num(v.z) + "\"/>";
+  return std::string("<") + tag + " x=\"" + FiveDigitNum(v.x) + "\" y=\"" + FiveDigitNum(v.y) + "\" z=\"" +
+         FiveDigitNum(v.z) + "\"/>";
 }
 
 // ---- mesh
@@ -288,7 +289,7 @@ std::string MeshXml(const st_Figure& f) {
          "texture_coords=\"1\">\n";
     for (const st_Vertex& v : m->vertices) {
       x += "\t\t\t\t\t<vertex>" + XYZ("position", v.position) + XYZ("normal", v.normal) + "<texcoord u=\"" +
-           Num(v.u) + "\" v=\"" + Num(v.v) + "\"/></vertex>\n";
+           FiveDigitNum(v.u) + "\" v=\"" + FiveDigitNum(v.v) + "\"/></vertex>\n";
     }
     x += "\t\t\t\t</vertexbuffer>\n\t\t\t</geometry>\n\t\t\t<boneassignments>\n";
     for (size_t i = 0; i < m->vertices.size(); ++i) {
@@ -296,7 +297,7 @@ std::string MeshXml(const st_Figure& f) {
       for (int k = 0; k < 2; ++k) {
         if (v.weights[k] <= 0.0f) continue;
         x += "\t\t\t\t<vertexboneassignment vertexindex=\"" + std::to_string(i) + "\" boneindex=\"" +
-             std::to_string(v.bones[k]) + "\" weight=\"" + Num(v.weights[k]) + "\"/>\n";
+             std::to_string(v.bones[k]) + "\" weight=\"" + FiveDigitNum(v.weights[k]) + "\"/>\n";
       }
     }
     x += "\t\t\t</boneassignments>\n\t\t</submesh>\n";
@@ -347,7 +348,8 @@ std::string ClipXml(const st_Clip& c) {
       if (at == times.end() || std::fabs(*at - m.rampEnd) > 1e-5f) times.insert(at, m.rampEnd);
     }
   }
-  std::string x = "\t\t<animation name=\"" + std::string(c.name) + "\" length=\"" + Num(c.length) + "\">\n\t\t\t<tracks>\n";
+  std::string x = "\t\t<animation name=\"" + std::string(c.name) + "\" length=\"" + FiveDigitNum(c.length) +
+                  "\">\n\t\t\t<tracks>\n";
   for (int b = 0; b < kBoneCount; ++b) {
     x += std::string("\t\t\t\t<track bone=\"") + kBoneNames[b] + "\">\n\t\t\t\t\t<keyframes>\n";
     for (float t : times) {
@@ -368,8 +370,8 @@ std::string ClipXml(const st_Clip& c) {
       }
       const V3 axis = q.get_v().length() > 1e-6f ? q.get_v().normal() : V3(1, 0, 0);
       const float angle = 2.0f * std::acos(std::fmax(-1.0f, std::fmin(1.0f, q.w)));
-      x += "\t\t\t\t\t\t<keyframe time=\"" + Num(t) + "\">" + XYZ("translate", move) + "<rotate angle=\"" +
-           Num(angle) + "\">" + XYZ("axis", axis) + "</rotate></keyframe>\n";
+      x += "\t\t\t\t\t\t<keyframe time=\"" + FiveDigitNum(t) + "\">" + XYZ("translate", move) + "<rotate angle=\"" +
+           FiveDigitNum(angle) + "\">" + XYZ("axis", axis) + "</rotate></keyframe>\n";
     }
     x += "\t\t\t\t\t</keyframes>\n\t\t\t\t</track>\n";
   }
@@ -522,7 +524,7 @@ std::string SubsetsXml() {
   for (const st_Set& s : sets) {
     x += std::string("\t<Subset label=\"") + s.label + "\">\n";
     for (const auto& b : s.bones)
-      x += std::string("\t\t<Bone label=\"") + kBoneNames[b.first] + "\" weight=\"" + Num(b.second) + "\"/>\n";
+      x += std::string("\t\t<Bone label=\"") + kBoneNames[b.first] + "\" weight=\"" + FiveDigitNum(b.second) + "\"/>\n";
     x += "\t</Subset>\n";
   }
   return x + "</Subsets>\n";

@@ -22,15 +22,9 @@ constexpr int kCell = 128;
 constexpr int kLineWidth = 14;
 constexpr uint32_t kCopper = 0xFFB87333u;
 constexpr uint32_t kLit = 0xFFFFF2A0u, kGlow = 0x70FFD040u;
-constexpr uint32_t kBrass = 0xFFB08A3Cu, kBrassDark = 0xFF5A4418u;
+constexpr uint32_t kGridBrass = 0xFFB08A3Cu, kGridBrassDark = 0xFF5A4418u;
 
 enum en_Side { UP = 1, LEFT = 2, DOWN = 4, RIGHT = 8 };
-
-base::cl_Bitmap32 Blank(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
 
 // Lines from the cell's middle to each side in sides, with a hub; lit ones get a soft halo.
 void PaintLines(base::cl_Bitmap32& image, int sides, uint32_t colour, bool glow) {
@@ -51,7 +45,7 @@ void PaintLines(base::cl_Bitmap32& image, int sides, uint32_t colour, bool glow)
 
 // A tile: a bevelled dark plate with its copper lines.
 base::cl_Bitmap32 Tile(int sides) {
-  base::cl_Bitmap32 image = Blank(kCell, kCell);
+  base::cl_Bitmap32 image = TransparentCanvas(kCell, kCell);
   cl_Painter paint(image);
   paint.Rect(2, 2, kCell - 2, kCell - 2, 0xFF3A3F44u);
   paint.Rect(2, 2, kCell - 2, 5, 0xFF5C646Cu);
@@ -62,7 +56,7 @@ base::cl_Bitmap32 Tile(int sides) {
 }
 
 base::cl_Bitmap32 LitLines(int sides) {
-  base::cl_Bitmap32 image = Blank(kCell, kCell);
+  base::cl_Bitmap32 image = TransparentCanvas(kCell, kCell);
   PaintLines(image, sides, kLit, true);
   return image;
 }
@@ -90,15 +84,15 @@ void PaintFeedLine(cl_Painter& paint, const base::cl_Bitmap32& image, int side, 
 // A telephone box lying along the board's edge (the wire-tap's terminals, the power feed).
 base::cl_Bitmap32 Terminal(int side, uint32_t body, bool lit) {
   const bool across = side == UP || side == DOWN;  // above or below the grid
-  base::cl_Bitmap32 image = Blank(across ? kCell : kDepth, across ? kDepth : kCell);
+  base::cl_Bitmap32 image = TransparentCanvas(across ? kCell : kDepth, across ? kDepth : kCell);
   cl_Painter paint(image);
   const float mid = kCell * 0.5f, near = side == DOWN || side == RIGHT ? 14.0f : kDepth - 14.0f;
   const float cx = across ? mid : near, cy = across ? near : mid;
   PaintFeedLine(paint, image, side, cx, cy, lit);
   const int x = static_cast<int>(cx), y = static_cast<int>(cy), hw = across ? 24 : 12, hh = across ? 12 : 24;
   paint.Rect(x - hw, y - hh, x + hw, y + hh, body);
-  paint.Rect(x - hw, y - hh, x + hw, y - hh + 3, lit ? kLit : kBrass);
-  paint.Disc(cx, cy + 1.0f, 6.0f, lit ? kLit : kBrassDark);
+  paint.Rect(x - hw, y - hh, x + hw, y - hh + 3, lit ? kLit : kGridBrass);
+  paint.Disc(cx, cy + 1.0f, 6.0f, lit ? kLit : kGridBrassDark);
   return image;
 }
 
@@ -108,27 +102,27 @@ base::cl_Bitmap32 Terminal(int side, uint32_t body, bool lit) {
 // far side, where its sign stands just above (the pier's) or just below (the harbour's).
 base::cl_Bitmap32 Lamp(int side, bool lit) {
   const bool above = side == DOWN;
-  base::cl_Bitmap32 image = Blank(kCell, above ? 64 : kCell);
+  base::cl_Bitmap32 image = TransparentCanvas(kCell, above ? 64 : kCell);
   cl_Painter paint(image);
   const float cx = above ? kCell * 0.5f : 84.0f, cy = above ? 28.0f : kCell * 0.5f, r = above ? 20.0f : 26.0f;
   PaintFeedLine(paint, image, side, cx, cy, lit);
   if (lit) paint.Disc(cx, cy, r * 1.6f, 0x90FFE070u);
   paint.Disc(cx, cy, r, lit ? 0xFFFFF4B0u : 0xFF404040u);
   if (!lit) paint.Disc(cx - r * 0.3f, cy - r * 0.3f, r * 0.3f, 0xFF5A5A54u);  // a glint on the dark glass
-  paint.Ring(cx, cy, r, 3.0f, kBrass);
+  paint.Ring(cx, cy, r, 3.0f, kGridBrass);
   return image;
 }
 
 // The plug under the lower left tile that its line must point down into: the earth, with its sign
 // and name on the board's edge beside it.
 base::cl_Bitmap32 EarthPlug(bool lit) {
-  base::cl_Bitmap32 image = Blank(2 * kCell, kDepth);  // a power of two: the texture keeps its size
+  base::cl_Bitmap32 image = TransparentCanvas(2 * kCell, kDepth);  // a power of two: the texture keeps its size
   cl_Painter paint(image);
   const float cx = kCell * 0.5f, cy = kDepth - 14.0f;
   PaintFeedLine(paint, image, UP, cx, cy, lit);
   const int x = static_cast<int>(cx), y = static_cast<int>(cy);
   paint.Rect(x - 24, y - 12, x + 24, y + 12, 0xFF603020u);
-  paint.Rect(x - 24, y - 12, x + 24, y - 9, lit ? kLit : kBrass);
+  paint.Rect(x - 24, y - 12, x + 24, y - 9, lit ? kLit : kGridBrass);
   // The earth sign: a stem and three bars, each narrower than the one above.
   const uint32_t mark = lit ? kLit : 0xFFE8D8B0u;
   paint.Rect(x - 1, y - 7, x + 1, y, mark);
@@ -143,7 +137,7 @@ base::cl_Bitmap32 EarthPlug(bool lit) {
 constexpr int kBoardW = 512, kBoardH = 512;
 
 base::cl_Bitmap32 GridBack(uint32_t plate, uint32_t slot, bool stripes) {
-  base::cl_Bitmap32 image = Blank(kBoardW, kBoardH);
+  base::cl_Bitmap32 image = TransparentCanvas(kBoardW, kBoardH);
   cl_Painter paint(image);
   paint.Rect(96, 96, kBoardW, kBoardH, plate);
   if (stripes)
@@ -157,14 +151,14 @@ base::cl_Bitmap32 GridBack(uint32_t plate, uint32_t slot, bool stripes) {
 
 // Over the tiles: a brass rim along the cells' top and left, screws at its corners.
 base::cl_Bitmap32 GridFront() {
-  base::cl_Bitmap32 image = Blank(kBoardW, kBoardH);
+  base::cl_Bitmap32 image = TransparentCanvas(kBoardW, kBoardH);
   cl_Painter paint(image);
   const int end = 128 + 3 * kCell;
-  paint.Rect(120, 120, end, 128, kBrass);
-  paint.Rect(120, 120, 128, end, kBrass);
+  paint.Rect(120, 120, end, 128, kGridBrass);
+  paint.Rect(120, 120, 128, end, kGridBrass);
   for (const auto& [x, y] : {std::pair{124, 124}, std::pair{end - 6, 124}, std::pair{124, end - 6}}) {
-    paint.Disc(float(x), float(y), 6.0f, kBrassDark);
-    paint.Ring(float(x), float(y), 6.0f, 1.5f, kBrass);
+    paint.Disc(float(x), float(y), 6.0f, kGridBrassDark);
+    paint.Ring(float(x), float(y), 6.0f, 1.5f, kGridBrass);
   }
   return image;
 }
@@ -173,7 +167,7 @@ base::cl_Bitmap32 GridFront() {
 // size and places the skip button from its top (layout y 40), which a taller picture would push
 // off the screen.
 base::cl_Bitmap32 Desk() {
-  base::cl_Bitmap32 image = Blank(1024, 512);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 512);
   cl_Painter paint(image);
   paint.VerticalGradient(0xFF2E2418u, 0xFF4A3826u);
   paint.Noise(0.02f, 0.12f);
@@ -183,7 +177,7 @@ base::cl_Bitmap32 Desk() {
 // The note with the help text: the game writes into it 48 pixels in and 75 short of its size,
 // which the paper covers with a margin, for the longer translations too.
 base::cl_Bitmap32 Note() {
-  base::cl_Bitmap32 image = Blank(256, 256);
+  base::cl_Bitmap32 image = TransparentCanvas(256, 256);
   cl_Painter paint(image);
   paint.Rect(26, 22, 246, 242, 0xFFF0E6C8u);
   paint.Noise(0.1f, 0.05f);
@@ -193,7 +187,7 @@ base::cl_Bitmap32 Note() {
 
 // A small enamel sign beside a lamp, on the left of a 128 x 32 picture.
 base::cl_Bitmap32 Sign(const char* text) {
-  base::cl_Bitmap32 image = Blank(128, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(128, 32);
   cl_Painter paint(image);
   paint.Rect(0, 4, 80, 28, 0xFF1E4A8Cu);
   paint.Rect(0, 4, 80, 6, 0xFFE0E0E0u);
@@ -206,7 +200,7 @@ base::cl_Bitmap32 Sign(const char* text) {
 // The mini-games' cursors, 32 x 32: a four-way arrow over a tile, and an arrow out of the
 // screen at either edge exit (direction -1 left, 1 right).
 base::cl_Bitmap32 MoveCursor() {
-  base::cl_Bitmap32 image = Blank(32, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 32);
   cl_Painter paint(image);
   paint.Rect(14, 4, 18, 28, 0xFF000000u);
   paint.Rect(4, 14, 28, 18, 0xFF000000u);
@@ -222,7 +216,7 @@ base::cl_Bitmap32 MoveCursor() {
 }
 
 base::cl_Bitmap32 ExitCursor(int direction) {
-  base::cl_Bitmap32 image = Blank(32, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 32);
   cl_Painter paint(image);
   paint.Rect(8, 13, 24, 19, 0xFFFFFFFFu);
   for (int i = 0; i < 10; ++i) {

@@ -13,17 +13,11 @@ namespace demogen {
 
 namespace {
 
-constexpr uint32_t kGold = 0xFFDCA459u, kWood = 0xFF5A4020u, kDark = 0xFF2A1E10u;
-
-base::cl_Bitmap32 Canvas(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
+constexpr uint32_t kHudGold = 0xFFDCA459u, kHudWood = 0xFF5A4020u, kDark = 0xFF2A1E10u;
 
 // A soft round light: alpha falls from the centre outwards.
 base::cl_Bitmap32 Glow(int size, uint32_t rgb) {
-  base::cl_Bitmap32 image = Canvas(size, size);
+  base::cl_Bitmap32 image = TransparentCanvas(size, size);
   const float c = (size - 1) * 0.5f;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -50,44 +44,44 @@ base::cl_Bitmap32 LightGlow(int size, uint32_t rgb) {
 // The band's left or right end: a wooden strip 80 high along the bottom, rising into a rounded
 // plate that holds the three buttons on the right.
 base::cl_Bitmap32 BandEnd(bool right) {
-  base::cl_Bitmap32 image = Canvas(256, 128);
+  base::cl_Bitmap32 image = TransparentCanvas(256, 128);
   cl_Painter paint(image);
-  paint.Rect(0, 114, 256, 128, kWood);
-  paint.Rect(0, 112, 256, 114, kGold);
+  paint.Rect(0, 114, 256, 128, kHudWood);
+  paint.Rect(0, 112, 256, 114, kHudGold);
   // The plates keep a margin above the picture's bottom, which is the window's: painted past
   // it they would be cut off there.
   if (right) {
     paint.Disc(210, 80, 44, kDark);
-    paint.Ring(210, 80, 44, 3, kGold);
+    paint.Ring(210, 80, 44, 3, kHudGold);
     for (const auto& [x, y] : {std::pair{193, 84}, std::pair{226, 58}, std::pair{231, 97}}) {
-      paint.Disc(float(x), float(y), 13, kWood);
-      paint.Ring(float(x), float(y), 13, 2, kGold);
+      paint.Disc(float(x), float(y), 13, kHudWood);
+      paint.Ring(float(x), float(y), 13, 2, kHudGold);
     }
   } else {
     // A brass-capped post, not a round plate: a plate here looked like an empty slot before the
     // tokens, which begin to its right.
-    paint.Rect(22, 76, 36, 112, kWood);
-    paint.Rect(20, 72, 38, 76, kGold);
-    paint.Disc(29, 62, 11, kGold);
-    paint.Disc(29, 62, 7, kWood);
+    paint.Rect(22, 76, 36, 112, kHudWood);
+    paint.Rect(20, 72, 38, 76, kHudGold);
+    paint.Disc(29, 62, 11, kHudGold);
+    paint.Disc(29, 62, 7, kHudWood);
   }
   return image;
 }
 
 base::cl_Bitmap32 BandMiddle() {
-  base::cl_Bitmap32 image = Canvas(32, 16);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 16);
   cl_Painter paint(image);
-  paint.Rect(0, 0, 32, 14, kWood);
-  paint.Rect(0, 0, 32, 2, kGold);
+  paint.Rect(0, 0, 32, 14, kHudWood);
+  paint.Rect(0, 0, 32, 2, kHudGold);
   return image;
 }
 
 // A round token plate with an emblem of its own colour.
 base::cl_Bitmap32 TokenPlate(uint32_t colour, int emblem) {
-  base::cl_Bitmap32 image = Canvas(64, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   paint.Disc(32, 32, 29, 0xFFE8DCC0u);
-  paint.Ring(32, 32, 29, 3, kGold);
+  paint.Ring(32, 32, 29, 3, kHudGold);
   switch (emblem % 3) {
     case 0: paint.Rect(20, 18, 44, 46, colour); break;
     case 1: paint.Disc(32, 32, 13, colour); break;
@@ -106,7 +100,7 @@ base::cl_Bitmap32 Sparkle() {
 }
 
 base::cl_Bitmap32 Combine() {
-  base::cl_Bitmap32 image = Canvas(64, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   paint.Ring(32, 32, 30, 4, 0xFF40E0A0u);
   paint.Rect(44, 8, 48, 24, 0xFF40E0A0u);
@@ -115,7 +109,7 @@ base::cl_Bitmap32 Combine() {
 }
 
 base::cl_Bitmap32 Dissolve() {
-  base::cl_Bitmap32 image = Canvas(64, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   for (int i = 0; i < 40; ++i) {
     const float a = i * 2.39996f, r = 4.0f + i * 0.65f;

@@ -17,16 +17,10 @@ namespace {
 
 const char* const kCaptionFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-base::cl_Bitmap32 Canvas(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
-
 // A plate with a lighter rim: the background of a button column. Only the top plateHeight rows
 // are painted; the rest stays transparent.
 base::cl_Bitmap32 Plate(int w, int h, int plateHeight, uint32_t top, uint32_t bottom) {
-  base::cl_Bitmap32 image = Canvas(w, h);
+  base::cl_Bitmap32 image = TransparentCanvas(w, h);
   cl_Painter paint(image);
   for (int y = 0; y < plateHeight; ++y)
     paint.Rect(0, y, w, y + 1, Mix(top, bottom, static_cast<float>(y) / plateHeight));
@@ -39,7 +33,7 @@ base::cl_Bitmap32 Plate(int w, int h, int plateHeight, uint32_t top, uint32_t bo
 
 // A bevelled bar in face colour: light upper and left edge, dark lower and right edge.
 base::cl_Bitmap32 Bar(int w, int h, uint32_t face, uint32_t light, uint32_t dark) {
-  base::cl_Bitmap32 image = Canvas(w, h);
+  base::cl_Bitmap32 image = TransparentCanvas(w, h);
   cl_Painter paint(image);
   for (int y = 0; y < h; ++y) paint.Rect(0, y, w, y + 1, Mix(light, face, std::min(1.0f, y * 2.5f / h)));
   paint.Rect(0, 0, w, 1, light);
@@ -50,7 +44,7 @@ base::cl_Bitmap32 Bar(int w, int h, uint32_t face, uint32_t light, uint32_t dark
 }
 
 base::cl_Bitmap32 MenuLogo() {
-  base::cl_Bitmap32 image = Canvas(128, 128);
+  base::cl_Bitmap32 image = TransparentCanvas(128, 128);
   cl_Painter paint(image);
   paint.Disc(64, 64, 60, 0xC0101C30u);
   paint.Ring(64, 64, 57, 4, 0xFFE8D9A8u);

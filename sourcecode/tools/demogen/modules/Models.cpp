@@ -66,7 +66,7 @@ uint32_t BlobTexel(int x, int y, int size) {
 // Strands: opaque cores (alpha 230) and thin blended fringes (alpha 90).
 uint32_t HairTexel(int x, int, int) { return (x % 6) < 4 ? 0xE65A3A22u : 0x5A7A5236u; }
 
-std::string Num(float v) {
+std::string TrimmedNum(float v) {
   std::string s = std::to_string(v);
   while (s.size() > 1 && s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
@@ -94,9 +94,9 @@ std::string AxisBar(const char* name, int axis) {
     // Corner normals point away from the bar's axis.
     float n[3] = {p[0], p[1], p[2]};
     n[axis] = 0.0f;
-    x += "\t\t\t\t\t<vertex><position x=\"" + Num(p[0]) + "\" y=\"" + Num(p[1]) + "\" z=\"" + Num(p[2]) +
-         "\"/><normal x=\"" + Num(n[0] / half * 0.7071f) + "\" y=\"" + Num(n[1] / half * 0.7071f) + "\" z=\"" +
-         Num(n[2] / half * 0.7071f) + "\"/></vertex>\n";
+    x += "\t\t\t\t\t<vertex><position x=\"" + TrimmedNum(p[0]) + "\" y=\"" + TrimmedNum(p[1]) + "\" z=\"" +
+         TrimmedNum(p[2]) + "\"/><normal x=\"" + TrimmedNum(n[0] / half * 0.7071f) + "\" y=\"" +
+         TrimmedNum(n[1] / half * 0.7071f) + "\" z=\"" + TrimmedNum(n[2] / half * 0.7071f) + "\"/></vertex>\n";
   }
   return x + "\t\t\t\t</vertexbuffer>\n\t\t\t</geometry>\n\t\t</submesh>\n";
 }

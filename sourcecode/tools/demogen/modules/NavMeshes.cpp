@@ -2,7 +2,6 @@
 // grid as two triangles over shared corners (so every inner edge joins two faces and no edge is
 // degenerate), as an Ogre XML mesh followed by a second root "cameras" holding the scene camera.
 // The path-finder test module's fixed "scenes/Jail/navmesh.xml" is a copy of the office's.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,12 +15,6 @@ namespace demogen {
 
 namespace {
 
-std::string Num(float v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
-  return buffer;
-}
-
 std::string NavMeshXml(const st_DemoScene& scene, const st_SceneFloor& floor) {
   const st_WalkableGrid grid = BuildWalkableGrid(scene, floor);
   const int columns = grid.Columns(), rows = grid.Rows();
@@ -32,10 +25,10 @@ std::string NavMeshXml(const st_DemoScene& scene, const st_SceneFloor& floor) {
     int& v = vertexOf[static_cast<size_t>(k) * (columns + 1) + i];
     if (v < 0) {
       v = vertexCount++;
-      vertices += "        <vertex>\n          <position x=\"" + Num(grid.xs[i]) + "\" y=\"0\" z=\"" + Num(grid.zs[k]) +
-                  "\"/>\n          <normal x=\"0\" y=\"1\" z=\"0\"/>\n          <texcoord u=\"" +
-                  Num(static_cast<float>(i) / static_cast<float>(columns)) + "\" v=\"" +
-                  Num(static_cast<float>(k) / static_cast<float>(rows)) + "\"/>\n        </vertex>\n";
+      vertices += "        <vertex>\n          <position x=\"" + ShortNum(grid.xs[i]) + "\" y=\"0\" z=\"" +
+                  ShortNum(grid.zs[k]) + "\"/>\n          <normal x=\"0\" y=\"1\" z=\"0\"/>\n          <texcoord u=\"" +
+                  ShortNum(static_cast<float>(i) / static_cast<float>(columns)) + "\" v=\"" +
+                  ShortNum(static_cast<float>(k) / static_cast<float>(rows)) + "\"/>\n        </vertex>\n";
     }
     return v;
   };
@@ -58,9 +51,12 @@ std::string NavMeshXml(const st_DemoScene& scene, const st_SceneFloor& floor) {
   xml += "      <vertexbuffer positions=\"true\" normals=\"true\" texture_coords=\"1\">\n" + vertices;
   xml += "      </vertexbuffer>\n      </geometry>\n    </submesh>\n  </submeshes>\n</mesh>\n";
   xml += "<cameras>\n  <camera>\n";
-  xml += "    <position x=\"" + Num(cam.position[0]) + "\" y=\"" + Num(cam.position[1]) + "\" z=\"" + Num(cam.position[2]) + "\"/>\n";
-  xml += "    <rotation x=\"" + Num(cam.rotation[0]) + "\" y=\"" + Num(cam.rotation[1]) + "\" z=\"" + Num(cam.rotation[2]) + "\"/>\n";
-  xml += "    <fov horizontal=\"" + Num(cam.fovHorizontal) + "\" vertical=\"" + Num(cam.fovVertical) + "\"/>\n";
+  xml += "    <position x=\"" + ShortNum(cam.position[0]) + "\" y=\"" + ShortNum(cam.position[1]) + "\" z=\"" +
+         ShortNum(cam.position[2]) + "\"/>\n";
+  xml += "    <rotation x=\"" + ShortNum(cam.rotation[0]) + "\" y=\"" + ShortNum(cam.rotation[1]) + "\" z=\"" +
+         ShortNum(cam.rotation[2]) + "\"/>\n";
+  xml +=
+      "    <fov horizontal=\"" + ShortNum(cam.fovHorizontal) + "\" vertical=\"" + ShortNum(cam.fovVertical) + "\"/>\n";
   xml += "  </camera>\n</cameras>\n";
   return xml;
 }

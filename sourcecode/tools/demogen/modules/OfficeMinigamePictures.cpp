@@ -19,26 +19,20 @@ namespace demogen {
 namespace {
 
 const char* const kSerifBold = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
-constexpr uint32_t kWood = 0xFF6A4424u, kDarkWood = 0xFF3A2412u, kBrass = 0xFFB8953Au, kIron = 0xFF3C4048u;
+constexpr uint32_t kOfficeWood = 0xFF6A4424u, kDarkWood = 0xFF3A2412u, kOfficeBrass = 0xFFB8953Au, kIron = 0xFF3C4048u;
 constexpr uint32_t kPaperColour = 0xFFEDE2C4u;
-
-base::cl_Bitmap32 Canvas(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
 
 // ---- Bookshelf
 
 base::cl_Bitmap32 Shelf() {
-  base::cl_Bitmap32 image = Canvas(1024, 640);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 640);
   cl_Painter paint(image);
-  paint.VerticalGradient(Mix(kWood, 0xFF000000u, 0.2f), Mix(kWood, 0xFF000000u, 0.45f));
+  paint.VerticalGradient(Mix(kOfficeWood, 0xFF000000u, 0.2f), Mix(kOfficeWood, 0xFF000000u, 0.45f));
   paint.Noise(5.0f, 0.06f);
   for (int row = 0; row < 2; ++row) {
     const int top = 50 + 283 * row;
     paint.Rect(250, top - 10, 810, top + 250, kDarkWood);                        // the shelf's back
-    paint.Rect(240, top + 250, 820, top + 268, Mix(kWood, 0xFFFFFFFFu, 0.15f));  // the board
+    paint.Rect(240, top + 250, 820, top + 268, Mix(kOfficeWood, 0xFFFFFFFFu, 0.15f));  // the board
     for (int i = 0; i < 7; ++i) {
       const int left = 260 + 80 * i;
       paint.Rect(left, top, left + 70, top + 250, Mix(kDarkWood, 0xFF000000u, 0.35f));
@@ -48,7 +42,7 @@ base::cl_Bitmap32 Shelf() {
 }
 
 bool Book(cl_Output& out, int index) {
-  base::cl_Bitmap32 image = Canvas(70, 250);
+  base::cl_Bitmap32 image = TransparentCanvas(70, 250);
   cl_Painter paint(image);
   // Hues spread around the wheel, alternating light and dark so neighbours differ.
   const uint32_t hues[7] = {0xFFB03A2Eu, 0xFF2E6AB0u, 0xFF3A9A4Au, 0xFFB08A2Eu, 0xFF7A3AA0u, 0xFF2E9A9Au, 0xFFA05A2Eu};
@@ -56,8 +50,8 @@ bool Book(cl_Output& out, int index) {
   paint.VerticalGradient(Mix(colour, 0xFFFFFFFFu, 0.15f), Mix(colour, 0xFF000000u, 0.25f));
   paint.Rect(0, 0, 4, 250, Mix(colour, 0xFF000000u, 0.4f));
   paint.Rect(66, 0, 70, 250, Mix(colour, 0xFF000000u, 0.4f));
-  paint.Rect(6, 24, 64, 30, kBrass);
-  paint.Rect(6, 220, 64, 226, kBrass);
+  paint.Rect(6, 24, 64, 30, kOfficeBrass);
+  paint.Rect(6, 220, 64, 226, kOfficeBrass);
   const cl_TextPainter serif(kSerifBold, 30);
   if (!serif.IsOpen()) return false;
   char number[12];
@@ -74,7 +68,7 @@ constexpr int kLineTop[2] = {80, 178};
 constexpr int kWindowLeft = 128, kWindowRight = 918, kWindowHeight = 40;
 
 base::cl_Bitmap32 Room() {
-  base::cl_Bitmap32 image = Canvas(1024, 640);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 640);
   cl_Painter paint(image);
   paint.VerticalGradient(0xFF2A3440u, 0xFF141A22u);
   paint.Noise(4.0f, 0.05f);
@@ -82,12 +76,12 @@ base::cl_Bitmap32 Room() {
 }
 
 base::cl_Bitmap32 Machine() {
-  base::cl_Bitmap32 image = Canvas(1024, 640);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 640);
   cl_Painter paint(image);
   paint.Fill(0xFF1E1A16u);
   paint.Rect(60, 30, 964, 610, kIron);
   paint.Rect(66, 36, 958, 604, Mix(kIron, 0xFFFFFFFFu, 0.12f));
-  paint.Disc(512, 264, 46, kBrass);
+  paint.Disc(512, 264, 46, kOfficeBrass);
   paint.Disc(512, 264, 40, 0xFF101010u);
   for (int wheel = 0; wheel < 3; ++wheel) {
     const float cx = 277.0f + 235.0f * wheel;
@@ -95,15 +89,15 @@ base::cl_Bitmap32 Machine() {
     paint.Rect(static_cast<int>(cx) - 56, 546, static_cast<int>(cx) + 56, 561, kDarkWood);
     for (int side : {-1, 1}) {  // the fixed arrow buttons left and right of the label
       const float ax = cx - 84.0f * side + (side < 0 ? 0.0f : 1.0f);
-      paint.Disc(ax, 552, 14, kBrass);
-      paint.Disc(ax, 552, 10, Mix(kBrass, 0xFF000000u, 0.3f));
+      paint.Disc(ax, 552, 14, kOfficeBrass);
+      paint.Disc(ax, 552, 10, Mix(kOfficeBrass, 0xFF000000u, 0.3f));
     }
   }
   return image;
 }
 
 base::cl_Bitmap32 TextPaper() {
-  base::cl_Bitmap32 image = Canvas(1024, 640);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 640);
   cl_Painter paint(image);
   for (int top : kLineTop)
     paint.Rect(kWindowLeft - 10, top - 12, kWindowRight + 10, top + kWindowHeight + 12, kPaperColour);
@@ -111,9 +105,9 @@ base::cl_Bitmap32 TextPaper() {
 }
 
 base::cl_Bitmap32 FrontPlate() {
-  base::cl_Bitmap32 image = Canvas(1024, 640);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 640);
   cl_Painter paint(image);
-  paint.Rect(96, 44, 950, 236, kBrass);
+  paint.Rect(96, 44, 950, 236, kOfficeBrass);
   for (int top : kLineTop) {
     // Cut the window back to transparent.
     for (int y = top - 2; y < top + kWindowHeight; ++y)
@@ -123,11 +117,11 @@ base::cl_Bitmap32 FrontPlate() {
 }
 
 base::cl_Bitmap32 Knob() {
-  base::cl_Bitmap32 image = Canvas(128, 128);
+  base::cl_Bitmap32 image = TransparentCanvas(128, 128);
   cl_Painter paint(image);
   paint.Disc(64, 64, 62, 0xFF202020u);
-  paint.Disc(64, 64, 58, kBrass);
-  paint.Disc(64, 64, 30, Mix(kBrass, 0xFF000000u, 0.35f));
+  paint.Disc(64, 64, 58, kOfficeBrass);
+  paint.Disc(64, 64, 30, Mix(kOfficeBrass, 0xFF000000u, 0.35f));
   paint.Rect(61, 8, 67, 34, 0xFF202020u);  // the pointer
   // The arrow marks 50 pixels left and right of the centre, where the riding buttons sit.
   for (int side : {-1, 1})
@@ -137,7 +131,7 @@ base::cl_Bitmap32 Knob() {
 }
 
 base::cl_Bitmap32 StatusDial() {
-  base::cl_Bitmap32 image = Canvas(64, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   paint.Disc(32, 32, 30, 0xFFB02020u);
   for (int y = 32; y < 64; ++y)

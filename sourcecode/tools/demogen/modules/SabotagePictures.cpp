@@ -33,12 +33,6 @@ constexpr uint32_t kGas[3] = {0xFF5CC040u, 0xFFE0C030u, 0xFFA050D0u};
 
 enum en_Side { UP = 1, LEFT = 2, DOWN = 4, RIGHT = 8 };
 
-base::cl_Bitmap32 Canvas(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
-
 void Label(base::cl_Bitmap32& image, int x, int baseline, int size, const char* text, uint32_t colour) {
   const cl_TextPainter font(kSansBold, size);
   if (font.IsOpen()) font.Draw(image, x, baseline, text, colour);
@@ -67,7 +61,7 @@ void PipeRun(cl_Painter& paint, int x0, int y0, int x1, int y1) {
 }
 
 base::cl_Bitmap32 Wall(uint32_t top, uint32_t bottom) {
-  base::cl_Bitmap32 image = Canvas(kQuarterW, kQuarterH);
+  base::cl_Bitmap32 image = TransparentCanvas(kQuarterW, kQuarterH);
   cl_Painter paint(image);
   paint.VerticalGradient(top, bottom);
   paint.Noise(6.0f, 0.07f);
@@ -132,7 +126,7 @@ base::cl_Bitmap32 PumpPanel() {
 // Over the indicator (drawn from (563, 168)): opaque from x 40 of it, clear of the knobs, but for
 // the window the rows show through; the opened plates slide down behind its lower part.
 base::cl_Bitmap32 PumpOverlay() {
-  base::cl_Bitmap32 image = Canvas(224, 240);
+  base::cl_Bitmap32 image = TransparentCanvas(224, 240);
   cl_Painter paint(image);
   paint.Rect(40, 0, 224, 240, kSteel);
   paint.Noise(4.0f, 0.06f);
@@ -148,7 +142,7 @@ base::cl_Bitmap32 PumpOverlay() {
 }
 
 base::cl_Bitmap32 PumpPlate() {
-  base::cl_Bitmap32 image = Canvas(54, 106);
+  base::cl_Bitmap32 image = TransparentCanvas(54, 106);
   cl_Painter paint(image);
   paint.Rect(0, 0, 54, 106, kSteelLight);
   for (int y = 8; y < 100; y += 16) paint.Rect(4, y, 50, y + 8, Mix(kSteelLight, kHazard, 0.6f));
@@ -157,7 +151,7 @@ base::cl_Bitmap32 PumpPlate() {
 }
 
 base::cl_Bitmap32 Knob() {
-  base::cl_Bitmap32 image = Canvas(64, 64);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   paint.Disc(32.0f, 32.0f, 28.0f, 0xFF1A1A1Au);
   paint.Ring(32.0f, 32.0f, 26.0f, 4.0f, kSteelLight);
@@ -170,7 +164,7 @@ base::cl_Bitmap32 Knob() {
 std::vector<base::cl_Bitmap32> ResetFrames() {
   std::vector<base::cl_Bitmap32> frames;
   for (int f = 0; f < 3; ++f) {
-    base::cl_Bitmap32 image = Canvas(264, 536);
+    base::cl_Bitmap32 image = TransparentCanvas(264, 536);
     cl_Painter paint(image);
     const int sink = f == 1 ? 2 : 0;
     paint.Rect(180, 480, 260, 530, 0xFF202020u);
@@ -215,7 +209,7 @@ base::cl_Bitmap32 GridPanel() {
 // end down; corner down, right; T up, left, right; straight up, down). Textures are loaded at
 // powers of two, so the cell-sized tile sits in the top-left corner of a transparent picture.
 base::cl_Bitmap32 PipeTile(int sides) {
-  base::cl_Bitmap32 image = Canvas(kTilePicture, kTilePicture);
+  base::cl_Bitmap32 image = TransparentCanvas(kTilePicture, kTilePicture);
   cl_Painter paint(image);
   paint.Rect(2, 2, kCell - 2, kCell - 2, 0xFF3A4450u);
   paint.Rect(2, 2, kCell - 2, 5, 0xFF5A6674u);
@@ -231,7 +225,7 @@ base::cl_Bitmap32 PipeTile(int sides) {
 
 // The flag turns about the point 34 from its picture's right and 63 from its bottom: (30, 65).
 base::cl_Bitmap32 Flag() {
-  base::cl_Bitmap32 image = Canvas(64, 128);
+  base::cl_Bitmap32 image = TransparentCanvas(64, 128);
   cl_Painter paint(image);
   paint.Rect(28, 58, 32, 126, kSteelLight);
   paint.Rect(32, 58, 60, 80, 0xFFD03020u);
@@ -240,15 +234,15 @@ base::cl_Bitmap32 Flag() {
 }
 
 base::cl_Bitmap32 FlagCap() {
-  base::cl_Bitmap32 image = Canvas(32, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 32);
   cl_Painter paint(image);
   paint.Disc(16.0f, 16.0f, 12.0f, kSteelDark);
   paint.Ring(16.0f, 16.0f, 12.0f, 3.0f, kHazard);
   return image;
 }
 
-base::cl_Bitmap32 Solid(int w, int h, uint32_t colour) {
-  base::cl_Bitmap32 image = Canvas(w, h);
+base::cl_Bitmap32 TopLitBlock(int w, int h, uint32_t colour) {
+  base::cl_Bitmap32 image = TransparentCanvas(w, h);
   cl_Painter paint(image);
   paint.Rect(0, 0, w, h, colour);
   paint.Rect(0, 0, w, 2, Mix(colour, 0xFFFFFFFFu, 0.35f));
@@ -258,7 +252,7 @@ base::cl_Bitmap32 Solid(int w, int h, uint32_t colour) {
 // A lamp at (x, y) of its panel, dark or lit, in a frame reaching from the panel's corner.
 base::cl_Bitmap32 Lamp(int x, int y, int radius, uint32_t colour, bool lit) {
   const int reach = radius * 2;
-  base::cl_Bitmap32 image = Canvas(x + reach, y + reach);
+  base::cl_Bitmap32 image = TransparentCanvas(x + reach, y + reach);
   cl_Painter paint(image);
   if (lit) paint.Disc(float(x), float(y), radius * 1.6f, Mix(colour, 0x00000000u, 0.5f));
   paint.Disc(float(x), float(y), float(radius), lit ? colour : Mix(colour, 0xFF000000u, 0.7f));
@@ -281,7 +275,7 @@ constexpr struct {
   const char* amount;
 } kColumnValves[6] = {{120, 443, "-2"}, {281, 444, "-5"}, {386, 443, "-2"},
                       {535, 444, "-5"}, {645, 443, "-2"}, {792, 444, "-5"}};
-constexpr uint32_t kInk = 0xFFE8E8E0u;
+constexpr uint32_t kSabotageInk = 0xFFE8E8E0u;
 
 int AmountY(int amount) { return kFluidFoot - (amount + kAmountLimit) * kFullHeight / (2 * kAmountLimit); }
 
@@ -296,15 +290,16 @@ void CentredLabel(base::cl_Bitmap32& image, int x, int baseline, int size, const
 // amount its fluid must reach, in the hazard yellow, and its number beside it.
 void MixerReadings(base::cl_Bitmap32& image) {
   cl_Painter paint(image);
-  for (const auto& valve : kColumnValves) CentredLabel(image, valve.x + 32, valve.y + 86, 20, valve.amount, kInk);
+  for (const auto& valve : kColumnValves)
+    CentredLabel(image, valve.x + 32, valve.y + 86, 20, valve.amount, kSabotageInk);
   for (int i = 0; i < 3; ++i) {
     const int right = kTubeX[i] + kTubeHalf + 6;
     for (int amount = -kAmountLimit; amount <= kAmountLimit; amount += 5) {
       const int y = AmountY(amount);
-      paint.Rect(right, y - 1, right + (amount % 10 == 0 ? 10 : 6), y + 1, kInk);
+      paint.Rect(right, y - 1, right + (amount % 10 == 0 ? 10 : 6), y + 1, kSabotageInk);
     }
     for (const int amount : {-kAmountLimit, 0, kAmountLimit})
-      Label(image, right + 13, AmountY(amount) + 5, 12, std::to_string(amount).c_str(), kInk);
+      Label(image, right + 13, AmountY(amount) + 5, 12, std::to_string(amount).c_str(), kSabotageInk);
     const int mark = AmountY(kCritical[i]);
     paint.Rect(kTubeX[i] - kTubeHalf - 6, mark - 1, right + 10, mark + 2, kHazard);
     const std::string needed = std::to_string(kCritical[i]);
@@ -334,21 +329,21 @@ base::cl_Bitmap32 MixerPanel() {
 }
 
 base::cl_Bitmap32 MixerGlass() {
-  base::cl_Bitmap32 image = Canvas(620, 270);
+  base::cl_Bitmap32 image = TransparentCanvas(620, 270);
   cl_Painter paint(image);
   paint.VerticalGradient(0xFF1A2630u, 0xFF0E141Au);
   return image;
 }
 
 base::cl_Bitmap32 Cap(uint32_t colour) {
-  base::cl_Bitmap32 image = Canvas(80, 16);
+  base::cl_Bitmap32 image = TransparentCanvas(80, 16);
   cl_Painter paint(image);
   paint.Rect(16, 4, 64, 12, Mix(colour, 0xFFFFFFFFu, 0.4f));
   return image;
 }
 
 base::cl_Bitmap32 Meter() {
-  base::cl_Bitmap32 image = Canvas(20, 200);
+  base::cl_Bitmap32 image = TransparentCanvas(20, 200);
   cl_Painter paint(image);
   paint.Rect(0, 0, 20, 200, 0xFF202428u);
   for (int y = 5; y < 200; y += 19) paint.Rect(4, y, y % 38 == 5 ? 18 : 12, y + 2, 0xFFE0E0D0u);
@@ -356,7 +351,7 @@ base::cl_Bitmap32 Meter() {
 }
 
 base::cl_Bitmap32 ExitSign() {
-  base::cl_Bitmap32 image = Canvas(110, 40);
+  base::cl_Bitmap32 image = TransparentCanvas(110, 40);
   cl_Painter paint(image);
   paint.Rect(0, 0, 110, 40, 0xFF1E8A3Cu);
   paint.Rect(3, 3, 107, 37, 0xFF2EAA4Cu);
@@ -366,7 +361,7 @@ base::cl_Bitmap32 ExitSign() {
 
 // A valve: a hand wheel (spokes) or a lever, drawn upright; the game turns it.
 base::cl_Bitmap32 Valve(int size, bool wheel, uint32_t colour) {
-  base::cl_Bitmap32 image = Canvas(size, size);
+  base::cl_Bitmap32 image = TransparentCanvas(size, size);
   cl_Painter paint(image);
   const float c = size * 0.5f;
   if (wheel) {
@@ -384,7 +379,7 @@ base::cl_Bitmap32 Valve(int size, bool wheel, uint32_t colour) {
 // ---- the train-travel items' cursors
 
 base::cl_Bitmap32 ItemCursor(int item) {
-  base::cl_Bitmap32 image = Canvas(32, 32);
+  base::cl_Bitmap32 image = TransparentCanvas(32, 32);
   cl_Painter paint(image);
   paint.Disc(16.0f, 16.0f, 14.0f, 0xC0202020u);
   if (item == 0) {
@@ -429,8 +424,8 @@ bool MakeSabotagePictures(cl_Output& out) {
   ok = out.WriteTga(dir + "phase2_flag_overlay.tga", FlagCap(), true) && ok;
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
-    ok = out.WriteTga(dir + "phase2_fluid" + n + ".tga", Solid(16, 16, kGas[i]), true) && ok;
-    ok = out.WriteTga(dir + "phase3_fluid" + n + ".tga", Solid(32, 16, kGas[i]), true) && ok;
+    ok = out.WriteTga(dir + "phase2_fluid" + n + ".tga", TopLitBlock(16, 16, kGas[i]), true) && ok;
+    ok = out.WriteTga(dir + "phase3_fluid" + n + ".tga", TopLitBlock(32, 16, kGas[i]), true) && ok;
     ok = out.WriteTga(dir + "phase3_fluid_cap" + n + ".tga", Cap(kGas[i]), true) && ok;
     ok = WriteStrip(out, "phase03_tubelight" + n,
                     {Lamp(kTubeX[i], 92, 12, 0xFFFFE060u, false), Lamp(kTubeX[i], 92, 12, 0xFFFFE060u, true)}) &&

@@ -286,12 +286,6 @@ st_Painted PaintScene(cl_Output& out, const st_DemoScene& s, bool& ok) {
 
 // ---- ProjectFile.xml
 
-std::string Num(float v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
-  return buffer;
-}
-
 void Set(base::Variant& e, const char* name, const std::string& value) { e.attribute(name)->set_string(value.c_str()); }
 
 base::Variant& Child(base::Variant& group, const char* tag) { return group.add_element(tag); }
@@ -307,7 +301,7 @@ base::Variant ProjectOf(const st_DemoScene& s, const st_Painted& painted) {
   for (const st_Layer& l : painted.layers) {
     base::Variant& e = Child(*root.get_element(l.group), "Layer");
     Set(e, "label", l.label), Set(e, "file", l.file);
-    Set(e, "x", Num(l.x)), Set(e, "y", Num(l.y)), Set(e, "w", Num(l.w)), Set(e, "h", Num(l.h));
+    Set(e, "x", ShortNum(l.x)), Set(e, "y", ShortNum(l.y)), Set(e, "w", ShortNum(l.w)), Set(e, "h", ShortNum(l.h));
     if (l.ysort) Set(e, "ysort", std::to_string(l.ysort));
     for (const auto& [name, value] : l.extra) Set(e, name, value);
   }
@@ -320,7 +314,7 @@ base::Variant ProjectOf(const st_DemoScene& s, const st_Painted& painted) {
   // Characters take their light from the light picture where they stand, a soft key light from
   // above the camera for their shape, and a blob of shadow at their feet.
   base::Variant& lights = *root.get_element("Lights");
-  if (s.exposure != 1.0f) Set(lights, "exposure", Num(s.exposure));
+  if (s.exposure != 1.0f) Set(lights, "exposure", ShortNum(s.exposure));
   std::string light = std::string("light_") + s.name + ".tga";
   std::transform(light.begin(), light.end(), light.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -334,11 +328,11 @@ base::Variant ProjectOf(const st_DemoScene& s, const st_Painted& painted) {
   base::Variant& locators = *root.get_element("Locators");
   for (const st_SceneLocator& l : s.locators) {
     base::Variant& e = Child(locators, "Locator");
-    Set(e, "label", l.label), Set(e, "x", Num(l.at.x)), Set(e, "y", "0"), Set(e, "z", Num(l.at.y));
-    Set(e, "yaw", Num(LocatorYaw(l)));
+    Set(e, "label", l.label), Set(e, "x", ShortNum(l.at.x)), Set(e, "y", "0"), Set(e, "z", ShortNum(l.at.y));
+    Set(e, "yaw", ShortNum(LocatorYaw(l)));
     for (const tV2& p : l.area) {
       base::Variant& point = Child(e, "Point");
-      Set(point, "x", Num(p.x)), Set(point, "y", "0"), Set(point, "z", Num(p.y));
+      Set(point, "x", ShortNum(p.x)), Set(point, "y", "0"), Set(point, "z", ShortNum(p.y));
     }
   }
   base::Variant& hotspots = *root.get_element("HotSpots");

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kPanoramaWidth = 2048, kPanoramaHeight = 512;
 constexpr int kLanternFrames = 8, kLanternWidth = 96, kLanternHeight = 128;
-constexpr int kCursorSize = 32;
+constexpr int kShowcaseCursorSize = 32;
 
 base::cl_Bitmap32 Panorama() {
   base::cl_Bitmap32 image;
@@ -71,7 +71,7 @@ base::cl_Bitmap32 LanternFrame(int frame) {
 // An arrow pointing up-left with its tip at (1, 1): white with a dark rim.
 base::cl_Bitmap32 Cursor() {
   base::cl_Bitmap32 image;
-  image.Create(kCursorSize, kCursorSize);
+  image.Create(kShowcaseCursorSize, kShowcaseCursorSize);
   cl_Painter paint(image);
   auto inside = [](float x, float y, float grow) {
     // The arrow: left edge x = 1, diagonal x + y < 22, stem below the diagonal.
@@ -80,8 +80,8 @@ base::cl_Bitmap32 Cursor() {
                       (y - 14) >= (x - 8) * 0.6f - 2 - grow;
     return head || stem;
   };
-  for (int y = 0; y < kCursorSize; ++y)
-    for (int x = 0; x < kCursorSize; ++x) {
+  for (int y = 0; y < kShowcaseCursorSize; ++y)
+    for (int x = 0; x < kShowcaseCursorSize; ++x) {
       const float px = x + 0.5f, py = y + 0.5f;
       if (inside(px, py, 0.0f)) paint.Blend(x, y, 0xFFFFFFFFu, 1.0f);
       else if (inside(px, py, 1.5f)) paint.Blend(x, y, 0xFF101828u, 1.0f);

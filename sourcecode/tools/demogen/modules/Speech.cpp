@@ -26,11 +26,11 @@ struct st_Line {
   std::string text;
 };
 
-struct st_Language {
+struct st_Voice {
   const char* name;   // as in the text tables and the speech folders
   const char* voice;  // eSpeak NG's voice
 };
-constexpr st_Language kLanguages[] = {{"English", "en"}, {"German", "de"}};
+constexpr st_Voice kVoices[] = {{"English", "en"}, {"German", "de"}};
 
 // How long a line takes to read, a little slower than it is spoken: a second to find it, then
 // about fifteen characters a second.
@@ -139,7 +139,7 @@ const char* Code(std::string p, bool german, int& weight) {
 }
 
 // One line spoken and written with its lip-sync partner.
-bool SpeakLine(cl_Output& out, const st_Language& language, const st_Line& line) {
+bool SpeakLine(cl_Output& out, const st_Voice& language, const st_Line& line) {
   st_Synthesis synthesis;
   if (espeak_SetVoiceByName(language.voice) != EE_OK ||
       espeak_Synth(line.text.c_str(), line.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
@@ -180,7 +180,7 @@ bool MakeSpeech(cl_Output& out) {
   }
   espeak_SetSynthCallback(Collect);
   bool ok = true;
-  for (const st_Language& language : kLanguages) {
+  for (const st_Voice& language : kVoices) {
     std::vector<st_Line> lines;
     ok = ReadLines(out.Full(std::string("loca/speech_") + language.name + ".xml"), lines) && ok;
     for (const st_Line& line : lines) ok = SpeakLine(out, language, line) && ok;

@@ -16,14 +16,14 @@ namespace {
 
 constexpr int kSplashWidth = 480, kSplashHeight = 300;
 constexpr int kLoadingWidth = 512, kLoadingHeight = 320;
-constexpr int kCursorSize = 32;
+constexpr int kStartUpCursorSize = 32;
 const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-struct st_Language {
+struct st_SplashText {
   const char* name;
   const char* loading;  // ASCII only: the glyphs come straight from the byte values
 };
-const st_Language kLanguages[] = {{"English", "Loading ..."}, {"German", "Wird geladen ..."}};
+const st_SplashText kSplashTexts[] = {{"English", "Loading ..."}, {"German", "Wird geladen ..."}};
 
 // Draws text with its baseline at y, centred on cx, in DejaVu Serif of the given pixel size.
 bool DrawCentredText(base::cl_Bitmap32& canvas, const char* text, float cx, int y, int size, uint32_t colour) {
@@ -48,7 +48,7 @@ void PaintHarbourNight(cl_Painter& paint, int width, int height, float moonX) {
                0xFFFFC870u);
 }
 
-bool Splash(cl_Output& out, const st_Language& language) {
+bool Splash(cl_Output& out, const st_SplashText& language) {
   base::cl_Bitmap32 canvas;
   canvas.Create(kSplashWidth, kSplashHeight);
   cl_Painter paint(canvas);
@@ -78,7 +78,7 @@ base::cl_Bitmap32 LoadingPicture() {
 
 base::cl_Bitmap32 Cursor(int kind) {
   base::cl_Bitmap32 image;
-  image.Create(kCursorSize, kCursorSize);  // transparent: "no_cursor" stays so
+  image.Create(kStartUpCursorSize, kStartUpCursorSize);  // transparent: "no_cursor" stays so
   cl_Painter paint(image);
   if (kind == 1) {  // cursor_disable: a barred circle
     paint.Ring(16, 16, 11, 3, 0xFFD03020u);
@@ -99,7 +99,7 @@ base::cl_Bitmap32 Cursor(int kind) {
 
 bool MakeStartUpPictures(cl_Output& out) {
   bool ok = true;
-  for (const st_Language& language : kLanguages) ok = ok && Splash(out, language);
+  for (const st_SplashText& language : kSplashTexts) ok = ok && Splash(out, language);
   ok = ok && out.WriteTga("gui/loading_screens/loading_main.tga", LoadingPicture(), false);
   const char* cursors[] = {"no_cursor", "cursor_disable", "talk_to", "pick_up"};
   for (int i = 0; i < 4 && ok; ++i)

@@ -15,17 +15,11 @@ namespace demogen {
 namespace {
 
 constexpr int kIcon = 48;
-constexpr uint32_t kInk = 0xFF2B2620u, kPaper = 0xFFE8DCC0u, kRed = 0xFFB03020u, kGreen = 0xFF3C8A3Cu;
-
-base::cl_Bitmap32 Blank(int w, int h) {
-  base::cl_Bitmap32 image;
-  image.Create(w, h);  // transparent black
-  return image;
-}
+constexpr uint32_t kTrainInk = 0xFF2B2620u, kPaper = 0xFFE8DCC0u, kRed = 0xFFB03020u, kGreen = 0xFF3C8A3Cu;
 
 // A round station plate with a rim; start and goal plates carry a brass ring inside.
 base::cl_Bitmap32 Station(uint32_t rim, uint32_t face, bool start) {
-  base::cl_Bitmap32 image = Blank(kIcon, kIcon);
+  base::cl_Bitmap32 image = TransparentCanvas(kIcon, kIcon);
   cl_Painter paint(image);
   const float c = kIcon * 0.5f;
   paint.Disc(c, c, 20.0f, face);
@@ -35,9 +29,9 @@ base::cl_Bitmap32 Station(uint32_t rim, uint32_t face, bool start) {
 }
 
 base::cl_Bitmap32 Exit() {
-  base::cl_Bitmap32 image = Blank(kIcon, kIcon);
+  base::cl_Bitmap32 image = TransparentCanvas(kIcon, kIcon);
   cl_Painter paint(image);
-  paint.Rect(8, 8, 40, 40, kInk);
+  paint.Rect(8, 8, 40, 40, kTrainInk);
   paint.Rect(12, 12, 36, 36, kGreen);
   paint.Rect(18, 22, 32, 26, kPaper);  // an arrow out of the network
   paint.Rect(28, 18, 32, 30, kPaper);
@@ -48,7 +42,7 @@ base::cl_Bitmap32 Exit() {
 constexpr int kItem = 32;
 
 base::cl_Bitmap32 Closed() {
-  base::cl_Bitmap32 image = Blank(kItem, kItem);
+  base::cl_Bitmap32 image = TransparentCanvas(kItem, kItem);
   cl_Painter paint(image);
   for (int i = 5; i < 27; ++i) {
     paint.Rect(i - 2, i - 2, i + 2, i + 2, kRed);
@@ -58,7 +52,7 @@ base::cl_Bitmap32 Closed() {
 }
 
 base::cl_Bitmap32 Sanctuary() {
-  base::cl_Bitmap32 image = Blank(kItem, kItem);
+  base::cl_Bitmap32 image = TransparentCanvas(kItem, kItem);
   cl_Painter paint(image);
   paint.Ring(16.0f, 16.0f, 14.0f, 3.0f, 0xFF2E6FB0u);
   paint.Rect(14, 7, 18, 25, 0xFF2E6FB0u);
@@ -67,7 +61,7 @@ base::cl_Bitmap32 Sanctuary() {
 }
 
 base::cl_Bitmap32 DoubleTurn() {
-  base::cl_Bitmap32 image = Blank(kItem, kItem);
+  base::cl_Bitmap32 image = TransparentCanvas(kItem, kItem);
   cl_Painter paint(image);
   paint.Disc(10.0f, 8.0f, 5.0f, 0xFFD8A020u);
   paint.Disc(22.0f, 8.0f, 5.0f, 0xFFD8A020u);
@@ -76,7 +70,7 @@ base::cl_Bitmap32 DoubleTurn() {
 
 // A standing figure: head, body and a coat colour.
 base::cl_Bitmap32 Figure(uint32_t coat, uint32_t hat) {
-  base::cl_Bitmap32 image = Blank(24, 40);
+  base::cl_Bitmap32 image = TransparentCanvas(24, 40);
   cl_Painter paint(image);
   paint.Rect(6, 14, 18, 38, coat);
   paint.Disc(12.0f, 9.0f, 6.0f, 0xFFE0B890u);
@@ -86,7 +80,7 @@ base::cl_Bitmap32 Figure(uint32_t coat, uint32_t hat) {
 
 // The rail: two steel lines over sleepers, 16 pixels wide, repeating every 16 pixels.
 base::cl_Bitmap32 Rail() {
-  base::cl_Bitmap32 image = Blank(16, 16);
+  base::cl_Bitmap32 image = TransparentCanvas(16, 16);
   cl_Painter paint(image);
   paint.Rect(1, 2, 15, 6, 0xFF6A4A2Au);
   paint.Rect(3, 0, 5, 16, 0xFF9098A0u);
@@ -97,7 +91,7 @@ base::cl_Bitmap32 Rail() {
 // A parchment night map with a faint grid and a darker coast; half the layout's height (the game
 // centres the board by the picture's height).
 base::cl_Bitmap32 Map() {
-  base::cl_Bitmap32 image = Blank(1024, 512);
+  base::cl_Bitmap32 image = TransparentCanvas(1024, 512);
   cl_Painter paint(image);
   paint.VerticalGradient(0xFFD9CBA6u, 0xFFBFAE86u);
   for (int x = 0; x < 1024; x += 64) paint.Rect(x, 0, x + 1, 512, 0x30403020u);
@@ -112,8 +106,8 @@ base::cl_Bitmap32 Map() {
 bool MakeTrainTravelPictures(cl_Output& out) {
   const std::string dir = "gui/minigames/traintravel/";
   bool ok = true;
-  ok = ok && out.WriteTga(dir + "node.tga", Station(kInk, kPaper, false), true);
-  ok = ok && out.WriteTga(dir + "startnode.tga", Station(kInk, kPaper, true), true);
+  ok = ok && out.WriteTga(dir + "node.tga", Station(kTrainInk, kPaper, false), true);
+  ok = ok && out.WriteTga(dir + "startnode.tga", Station(kTrainInk, kPaper, true), true);
   ok = ok && out.WriteTga(dir + "startnode_highlight.tga", Station(kGreen, 0xFFF4F0D8u, true), true);
   ok = ok && out.WriteTga(dir + "startnode_invalid.tga", Station(kRed, 0xFFD8C8B0u, true), true);
   ok = ok && out.WriteTga(dir + "node_highlight.tga", Station(kGreen, 0xFFF4F0D8u, false), true);

@@ -38,7 +38,7 @@ struct st_Ring {
   int bone;
 };
 
-std::string Num(float v) {
+std::string FourDigitNum(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4g", static_cast<double>(v));
   return text;
@@ -52,10 +52,11 @@ std::string Submesh(const char* material, const std::vector<st_Ring>& rings) {
     for (int s = 0; s < kSides; ++s) {
       const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(s) / kSides;
       const float x = std::sin(a), z = std::cos(a);
-      vertices += "\t\t\t\t\t<vertex><position x=\"" + Num(x * rings[r].radius) + "\" y=\"" + Num(rings[r].y) +
-                  "\" z=\"" + Num(z * rings[r].radius) + "\"/><normal x=\"" + Num(x) + "\" y=\"0\" z=\"" + Num(z) +
-                  "\"/><texcoord u=\"" + Num(static_cast<float>(s) / kSides) + "\" v=\"" +
-                  Num(static_cast<float>(r) / static_cast<float>(rings.size() - 1)) + "\"/></vertex>\n";
+      vertices += "\t\t\t\t\t<vertex><position x=\"" + FourDigitNum(x * rings[r].radius) + "\" y=\"" +
+                  FourDigitNum(rings[r].y) + "\" z=\"" + FourDigitNum(z * rings[r].radius) + "\"/><normal x=\"" +
+                  FourDigitNum(x) + "\" y=\"0\" z=\"" + FourDigitNum(z) + "\"/><texcoord u=\"" +
+                  FourDigitNum(static_cast<float>(s) / kSides) + "\" v=\"" +
+                  FourDigitNum(static_cast<float>(r) / static_cast<float>(rings.size() - 1)) + "\"/></vertex>\n";
       bones += "\t\t\t\t<vertexboneassignment vertexindex=\"" + std::to_string(r * kSides + s) + "\" boneindex=\"" +
                std::to_string(rings[r].bone) + "\" weight=\"1\"/>\n";
       if (r + 1 == rings.size()) continue;
@@ -87,9 +88,9 @@ std::string CoatSkeleton() {
   for (int k = 0; k <= 4; ++k) {
     const float t = 0.5f * static_cast<float>(k);
     const float angle = 0.05f * std::sin(std::numbers::pi_v<float> * t);
-    keys += "\t\t\t\t\t\t<keyframe time=\"" + Num(t) + "\"><translate x=\"0\" y=\"0\" z=\"0\"/><rotate angle=\"" +
-            Num(std::fabs(angle)) + "\"><axis x=\"0\" y=\"0\" z=\"" + (angle < 0 ? "-1" : "1") +
-            "\"/></rotate></keyframe>\n";
+    keys += "\t\t\t\t\t\t<keyframe time=\"" + FourDigitNum(t) +
+            "\"><translate x=\"0\" y=\"0\" z=\"0\"/><rotate angle=\"" + FourDigitNum(std::fabs(angle)) +
+            "\"><axis x=\"0\" y=\"0\" z=\"" + (angle < 0 ? "-1" : "1") + "\"/></rotate></keyframe>\n";
   }
   std::string x = "<skeleton>\n\t<bones>\n"
                   "\t\t<bone id=\"0\" name=\"Coat_Hip\"><position x=\"0\" y=\"90\" z=\"0\"/><rotation angle=\"0\">"
