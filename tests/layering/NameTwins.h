@@ -16,9 +16,9 @@ namespace layering {
 // inline. Declarations without a definition, macros and out-of-line members are left out.
 std::set<std::string> FileScopeNames(const std::string& text);
 
-// The files of one library or test program as the build lists them: a library's headers apart.
+// The files of one library, test program or program as the build lists them: its headers apart.
 struct st_SourceGroup {
-  std::string kind;    // "library" or "test program"
+  std::string kind;    // "library", "test program" or "program"
   std::string folder;  // relative to the root: "sourcecode/base", "tests/menu"
   std::vector<std::string> files;    // the .c and .cpp files it compiles, relative to the root when below it
   std::vector<std::string> headers;  // its .h files: the names they define are taken for all its files

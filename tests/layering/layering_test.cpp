@@ -138,9 +138,11 @@ TEST(NameTwins, NoLibraryOrTestProgramDefinesAFileScopeNameTwice) {
   const auto groups = layering::ReadSourceLists(QUILLANE_SOURCE_LISTS, kDir + "/../..");
   std::set<std::string> folders;
   for (const auto& group : groups) folders.insert(group.kind + " " + group.folder);
-  // The lists of the build are there: a library's, with its headers, and this program's own.
+  // The lists of the build are there: a library's, with its headers, this program's own and the
+  // generator's, which is compiled in batches too.
   ASSERT_TRUE(folders.count("library sourcecode/base")) << "no lists in " << QUILLANE_SOURCE_LISTS;
   ASSERT_TRUE(folders.count("test program tests/layering"));
+  ASSERT_TRUE(folders.count("program sourcecode/tools/demogen"));
   for (const auto& group : groups) {
     if (group.folder == "sourcecode/base") {
       EXPECT_FALSE(group.headers.empty());

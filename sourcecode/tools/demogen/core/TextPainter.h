@@ -12,6 +12,10 @@ struct FT_FaceRec_;
 
 namespace demogen {
 
+// The faces the generated pictures are lettered in, from the system's DejaVu package.
+inline constexpr const char* kFontSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+inline constexpr const char* kFontSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
 class cl_TextPainter {
  public:
   // Opens the face; on failure says so on stderr and IsOpen is false.

@@ -16,11 +16,10 @@ namespace demogen {
 namespace {
 
 constexpr uint32_t kLeather = 0xFF4A2A18u, kPaper = 0xFFEFE3C6u, kDiaryInk = 0xFF3A2A18u, kDiaryGold = 0xFFDCA459u;
-const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 // Text centred in the picture, in DejaVu Serif; false when the face is missing.
 bool Label(base::cl_Bitmap32& image, const char* text, int size, uint32_t colour) {
-  const cl_TextPainter serif(kSerif, size);
+  const cl_TextPainter serif(kFontSerif, size);
   if (!serif.IsOpen()) return false;
   serif.Draw(image, (image.Width() - serif.Width(text)) / 2, (image.Height() - serif.LineHeight()) / 2 + serif.Ascent(),
              text, colour);

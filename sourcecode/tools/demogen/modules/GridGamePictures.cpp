@@ -12,19 +12,17 @@
 #include "core/Output.h"
 #include "core/Painter.h"
 #include "core/TextPainter.h"
+#include "core/TileSides.h"
 
 namespace demogen {
 
 namespace {
 
-const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kCell = 128;
 constexpr int kLineWidth = 14;
 constexpr uint32_t kCopper = 0xFFB87333u;
 constexpr uint32_t kLit = 0xFFFFF2A0u, kGlow = 0x70FFD040u;
 constexpr uint32_t kGridBrass = 0xFFB08A3Cu, kGridBrassDark = 0xFF5A4418u;
-
-enum en_Side { UP = 1, LEFT = 2, DOWN = 4, RIGHT = 8 };
 
 // Lines from the cell's middle to each side in sides, with a hub; lit ones get a soft halo.
 void PaintLines(base::cl_Bitmap32& image, int sides, uint32_t colour, bool glow) {
@@ -127,7 +125,7 @@ base::cl_Bitmap32 EarthPlug(bool lit) {
   const uint32_t mark = lit ? kLit : 0xFFE8D8B0u;
   paint.Rect(x - 1, y - 7, x + 1, y, mark);
   for (int i = 0; i < 3; ++i) paint.Rect(x - 12 + 4 * i, y + 2 * i, x + 12 - 4 * i, y + 2 * i + 1, mark);
-  const cl_TextPainter font(kFace, 12);
+  const cl_TextPainter font(kFontSansBold, 12);
   if (font.IsOpen()) font.Draw(image, x + 30, y + 5, "EARTH", 0xFFF0E0C0u);
   return image;
 }
@@ -176,7 +174,7 @@ base::cl_Bitmap32 Desk() {
 
 // The note with the help text: the game writes into it 48 pixels in and 75 short of its size,
 // which the paper covers with a margin, for the longer translations too.
-base::cl_Bitmap32 Note() {
+base::cl_Bitmap32 GridNote() {
   base::cl_Bitmap32 image = TransparentCanvas(256, 256);
   cl_Painter paint(image);
   paint.Rect(26, 22, 246, 242, 0xFFF0E6C8u);
@@ -192,7 +190,7 @@ base::cl_Bitmap32 Sign(const char* text) {
   paint.Rect(0, 4, 80, 28, 0xFF1E4A8Cu);
   paint.Rect(0, 4, 80, 6, 0xFFE0E0E0u);
   paint.Rect(0, 26, 80, 28, 0xFFE0E0E0u);
-  const cl_TextPainter font(kFace, 12);
+  const cl_TextPainter font(kFontSansBold, 12);
   if (font.IsOpen()) font.Draw(image, (80 - font.Width(text)) / 2, 21, text, 0xFFFFFFFFu);
   return image;
 }
@@ -233,7 +231,7 @@ bool MakeGridGamePictures(cl_Output& out) {
   bool ok = out.WriteTga(wiretap + "back.tga", Desk(), true);
   ok = out.WriteTga(wiretap + "gridback.tga", GridBack(0xFF2C3A34u, 0xFF18201Cu, false), true) && ok;
   ok = out.WriteTga(wiretap + "gridfront.tga", GridFront(), true) && ok;
-  ok = out.WriteTga(wiretap + "note.tga", Note(), true) && ok;
+  ok = out.WriteTga(wiretap + "note.tga", GridNote(), true) && ok;
   // In sits above the grid (its line goes down), Out right of it (line to the left), Tap below.
   const uint32_t phone = 0xFF202020u;
   ok = out.WriteTga(wiretap + "telephonein.tga", Terminal(DOWN, phone, false), true) && ok;

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kHudGold = 0xFFDCA459u, kHudWood = 0xFF5A4020u, kDark = 0xFF2A1E10u;
 
 // A soft round light: alpha falls from the centre outwards.
-base::cl_Bitmap32 Glow(int size, uint32_t rgb) {
+base::cl_Bitmap32 HudGlow(int size, uint32_t rgb) {
   base::cl_Bitmap32 image = TransparentCanvas(size, size);
   const float c = (size - 1) * 0.5f;
   for (int y = 0; y < size; ++y)
@@ -32,7 +32,7 @@ base::cl_Bitmap32 Glow(int size, uint32_t rgb) {
 // A glow for the blends that brighten or darken the target by the picture's colour alone (the
 // bar buttons' glow, the dust): the colour fades out with the alpha, else the whole square shows.
 base::cl_Bitmap32 LightGlow(int size, uint32_t rgb) {
-  base::cl_Bitmap32 image = Glow(size, rgb);
+  base::cl_Bitmap32 image = HudGlow(size, rgb);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       base::Color32& c = *image.Pixel(x, y);
@@ -92,7 +92,7 @@ base::cl_Bitmap32 TokenPlate(uint32_t colour, int emblem) {
 }
 
 base::cl_Bitmap32 Sparkle() {
-  base::cl_Bitmap32 image = Glow(128, 0xFFF0B0);
+  base::cl_Bitmap32 image = HudGlow(128, 0xFFF0B0);
   cl_Painter paint(image);
   paint.Rect(62, 16, 66, 112, 0xC0FFFFFFu);
   paint.Rect(16, 62, 112, 66, 0xC0FFFFFFu);
@@ -158,7 +158,7 @@ bool MakeHudPictures(cl_Output& out) {
   ok = ok && out.WriteTga("gui/hud/fluffy_glow.tga", LightGlow(64, 0xFFE0A0), true);
   ok = ok && out.WriteTga("gui/hud/token.tga", TokenPlate(0xFF808080u, 1), true);
   ok = ok && out.WriteTga("gui/hud/token_hilite.tga", Sparkle(), true);
-  ok = ok && out.WriteTga("gui/hud/token_glow.tga", Glow(128, 0xFFFFC0), true);
+  ok = ok && out.WriteTga("gui/hud/token_glow.tga", HudGlow(128, 0xFFFFC0), true);
   ok = ok && out.WriteTga("gui/hud/token_dissolve.tga", Dissolve(), true);
   ok = ok && out.WriteTga("gui/hud/token_combine.tga", Combine(), true);
   ok = ok && out.WriteTga("gui/hud/scoreicon_skill.tga", ScoreIcon(0xFF3060C0u, 0), true);

@@ -67,7 +67,7 @@ base::cl_Bitmap32 Corner(bool right, bool bottom) {
 
 // The band reaches below the score bars' full height (rows 22-121, beside the panel's buttons),
 // so that a full bar stays in its slot.
-base::cl_Bitmap32 Band() {
+base::cl_Bitmap32 LoadSaveBand() {
   constexpr int kHeight = 124;
   base::cl_Bitmap32 image = TransparentCanvas(512, kHeight);
   cl_Painter paint(image);
@@ -109,7 +109,7 @@ bool MakeLoadSavePictures(cl_Output& out) {
   ok = ok && out.WriteTga("gui/loadsave/corner_02.tga", Corner(false, false), true);
   ok = ok && out.WriteTga("gui/loadsave/corner_03.tga", Corner(true, false), true);
   ok = ok && out.WriteTga("gui/loadsave/corner_04.tga", Corner(true, true), true);
-  ok = ok && out.WriteTga("gui/loadsave/load_save_bottom.tga", Band(), true);
+  ok = ok && out.WriteTga("gui/loadsave/load_save_bottom.tga", LoadSaveBand(), true);
   ok = ok && out.WriteTga("gui/loadsave/load_save_center.tga", Centre(), true);
   ok = ok && out.WriteTga("gui/loadsave/load_save_vbarfiller.tga", BarFiller(), true);
   return ok;

@@ -15,8 +15,6 @@ namespace demogen {
 
 namespace {
 
-const char* const kCaptionFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
 // A plate with a lighter rim: the background of a button column. Only the top plateHeight rows
 // are painted; the rest stays transparent.
 base::cl_Bitmap32 Plate(int w, int h, int plateHeight, uint32_t top, uint32_t bottom) {
@@ -32,7 +30,7 @@ base::cl_Bitmap32 Plate(int w, int h, int plateHeight, uint32_t top, uint32_t bo
 }
 
 // A bevelled bar in face colour: light upper and left edge, dark lower and right edge.
-base::cl_Bitmap32 Bar(int w, int h, uint32_t face, uint32_t light, uint32_t dark) {
+base::cl_Bitmap32 MenuBar(int w, int h, uint32_t face, uint32_t light, uint32_t dark) {
   base::cl_Bitmap32 image = TransparentCanvas(w, h);
   cl_Painter paint(image);
   for (int y = 0; y < h; ++y) paint.Rect(0, y, w, y + 1, Mix(light, face, std::min(1.0f, y * 2.5f / h)));
@@ -56,7 +54,7 @@ base::cl_Bitmap32 MenuLogo() {
 
 // Writes caption centred on image in colour; false when the face is missing.
 bool Caption(base::cl_Bitmap32& image, const char* caption, uint32_t colour) {
-  const cl_TextPainter text(kCaptionFace, 16);
+  const cl_TextPainter text(kFontSansBold, 16);
   if (!text.IsOpen()) return false;
   const int baseline = (image.Height() - text.LineHeight()) / 2 + text.Ascent();
   text.Draw(image, (image.Width() - text.Width(caption)) / 2, baseline, caption, colour);
@@ -84,8 +82,8 @@ bool MakeMenuPictures(cl_Output& out) {
   ok = ok && out.WriteTga("gui/menu/buttons_bg_main.tga", Plate(256, 380, 380, 0xFF182438u, 0xFF0A1220u), true);
   ok = ok && out.WriteTga("gui/menu/buttons_bg_ingame.tga", Plate(256, 512, 380, 0xFF241C30u, 0xFF100A18u), true);
   for (const st_State& s : kStates) {
-    ok = ok && out.WriteTga(std::string("gui/menu/menubutton_") + s.suffix + ".tga", Bar(160, 25, s.face, s.light, s.dark),
-                            true);
+    ok = ok && out.WriteTga(std::string("gui/menu/menubutton_") + s.suffix + ".tga",
+                            MenuBar(160, 25, s.face, s.light, s.dark), true);
   }
   // The message box's buttons carry their caption in the picture: the box draws no text on them.
   // "Clear" stands right of the name box's edit field, where the box leaves it about 115 pixels; a
@@ -98,14 +96,14 @@ bool MakeMenuPictures(cl_Output& out) {
   for (const auto& button : kBoxButtons) {
     for (int i = 0; i < 3; ++i) {
       const st_State& s = kStates[i];
-      base::cl_Bitmap32 image = Bar(button.width, 32, s.face, s.light, s.dark);
+      base::cl_Bitmap32 image = MenuBar(button.width, 32, s.face, s.light, s.dark);
       ok = ok && Caption(image, button.caption, s.text) &&
            out.WriteTga(std::string("gui/menu/") + button.name + "_" + s.suffix + ".tga", image, true);
     }
   }
-  base::cl_Bitmap32 cap = Bar(14, 3, 0xFFB89858u, 0xFFE8D0A0u, 0xFF5A4420u);
+  base::cl_Bitmap32 cap = MenuBar(14, 3, 0xFFB89858u, 0xFFE8D0A0u, 0xFF5A4420u);
   ok = ok && out.WriteTga("gui/menu/scrollbar_01.tga", cap, true) && out.WriteTga("gui/menu/scrollbar_03.tga", cap, true);
-  ok = ok && out.WriteTga("gui/menu/scrollbar_02.tga", Bar(16, 16, 0xFFB89858u, 0xFFE8D0A0u, 0xFF5A4420u), true);
+  ok = ok && out.WriteTga("gui/menu/scrollbar_02.tga", MenuBar(16, 16, 0xFFB89858u, 0xFFE8D0A0u, 0xFF5A4420u), true);
   return ok;
 }
 

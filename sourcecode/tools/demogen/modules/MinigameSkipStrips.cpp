@@ -13,7 +13,6 @@ namespace demogen {
 
 namespace {
 
-const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr uint32_t kPlate = 0xFF5A2A20u, kPressed = 0xFF3A1A14u, kRim = 0xFFDCA459u, kText = 0xFFF4E8D0u;
 
 // ORDER GAMES: the game folders under gui/minigames/, as the registry names their data files,
@@ -42,7 +41,7 @@ base::cl_Bitmap32 SkipButton(const st_Button& b, bool pressed) {
   paint.Rect(b.left, b.top, b.right, b.bottom, kRim);
   paint.Rect(b.left + 2, b.top + 2, b.right - 2, b.bottom - 2, pressed ? kPressed : kPlate);
   paint.Rect(b.left + 2, b.top + 2, b.right - 2, b.top + 4, Mix(pressed ? kPressed : kPlate, 0xFFFFFFFFu, 0.25f));
-  const cl_TextPainter sans(kSans, b.textSize);
+  const cl_TextPainter sans(kFontSansBold, b.textSize);
   if (!sans.IsOpen()) return image;
   const char* text = "Skip >>";
   const int x = (b.left + b.right - sans.Width(text)) / 2 + sink;

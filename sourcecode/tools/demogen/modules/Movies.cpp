@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 400, kRate = 25;
 constexpr float kScale = 640.0f / 1024.0f;  // a 1024 × 640 window of the scene fills the frame
-const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 float Ease(float t) { return t * t * (3.0f - 2.0f * t); }
 
@@ -180,7 +179,7 @@ bool MakeMovies(cl_Output& out) {
       for (const st_PaintedLayer& layer : quay.layers) covered = covered || layer.picture.Point(x, y).a > 0;
       water[static_cast<size_t>(y) * view.Width() + x] = !covered && quay.Shows(x, y, en_Material::Water);
     }
-  const cl_TextPainter titleFace(kSerif, 44), headingFace(kSerif, 30), lineFace(kSerif, 21);
+  const cl_TextPainter titleFace(kFontSerif, 44), headingFace(kFontSerif, 30), lineFace(kFontSerif, 21);
   if (!titleFace.IsOpen() || !headingFace.IsOpen() || !lineFace.IsOpen()) return false;
   const st_Caption title(titleFace, "The Night Ferry", 0xF4E6C0);
   static const char* const kCredits[] = {"The Night Ferry",

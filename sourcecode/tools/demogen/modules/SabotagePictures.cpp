@@ -16,14 +16,14 @@
 #include "core/Output.h"
 #include "core/Painter.h"
 #include "core/TextPainter.h"
+#include "core/TileSides.h"
 
 namespace demogen {
 
 namespace {
 
-const char* const kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kQuarterW = 1024, kQuarterH = 640;
-constexpr int kCell = 159;
+constexpr int kPipeCell = 159;
 constexpr int kTilePicture = 256;
 constexpr int kGridX = 160, kGridY = 50;
 constexpr int kPipeWidth = 36;
@@ -31,15 +31,13 @@ constexpr uint32_t kSteel = 0xFF4C5862u, kSteelDark = 0xFF262E36u, kSteelLight =
 constexpr uint32_t kHazard = 0xFFD8A820u, kPipe = 0xFF8A949Cu, kPipeDark = 0xFF505A62u;
 constexpr uint32_t kGas[3] = {0xFF5CC040u, 0xFFE0C030u, 0xFFA050D0u};
 
-enum en_Side { UP = 1, LEFT = 2, DOWN = 4, RIGHT = 8 };
-
-void Label(base::cl_Bitmap32& image, int x, int baseline, int size, const char* text, uint32_t colour) {
-  const cl_TextPainter font(kSansBold, size);
+void SabotageLabel(base::cl_Bitmap32& image, int x, int baseline, int size, const char* text, uint32_t colour) {
+  const cl_TextPainter font(kFontSansBold, size);
   if (font.IsOpen()) font.Draw(image, x, baseline, text, colour);
 }
 
 // A riveted steel plate filling the rectangle.
-void Plate(cl_Painter& paint, int x0, int y0, int x1, int y1, uint32_t colour) {
+void SabotagePlate(cl_Painter& paint, int x0, int y0, int x1, int y1, uint32_t colour) {
   paint.Rect(x0, y0, x1, y1, colour);
   paint.Rect(x0, y0, x1, y0 + 3, Mix(colour, 0xFFFFFFFFu, 0.25f));
   paint.Rect(x0, y1 - 3, x1, y1, Mix(colour, 0xFF000000u, 0.35f));
@@ -76,18 +74,18 @@ base::cl_Bitmap32 Wall(uint32_t top, uint32_t bottom) {
 constexpr int kAllWheelX = kQuarterW - 96 + 32, kAllWheelY = 205 + 32;
 constexpr int kEmptyLeverY = 120 + 32;
 
-base::cl_Bitmap32 Corner() {
+base::cl_Bitmap32 SabotageCorner() {
   base::cl_Bitmap32 image = Wall(0xFF2A3036u, 0xFF1A1E22u);
   cl_Painter paint(image);
   for (int y : {90, 220, 520}) PipeRun(paint, 0, y, kQuarterW, y);
   for (int x = 0; x < kQuarterW; x += 64) paint.Rect(x, 600, x + 32, 640, kHazard);
-  Label(image, 300, 380, 40, "PUMP HOUSE", 0xFF8A949Cu);
-  Plate(paint, 840, 60, kQuarterW, 560, kSteel);
-  Label(image, 862, 96, 16, "ALL FLUIDS", 0xFFE8E8E0u);
+  SabotageLabel(image, 300, 380, 40, "PUMP HOUSE", 0xFF8A949Cu);
+  SabotagePlate(paint, 840, 60, kQuarterW, 560, kSteel);
+  SabotageLabel(image, 862, 96, 16, "ALL FLUIDS", 0xFFE8E8E0u);
   paint.Disc(float(kAllWheelX), float(kAllWheelY), 40.0f, kSteelDark);
   paint.Ring(float(kAllWheelX), float(kAllWheelY), 40.0f, 3.0f, kHazard);
-  Label(image, kAllWheelX - 30, kAllWheelY + 66, 16, "+7 ALL", 0xFFE8E8E0u);
-  const cl_TextPainter font(kSansBold, 16);
+  SabotageLabel(image, kAllWheelX - 30, kAllWheelY + 66, 16, "+7 ALL", 0xFFE8E8E0u);
+  const cl_TextPainter font(kFontSansBold, 16);
   if (font.IsOpen()) font.Draw(image, kQuarterW - 40 - font.Width("EMPTY"), kEmptyLeverY + 6, "EMPTY", 0xFFE8E8E0u);
   return image;
 }
@@ -97,7 +95,7 @@ base::cl_Bitmap32 Corner() {
 base::cl_Bitmap32 PumpPanel() {
   base::cl_Bitmap32 image = Wall(0xFF34403Au, 0xFF1E2622u);
   cl_Painter paint(image);
-  Plate(paint, 20, 130, 980, 560, kSteel);
+  SabotagePlate(paint, 20, 130, 980, 560, kSteel);
   paint.Rect(600, 182, 786, 304, 0xFF101418u);  // behind the indicator rows
   for (int p = 0; p < 3; ++p) {
     const int x = 612 + 56 * p;
@@ -108,17 +106,17 @@ base::cl_Bitmap32 PumpPanel() {
     paint.Disc(float(x + 32), float(y + 32), 40.0f, kSteelDark);
     paint.Ring(float(x + 32), float(y + 32), 40.0f, 3.0f, kHazard);
   }
-  Label(image, 180, 180, 28, "PUMPS", 0xFFE8E8E0u);
-  Label(image, 500, 330, 16, "A", 0xFFE8E8E0u);
-  Label(image, 650, 440, 16, "B", 0xFFE8E8E0u);
-  Label(image, 800, 330, 16, "C", 0xFFE8E8E0u);
+  SabotageLabel(image, 180, 180, 28, "PUMPS", 0xFFE8E8E0u);
+  SabotageLabel(image, 500, 330, 16, "A", 0xFFE8E8E0u);
+  SabotageLabel(image, 650, 440, 16, "B", 0xFFE8E8E0u);
+  SabotageLabel(image, 800, 330, 16, "C", 0xFFE8E8E0u);
   // What starts a pump, and which rows each knob steps on, where the player works.
   paint.Rect(180, 204, 204, 222, 0xFF30D030u);
-  Label(image, 214, 220, 16, "ALL 3 ROWS GREEN: THE PUMP STARTS", 0xFFE8E8E0u);
-  Label(image, 180, 248, 14, "EACH KNOB STEPS TWO ROWS ON BY ONE COLOUR", 0xFFE8E8E0u);
-  Label(image, 484, 442, 14, "TOP + MIDDLE", 0xFFE8E8E0u);
-  Label(image, 628, 546, 14, "MIDDLE + BOTTOM", 0xFFE8E8E0u);
-  Label(image, 786, 442, 14, "TOP + BOTTOM", 0xFFE8E8E0u);
+  SabotageLabel(image, 214, 220, 16, "ALL 3 ROWS GREEN: THE PUMP STARTS", 0xFFE8E8E0u);
+  SabotageLabel(image, 180, 248, 14, "EACH KNOB STEPS TWO ROWS ON BY ONE COLOUR", 0xFFE8E8E0u);
+  SabotageLabel(image, 484, 442, 14, "TOP + MIDDLE", 0xFFE8E8E0u);
+  SabotageLabel(image, 628, 546, 14, "MIDDLE + BOTTOM", 0xFFE8E8E0u);
+  SabotageLabel(image, 786, 442, 14, "TOP + BOTTOM", 0xFFE8E8E0u);
   for (int y : {600, 40}) PipeRun(paint, 0, y, kQuarterW, y);
   return image;
 }
@@ -135,9 +133,9 @@ base::cl_Bitmap32 PumpOverlay() {
   for (int y = 22; y < 128; ++y)
     for (int x = 47; x < 215; ++x) *image.Pixel(x, y) = base::Color32(0u);
   paint.Rect(44, 19, 218, 22, kSteelLight);
-  Label(image, 60, 160, 16, "1", 0xFFE8E8E0u);
-  Label(image, 116, 160, 16, "2", 0xFFE8E8E0u);
-  Label(image, 172, 160, 16, "3", 0xFFE8E8E0u);
+  SabotageLabel(image, 60, 160, 16, "1", 0xFFE8E8E0u);
+  SabotageLabel(image, 116, 160, 16, "2", 0xFFE8E8E0u);
+  SabotageLabel(image, 172, 160, 16, "3", 0xFFE8E8E0u);
   return image;
 }
 
@@ -150,7 +148,7 @@ base::cl_Bitmap32 PumpPlate() {
   return image;
 }
 
-base::cl_Bitmap32 Knob() {
+base::cl_Bitmap32 SabotageKnob() {
   base::cl_Bitmap32 image = TransparentCanvas(64, 64);
   cl_Painter paint(image);
   paint.Disc(32.0f, 32.0f, 28.0f, 0xFF1A1A1Au);
@@ -169,7 +167,7 @@ std::vector<base::cl_Bitmap32> ResetFrames() {
     const int sink = f == 1 ? 2 : 0;
     paint.Rect(180, 480, 260, 530, 0xFF202020u);
     paint.Rect(182 + sink, 482 + sink, 258, 528, f == 1 ? 0xFF801010u : 0xFFC02020u);
-    Label(image, 190 + sink, 512 + sink, 14, "RESET", 0xFFF0F0F0u);
+    SabotageLabel(image, 190 + sink, 512 + sink, 14, "RESET", 0xFFF0F0F0u);
     frames.push_back(std::move(image));
   }
   return frames;
@@ -180,27 +178,27 @@ std::vector<base::cl_Bitmap32> ResetFrames() {
 base::cl_Bitmap32 GridPanel() {
   base::cl_Bitmap32 image = Wall(0xFF2C343Cu, 0xFF1C2228u);
   cl_Painter paint(image);
-  paint.Rect(kGridX - 10, kGridY - 10, kGridX + 4 * kCell + 10, kGridY + 3 * kCell + 10, kSteelDark);
+  paint.Rect(kGridX - 10, kGridY - 10, kGridX + 4 * kPipeCell + 10, kGridY + 3 * kPipeCell + 10, kSteelDark);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c)
-      paint.Rect(kGridX + c * kCell + 3, kGridY + r * kCell + 3, kGridX + (c + 1) * kCell - 3,
-                 kGridY + (r + 1) * kCell - 3, 0xFF14181Cu);
+      paint.Rect(kGridX + c * kPipeCell + 3, kGridY + r * kPipeCell + 3, kGridX + (c + 1) * kPipeCell - 3,
+                 kGridY + (r + 1) * kPipeCell - 3, 0xFF14181Cu);
   // The inlets: a band at the gas fill's height, then up into the middle of the row.
   for (int r = 0; r < 3; ++r) {
     const int fillY = (r == 0 ? 176 : r == 1 ? 328 : 490) + 6;
-    const int rowY = kGridY + r * kCell + kCell / 2;
+    const int rowY = kGridY + r * kPipeCell + kPipeCell / 2;
     PipeRun(paint, 0, fillY, 130, fillY);
     PipeRun(paint, 130, std::min(fillY, rowY) - kPipeWidth / 2, 130, std::max(fillY, rowY) + kPipeWidth / 2);
     PipeRun(paint, 112, rowY, kGridX, rowY);
   }
   // The tanks over columns 0, 2 and 3.
   for (int c : {0, 2, 3}) {
-    const int x = kGridX + c * kCell + kCell / 2;
+    const int x = kGridX + c * kPipeCell + kPipeCell / 2;
     paint.Rect(x - 50, 2, x + 50, kGridY - 10, 0xFF6A7480u);
     paint.Rect(x - 50, 2, x + 50, 8, kSteelLight);
   }
-  Label(image, 830, 200, 22, "MAIN", 0xFFE8E8E0u);
-  Label(image, 830, 228, 22, "BOILER", 0xFFE8E8E0u);
+  SabotageLabel(image, 830, 200, 22, "MAIN", 0xFFE8E8E0u);
+  SabotageLabel(image, 830, 228, 22, "BOILER", 0xFFE8E8E0u);
   paint.Rect(8, 8, 128, 64, kSteelDark);  // under the signal lights
   return image;
 }
@@ -211,14 +209,14 @@ base::cl_Bitmap32 GridPanel() {
 base::cl_Bitmap32 PipeTile(int sides) {
   base::cl_Bitmap32 image = TransparentCanvas(kTilePicture, kTilePicture);
   cl_Painter paint(image);
-  paint.Rect(2, 2, kCell - 2, kCell - 2, 0xFF3A4450u);
-  paint.Rect(2, 2, kCell - 2, 5, 0xFF5A6674u);
+  paint.Rect(2, 2, kPipeCell - 2, kPipeCell - 2, 0xFF3A4450u);
+  paint.Rect(2, 2, kPipeCell - 2, 5, 0xFF5A6674u);
   paint.Noise(5.0f, 0.06f);
-  const int c = kCell / 2, h = kPipeWidth / 2;
+  const int c = kPipeCell / 2, h = kPipeWidth / 2;
   if (sides & UP) paint.Rect(c - h, 0, c + h, c + h, kPipe);
-  if (sides & DOWN) paint.Rect(c - h, c - h, c + h, kCell, kPipe);
+  if (sides & DOWN) paint.Rect(c - h, c - h, c + h, kPipeCell, kPipe);
   if (sides & LEFT) paint.Rect(0, c - h, c + h, c + h, kPipe);
-  if (sides & RIGHT) paint.Rect(c - h, c - h, kCell, c + h, kPipe);
+  if (sides & RIGHT) paint.Rect(c - h, c - h, kPipeCell, c + h, kPipe);
   if (sides) paint.Disc(c - 0.5f, c - 0.5f, h + 6.0f, kPipeDark);
   return image;
 }
@@ -250,7 +248,7 @@ base::cl_Bitmap32 TopLitBlock(int w, int h, uint32_t colour) {
 }
 
 // A lamp at (x, y) of its panel, dark or lit, in a frame reaching from the panel's corner.
-base::cl_Bitmap32 Lamp(int x, int y, int radius, uint32_t colour, bool lit) {
+base::cl_Bitmap32 SabotageLamp(int x, int y, int radius, uint32_t colour, bool lit) {
   const int reach = radius * 2;
   base::cl_Bitmap32 image = TransparentCanvas(x + reach, y + reach);
   cl_Painter paint(image);
@@ -281,7 +279,7 @@ int AmountY(int amount) { return kFluidFoot - (amount + kAmountLimit) * kFullHei
 
 // Text centred on x, its baseline at y.
 void CentredLabel(base::cl_Bitmap32& image, int x, int baseline, int size, const char* text, uint32_t colour) {
-  const cl_TextPainter font(kSansBold, size);
+  const cl_TextPainter font(kFontSansBold, size);
   if (font.IsOpen()) font.Draw(image, x - font.Width(text) / 2, baseline, text, colour);
 }
 
@@ -299,11 +297,11 @@ void MixerReadings(base::cl_Bitmap32& image) {
       paint.Rect(right, y - 1, right + (amount % 10 == 0 ? 10 : 6), y + 1, kSabotageInk);
     }
     for (const int amount : {-kAmountLimit, 0, kAmountLimit})
-      Label(image, right + 13, AmountY(amount) + 5, 12, std::to_string(amount).c_str(), kSabotageInk);
+      SabotageLabel(image, right + 13, AmountY(amount) + 5, 12, std::to_string(amount).c_str(), kSabotageInk);
     const int mark = AmountY(kCritical[i]);
     paint.Rect(kTubeX[i] - kTubeHalf - 6, mark - 1, right + 10, mark + 2, kHazard);
     const std::string needed = std::to_string(kCritical[i]);
-    Label(image, right + 13, mark + 6, 14, needed.c_str(), kHazard);
+    SabotageLabel(image, right + 13, mark + 6, 14, needed.c_str(), kHazard);
     CentredLabel(image, kTubeX[i], 384, 14, ("SET TO " + needed).c_str(), kHazard);
   }
 }
@@ -311,15 +309,15 @@ void MixerReadings(base::cl_Bitmap32& image) {
 base::cl_Bitmap32 MixerPanel() {
   base::cl_Bitmap32 image = Wall(0xFF3A3444u, 0xFF201C26u);
   cl_Painter paint(image);
-  Plate(paint, 0, 60, 900, 560, kSteel);  // on from the corner's, under the valves for all fluids
+  SabotagePlate(paint, 0, 60, 900, 560, kSteel);  // on from the corner's, under the valves for all fluids
   for (int i = 0; i < 3; ++i) {
     paint.Rect(kTubeX[i] - kTubeHalf - 6, kTubeTop - 6, kTubeX[i] + kTubeHalf + 6, kTubeFoot + 6, kSteelLight);
     paint.Rect(kTubeX[i] - 40, 420, kTubeX[i] + 40, 430, kSteelDark);
   }
-  Label(image, 330, 100, 20, "MIXER", 0xFFE8E8E0u);
-  Label(image, 230, 360, 14, "ELEM. A", 0xFFE8E8E0u);
-  Label(image, 493, 360, 14, "ELEM. B", 0xFFE8E8E0u);
-  Label(image, 750, 360, 14, "ELEM. C", 0xFFE8E8E0u);
+  SabotageLabel(image, 330, 100, 20, "MIXER", 0xFFE8E8E0u);
+  SabotageLabel(image, 230, 360, 14, "ELEM. A", 0xFFE8E8E0u);
+  SabotageLabel(image, 493, 360, 14, "ELEM. B", 0xFFE8E8E0u);
+  SabotageLabel(image, 750, 360, 14, "ELEM. C", 0xFFE8E8E0u);
   // The tube windows show the fluids drawn behind this picture.
   for (int i = 0; i < 3; ++i)
     for (int y = kTubeTop; y < kTubeFoot; ++y)
@@ -355,7 +353,7 @@ base::cl_Bitmap32 ExitSign() {
   cl_Painter paint(image);
   paint.Rect(0, 0, 110, 40, 0xFF1E8A3Cu);
   paint.Rect(3, 3, 107, 37, 0xFF2EAA4Cu);
-  Label(image, 30, 28, 18, "EXIT", 0xFFF4F4F4u);
+  SabotageLabel(image, 30, 28, 18, "EXIT", 0xFFF4F4F4u);
   return image;
 }
 
@@ -409,11 +407,11 @@ bool WriteStrip(cl_Output& out, const std::string& name, const std::vector<base:
 
 bool MakeSabotagePictures(cl_Output& out) {
   const std::string dir = "gui/minigames/sabotage/";
-  bool ok = out.WriteTga(dir + "nophase_bg.tga", Corner(), true);
+  bool ok = out.WriteTga(dir + "nophase_bg.tga", SabotageCorner(), true);
   ok = out.WriteTga(dir + "phase1_bg.tga", PumpPanel(), true) && ok;
   ok = out.WriteTga(dir + "phase1_bg_overlay.tga", PumpOverlay(), true) && ok;
   ok = out.WriteTga(dir + "phase1_slot.tga", PumpPlate(), true) && ok;
-  ok = out.WriteTga(dir + "phase1_knob.tga", Knob(), true) && ok;
+  ok = out.WriteTga(dir + "phase1_knob.tga", SabotageKnob(), true) && ok;
   ok = WriteStrip(out, "phase01_reset", ResetFrames()) && ok;
 
   ok = out.WriteTga(dir + "phase2_bg.tga", GridPanel(), true) && ok;
@@ -428,14 +426,16 @@ bool MakeSabotagePictures(cl_Output& out) {
     ok = out.WriteTga(dir + "phase3_fluid" + n + ".tga", TopLitBlock(32, 16, kGas[i]), true) && ok;
     ok = out.WriteTga(dir + "phase3_fluid_cap" + n + ".tga", Cap(kGas[i]), true) && ok;
     ok = WriteStrip(out, "phase03_tubelight" + n,
-                    {Lamp(kTubeX[i], 92, 12, 0xFFFFE060u, false), Lamp(kTubeX[i], 92, 12, 0xFFFFE060u, true)}) &&
+                    {SabotageLamp(kTubeX[i], 92, 12, 0xFFFFE060u, false),
+                     SabotageLamp(kTubeX[i], 92, 12, 0xFFFFE060u, true)}) &&
          ok;
   }
   // The lights that blink when the mixture holds, in the grid's free upper-left corner: the pumps
   // run again, so they are the green of a working plant, not an alarm's red.
   for (int i = 0; i < 2; ++i)
     ok = WriteStrip(out, "phase03_alertlight" + std::to_string(i + 1),
-                    {Lamp(36 + 60 * i, 36, 20, 0xFF40E070u, false), Lamp(36 + 60 * i, 36, 20, 0xFF40E070u, true)}) &&
+                    {SabotageLamp(36 + 60 * i, 36, 20, 0xFF40E070u, false),
+                     SabotageLamp(36 + 60 * i, 36, 20, 0xFF40E070u, true)}) &&
          ok;
 
   ok = out.WriteTga(dir + "phase3_bg.tga", MixerPanel(), true) && ok;

@@ -146,7 +146,7 @@ base::cl_Bitmap32 LightPicture(const cl_SceneRender& render) {
 
 // Strip frames: scene-sized, clear outside what they show.
 template <typename tPaint>
-bool WriteStrip(cl_Output& out, const st_DemoScene& s, const char* name, int frames, tPaint paint) {
+bool WriteSceneStrip(cl_Output& out, const st_DemoScene& s, const char* name, int frames, tPaint paint) {
   bool ok = true;
   for (int n = 0; n < frames; ++n) {
     base::cl_Bitmap32 canvas = Canvas(s);
@@ -157,7 +157,7 @@ bool WriteStrip(cl_Output& out, const st_DemoScene& s, const char* name, int fra
   return ok;
 }
 
-void Glow(base::cl_Bitmap32& canvas, tV2 at, float radius, uint32_t rgb, float strength) {
+void SceneGlow(base::cl_Bitmap32& canvas, tV2 at, float radius, uint32_t rgb, float strength) {
   cl_Painter painter(canvas);
   for (int y = static_cast<int>(at.y - radius); y <= static_cast<int>(at.y + radius); ++y)
     for (int x = static_cast<int>(at.x - radius); x <= static_cast<int>(at.x + radius); ++x) {
@@ -172,9 +172,9 @@ void PaintOfficeExtras(cl_Output& out, const st_DemoScene& s, const st_ScenePict
                        bool& ok) {
   // The desk lamp's bulb flickers a little; the strip sorts with the desk and is drawn over it.
   const tV2 bulb = p.render->Project(tV3(80.0f, 108.0f, -88.0f));
-  ok &= WriteStrip(out, s, "lamp", 4, [&](base::cl_Bitmap32& c, int n) {
+  ok &= WriteSceneStrip(out, s, "lamp", 4, [&](base::cl_Bitmap32& c, int n) {
     static const float kStrength[4] = {0.32f, 0.4f, 0.28f, 0.36f};
-    Glow(c, bulb, 34.0f + 3.0f * static_cast<float>(n), 0xFFD890, kStrength[n]);
+    SceneGlow(c, bulb, 34.0f + 3.0f * static_cast<float>(n), 0xFFD890, kStrength[n]);
   });
   st_Layer lamp = FullLayer("StageElements", "lamp", "lamp.tst", s);
   for (const st_PaintedLayer& l : p.layers)
@@ -218,7 +218,7 @@ void PaintQuayExtras(cl_Output& out, const st_DemoScene& s, const st_ScenePictur
   // The centre of the lantern's glass (the scene table's lamp).
   const tV2 head = p.render->Project(tV3(140.0f, 352.0f, -20.0f));
   base::cl_Bitmap32 glow = Canvas(s);
-  Glow(glow, head, 56.0f, 0xFFE6A0, 0.9f);
+  SceneGlow(glow, head, 56.0f, 0xFFE6A0, 0.9f);
   cl_Painter(glow).Disc(head.x, head.y, 9.0f, 0xFFFFF4D0);
   ok &= out.WriteTga(Folder(s) + "lamp_glow.tga", glow, true);
   st_Layer glowLayer = FullLayer("StageElements", "lamp_glow", "lamp_glow.tga", s);
@@ -232,7 +232,7 @@ void PaintQuayExtras(cl_Output& out, const st_DemoScene& s, const st_ScenePictur
   painted.layers.push_back(glowLayer);
 
   // Glints on the water, moving along the swell.
-  ok &= WriteStrip(out, s, "waves", 4, [&](base::cl_Bitmap32& c, int n) {
+  ok &= WriteSceneStrip(out, s, "waves", 4, [&](base::cl_Bitmap32& c, int n) {
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) {
         if (!p.Shows(x, y, en_Material::Water)) continue;

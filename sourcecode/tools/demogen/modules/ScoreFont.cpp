@@ -12,6 +12,7 @@
 #include "core/Modules.h"
 #include "core/Output.h"
 #include "core/Painter.h"
+#include "core/TextPainter.h"
 
 namespace demogen {
 
@@ -21,7 +22,6 @@ constexpr int kSheetWidth = 512, kSheetHeight = 256;
 constexpr int kPixelSize = 19;
 constexpr uint32_t kCellBackground = 0x01000000u;
 constexpr uint32_t kMarker = 0xFFFFFFFFu;
-const char* const kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // The five rows, in the glyph-sheet font's order (Windows-1252 = Latin-1 for these).
 const unsigned char* const kRows[] = {
@@ -37,9 +37,9 @@ const unsigned char* const kRows[] = {
 bool MakeScoreFont(cl_Output& out) {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFace, 0, &face) != 0 ||
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kFontSansBold, 0, &face) != 0 ||
       FT_Set_Pixel_Sizes(face, 0, kPixelSize) != 0) {
-    std::fprintf(stderr, "demogen: cannot open %s\n", kFace);
+    std::fprintf(stderr, "demogen: cannot open %s\n", kFontSansBold);
     if (library) FT_Done_FreeType(library);
     return false;
   }

@@ -99,7 +99,7 @@ base::cl_Bitmap32 Decorator(bool lower) {
   return image;
 }
 
-base::cl_Bitmap32 Tile() {
+base::cl_Bitmap32 ScreenTile() {
   base::cl_Bitmap32 image = TransparentCanvas(8, 8);
   cl_Painter paint(image);
   paint.Rect(0, 0, 8, 8, kScreenBrass);
@@ -135,8 +135,8 @@ bool MakeScreenSkin(cl_Output& out) {
        out.WriteTga("gui/screenblender/right_lower.tga", BlenderCorner(true, true), true) &&
        out.WriteTga("gui/screenblender/upper_decorator.tga", Decorator(false), true) &&
        out.WriteTga("gui/screenblender/lower_decorator.tga", Decorator(true), true) &&
-       out.WriteTga("gui/screenblender/upper_tile.tga", Tile(), true) &&
-       out.WriteTga("gui/screenblender/lower_tile.tga", Tile(), true);
+       out.WriteTga("gui/screenblender/upper_tile.tga", ScreenTile(), true) &&
+       out.WriteTga("gui/screenblender/lower_tile.tga", ScreenTile(), true);
   return ok;
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kSkinInk = 0xFF000000u;
 
 // A tick of two strokes in a 10 x 10 box.
-base::cl_Bitmap32 Check() {
+base::cl_Bitmap32 SkinCheck() {
   base::cl_Bitmap32 image = TransparentCanvas(10, 10);
   cl_Painter paint(image);
   for (float t = 0; t <= 1.0f; t += 0.05f) {
@@ -54,7 +54,7 @@ base::cl_Bitmap32 FolderArrow() {
 }  // namespace
 
 bool MakeSkinTextures(cl_Output& out) {
-  return out.WriteTga("gui/skin/check.tga", Check(), true) && out.WriteTga("gui/skin/dot.tga", Dot(), true) &&
+  return out.WriteTga("gui/skin/check.tga", SkinCheck(), true) && out.WriteTga("gui/skin/dot.tga", Dot(), true) &&
          out.WriteTga("gui/skin/checker.tga", Checker(), false) &&
          out.WriteTga("gui/skin/folderarrow.tga", FolderArrow(), true);
 }

@@ -20,7 +20,6 @@ namespace demogen {
 
 namespace {
 
-constexpr int kRate = 22050;
 constexpr float kQuality = 0.3f;
 
 // ---- Ogg Vorbis
@@ -28,7 +27,7 @@ constexpr float kQuality = 0.3f;
 bool EncodeOgg(const tSamples& samples, std::vector<uint8_t>& out) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kRate, kQuality) != 0) {
+  if (vorbis_encode_init_vbr(&info, 1, kOggRate, kQuality) != 0) {
     vorbis_info_clear(&info);
     return false;
   }
@@ -106,7 +105,7 @@ enum class en_Wave { SINE, TRIANGLE };
 
 double Frequency(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
 
-double Wave(en_Wave wave, double phase) {
+double SoundWave(en_Wave wave, double phase) {
   const double cycle = phase - std::floor(phase);
   if (wave == en_Wave::SINE) return std::sin(2.0 * std::numbers::pi * cycle);
   return 4.0 * std::abs(cycle - 0.5) - 1.0;
@@ -116,18 +115,18 @@ double Wave(en_Wave wave, double phase) {
 // slides from hz to hz · slide over the tone.
 void AddTone(tSamples& out, double start, double seconds, double hz, double level, en_Wave wave,
              double slide = 1.0, double decay = 3.0) {
-  const size_t first = static_cast<size_t>(start * kRate);
-  const size_t count = static_cast<size_t>(seconds * kRate);
+  const size_t first = static_cast<size_t>(start * kOggRate);
+  const size_t count = static_cast<size_t>(seconds * kOggRate);
   if (out.size() < first + count) out.resize(first + count, 0.0f);
   double phase = 0.0;
   for (size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / kOggRate;
     const double f = hz * std::pow(slide, t / seconds);
-    phase += f / kRate;
+    phase += f / kOggRate;
     const double attack = std::min(1.0, t / 0.01);
     const double release = std::min(1.0, (seconds - t) / 0.02);
     const double envelope = attack * release * std::exp(-decay * t / seconds);
-    out[first + i] += static_cast<float>(level * envelope * Wave(wave, phase));
+    out[first + i] += static_cast<float>(level * envelope * SoundWave(wave, phase));
   }
 }
 
@@ -135,8 +134,8 @@ void AddTone(tSamples& out, double start, double seconds, double hz, double leve
 // filtering), shaped by an attack and decay envelope.
 void AddNoise(tSamples& out, double start, double seconds, double level, double smooth, double decay,
               uint32_t seed) {
-  const size_t first = static_cast<size_t>(start * kRate);
-  const size_t count = static_cast<size_t>(seconds * kRate);
+  const size_t first = static_cast<size_t>(start * kOggRate);
+  const size_t count = static_cast<size_t>(seconds * kOggRate);
   if (out.size() < first + count) out.resize(first + count, 0.0f);
   uint32_t state = seed;
   double filtered = 0.0;
@@ -144,7 +143,7 @@ void AddNoise(tSamples& out, double start, double seconds, double level, double 
     state = state * 1664525u + 1013904223u;
     const double white = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
     filtered += smooth * (white - filtered);
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / kOggRate;
     const double envelope = std::min(1.0, t / 0.005) * std::exp(-decay * t / seconds);
     out[first + i] += static_cast<float>(level * envelope * filtered);
   }
@@ -184,7 +183,7 @@ tSamples Compose(const st_Tune& tune) {
       for (int third : {0, 4, 7}) AddTone(out, at, bar, Frequency(root + third), 0.08, en_Wave::SINE, 1.0, 0.8);
     }
   }
-  out.resize(static_cast<size_t>(tune.seconds * kRate), 0.0f);
+  out.resize(static_cast<size_t>(tune.seconds * kOggRate), 0.0f);
   return Normalised(out);
 }
 
@@ -243,12 +242,12 @@ tSamples Water() {
   tSamples s;
   AddNoise(s, 0.0, kLength + kFade, 0.6, 0.05, 0.0, 77);
   for (size_t i = 0; i < s.size(); ++i) {
-    const double t = static_cast<double>(i) / kRate;
+    const double t = static_cast<double>(i) / kOggRate;
     s[i] *= static_cast<float>(0.75 + 0.25 * std::sin(2.0 * std::numbers::pi * t * 2.0 / kLength));
   }
   for (int i = 0; i < 7; ++i)
     AddTone(s, 0.3 + i * 0.8, 0.08, 600.0 + (i * 137) % 500, 0.15, en_Wave::SINE, 1.6, 5.0);
-  const size_t length = static_cast<size_t>(kLength * kRate), fade = static_cast<size_t>(kFade * kRate);
+  const size_t length = static_cast<size_t>(kLength * kOggRate), fade = static_cast<size_t>(kFade * kOggRate);
   for (size_t i = 0; i < fade; ++i) {
     const float w = static_cast<float>(i) / static_cast<float>(fade);
     s[i] = s[i] * w + s[length + i] * (1.0f - w);
@@ -269,7 +268,7 @@ void AddPumpTurn(tSamples& s, double start) {
 tSamples Pumps() {
   tSamples s;
   AddPumpTurn(s, 0.0);
-  s.resize(static_cast<size_t>(1.2 * kRate), 0.0f);
+  s.resize(static_cast<size_t>(1.2 * kOggRate), 0.0f);
   return Normalised(s);
 }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr int kSplashWidth = 480, kSplashHeight = 300;
 constexpr int kLoadingWidth = 512, kLoadingHeight = 320;
 constexpr int kStartUpCursorSize = 32;
-const char* const kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 struct st_SplashText {
   const char* name;
@@ -27,7 +26,7 @@ const st_SplashText kSplashTexts[] = {{"English", "Loading ..."}, {"German", "Wi
 
 // Draws text with its baseline at y, centred on cx, in DejaVu Serif of the given pixel size.
 bool DrawCentredText(base::cl_Bitmap32& canvas, const char* text, float cx, int y, int size, uint32_t colour) {
-  const cl_TextPainter painter(kSerif, size);
+  const cl_TextPainter painter(kFontSerif, size);
   if (!painter.IsOpen()) return false;
   painter.Draw(canvas, static_cast<int>(cx) - painter.Width(text) / 2, y, text, colour);
   return true;
@@ -76,7 +75,7 @@ base::cl_Bitmap32 LoadingPicture() {
   return image;
 }
 
-base::cl_Bitmap32 Cursor(int kind) {
+base::cl_Bitmap32 MouseCursor(int kind) {
   base::cl_Bitmap32 image;
   image.Create(kStartUpCursorSize, kStartUpCursorSize);  // transparent: "no_cursor" stays so
   cl_Painter paint(image);
@@ -103,7 +102,7 @@ bool MakeStartUpPictures(cl_Output& out) {
   ok = ok && out.WriteTga("gui/loading_screens/loading_main.tga", LoadingPicture(), false);
   const char* cursors[] = {"no_cursor", "cursor_disable", "talk_to", "pick_up"};
   for (int i = 0; i < 4 && ok; ++i)
-    ok = out.WriteTga(std::string("gui/cursors/") + cursors[i] + ".tga", Cursor(i), true);
+    ok = out.WriteTga(std::string("gui/cursors/") + cursors[i] + ".tga", MouseCursor(i), true);
   return ok;
 }
 

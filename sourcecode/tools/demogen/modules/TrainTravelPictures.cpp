@@ -15,7 +15,7 @@ namespace demogen {
 namespace {
 
 constexpr int kIcon = 48;
-constexpr uint32_t kTrainInk = 0xFF2B2620u, kPaper = 0xFFE8DCC0u, kRed = 0xFFB03020u, kGreen = 0xFF3C8A3Cu;
+constexpr uint32_t kTrainInk = 0xFF2B2620u, kTrainPaper = 0xFFE8DCC0u, kRed = 0xFFB03020u, kGreen = 0xFF3C8A3Cu;
 
 // A round station plate with a rim; start and goal plates carry a brass ring inside.
 base::cl_Bitmap32 Station(uint32_t rim, uint32_t face, bool start) {
@@ -33,8 +33,8 @@ base::cl_Bitmap32 Exit() {
   cl_Painter paint(image);
   paint.Rect(8, 8, 40, 40, kTrainInk);
   paint.Rect(12, 12, 36, 36, kGreen);
-  paint.Rect(18, 22, 32, 26, kPaper);  // an arrow out of the network
-  paint.Rect(28, 18, 32, 30, kPaper);
+  paint.Rect(18, 22, 32, 26, kTrainPaper);  // an arrow out of the network
+  paint.Rect(28, 18, 32, 30, kTrainPaper);
   return image;
 }
 
@@ -106,8 +106,8 @@ base::cl_Bitmap32 Map() {
 bool MakeTrainTravelPictures(cl_Output& out) {
   const std::string dir = "gui/minigames/traintravel/";
   bool ok = true;
-  ok = ok && out.WriteTga(dir + "node.tga", Station(kTrainInk, kPaper, false), true);
-  ok = ok && out.WriteTga(dir + "startnode.tga", Station(kTrainInk, kPaper, true), true);
+  ok = ok && out.WriteTga(dir + "node.tga", Station(kTrainInk, kTrainPaper, false), true);
+  ok = ok && out.WriteTga(dir + "startnode.tga", Station(kTrainInk, kTrainPaper, true), true);
   ok = ok && out.WriteTga(dir + "startnode_highlight.tga", Station(kGreen, 0xFFF4F0D8u, true), true);
   ok = ok && out.WriteTga(dir + "startnode_invalid.tga", Station(kRed, 0xFFD8C8B0u, true), true);
   ok = ok && out.WriteTga(dir + "node_highlight.tga", Station(kGreen, 0xFFF4F0D8u, false), true);

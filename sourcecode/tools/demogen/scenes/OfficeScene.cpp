@@ -9,7 +9,7 @@ namespace demogen {
 namespace {
 
 constexpr float kBack = -260.0f;  // the back wall's face
-constexpr uint32_t kPlaster = 0xA89C84, kPanel = 0x5C3C26, kFrame = 0x4A3220, kFloor = 0x7C5A3A;
+constexpr uint32_t kPlaster = 0xA89C84, kOfficePanel = 0x5C3C26, kFrame = 0x4A3220, kFloor = 0x7C5A3A;
 
 void AddRoom(std::vector<st_SceneSolid>& s) {
   s.push_back(Box("", {-520, -10, -280}, {520, 0, 720}, en_Material::Boards, kFloor));
@@ -18,10 +18,10 @@ void AddRoom(std::vector<st_SceneSolid>& s) {
   s.push_back(Box("", {-500, 0, -280}, {-480, 320, 720}, en_Material::Plaster, kPlaster));
   s.push_back(Box("", {480, 0, -280}, {500, 320, 720}, en_Material::Plaster, kPlaster));
   // Panelling below a rail on the back wall, broken by the door.
-  AddWall(s, "", -480, 480, kBack, kBack + 2, 100, {{132, 0, 258, 100}}, en_Material::Panelling, kPanel);
+  AddWall(s, "", -480, 480, kBack, kBack + 2, 100, {{132, 0, 258, 100}}, en_Material::Panelling, kOfficePanel);
   for (const auto& [x0, x1] : {std::pair{-480.0f, 132.0f}, {258.0f, 480.0f}})
     s.push_back(Box("", {x0, 98, kBack}, {x1, 104, kBack + 5}, en_Material::Wood, kFrame));
-  s.push_back(Box("", {-480, 0, -280}, {-478, 100, 720}, en_Material::Panelling, kPanel));
+  s.push_back(Box("", {-480, 0, -280}, {-478, 100, 720}, en_Material::Panelling, kOfficePanel));
   // A cornice where the wall meets the ceiling.
   s.push_back(Box("", {-480, 300, kBack}, {480, 320, kBack + 8}, en_Material::Wood, kFrame));
 }
