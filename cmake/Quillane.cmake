@@ -2,11 +2,13 @@
 
 set(QUILLANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 # How many files of a library or test program are compiled as one: they share most of what they
-# include, and twelve at a time take about a sixth less processor time than six at a time.
-set(QUILLANE_UNITY_BATCH 12)
+# include. Twelve at a time took about a sixth less processor time than six at a time, and
+# twenty-four a quarter less than twelve (the game library and two large test programs, measured);
+# an edit recompiles its whole batch.
+set(QUILLANE_UNITY_BATCH 24)
 # Batches are on unless CMAKE_UNITY_BUILD says otherwise: -DCMAKE_UNITY_BUILD=OFF compiles every file
 # on its own (a command per file in compile_commands.json, for a developer's tools). The project's
-# libraries and test programs take the switch; other targets keep CMake's default of single files.
+# libraries, test programs and demogen take the switch; other targets keep CMake's default of single files.
 if(DEFINED CMAKE_UNITY_BUILD)
   set(QUILLANE_UNITY ${CMAKE_UNITY_BUILD})
 else()
@@ -72,9 +74,9 @@ endif()
 set(QUILLANE_SOURCE_LISTS ${CMAKE_BINARY_DIR}/source-lists)
 
 # quillane_write_source_list(TARGET KIND): TARGET's SOURCES as the build resolves them (generator
-# expressions included), in ${QUILLANE_SOURCE_LISTS}/TARGET.txt: a first line of KIND ("library" or
-# "test program") and the target's folder relative to the project, then one file a line, a
-# relative one standing under that folder.
+# expressions included), in ${QUILLANE_SOURCE_LISTS}/TARGET.txt: a first line of KIND ("library",
+# "test program" or "program", a tool compiled in batches) and the target's folder relative to the
+# project, then one file a line, a relative one standing under that folder.
 function(quillane_write_source_list target kind)
   get_filename_component(root ${QUILLANE_ROOT} ABSOLUTE)
   file(RELATIVE_PATH folder ${root} ${CMAKE_CURRENT_SOURCE_DIR})

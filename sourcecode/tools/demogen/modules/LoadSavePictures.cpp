@@ -18,13 +18,13 @@ constexpr uint32_t kLoadSaveInk = 0xFF5A4420u, kLoadSaveGold = 0xFFDCA459u;
 // buttons, so only the top 408 rows are paper. The rows write their names in white and light
 // grey, so the paper is an old, dark one.
 base::cl_Bitmap32 Parchment() {
-  constexpr int kPaper = 408;
-  base::cl_Bitmap32 paper = TransparentCanvas(256, kPaper);
+  constexpr int kPaperRows = 408;
+  base::cl_Bitmap32 paper = TransparentCanvas(256, kPaperRows);
   cl_Painter paint(paper);
   paint.VerticalGradient(0xF04A3A26u, 0xF02E2216u);
   paint.Noise(4.0f, 0.06f);
   base::cl_Bitmap32 image = TransparentCanvas(256, 512);
-  for (int y = 0; y < kPaper; ++y)
+  for (int y = 0; y < kPaperRows; ++y)
     for (int x = 0; x < 256; ++x) *image.Pixel(x, y) = *paper.Pixel(x, y);
   return image;
 }
