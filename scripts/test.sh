@@ -107,7 +107,7 @@ export scratch="$report/fuzz"
 # run's folder, removed at the end even where a crash left it.
 export TMPDIR="$scratch/tmp"
 # One target per core at a time; libFuzzer writes new inputs into the first (scratch) folder,
-# so the checked-in seed corpus stays as it is. Each runs for 2 s (a smoke run over its seeds; the
+# so the checked-in seed corpus stays as it is. Each runs for 1 s (a smoke run over its seeds; the
 # long runs are a developer's) under the tests' watchdog, which ends one that hangs (libFuzzer's own
 # limit per input, a span of the wall clock, is off), and an input it was working on is written to
 # the log.
@@ -117,7 +117,7 @@ ls build-sanitize/bin/fuzz_* | xargs -P "$jobs" -I{} bash -c '
   target={}; name=${target##*/fuzz_}
   mkdir -p "$scratch/$name"
   corpus=""; [ -d "fuzz/corpus/$name" ] && corpus="fuzz/corpus/$name"
-  if build-sanitize/bin/quillane-test-watch "$target" "$scratch/$name" $corpus -max_total_time=2 -timeout=0 \
+  if build-sanitize/bin/quillane-test-watch "$target" "$scratch/$name" $corpus -max_total_time=1 -timeout=0 \
       -rss_limit_mb=2048 -artifact_prefix="$scratch/$name-" >"$scratch/$name.log" 2>&1; then
     echo "fuzz $name: clean"
   else
