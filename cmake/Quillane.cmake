@@ -2,9 +2,9 @@
 
 set(QUILLANE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 # How many files of a library or test program are compiled as one: they share most of what they
-# include. Twelve at a time took about a sixth less processor time than six at a time, and
-# twenty-four a quarter less than twelve (the game library and two large test programs, measured);
-# an edit recompiles its whole batch.
+# include. Twelve at a time took about a sixth less processor time than six at a time; twenty-four,
+# about a twentieth less again for the libraries and test programs of the sanitizer build (two
+# cores, cold cache). An edit recompiles its whole batch.
 set(QUILLANE_UNITY_BATCH 24)
 # Batches are on unless CMAKE_UNITY_BUILD says otherwise: -DCMAKE_UNITY_BUILD=OFF compiles every file
 # on its own (a command per file in compile_commands.json, for a developer's tools). The project's
