@@ -39,7 +39,8 @@ class tBitmap {
   template <class U>
   tBitmap& operator=(const tBitmap<U>& source);
 
-  // width × height pixels of undefined content, origin (0, 0). A size below 1 gives an empty bitmap.
+  // width × height pixels, all zero (transparent black; callers rely on it), origin (0, 0). A size
+  // below 1 gives an empty bitmap.
   void Create(int width, int height);
   // Frees the pixels: size 0, origin 0.
   void Release();
