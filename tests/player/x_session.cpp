@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -15,8 +14,6 @@
 
 namespace playertest {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The program of the session started last and not yet stopped, whose time Frames counts.
 pid_t s_running = -1;
@@ -89,7 +86,6 @@ cl_XSession::~cl_XSession() {
 
 bool cl_XSession::Start(const std::string& userDir, const std::string& log, int width, int height,
                         const std::string& layout) {
-  m_dir = fs::path(userDir).parent_path().string();
   // The layout is set on the server before the program starts, as a player's desktop has it.
   if (!m_server.Start(width, height, 20000) || !X({"setxkbmap", layout})) return false;
   m_pid = testprogram::StartProgram(testprogram::WindowEnvironment(m_server), userDir, log);

@@ -107,7 +107,6 @@ class cl_XSession {
 
   testsupport::cl_XServer m_server;
   pid_t m_pid = -1;
-  std::string m_dir;  // where the session keeps its shots
 };
 
 // Waits while the program of the running session runs ms of its own time (ProgramMs): a few of
