@@ -4,6 +4,7 @@
 # targets named after "--".
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/huge-pages.sh
 dir=$1; shift
 options=()
 targets=()

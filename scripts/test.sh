@@ -13,6 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The builds and every test: huge pages for glibc's malloc.
+source scripts/huge-pages.sh
 jobs=$(nproc)
 report=$(mktemp -d)
 # The public conformance suites the picture and XML tests hold the readers against, read where
@@ -97,7 +99,9 @@ stage "sanitize tests"
 # Without tracking __tls_get_addr it skips them; our own code keeps nothing in dynamic TLS.
 # A quarantine of 64 MiB instead of 256 still holds what a test freed a moment before, and the
 # image-heavy tests, whose large blocks each come from fresh pages, run about a twentieth faster.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=64 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The shadow of a large block is cleared by writing it, not by handing its pages back to the kernel
+# to be faulted in again at the next block: a test that loads the Office runs about a tenth faster.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=64:clear_shadow_mmap_threshold=1073741824 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_tests build-sanitize
 
 stage "fuzz runs"

@@ -259,7 +259,10 @@ TEST(KrxRunner, LargeScriptsOfEveryShapeCompileAndRunInFewBytesASourceByte) {
     const std::string text = testsupport::ScriptShapeText(shape, testsupport::kLargeScriptBytes);
     const std::string file = (scratch.path() / (std::string(shape.name) + shape.extension)).string();
     std::ofstream(file, std::ios::binary) << text;
-    testsupport::st_Command command{.args = {KRX_RUNNER, file}, .out = "/dev/null", .err = (scratch.path() / "err").string()};
+    testsupport::st_Command command{.args = {KRX_RUNNER, file},
+                                    .out = "/dev/null",
+                                    .err = (scratch.path() / "err").string(),
+                                    .prepare = testsupport::SmallPagesOnly()};
     if (shape.function) command.args.push_back(shape.function);
     const pid_t pid = testsupport::Start(command);
     ASSERT_GT(pid, 0);

@@ -106,7 +106,8 @@ TEST(GameScripts, LargeScriptsOfEveryShapeLoadAndRunInFewBytesASourceByte) {
                   std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name()},
          .env = {std::string(kShapeVariable) + "=" + shape.name, std::string(kFolderVariable) + "=" + folder.string()},
          .out = log,
-         .err = log});
+         .err = log,
+         .prepare = testsupport::SmallPagesOnly()});
     ASSERT_GT(pid, 0);
     const int status = testsupport::Wait(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -112,6 +112,13 @@ inline std::function<void()> FileSizeLimit(rlim_t bytes) {
   };
 }
 
+// For st_Command::prepare: the program's memory comes in small pages only, so that its resident size
+// is what it touched; a transparent huge page (the kernel's "always", or malloc asking for them as
+// the test script has it) would count 2 MiB for a byte. Kept across the program's exec.
+inline std::function<void()> SmallPagesOnly() {
+  return [] { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); };
+}
+
 namespace detail {
 
 // The test's environment changed by entries as st_Command::env says.
