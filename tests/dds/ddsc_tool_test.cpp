@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "support/ChildProcess.h"
+#include "support/PictureBytes.h"
 
 #ifdef QUILLANE_DDSC
 
@@ -127,6 +128,31 @@ TEST_F(DdscTool, EveryInputKindBecomesTheEngineFormat) {
     EXPECT_EQ(f.mip_count, 9u);
     EXPECT_EQ(f.levels.size(), 9u);
     EXPECT_FALSE(fs::exists(out + ".tmp"));
+  }
+}
+
+// ddsc reads a TGA's alpha as the game does: a 32-bit gradient whose head counts its alpha bits is
+// cached with its alpha although its extension area says "no alpha"; the same area over a constant
+// alpha, and TrueVision's 16-bit kind (one bit counted, 0 everywhere), are cached opaque.
+TEST_F(DdscTool, ATgaIsCachedWithTheAlphaTheGameDrawsItWith) {
+  const std::vector<uint32_t> gradient = testsupport::RadialGradient(64), constant(64 * 64, 0x00336699),
+                              oneBitZero(64 * 64, 0x1234);
+  const struct {
+    const char* name;
+    testsupport::Bytes file;
+    bool noAlphaArea;
+    const char* fourcc;
+  } cases[] = {{"gradient.tga", testsupport::Tga(64, 64, 32, 8, true, false, gradient), true, "DXT5"},
+               {"constant.tga", testsupport::Tga(64, 64, 32, 8, true, false, constant), true, "DXT1"},
+               {"sample16.tga", testsupport::Tga(64, 64, 16, 1, false, false, oneBitZero), false, "DXT1"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    testsupport::Bytes file = k.file;
+    if (k.noAlphaArea) testsupport::AppendTgaExtension(file, 0);
+    const std::string in = Path(k.name), out = Path(std::string(k.name) + ".dds");
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ASSERT_EQ(Run(in + " " + out), 0) << errors_;
+    EXPECT_EQ(Read(out).fourcc_text, k.fourcc);
   }
 }
 

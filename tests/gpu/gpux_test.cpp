@@ -15,6 +15,7 @@
 #include "platform/gpux/TextureLoad.h"
 #include "platform/gpux/VideoShaders.h"
 #include "support/LogCapture.h"
+#include "support/PictureBytes.h"
 #include "support/ScratchFolder.h"
 
 namespace gputest {
@@ -314,8 +315,9 @@ TEST(TgaDecode, AlphaIsWhereTheColoursHoldTheAttributeBits) {
 }
 
 // A 16-bit TGA's top bits are its alpha where they vary, counted by the head or not; bits 0 in every
-// pixel (TrueVision's own sample counts one bit and leaves it 0), or a TGA 2.0 extension area that
-// calls them undefined data (type 2), give an opaque picture, never an invisible one.
+// pixel (TrueVision's own sample counts one bit and leaves it 0) give an opaque picture, never an
+// invisible one, and so does a TGA 2.0 extension area that calls them undefined data (type 2)
+// where the head counts none.
 TEST(TgaDecode, SixteenBitAttributeBitsAreAlphaUnlessZeroEverywhereOrDeclaredUndefined) {
   for (const int extension : {-1, 2, 3})
     for (const uint8_t counted : {0, 1})
@@ -324,24 +326,64 @@ TEST(TgaDecode, SixteenBitAttributeBitsAreAlphaUnlessZeroEverywhereOrDeclaredUnd
                                         << (vary ? ", bits vary" : ", bits 0"));
         std::vector<uint8_t> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, uint8_t(0x20 | counted)};
         file.insert(file.end(), {0x1F, 0x00, 0xE0, uint8_t(vary ? 0x83 : 0x03)});  // blue; green, bit 1 or 0
-        if (extension >= 0) {
-          const size_t area = file.size();
-          file.resize(area + 495, 0);
-          file[area] = 495 & 0xFF, file[area + 1] = 495 >> 8;  // the area's size, its first field
-          file[area + 494] = uint8_t(extension);
-          Put32(file, uint32_t(area));
-          Put32(file, 0);
-          const char signature[] = "TRUEVISION-XFILE.";
-          file.insert(file.end(), signature, signature + sizeof signature);
-        }
+        if (extension >= 0) testsupport::AppendTgaExtension(file, uint8_t(extension));
         gpux::Image image;
         LogCapture capture;
         ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "sample.tga", &image)) << capture.text();
-        const bool alpha = vary && extension != 2;
+        const bool alpha = vary && (counted || extension != 2);
         EXPECT_EQ(image.hasAlpha, alpha);
         EXPECT_EQ(image.pixels[0], alpha ? 0x000000FFu : 0xFF0000FFu);
         EXPECT_EQ(image.pixels[1], 0xFF00FF00u);
       }
+}
+
+// Where a 32 or 16-bit TGA's alpha varies and its head counts alpha bits, the picture is drawn with
+// that alpha whatever its extension area's attribute type says ("no alpha", as some writers leave
+// it): raw and run-length coded, stored either way up. Where the alpha is the same in every pixel,
+// or varies uncounted, the extension area decides, and attribute bits 0 everywhere make it opaque
+// unless eight of them are counted (an empty frame of a strip stays invisible).
+TEST(TgaDecode, AlphaThatVariesUnderTheHeadsCountIsKeptWhateverTheExtensionAreaSays) {
+  const std::vector<uint32_t> gradient = testsupport::RadialGradient(16);
+  const auto constant = [](uint32_t stored) { return std::vector<uint32_t>(16 * 16, stored); };
+  std::vector<uint32_t> oneBitVarying = constant(0x03E0);
+  for (size_t i = 0; i < oneBitVarying.size(); i += 3) oneBitVarying[i] = 0x801F;
+  const uint32_t noAlpha = 0, undefined = 2, noArea = 0xFF;
+  const struct {
+    const char* what;
+    uint8_t bits, alphaBits;
+    bool rle, topFirst;
+    uint32_t extension;
+    std::vector<uint32_t> stored;
+    int alpha;  // -1: the pixels' own; else every pixel's
+  } cases[] = {
+      {"gradient", 32, 8, false, true, noAlpha, gradient, -1},
+      {"gradient stored bottom first", 32, 8, false, false, noAlpha, gradient, -1},
+      {"gradient run-length coded", 32, 8, true, false, noAlpha, gradient, -1},
+      {"16-bit, its one bit varying", 16, 1, true, true, undefined, oneBitVarying, -1},
+      {"constant alpha called none", 32, 8, true, false, noAlpha, constant(0x80336699), 0xFF},
+      {"alpha 0 everywhere called none", 32, 8, false, false, noAlpha, constant(0x00336699), 0xFF},
+      {"one bit 0 everywhere", 16, 1, false, false, noArea, constant(0x1234), 0xFF},
+      {"one bit set everywhere called none", 16, 1, false, false, noAlpha, constant(0x9234), 0xFF},
+      {"uncounted varying alpha called none", 32, 0, false, true, noAlpha, gradient, 0xFF},
+      {"constant alpha", 32, 8, true, true, noArea, constant(0x80336699), 0x80},
+      {"counted alpha 0 everywhere", 32, 8, false, true, noArea, constant(0x00336699), 0x00},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::Bytes file = testsupport::Tga(16, 16, c.bits, c.alphaBits, c.rle, c.topFirst, c.stored);
+    if (c.extension != noArea) testsupport::AppendTgaExtension(file, uint8_t(c.extension));
+    gpux::Image image;
+    LogCapture capture;
+    ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "gradient.tga", &image)) << capture.text();
+    EXPECT_EQ(image.hasAlpha, c.alpha != 0xFF);
+    size_t wrong = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+      const uint32_t stored = c.stored[i], own = c.bits == 32 ? stored >> 24 : (stored >> 15) * 255;
+      const uint32_t colour = c.bits == 32 ? stored & 0xFFFFFF : image.pixels[i] & 0xFFFFFF;
+      wrong += image.pixels[i] != ((c.alpha < 0 ? own : uint32_t(c.alpha)) << 24 | colour);
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << image.pixels.size() << " pixels";
+  }
 }
 
 // Bytes this process has read from files so far (the kernel's count, /proc/self/io).

@@ -1,8 +1,10 @@
 // Pictures made byte by byte in the tests: PNG chunks with their checksums and zlib streams of
-// stored blocks, Windows BMPs, so that each damage a test stands for is exactly where it says.
+// stored blocks, Windows BMPs, true-colour TGAs with their extension areas, so that each damage or
+// oddity a test stands for is exactly where it says.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -91,6 +93,69 @@ inline Bytes Bmp(uint32_t headSize, int32_t width, int32_t height, uint16_t bits
   for (const uint32_t colour : palette) PutLe(f, colour & 0xFFFFFF, 4);
   f.insert(f.end(), pixels.begin(), pixels.end());
   return f;
+}
+
+// A radial alpha gradient, opaque at the centre and clear at the corners, over colours that differ
+// from pixel to pixel: 0xAARRGGBB, top row first.
+inline std::vector<uint32_t> RadialGradient(uint32_t side) {
+  std::vector<uint32_t> pixels;
+  const double centre = (side - 1) / 2.0;
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      const double d = std::hypot(x - centre, y - centre) / std::hypot(centre, centre);
+      pixels.push_back(uint32_t(std::lround(255 * (1 - d))) << 24 | (x * 255 / side) << 16 | (y * 255 / side) << 8 | 0x40);
+    }
+  return pixels;
+}
+
+// A true-colour TGA of width x height pixels of `bits` 16 or 32, each given as stored (the low 16
+// bits, or 0xAARRGGBB), top row first; its head counts `alphaBits` and says the rows are stored
+// bottom first unless `topFirst`. Run-length coded (type 10) when `rle`: equal neighbours as runs,
+// the rest as stretches, 128 pixels at most each.
+inline Bytes Tga(uint32_t width, uint32_t height, uint8_t bits, uint8_t alphaBits, bool rle, bool topFirst,
+                 const std::vector<uint32_t>& pixels) {
+  Bytes f = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  PutLe(f, width, 2), PutLe(f, height, 2);
+  f.insert(f.end(), {bits, uint8_t(alphaBits | (topFirst ? 0x20 : 0))});
+  std::vector<uint32_t> stored;
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t y = topFirst ? row : height - 1 - row;
+    stored.insert(stored.end(), pixels.begin() + std::ptrdiff_t(y * width), pixels.begin() + std::ptrdiff_t((y + 1) * width));
+  }
+  const int bytes = bits / 8;
+  for (size_t at = 0; at < stored.size();) {
+    size_t run = 1;
+    while (at + run < stored.size() && run < 128 && stored[at + run] == stored[at]) ++run;
+    if (!rle) {
+      PutLe(f, stored[at++], bytes);
+    } else if (run > 1) {
+      f.push_back(uint8_t(0x80 | (run - 1)));
+      PutLe(f, stored[at], bytes);
+      at += run;
+    } else {
+      size_t stretch = 1;
+      while (at + stretch < stored.size() && stretch < 128 &&
+             (at + stretch + 1 == stored.size() || stored[at + stretch + 1] != stored[at + stretch]))
+        ++stretch;
+      f.push_back(uint8_t(stretch - 1));
+      for (size_t i = 0; i < stretch; ++i) PutLe(f, stored[at + i], bytes);
+      at += stretch;
+    }
+  }
+  return f;
+}
+
+// Appends to a TGA a TGA 2.0 extension area whose attribute type is `attributeType` (0 no alpha, 1
+// and 2 undefined data, 3 alpha, 4 pre-multiplied alpha), its other fields 0, and the footer that
+// points to it.
+inline void AppendTgaExtension(Bytes& file, uint8_t attributeType) {
+  const size_t area = file.size();
+  file.resize(area + 495, 0);
+  file[area] = 495 & 0xFF, file[area + 1] = 495 >> 8;  // the area's size, its first field
+  file[area + 494] = attributeType;
+  PutLe(file, uint32_t(area), 4), PutLe(file, 0, 4);
+  const char signature[] = "TRUEVISION-XFILE.";
+  file.insert(file.end(), signature, signature + sizeof signature);
 }
 
 }  // namespace testsupport

@@ -1,12 +1,15 @@
 // TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
 // 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
-// The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte) are its alpha, whether
-// the head counts them or not, unless they are 0 in every pixel (of 32 bits: and not counted): tools
-// that write sprites leave the count at 0 and their transparency in those bits, while others fill
-// them with 0 (or leave 0 in the one bit of 16 they count) for an opaque picture, drawn so. A TGA 2.0 extension
-// area whose attribute type says the bits are no alpha (none, or undefined data) makes the picture
-// opaque too. Grey pictures of 16 bits take their second byte as alpha when the head counts it. Rows
-// bottom first unless the head says top first; right to left when it says so.
+// The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte), and a grey pixel's
+// second byte where the head counts it, are its alpha. Where that alpha varies and the head counts
+// alpha bits, the two agree and nothing else is asked: a TGA 2.0 extension area's attribute type,
+// which writers fill in carelessly, counts only where they do not. There an extension area that
+// calls the bits no alpha (none, or undefined data) makes the picture opaque, and so do bits 0 in
+// every pixel that the head counts none of, or only the one bit of 16: tools that write sprites
+// leave the count at 0 and their transparency in those bits, while others fill them with 0 (or
+// leave 0 in that one bit) for an opaque picture. Counted bytes 0 everywhere stay invisible (an
+// empty frame of a strip).
+// Rows bottom first unless the head says top first; right to left when it says so.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -30,6 +33,17 @@ int ExtensionAttributeType(const uint8_t* p, size_t size) {
   if (area < 18 || area > size - kFooterSize || size - kFooterSize - area < kExtensionSize) return -1;
   if (ReadLe16(p + area) != kExtensionSize) return -1;  // the area's first field is its own size
   return p[area + kAttributeTypeAt];
+}
+
+// Whether pixels whose attribute bits were read as alpha keep it, by the rule above. `alphaBits` is
+// the head's count, `oneBit` whether the bits are the one of 16.
+bool HasAlpha(const std::vector<uint32_t>& pixels, uint32_t alphaBits, bool oneBit, const uint8_t* p, size_t size) {
+  const uint32_t first = pixels.front() >> 24;
+  const bool varies = std::any_of(pixels.begin(), pixels.end(), [first](uint32_t c) { return c >> 24 != first; });
+  if (varies && alphaBits > 0) return true;
+  const int attributeType = ExtensionAttributeType(p, size);
+  if (attributeType >= 0 && attributeType <= 2) return false;
+  return varies || first != 0 || (alphaBits > 0 && !oneBit);
 }
 
 // One pixel of `bytes` bytes as 0xAARRGGBB; `alpha` whether its alpha bits count.
@@ -79,12 +93,8 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
   const uint32_t alphaBits = descriptor & 15;
   // A mapped pixel's colour is its entry's: its index's bits hold no alpha.
   const uint32_t colourBits = kind == 1 ? mapBits : bits;
-  // The attribute bits of 16 and 32-bit colours are taken for alpha whether the head counts them
-  // or not (below: unless 0 everywhere); a grey picture's second byte only when counted.
-  const int attributeType = ExtensionAttributeType(p, size);
-  const bool notAlpha = attributeType >= 0 && attributeType <= 2;
-  const bool alphaCounted = alphaBits > 0 && !notAlpha;
-  const bool alpha = kind == 3 ? alphaCounted : !notAlpha && (colourBits == 32 || colourBits == 16);
+  // Read as alpha here; whether the picture keeps it is judged from all its pixels (below).
+  const bool alpha = kind == 3 ? bits == 16 && alphaBits > 0 : colourBits == 32 || colourBits == 16;
   size_t at = 18 + size_t(p[0]);
   std::vector<uint32_t> map;
   if (mapType == 1) {
@@ -130,7 +140,7 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
       } else if (kind == 2) {
         colour = Colour(src, bits, alpha);
       } else {
-        const uint32_t a = bits == 16 && alphaCounted ? src[1] : 255;
+        const uint32_t a = alpha ? src[1] : 255;
         colour = a << 24 | uint32_t(src[0]) * 0x010101u;
       }
       image.pixels[done + i] = colour;
@@ -150,11 +160,7 @@ std::string ReadTga(const uint8_t* p, size_t size, Image* out) {
     for (uint32_t y = 0; y < height; ++y)
       std::reverse(image.pixels.begin() + std::ptrdiff_t(size_t(y) * width),
                    image.pixels.begin() + std::ptrdiff_t(size_t(y + 1) * width));
-  // A 32-bit picture whose head counts its alpha may be meant invisible (an empty frame of a strip).
-  const bool zeroMeansOpaque = alphaBits == 0 || (colourBits == 16 && kind != 3);
-  image.hasAlpha = alpha && (colourBits == 32 || colourBits == 16) &&
-                   (!zeroMeansOpaque ||
-                    std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t c) { return c >> 24 != 0; }));
+  image.hasAlpha = alpha && HasAlpha(image.pixels, alphaBits, kind != 3 && colourBits == 16, p, size);
   if (!image.hasAlpha)
     for (uint32_t& c : image.pixels) c |= 0xFF000000u;
   *out = std::move(image);
