@@ -521,6 +521,7 @@ TEST(JpegDecode, AHuffmanTableOfMoreThan256CodesIsRefused) {
   }
 }
 
+// Garbage, an empty file and a missing one, each from its file: refused with a line, no texture made.
 TEST_F(LoadTest, GarbageIsRefused) {
   LogCapture capture;
   const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -536,6 +537,16 @@ TEST_F(LoadTest, GarbageIsRefused) {
                                           fmt::FromFile, pool::Managed, 0, 0, 0, nullptr, &t),
             kOk);
   EXPECT_TRUE(capture.contains("cannot open"));
+  capture.clear();
+  const testsupport::cl_ScratchFolder scratch("gpux_empty");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string empty = (scratch.path() / "empty.tga").string();
+  std::ofstream{empty};
+  EXPECT_NE(gpux::CreateTextureFromFileEx(device_, empty.c_str(), gpux::kDefault, gpux::kDefault, 0, 0, fmt::FromFile,
+                                          pool::Managed, 0, 0, 0, nullptr, &t),
+            kOk);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_TRUE(capture.contains("ERROR: image '" + empty + "': no data")) << capture.text();
 }
 
 // ---- the skinning effect

@@ -17,6 +17,7 @@
 #include "platform/gpu/Png.h"
 #include "platform/gpux/TextureLoad.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 
 namespace gputest {
 namespace {
@@ -208,6 +209,48 @@ TEST(JpegDecode, StrayBytesBeforeTheEndAreWarnedOfAndBetweenScansRefused) {
   EXPECT_TRUE(capture.contains("ERROR: image 't.jpg': damaged JPEG: Corrupt JPEG data: ") &&
               capture.contains("extraneous bytes before marker 0xda"))
       << capture.text();
+}
+
+// Bytes between the markers of a JPEG's head, right after its start marker too, hold nothing of the
+// picture: it is drawn, as libjpeg draws it, with a warning line, read from its file as the texture
+// loader reads it; the start marker followed by nothing of a JPEG is refused as a damaged JPEG.
+TEST_F(PictureFileTest, StrayBytesInAJpegsHeadAreWarnedOf) {
+  const Bytes stray = {0x00, 0x12, 0x34, 0x56};
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* says;
+  } cases[] = {
+      {"after the start marker", Join({kStart, stray, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd}),
+       "Warning: image 'FILE': 4 stray bytes in the JPEG's head, passed over"},
+      {"between two segments", Join({kStart, kQuant, stray, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, kEnd}),
+       "Warning: image 'FILE': 4 stray bytes in the JPEG's head, passed over"},
+      {"after the start marker, nothing of a JPEG", Join({kStart, stray, stray}), "ERROR: image 'FILE': damaged JPEG: "},
+  };
+  const testsupport::cl_ScratchFolder scratch("stray_jpeg");
+  ASSERT_FALSE(scratch.path().empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (scratch.path() / "stray.jpg").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+    PictureLog capture;
+    Bytes bytes;
+    gpux::Image image;
+    const bool read = gpux::ReadWholeFile(path.c_str(), &bytes) && gpux::DecodeImage(bytes.data(), bytes.size(), path.c_str(), &image);
+    std::string says = c.says;
+    says.replace(says.find("FILE"), 4, path);
+    EXPECT_TRUE(capture.contains(says)) << capture.text();
+    if (says[0] == 'E') {
+      EXPECT_FALSE(read);
+      continue;
+    }
+    ASSERT_TRUE(read) << capture.text();
+    EXPECT_EQ(image.width, 16u);
+    EXPECT_EQ(image.pixels[0], 0xFF808080u);
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpux::PeekImageSize(bytes.data(), bytes.size(), &w, &h) && w == 16 && h == 8);
+    EXPECT_TRUE(MakesTexture(bytes, path)) << capture.text();
+  }
 }
 
 // ---- PNG and BMP

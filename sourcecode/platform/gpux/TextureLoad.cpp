@@ -164,7 +164,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
     }
   }
   out->resize(std::max(length, have));
-  std::memcpy(out->data(), head, have);
+  std::copy(head, head + have, out->begin());  // an empty file leaves no buffer to copy into
   if (have == kHead) have += std::fread(out->data() + have, 1, out->size() - have, file);
   // Past the length the system gave (a file that grew, or one without a length), in doubling steps.
   while (have == out->size()) {
@@ -304,7 +304,9 @@ uint32_t FileFormatOf(const uint8_t* p, size_t size) {
   // what begins with its letters is a PNG, whole or damaged, and libpng says which.
   if (size >= 4 && std::memcmp(p + 1, "PNG", 3) == 0) return kPng;
   if (size >= 2 && p[0] == 'B' && p[1] == 'M') return kBmp;
-  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return kJpg;
+  // The start marker alone: bytes may stray between it and the next marker, as between any two
+  // (no TGA head begins so: its second byte says whether it has a colour map, 0 or 1).
+  if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) return kJpg;
   return kTga;  // TGA has no signature
 }
 
