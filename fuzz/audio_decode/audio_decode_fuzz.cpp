@@ -29,11 +29,11 @@ void DrainDecoder(std::unique_ptr<pa::Decoder> decoder) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pa::SetLogSink(Quiet);
   if (size > (size_t{1} << 18)) return 0;
-  std::string problem;
+  std::string problem, warning;
   DrainDecoder(pa::OpenWavDecoder(pa::ByteSource::FromMemory(data, size), problem));
   DrainDecoder(pa::OpenOggDecoder(pa::ByteSource::FromMemory(data, size), problem));
   // The sample path at a low rate and to mono, so a slow source rate cannot swell the work.
   pa::PcmData pcm;
-  pa::DecodeWhole(data, size, 8000, size > 0 && (data[size - 1] & 1), pcm, problem);
+  pa::DecodeWhole(data, size, 8000, size > 0 && (data[size - 1] & 1), pcm, problem, warning);
   return 0;
 }

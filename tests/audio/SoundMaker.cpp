@@ -124,4 +124,36 @@ std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& f
   return out;
 }
 
+namespace {
+
+// Where the last page of an Ogg file image begins.
+size_t LastPage(const std::vector<uint8_t>& ogg) {
+  size_t last = 0;
+  for (size_t at = 0; at + 4 <= ogg.size(); ++at)
+    if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) last = at;
+  return last;
+}
+
+}  // namespace
+
+int64_t LastGranule(const std::vector<uint8_t>& ogg) {
+  int64_t granule = 0;
+  std::memcpy(&granule, ogg.data() + LastPage(ogg) + 6, 8);
+  return granule;
+}
+
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, int64_t granule, bool endOfStream) {
+  const size_t last = LastPage(ogg);
+  std::memcpy(ogg.data() + last + 6, &granule, 8);
+  if (!endOfStream) ogg[last + 5] &= ~4;
+  std::memset(ogg.data() + last + 22, 0, 4);
+  uint32_t crc = 0;  // Ogg's: polynomial 0x04C11DB7, not reflected, over the page with its checksum 0
+  for (size_t i = last; i < ogg.size(); ++i) {
+    crc ^= static_cast<uint32_t>(ogg[i]) << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+  }
+  std::memcpy(ogg.data() + last + 22, &crc, 4);
+  return ogg;
+}
+
 }  // namespace audiotest

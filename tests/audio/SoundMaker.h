@@ -1,6 +1,7 @@
 // Sounds made by code for the sound library's tests and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,5 +16,10 @@ std::vector<float> NoisySine(int rate, int channels, double seconds, double hz, 
 std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& frames);
 // An Ogg Vorbis file image (quality 0.5).
 std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& frames);
+// The granule position of an Ogg file image's last page: the frame its sound ends at.
+int64_t LastGranule(const std::vector<uint8_t>& ogg);
+// The Ogg file image with its last page's granule position set to granule and its end-of-stream
+// flag kept or cleared, the page's checksum made again: as an encoder that miscounted writes it.
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, int64_t granule, bool endOfStream = true);
 
 }  // namespace audiotest

@@ -67,6 +67,24 @@ TEST_F(AudioMixTool, ABrokenInputFailsTheRunWithItsName) {
   EXPECT_FALSE(std::ifstream(out).good());
 }
 
+// An Ogg whose last page claims more frames than its pages hold is mixed to the end of its data
+// with a Warning line, as other players play it, not refused.
+TEST_F(AudioMixTool, AnOggThatClaimsMoreFramesThanItHoldsIsMixedToItsDataWithAWarning) {
+  const std::vector<uint8_t> whole = MakeOgg(44100, 1, audiotest::NoisySine(44100, 1, 1.0, 441.0, 0.5, 3));
+  const int64_t frames = audiotest::LastGranule(whole);
+  const std::string in = WriteFile("claims.ogg", audiotest::WithLastGranule(whole, frames + 3000));
+  const std::string out = m_folder + "/mix.wav";
+  int exitCode = -1;
+  const std::string log = RunTool({QUILLANE_AUDIOMIX, in, "-o", out}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << log;
+  EXPECT_NE(log.find("Warning: sound '" + in + "': the data ends after "), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+  const size_t said = log.find(" frames (");
+  ASSERT_NE(said, std::string::npos) << log;
+  const int64_t mixed = std::atoll(log.c_str() + log.rfind(' ', said - 1) + 1);
+  EXPECT_TRUE(mixed >= frames && mixed <= frames + 1024) << mixed << " of " << frames << " frames";
+}
+
 // The WAV goes through the safe writer: a named pipe at the output with a reader waiting gets the
 // file and stays a pipe; a link at a temporary name leaves the file it points to as it was.
 TEST_F(AudioMixTool, APipeAtTheOutputIsWrittenThroughAndALinkAtATemporaryNameIsNotFollowed) {

@@ -159,27 +159,13 @@ TEST_F(ToolFiles, AWavWrittenToAPipeIsReadToItsEndAndACutOneIsStillRefused) {
 TEST_F(ToolFiles, AnOggEndsWhereItsLastPageSays) {
   // A long sound, and one short enough for a single page of audio.
   for (const double seconds : {1.0, 1600.0 / 44100}) {
-    std::vector<uint8_t> ogg = MakeOgg(44100, 1, audiotest::Sine(44100, 1, seconds, 441.0, 0.5));
-    // The last page, its granule position less some frames (more than its last packet holds,
-    // too), its checksum made again.
-    size_t last = 0;
-    for (size_t at = 0; at + 4 <= ogg.size(); ++at)
-      if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) last = at;
-    int64_t granule;
-    std::memcpy(&granule, ogg.data() + last + 6, 8);
+    const std::vector<uint8_t> ogg = MakeOgg(44100, 1, audiotest::Sine(44100, 1, seconds, 441.0, 0.5));
+    // The last page's granule position less some frames (more than its last packet holds, too).
+    const int64_t granule = audiotest::LastGranule(ogg);
     for (const int64_t less : {108, 500, 1500})
     for (const bool endOfStream : {true, false}) {
       const int64_t cut = granule - less;
-      std::vector<uint8_t> bytes = ogg;
-      std::memcpy(bytes.data() + last + 6, &cut, 8);
-      if (!endOfStream) bytes[last + 5] &= ~4;
-      std::memset(bytes.data() + last + 22, 0, 4);
-      uint32_t crc = 0;
-      for (size_t i = last; i < bytes.size(); ++i) {
-        crc ^= static_cast<uint32_t>(bytes[i]) << 24;
-        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-      }
-      std::memcpy(bytes.data() + last + 22, &crc, 4);
+      const std::vector<uint8_t> bytes = audiotest::WithLastGranule(ogg, cut, endOfStream);
       uint32_t channels = 0;
       std::string problem;
       EXPECT_EQ(DecodeAll(bytes, &channels, &problem).size(), static_cast<size_t>(cut))

@@ -132,7 +132,7 @@ int16_t ToS16(float v) {
 }  // namespace
 
 bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono, PcmData& out,
-                 std::string& problem) {
+                 std::string& problem, std::string& warning) {
   std::unique_ptr<Decoder> decoder = OpenDecoder(ByteSource::FromMemory(data, size), problem);
   if (!decoder) return false;
   const uint32_t inChannels = decoder->Channels();
@@ -174,6 +174,7 @@ bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono
     const float last[2] = {converted[converted.size() - outChannels], converted.back()};
     while (converted.size() < wanted) converted.insert(converted.end(), last + 2 - outChannels, last + 2);
   }
+  warning = decoder->Warning();
   out.channels = outChannels;
   out.frames = static_cast<uint32_t>(converted.size() / outChannels);
   out.samples.resize(converted.size());

@@ -74,6 +74,9 @@ class Decoder {
   // Goes back to the first frame; false when the source cannot.
   virtual bool Rewind() = 0;
   const std::string& Problem() const { return m_problem; }
+  // What the data lacks that did not stop it playing ("" while nothing), once a read found it:
+  // an Ogg whose frames end before its last page says (Frames() is then what there was).
+  const std::string& Warning() const { return m_warning; }
 
  protected:
   uint32_t m_channels = 0;
@@ -81,6 +84,7 @@ class Decoder {
   std::vector<Speaker> m_speakers;
   uint64_t m_frames = 0;
   std::string m_problem;
+  std::string m_warning;
 };
 
 // Picks the format by its first bytes ("RIFF....WAVE" or "OggS") and opens a decoder over source.
@@ -99,8 +103,9 @@ struct PcmData {
 };
 
 // Decodes every frame of source, converts to outRate, to one channel when forceMono (and mixes
-// down to two when the source has more). False with the reason in problem for broken or truncated data.
+// down to two when the source has more). False with the reason in problem for broken or truncated
+// data; true with the decoder's Warning() in warning ("" when none).
 bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono, PcmData& out,
-                 std::string& problem);
+                 std::string& problem, std::string& warning);
 
 }  // namespace platform::audio

@@ -1,6 +1,7 @@
 // Ogg Vorbis through libvorbisfile, reading through our ByteSource so that memory and files go the
 // same way and nothing is read past the bytes given. A cut-off or damaged file is refused, or
-// ends where the damage is, rather than played short past it.
+// ends where the damage is, rather than played short past it. Whole pages whose frames end before
+// the last one says (some encoders wrote them so) are played to their end, with a warning.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -221,18 +222,21 @@ class OggDecoder final : public Decoder {
       float** pcm = nullptr;
       int section = 0;
       const long got = ov_read_float(&m_file, &pcm, static_cast<int>(want), &section);
-      if (got <= 0 && !m_checked.check.Problem().empty()) {
-        m_problem = m_checked.check.Problem();
+      // A bad page, or bytes the file no longer gives: libvorbisfile takes either for the end.
+      if (got <= 0 && (!m_checked.check.Problem().empty() || m_source->Broken())) {
+        m_problem = m_checked.check.Problem();  // Read names the source's problem before it
         return -1;
       }
       if (got == 0) {
-        // Damaged pages can leave the reader at its end early; a short sound is a broken one.
+        // Every page was whole and sound, yet the frames end before the last page's granule
+        // position: it claimed too much. The sound is what the pages hold, played to its end as
+        // other players play it.
         if (m_position < m_frames) {
-          char text[96];
-          std::snprintf(text, sizeof text, "the data ends after %llu of %llu frames",
+          char text[128];
+          std::snprintf(text, sizeof text, "the data ends after %llu of the %llu frames its last page claims",
                         static_cast<unsigned long long>(m_position), static_cast<unsigned long long>(m_frames));
-          m_problem = text;
-          return -1;
+          m_warning = text;
+          m_frames = m_position;
         }
         break;
       }

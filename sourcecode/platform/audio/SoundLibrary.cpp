@@ -180,12 +180,14 @@ SampleId SoundLibrary::LoadSample(const void* source, uint32_t mode, uint32_t le
     size = file.size();
   }
   auto pcm = std::make_shared<PcmData>();
-  std::string problem;
-  if (!DecodeWhole(bytes, size, static_cast<uint32_t>(m_mixRate), (mode & mode::ForceMono) != 0, *pcm, problem)) {
+  std::string problem, warning;
+  if (!DecodeWhole(bytes, size, static_cast<uint32_t>(m_mixRate), (mode & mode::ForceMono) != 0, *pcm, problem,
+                   warning)) {
     Refuse(name, problem);
     return Fail(kErrFileFormat), SampleId::None;
   }
   m_refusalsTold.erase(name);
+  if (!warning.empty()) Warn("Warning: sound '" + name + "': " + warning + "; played to there\n");
   const int32_t id = m_nextId++;
   m_samples[id] = SampleRecord{std::move(pcm), mode};
   return static_cast<SampleId>(id);
@@ -193,6 +195,10 @@ SampleId SoundLibrary::LoadSample(const void* source, uint32_t mode, uint32_t le
 
 void SoundLibrary::Refuse(const std::string& name, const std::string& cause) {
   if (m_refusalsTold[name].insert(cause).second) Log("ERROR: sound '%s': %s\n", name.c_str(), cause.c_str());
+}
+
+void SoundLibrary::Warn(const std::string& line) {
+  if (m_warningsTold.insert(line).second) Log("%s", line.c_str());
 }
 
 bool SoundLibrary::FreeSample(SampleId sample) {

@@ -214,6 +214,8 @@ class SoundLibrary {
   void Report(StreamFeed& feed);
   // Logs why the sample name did not load, unless that was told since it last loaded.
   void Refuse(const std::string& name, const std::string& cause);
+  // Logs a Warning line about a file's data once in the library's life, not at every footstep.
+  void Warn(const std::string& line);
   EffectSetting* FindEffect(int effect, int* index) const;
 
   mutable std::recursive_mutex m_lock;
@@ -234,6 +236,8 @@ class SoundLibrary {
   // Per file, the refusals logged since a stream of it last played or a sample of it last loaded
   // (samples from memory go by their label): told once, not at every retry or footstep.
   std::unordered_map<std::string, std::unordered_set<std::string>> m_refusalsTold;
+  // The Warning lines about a file's own data (its frames short of what it claims), each told once.
+  std::unordered_set<std::string> m_warningsTold;
 };
 
 }  // namespace platform::audio

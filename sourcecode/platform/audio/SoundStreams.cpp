@@ -49,7 +49,8 @@ void SoundLibrary::Report(StreamFeed& feed) {
   if (feed.State() == openstate::Ready) m_refusalsTold.erase(feed.Path());
   for (const StreamMessage& message : feed.TakeMessages()) {
     if (message.refusal && !m_refusalsTold[feed.Path()].insert(message.line).second) continue;
-    Log("%s", message.line.c_str());
+    if (message.ofTheData) Warn(message.line);
+    else Log("%s", message.line.c_str());
   }
 }
 

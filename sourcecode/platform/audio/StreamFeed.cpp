@@ -38,14 +38,18 @@ StreamFeed::StreamFeed(std::string path, uint32_t mode, uint32_t mixRate, uint32
 StreamFeed::~StreamFeed() = default;
 
 void StreamFeed::Message(bool refusal, const char* format, ...) {
-  if (m_givenUp.load(std::memory_order_acquire)) return;  // its one line is said
   char text[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  Message(StreamMessage{text, refusal});
+}
+
+void StreamFeed::Message(StreamMessage message) {
+  if (m_givenUp.load(std::memory_order_acquire)) return;  // its one line is said
   FeedLock lock(m_messageLock);
-  m_messages.push_back(StreamMessage{text, refusal});
+  m_messages.push_back(std::move(message));
 }
 
 // ---- the feeder's side
@@ -131,6 +135,10 @@ void StreamFeed::OpenFile() {
     m_ring = std::move(ring);
     m_rewindsDone = m_rewinds;  // a rewind asked for while opening has nothing to undo
   }
+  PublishLength();
+}
+
+void StreamFeed::PublishLength() {
   m_lengthMs.store(static_cast<uint32_t>(m_decoder->Frames() * 1000 / m_decoder->Rate()), std::memory_order_release);
 }
 
@@ -180,6 +188,13 @@ bool StreamFeed::DecodeBlock(FrameRing& ring) {
     Message(false, "ERROR: sound stream '%s': %s; it ends here\n", m_path.c_str(), m_decoder->Problem().c_str());
     m_sourceDone = true;
   } else if (got == 0) {
+    if (!m_decoder->Warning().empty() && !m_dataWarned) {
+      m_dataWarned = true;
+      // The length said at the open was the file's claim; from now on it is what there was.
+      PublishLength();
+      Message(StreamMessage{"Warning: sound stream '" + m_path + "': " + m_decoder->Warning() + "; played to there\n",
+                            false, true});
+    }
     if (m_loop.load(std::memory_order_acquire) && m_decodedSinceRewind && m_decoder->Rewind()) {
       m_decodedSinceRewind = false;
       m_runStarts.push_back(ring.Written());  // nothing waits in m_pending here

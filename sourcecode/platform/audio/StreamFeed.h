@@ -23,8 +23,9 @@ namespace platform::audio {
 
 // A line a stream has to log.
 struct StreamMessage {
-  std::string line;      // with its "ERROR: " or "Warning: " and its line end
-  bool refusal = false;  // the file could not be opened: it never played
+  std::string line;        // with its "ERROR: " or "Warning: " and its line end
+  bool refusal = false;    // the file could not be opened: it never played
+  bool ofTheData = false;  // a Warning about the file's data, the same at every play
 };
 
 class StreamFeed {
@@ -88,10 +89,12 @@ class StreamFeed {
   bool DecodeBlock(FrameRing& ring);
   void Convert(size_t frames, uint32_t channels);
   void StartOver();
-  void BecomeReady();  // from Opening only: a stream given up meanwhile stays Failed
+  void PublishLength();  // the decoder's Frames() as LengthMs()
+  void BecomeReady();    // from Opening only: a stream given up meanwhile stays Failed
   void EndWithThisRun(FrameRing& ring);
   void NoteDrySpells(const FrameRing* ring);  // under m_messageLock
   void Message(bool refusal, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void Message(StreamMessage message);
 
   const std::string m_path;
   const uint32_t m_mixRate;
@@ -113,6 +116,7 @@ class StreamFeed {
   size_t m_pendingAt = 0;                // frames of m_pending already written
   bool m_sourceDone = false;             // decoding reached the end (or broke)
   bool m_decodedSinceRewind = false;
+  bool m_dataWarned = false;  // the decoder's Warning() is said
   uint32_t m_rewindsDone = 0;
   std::deque<uint64_t> m_runStarts;  // where a looping stream's later runs begin in the ring
 
