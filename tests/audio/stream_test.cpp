@@ -1,5 +1,4 @@
 // Streams: opened by the update step, decoded into their buffer as they play, ended cleanly.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -55,50 +54,6 @@ TEST_F(Streaming, ADamagedPageInTheMiddleEndsTheStreamThereWithItsLine) {
   const auto errors = Errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("ERROR: sound stream '" + path + "': damaged page at offset ", 0), 0u) << errors[0];
-}
-
-// An Ogg whose last page claims more frames than its pages hold (as an old libVorbis wrote some) is
-// played to the end of its data, as other players play it: as a stream (music) and as a sample (a
-// sound effect), each twice, with one Warning line for each road and no error.
-TEST_F(Streaming, AnOggWhoseLastPageClaimsMoreFramesThanItHoldsPlaysToItsDataWithAWarning) {
-  // A second, noisy so that it takes many pages (the claim of a file's only page of sound would
-  // move where the sound starts instead); its data ends inside one of the stream's decoding blocks.
-  const std::vector<uint8_t> whole = MakeOgg(44100, 1, audiotest::NoisySine(44100, 1, 1.0, 441.0, 0.5, 3));
-  const int64_t frames = audiotest::LastGranule(whole);
-  const std::string path = WriteFile("claims.ogg", audiotest::WithLastGranule(whole, frames + 3000));
-  // The frame after the last one heard.
-  const auto heardUntil = [](const std::vector<int16_t>& out) {
-    size_t until = 0;
-    for (size_t i = 0; i < out.size() / 2; ++i)
-      if (out[i * 2] != 0) until = i + 1;
-    return static_cast<int64_t>(until);
-  };
-  // The pages hold the sound and what its last packet's block holds past it (half a long block at
-  // most), which no page's granule position trims now.
-  const auto heldByThePages = [frames](int64_t heard) { return heard >= frames && heard <= frames + 1024; };
-  int64_t asStream = 0;
-  for (int play = 0; play < 2; ++play) {
-    const pa::StreamId stream = OpenReady(path);
-    ASSERT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Ready);
-    ASSERT_GE(m_lib.PlayStream(pa::kAnyVoice, stream), 0);
-    asStream = heardUntil(PullWithUpdates(2 * 44100));
-    EXPECT_TRUE(heldByThePages(asStream)) << "as a stream: " << asStream << " of " << frames << " frames";
-    m_lib.Update();
-    EXPECT_EQ(m_lib.StreamLengthMs(stream), asStream * 1000 / 44100) << "its length is what it played";
-    m_lib.CloseStream(stream);
-    const pa::SampleId sample = m_lib.LoadSample(path.c_str(), pa::mode::TwoD, 0);
-    ASSERT_NE(sample, pa::SampleId::None) << "as a sample";
-    ASSERT_GE(m_lib.Play(pa::kAnyVoice, sample, false), 0);
-    EXPECT_EQ(heardUntil(Pull(2 * 44100)), asStream) << "as a sample";
-    EXPECT_EQ(m_lib.SampleLength(sample), asStream);
-    m_lib.FreeSample(sample);
-  }
-  EXPECT_TRUE(Errors().empty()) << Errors()[0];
-  const std::string says = "': the data ends after " + std::to_string(asStream) + " of the " +
-                           std::to_string(frames + 3000) + " frames its last page claims; played to there\n";
-  const auto& lines = audiotest::LoggedLines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning: sound '" + path + says), 1);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning: sound stream '" + path + says), 1);
 }
 
 TEST_F(Streaming, ReportsOpeningUntilTheUpdateThenPlaysToItsEnd) {

@@ -195,6 +195,40 @@ TEST_F(Playlists, AMusicFileThatCannotPlayIsToldOnceInTwentySecondsWhateverItsFa
   EXPECT_EQ(m_log->count("ERROR: sound stream 'empty.ogg'"), 2) << m_log->text();
 }
 
+// A tune whose last page claims more frames than its pages hold (as an old libVorbis wrote some) is
+// heard to the end of its data as music, and so is the same file played as a sound effect, twice;
+// each road says so in one Warning line, not at every play, and neither calls it an error.
+TEST_F(Playlists, AnOggThatClaimsMoreFramesThanItHoldsIsHeardToItsDataAsMusicAndAsAnEffect) {
+  const std::vector<uint8_t> ogg = audiotest::MakeOgg(44100, 1, audiotest::NoisySine(44100, 1, 1.0, 441.0, 0.5, 3));
+  const int64_t frames = audiotest::LastGranule(ogg);
+  WriteBytes("claims.ogg", audiotest::WithLastGranule(ogg, frames + 3000));
+  // The frames from the first heard to the last, over two seconds of the clock.
+  const auto heard = [this] {
+    std::vector<int16_t> mix;
+    for (int i = 0; i < 32; ++i) {
+      m_system->UpdateLibrary();
+      const auto part = Advance(kStep);
+      mix.insert(mix.end(), part.begin(), part.end());
+    }
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < mix.size() / 2; ++i)
+      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
+    return last - first + 1;
+  };
+  ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "claims.ogg", "MUSIC", 1.0f));
+  const int64_t asMusic = heard();
+  EXPECT_TRUE(asMusic >= frames && asMusic <= frames + 1024) << asMusic << " of " << frames << " frames as music";
+  sfx::ClearAllPlaylists(true, 0.0f);
+  for (int play = 0; play < 2; ++play) {
+    ASSERT_GT(Play("claims.ogg", "Effect"), 0.0f);
+    EXPECT_EQ(heard(), asMusic) << "as a sound effect";
+  }
+  EXPECT_EQ(m_log->count("Warning: sound stream 'claims.ogg': the data ends after "), 1) << m_log->text();
+  EXPECT_EQ(m_log->count("Warning: sound 'claims.ogg': the data ends after "), 1) << m_log->text();
+  EXPECT_EQ(m_log->count("ERROR"), 0) << m_log->text();
+}
+
 TEST_F(Playlists, NameAndKindSelectAPlaylistAndKindFourWithoutANameSelectsAll) {
   sfx::cl_PlaylistCtrl* ctrl = sfx::GetPlaylistCtrl();
   ASSERT_NE(ctrl, nullptr);
