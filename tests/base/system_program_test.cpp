@@ -27,10 +27,16 @@ struct RunResult {
 // env: more "NAME=value" entries, or a bare "NAME" that takes it out.
 RunResult RunProgram(const testsupport::TempDir& dir, const std::string& cwd, const std::string& frames,
                      const std::vector<std::string>& env = {}) {
-  // A folder is the program's data folder once it holds a resource table; without one the
-  // program would leave for the bundled data beside it. These hold an empty one at least.
-  const std::filesystem::path table = std::filesystem::path(cwd) / "resources.xml";
-  if (!std::filesystem::exists(table)) std::ofstream(table) << "<Resources/>";
+  // A folder is the program's data folder once it holds the game's resource table; without one
+  // the program would leave for the bundled data beside it, and without a text table in any
+  // language it would end as a folder with no game. These hold the least of both.
+  const std::filesystem::path folder(cwd);
+  if (!std::filesystem::exists(folder / "resources.xml"))
+    std::ofstream(folder / "resources.xml")
+        << "<Resources><DXFont label=\"system\" file=\"DejaVu Sans\" system=\"1\" size=\"16\"/></Resources>";
+  std::filesystem::create_directories(folder / "loca");
+  if (!std::filesystem::exists(folder / "loca" / "scratch_English.xml"))
+    std::ofstream(folder / "loca" / "scratch_English.xml") << "<Texts><Language value=\"English\"/></Texts>";
   const std::string log = dir.path("log.txt");
   std::vector<std::string> all = {"QUILLANE_FRAMES=" + frames, "QUILLANE_HEADLESS=1",
                                   "QUILLANE_USER_DIR=" + dir.path("user")};

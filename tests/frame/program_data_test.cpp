@@ -1,8 +1,10 @@
 // The program started from another folder than its data: it finds the data beside its own folder,
 // as an installed copy (PREFIX/bin/quillane with PREFIX/data) and the build (build/bin/quillane
 // with data/ at the repository's root) lay it out, plays the root menu with its pictures, and
-// takes the files the environment names from the folder it was started in. With no data in any of
-// those folders it says where it looked in one line and ends with exit code 1.
+// takes the files the environment names from the folder it was started in. A "resources.xml" that
+// is not the game's table is passed over with a Warning; with no data in any of those folders it
+// says where it looked in one line and ends with exit code 1, and so does a start in a folder that
+// holds the game's table and nothing else of the game.
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/DemoDataCopy.h"
@@ -121,35 +124,52 @@ TEST_F(ProgramDataFolder, WithoutDataTheProgramSaysWhereItLookedAndEndsWithOne) 
   const std::string log = m_dir.path("run.log");
   const int status = RunProgram(program, started, log);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << ReadFile(log);
-  EXPECT_EQ(ReadFile(log), "ERROR: no game data (a readable resources.xml) in the working folder " + started.string() +
+  EXPECT_EQ(ReadFile(log), "ERROR: no game data (the game's resources.xml) in the working folder " + started.string() +
                                " (no resources.xml) nor beside the program in " +
                                (m_dir.root() / "lone" / "data").string() + " (no resources.xml) or " +
-                               (m_dir.root() / "data").string() + " (no resources.xml): start Quillane in its data folder\n");
+                               (m_dir.root() / "data").string() +
+                               " (no resources.xml): start Quillane in its data folder\n");
   EXPECT_FALSE(fs::exists(started / "user")) << "the user folder was made";
 }
 
-// A resources.xml that is no readable file (a copy that failed half-way, a link into a folder
-// that went) makes no data folder: the program started there takes the data beside it, and with
-// none there ends with exit code 1, its line naming what stood in each place. Before, any entry
-// of that name was taken: an empty root menu and exit code 0.
-TEST_F(ProgramDataFolder, AResourceTableThatIsNoReadableFileIsPassedOver) {
+// A resources.xml that is not the game's table makes no data folder: no readable file (a copy
+// that failed half-way, a link into a folder that went), a damaged table, a byte-order mark
+// alone, another program's table or one naming nothing. The program started there says so in a Warning and takes the
+// data beside it, and with none there ends with exit code 1, its line naming what stood in each
+// place. Before, any readable file of that name was taken: no resources, an empty root menu and
+// exit code 0, and for the others no word of the table in the log.
+TEST_F(ProgramDataFolder, AResourceTableThatIsNotTheGamesIsPassedOverWithAWarning) {
+  const std::string shipped = ReadFile(fs::path(QUILLANE_DATA_DIR) / "resources.xml");
   struct st_Kind {
     const char* name;
-    const char* problem;  // as the line names it
-    void (*make)(const fs::path& table);
+    std::string problem;  // as the lines name it (the start of it where a position follows)
+    std::function<void(const fs::path&)> make;
   };
+  const auto write = [](std::string text) {
+    return [text](const fs::path& t) { std::ofstream(t, std::ios::binary) << text; };
+  };
+  std::string damaged = shipped;
+  damaged[damaged.find("<Texture") + 3] = '\xff';
   const st_Kind kinds[] = {
       {"folder", "resources.xml is a folder", [](const fs::path& t) { fs::create_directories(t); }},
       {"fifo", "resources.xml is a FIFO", [](const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0644), 0); }},
       {"dangling", "resources.xml is a link to nothing",
        [](const fs::path& t) { fs::create_symlink(t.parent_path() / "gone.xml", t); }},
       {"loop", "resources.xml is a loop of links", [](const fs::path& t) { fs::create_symlink(t, t); }},
-      {"empty", "resources.xml is empty", [](const fs::path& t) { std::ofstream(t).flush(); }},
+      {"empty", "resources.xml is empty", write("")},
       {"unreadable", "resources.xml cannot be read (Permission denied)",
-       [](const fs::path& t) {
-         std::ofstream(t) << "<Resources/>\n";
+       [&](const fs::path& t) {
+         write(shipped)(t);
          fs::permissions(t, fs::perms::none);
        }},
+      {"bom", "resources.xml is no well-formed XML: no element where one must start at line 1, column 4",
+       write("\xef\xbb\xbf")},
+      {"damaged", "resources.xml is no well-formed XML: bytes that are not UTF-8 at line ", write(damaged)},
+      {"foreign", "resources.xml is not the game's resource table: its root is <resources>, not <Resources>",
+       write("<resources><string name=\"app_name\">Notes</string></resources>\n")},
+      {"foreign entries", "resources.xml is not the game's resource table: its entry 1, <string>, has no label",
+       write("<Resources><string name=\"app_name\">Notes</string></Resources>\n")},
+      {"no entries", "resources.xml is not the game's resource table: it names no resources", write("<Resources/>")},
   };
   const fs::path data = m_dir.root() / "installed" / "data";
   testsupport::CopyDemoData(QUILLANE_DATA_DIR, data);
@@ -166,9 +186,15 @@ TEST_F(ProgramDataFolder, AResourceTableThatIsNoReadableFileIsPassedOver) {
     int status = RunProgram(installed, started, log);
     std::string text = ReadFile(log);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+    EXPECT_NE(text.find("Warning: the working folder " + started.string() + " is no data folder: " + kind.problem),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("; the data is read from " + data.lexically_normal().string() + "\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Configuration read from " + (fs::canonical(data) / "default_config.xml").string()),
               std::string::npos)
         << text;
+    EXPECT_EQ(text.find("ERROR:"), std::string::npos) << text;  // the table passed over is no error
     // The environment's relative name is taken from the folder the program was started in.
     EXPECT_TRUE(fs::is_regular_file(started / "mix.raw")) << text;
     EXPECT_FALSE(fs::exists(data / "mix.raw")) << text;
@@ -177,11 +203,31 @@ TEST_F(ProgramDataFolder, AResourceTableThatIsNoReadableFileIsPassedOver) {
     status = RunProgram(lone, started, none);
     text = ReadFile(none);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << text;
-    EXPECT_NE(text.find("ERROR: no game data (a readable resources.xml) in the working folder " + started.string() +
-                        " (" + kind.problem + ") nor beside"),
+    EXPECT_NE(text.find("ERROR: no game data (the game's resources.xml) in the working folder " + started.string() +
+                        " (" + kind.problem),
               std::string::npos)
         << text;
   }
+}
+
+// A folder whose table is the game's but that holds nothing else of it (a modder's table copied
+// alone) is taken, and the start ends there with exit code 1 and one line naming the folder and
+// what it missed, not with an empty root menu and exit code 0.
+TEST_F(ProgramDataFolder, AFolderWithTheTableAloneHoldsNoGameAndTheStartEndsWithOne) {
+  const fs::path lone = m_dir.root() / "lone" / "bin" / "quillane";
+  PlaceProgram(lone);
+  const fs::path started = m_dir.root() / "table_alone";
+  fs::create_directories(started);
+  fs::copy_file(fs::path(QUILLANE_DATA_DIR) / "resources.xml", started / "resources.xml");
+  const std::string log = (started / "run.log").string();
+  const int status = RunProgram(lone, started, log);
+  const std::string text = ReadFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << text;
+  EXPECT_NE(text.find("ERROR: no game in the data folder " + started.string() + ": no text table (loca/*.xml)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Running application"), std::string::npos) << text;
+  EXPECT_EQ(text.find("GameFrame: state"), std::string::npos) << text;
 }
 
 }  // namespace

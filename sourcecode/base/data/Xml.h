@@ -23,6 +23,9 @@
 // Malformed text fails the read with one "ERROR:" log line naming the file, line and column.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "base/String.h"
 #include "base/data/XmlCheck.h"
 
@@ -62,6 +65,11 @@ bool read_binary(Variant& out, const Binary& data, const char* name = "memory");
 // The same for text already in memory.
 bool read_text(Variant& out, const char* text, const char* name = "memory");
 bool read_text(StaticVariant& out, const char* text, const char* name = "memory");
+// As read_text into StaticVariant words, the size bytes of text read whole as read_file reads a
+// file's, for a caller that tells of a text it refuses in its own words: nothing is logged, and
+// false leaves in problem what is wrong and where ("text after the root element at line 3,
+// column 1").
+bool read_text_quietly(StaticVariant& out, const char* text, size_t size, std::string& problem);
 
 // Writes '<?xml version="1.0" encoding="utf-8"?>', a line feed and the tree, through a temporary
 // file renamed into place; then the temporary files that killed saves of it left go. False

@@ -642,16 +642,17 @@ inline std::string error_text(const char* text, const st_Error& e) {
 
 // Whether the size bytes of a file or an archive member are text the readers take to their end:
 // UTF-16 is not read, and a NUL byte ends the text they scan, what follows it going unread, the
-// file read in part. False, with the readers' error line naming name and the place, for either.
+// file read in part. False, e saying where, for either.
+inline bool whole_text(const char* text, size_t size, st_Error& e) {
+  if (utf16_start(text, size)) return fail(e, text, "UTF-16 text (the reader reads UTF-8)");
+  if (const char* nul = static_cast<const char*>(std::memchr(text, 0, size)))
+    return fail(e, nul, "a NUL byte in the text");
+  return true;
+}
+// The same, with the readers' error line naming name and the place.
 inline bool whole_text(const char* text, size_t size, const char* name) {
   st_Error e;
-  if (utf16_start(text, size)) {
-    fail(e, text, "UTF-16 text (the reader reads UTF-8)");
-  } else if (const char* nul = static_cast<const char*>(std::memchr(text, 0, size))) {
-    fail(e, nul, "a NUL byte in the text");
-  } else {
-    return true;
-  }
+  if (whole_text(text, size, e)) return true;
   sys::Output("ERROR: xml-file '%s': %s\n", name ? name : "", error_text(text, e).c_str());
   return false;
 }

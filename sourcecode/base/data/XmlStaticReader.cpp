@@ -185,8 +185,12 @@ bool cl_WordParser::element(const char*& p, int depth) {
   return true;
 }
 
-void report(const char* file, const char* text, const st_Error& e) {
-  sys::Output("ERROR: xml-file '%s': %s\n", file, xml_scan::error_text(text, e).c_str());
+// The error's line in the log, or, for a quiet read, into *problem.
+void report(const char* file, const char* text, const st_Error& e, std::string* problem) {
+  if (problem)
+    *problem = xml_scan::error_text(text, e);
+  else
+    sys::Output("ERROR: xml-file '%s': %s\n", file, xml_scan::error_text(text, e).c_str());
 }
 
 // What parse_into takes after the element it reads: what may follow a file's one root element
@@ -214,11 +218,15 @@ bool only_roots_after(const char* p, st_Error& e, long long nodes) {
 }
 
 // Parses the element at p into out (replacing it), growing the block as needed, and checks what
-// follows it as after says.
-bool parse_into(StaticVariant& out, const char* text, const char* p, const char* name, en_After after) {
+// follows it as after says. A failure is reported as report does.
+bool parse_into(StaticVariant& out, const char* text, const char* p, const char* name, en_After after,
+                std::string* problem = nullptr) {
   const int length = static_cast<int>(std::strlen(p));
   if (!out.reserve(length / 2 + 64)) {
-    sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, length / 2 + 64);
+    if (problem)
+      *problem = "no memory for " + std::to_string(length / 2 + 64) + " words";
+    else
+      sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, length / 2 + 64);
     return false;
   }
   cl_WordParser parser(&out, out.get_words(), out.get_capacity(), xml_scan::node_budget(std::strlen(text)));
@@ -226,7 +234,7 @@ bool parse_into(StaticVariant& out, const char* text, const char* p, const char*
   const bool read = parser.element(p, 0);
   if (!read || (after == ONE_ROOT && !xml_scan::only_misc_after_root(p, rest)) ||
       (after == FIRST_OF_ROOTS && !only_roots_after(p, rest, parser.nodes_left()))) {
-    report(name, text, read ? rest : parser.error());
+    report(name, text, read ? rest : parser.error(), problem);
     out.clear();
     return false;
   }
@@ -272,8 +280,9 @@ namespace xml {
 
 namespace {
 // The readers proper; the public functions run them under guard_memory. after: what may follow the
-// root element.
-bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after);
+// root element; problem: where a quiet read puts what it refuses, null to log it.
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after,
+                                std::string* problem = nullptr);
 bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const char* root);
 }  // namespace
 
@@ -284,7 +293,8 @@ bool read_text(StaticVariant& out, const char* text, const char* name) {
 }
 
 namespace {
-bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after) {
+bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after,
+                                std::string* problem) {
   out.clear();
   if (!text) return false;
   std::string converted;
@@ -292,12 +302,28 @@ bool read_static_text_unguarded(StaticVariant& out, const char* text, const char
   const char* start = text;
   st_Error e;
   if (!xml_scan::skip_prolog(start, e)) {
-    report(name, text, e);
+    report(name, text, e, problem);
     return false;
   }
-  return parse_into(out, text, start, name, after);
+  return parse_into(out, text, start, name, after, problem);
 }
 }  // namespace
+
+bool read_text_quietly(StaticVariant& out, const char* text, size_t size, std::string& problem) {
+  out.clear();
+  st_Error e;
+  if (!xml_scan::whole_text(text, size, e)) {
+    problem = xml_scan::error_text(text, e);
+    return false;
+  }
+  try {
+    if (read_static_text_unguarded(out, text, "", ONE_ROOT, &problem)) return true;
+  } catch (const std::bad_alloc&) {
+    problem = "out of memory";
+  }
+  out.clear();
+  return false;
+}
 
 bool read_file(StaticVariant& out, const char* file) {
   out.clear();

@@ -16,6 +16,7 @@
 #include "base/data/VariantTools.h"
 #include "base/file/SafeFile.h"
 #include "base/system.h"
+#include "base/text/Textsystem.h"
 #include "graphics/Graphics.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -356,9 +357,17 @@ int RunGame(const st_StartOptions& given) {
                         base::sys::IsFullscreen() ? " fullscreen" : "");
       win32dx9::ProvideDeviceInfo();  // memory figures and the driver's strings into the log
       base::sys::Output("Initializing resource table...\n");
-      if (!StopAsked()) base::sys::AddResources("resources.xml");
+      const bool tableRead = !StopAsked() && base::sys::AddResources("resources.xml");
       gfx::SetFont(gfx::FontExists("system"));
-      if (!StopAsked()) {
+      // A folder taken for its table that holds nothing else of the game ends the start here: an
+      // empty root menu would hide it behind a run that passed.
+      const std::string missing =
+          StopAsked() ? std::string() : MissingGame(base::GetTextsystem()->IsInitialised(), tableRead);
+      if (!missing.empty()) {
+        base::sys::Output("ERROR: no game in the data folder %s: %s\n", base::sys::GetApplicationPath().c_str(),
+                          missing.c_str());
+        result = 1;
+      } else if (!StopAsked()) {
         base::sys::Output("Running application...\n");
         system.Run();
       }
