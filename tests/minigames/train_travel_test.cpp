@@ -1,11 +1,13 @@
 // The train-travel game end to end: compiled from the demo pictures, started by the manager in a
-// session on the demo board ("demo.xml", one agent at E), played by clicks on the stations
+// session on the demo board ("demo.xml", one agent at E; the demo's own level, with its two agents
+// and its tool, has a test of its own), played by clicks on the stations
 // through the module tree, the result and the bonus read from the game state; the routes on the
 // same board, bad level files and a damaged data file; the board's frame against a stored picture.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,8 @@ class TrainTravelTest : public minigametest::MinigameTest {
     SetState("Missions/Skill", 0);
     SetState("Missions/MaxSkill", 1000);
     SetState("Missions/Minigames/TrainTravel/Filename", "demo.xml");
-    SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
+    WriteLevel("agent_at_e.scr", "<Scenario><Node Name=\"E\" Agent=\"1\"/></Scenario>");
+    SetState("Missions/Minigames/TrainTravel/Scenario", "agent_at_e.scr");
     // The opening box was read in an earlier play; the first start's test shows it again.
     SetState("Missions/Minigames/TrainTravel/TutorialTriggerStart", 1);
     m_logged = Log().size();
@@ -422,7 +425,61 @@ TEST_F(TrainTravelTest, ADamagedDataFileRefusesTheStartAndARewrittenOneReadsBack
   EXPECT_EQ(reader.GetPanicStrip()->GetFrameCount(), 2);
 }
 
+// The demo's level asks for its tool. Without it every first move from the Quay loses: onto the
+// inspector on the short road, next to the one who waits beside the long road, or out at the exit.
+// With the sanctuary it grants, on the one station that takes it, the player reaches the City.
+// Before, the level granted nothing and was won in two clicks, the inspector never near.
+TEST_F(TrainTravelTest, TheDemoLevelIsWonOnlyWithItsTool) {
+  std::ifstream file(m_dir / "gui/minigames/traintravel/demo_0.scr", std::ios::binary);
+  const std::string level{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(level.empty());
+  std::string bare = level;
+  for (const char* item : {" SetOutOfOrder=\"1\"", " SetSaveHaven=\"1\"", " SetDoubleTurn=\"1\""})
+    if (const size_t at = bare.find(item); at != std::string::npos) bare.erase(at, std::strlen(item));
+  WriteLevel("bare.scr", bare);
+  SetState("Missions/Minigames/TrainTravel/Scenario", "bare.scr");
+  cl_TrainTravelPanel* game = Start();
+  ASSERT_NE(game, nullptr) << Log();
+  std::vector<int> firstMoves;
+  for (int station = 0; station < game->GetNodeCount(); ++station)
+    if (game->CanTravel(game->GetOriginNode(), station, true)) firstMoves.push_back(station);
+  EXPECT_EQ(firstMoves, (std::vector<int>{B, C, Exit}));
+  for (const int station : firstMoves) {
+    SCOPED_TRACE(station);
+    m_games->End();
+    ASSERT_FALSE(m_games->IsRunning());
+    game = Start();
+    ASSERT_NE(game, nullptr) << Log();
+    ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
+    Click(*game, station);
+    // An arrest restarts the board a second later, maybe before the figures stand still.
+    const bool caught = game->GetState() == cl_TrainTravelPanel::Caught || game->GetTries() > 0;
+    const bool lost =
+        game->GetState() == cl_TrainTravelPanel::Over && GameStateInt("Missions/Minigames/TrainTravel/Win") == 0;
+    EXPECT_TRUE(caught || lost) << "state " << game->GetState();
+  }
+  m_games->End();
+  ASSERT_FALSE(m_games->IsRunning());
+
+  SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
+  game = Start();
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::PlacingItems);
+  EXPECT_TRUE(game->IsItemAvailable(cl_TrainTravelPanel::ItemSaveHaven));
+  Click(*game, C);
+  EXPECT_TRUE(game->GetNode(C).HasFlags(st_TrainNode::SaveHaven));
+  ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
+  Click(*game, C);
+  EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
+  Click(*game, D);
+  EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Over);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(GameStateInt("Missions/Minigames/TrainTravel/Win"), 1);
+}
+
+// The demo's level as it ships, its agents come in and its tool waiting to be placed.
 TEST_F(TrainTravelTest, TheBoardIsDrawnWithTracksStationsAndFigures) {
+  SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
   cl_TrainTravelPanel* game = Start();
   ASSERT_NE(game, nullptr) << Log();
   Settle(*game);  // the agent's pulse over
