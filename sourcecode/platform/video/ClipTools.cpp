@@ -89,6 +89,9 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
     *error = AvText("no muxer", r);
     return false;
   }
+  // The same clip in the same bytes: left to itself the muxer numbers an Ogg stream at random (and
+  // Matroska's segment), so every run wrote another file.
+  e.format->flags |= AVFMT_FLAG_BITEXACT;
   // Video.
   if (!(e.video = MakeCodec(c.videoCodec, error))) return false;
   e.video->width = c.width;

@@ -28,7 +28,8 @@ using PaintFrame = std::function<void(int index, uint32_t* pixels)>;
 // Fills `count` stereo frames (interleaved floats -1..1) starting at sample frame `first`.
 using MakeSound = std::function<void(int64_t first, float* stereo, int count)>;
 
-// Encodes the clip into path; false with the reason in error.
+// Encodes the clip into path; false with the reason in error. The same settings, frames and sound
+// give the same bytes on every run.
 bool WriteClip(const std::string& path, const st_ClipSettings& settings, const PaintFrame& paint,
                const MakeSound& sound, std::string* error);
 

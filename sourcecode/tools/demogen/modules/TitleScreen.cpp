@@ -38,7 +38,11 @@ base::cl_Bitmap32 Background() {
   cl_Sequence random;
   for (int i = 0; i < 220; ++i) {
     const float x = random.Unit() * kBackgroundSize, y = random.Unit() * (horizon - 40);
-    paint.Disc(x, y, 0.6f + random.Unit() * 1.1f, Mix(0x60FFFFFFu, 0xFFFFF4D0u, random.Unit()));
+    // Drawn one statement each: as two arguments of one call, the compiler picks which comes
+    // first, and a clang build drew other stars than a gcc one. The tint first, as gcc did.
+    const float tint = random.Unit();
+    const float radius = 0.6f + random.Unit() * 1.1f;
+    paint.Disc(x, y, radius, Mix(0x60FFFFFFu, 0xFFFFF4D0u, tint));
   }
   paint.Disc(760, 170, 90, 0x18F8E8B0u);  // halo
   paint.Disc(760, 170, 62, 0x30F8E8B0u);
