@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -34,14 +35,6 @@ std::string Fingerprint(const std::string& bytes) {
   return text;
 }
 
-// "path hash" lines, in path order, into a map.
-std::map<std::string, std::string> ReadList(const std::string& text) {
-  std::map<std::string, std::string> list;
-  std::istringstream lines(text);
-  for (std::string path, hash; lines >> path >> hash;) list[path] = hash;
-  return list;
-}
-
 TEST(DemogenOutput, EveryFileIsTheSameBytesFromEveryBuild) {
   const testprogram::TempDir scratch("quillane_demogen");
   const fs::path data = scratch.root() / "data";
@@ -52,31 +45,33 @@ TEST(DemogenOutput, EveryFileIsTheSameBytesFromEveryBuild) {
   const int status = testsupport::Run({.args = {QUILLANE_DEMOGEN, data.string()}, .out = log, .err = log});
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << ReadFile(log);
 
-  std::map<std::string, std::string> written;
+  std::map<std::string, std::string> written;  // in path order
   std::istringstream manifest(ReadFile(data / ".demogen-manifest"));
   for (std::string file; std::getline(manifest, file);) written[file] = Fingerprint(ReadFile(data / file));
   ASSERT_GT(written.size(), 500u) << ReadFile(log);
   std::string list;
   for (const auto& [file, hash] : written) list += file + " " + hash + "\n";
 
-  const fs::path stored = fs::path(QUILLANE_TEST_DIR) / "data" / "demogen_files.txt";
+  const fs::path path = fs::path(QUILLANE_TEST_DIR) / "data" / "demogen_files.txt";
   const char* update = std::getenv("QUILLANE_UPDATE_GOLDEN");
-  if ((update && std::string(update) == "1") || !fs::exists(stored)) {
-    fs::create_directories(stored.parent_path());
-    std::ofstream(stored, std::ios::binary | std::ios::trunc) << list;
-    GTEST_SKIP() << "wrote " << stored;
+  if ((update && std::string(update) == "1") || !fs::exists(path)) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << list;
+    GTEST_SKIP() << "wrote " << path;
   }
-  const std::map<std::string, std::string> expected = ReadList(ReadFile(stored));
+  // Each line of either list that the other lacks: a file written otherwise, or only by one.
+  const auto lines = [](const std::string& text) {
+    std::set<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.insert(line);
+    return out;
+  };
+  const std::set<std::string> now = lines(list), stored = lines(ReadFile(path));
   std::string differences;
-  int count = 0;
-  for (const auto& [file, hash] : expected) {
-    const auto it = written.find(file);
-    if (it == written.end() || it->second != hash)
-      differences += (count++ < 20 ? file + (it == written.end() ? " not written\n" : " differs\n") : "");
-  }
-  for (const auto& [file, hash] : written)
-    if (!expected.contains(file)) differences += (count++ < 20 ? file + " not in the stored list\n" : "");
-  EXPECT_EQ(count, 0) << differences << "(QUILLANE_UPDATE_GOLDEN=1 stores the new output once it is reviewed)";
+  for (const std::string& line : now)
+    if (!stored.contains(line)) differences += "now " + line + "\n";
+  for (const std::string& line : stored)
+    if (!now.contains(line)) differences += "stored " + line + "\n";
+  EXPECT_EQ(differences, "") << "(QUILLANE_UPDATE_GOLDEN=1 stores the new output once it is reviewed)";
 }
 
 }  // namespace

@@ -425,15 +425,14 @@ TEST_F(TrainTravelTest, ADamagedDataFileRefusesTheStartAndARewrittenOneReadsBack
   EXPECT_EQ(reader.GetPanicStrip()->GetFrameCount(), 2);
 }
 
-// The demo's level asks for its tool. Without it every first move from the Quay loses: onto the
-// inspector on the short road, next to the one who waits beside the long road, or out at the exit.
-// With the sanctuary it grants, on the one station that takes it, the player reaches the City.
-// Before, the level granted nothing and was won in two clicks, the inspector never near.
-TEST_F(TrainTravelTest, TheDemoLevelIsWonOnlyWithItsTool) {
+// The demo's level asks for its tool: without it every first move from the Quay loses, onto the
+// inspector on the short road, next to the one who waits beside the long road, or out at the exit
+// (games_won.play wins it with the sanctuary). Before, the level granted nothing and was won in
+// two clicks, the inspector never near.
+TEST_F(TrainTravelTest, TheDemoLevelIsNotWonWithoutItsTool) {
   std::ifstream file(m_dir / "gui/minigames/traintravel/demo_0.scr", std::ios::binary);
-  const std::string level{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  ASSERT_FALSE(level.empty());
-  std::string bare = level;
+  std::string bare{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(bare.empty());
   for (const char* item : {" SetOutOfOrder=\"1\"", " SetSaveHaven=\"1\"", " SetDoubleTurn=\"1\""})
     if (const size_t at = bare.find(item); at != std::string::npos) bare.erase(at, std::strlen(item));
   WriteLevel("bare.scr", bare);
@@ -458,23 +457,6 @@ TEST_F(TrainTravelTest, TheDemoLevelIsWonOnlyWithItsTool) {
         game->GetState() == cl_TrainTravelPanel::Over && GameStateInt("Missions/Minigames/TrainTravel/Win") == 0;
     EXPECT_TRUE(caught || lost) << "state " << game->GetState();
   }
-  m_games->End();
-  ASSERT_FALSE(m_games->IsRunning());
-
-  SetState("Missions/Minigames/TrainTravel/Scenario", "demo_0.scr");
-  game = Start();
-  ASSERT_NE(game, nullptr) << Log();
-  ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::PlacingItems);
-  EXPECT_TRUE(game->IsItemAvailable(cl_TrainTravelPanel::ItemSaveHaven));
-  Click(*game, C);
-  EXPECT_TRUE(game->GetNode(C).HasFlags(st_TrainNode::SaveHaven));
-  ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
-  Click(*game, C);
-  EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
-  Click(*game, D);
-  EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Over);
-  ASSERT_TRUE(StepUntilIdle());
-  EXPECT_EQ(GameStateInt("Missions/Minigames/TrainTravel/Win"), 1);
 }
 
 // The demo's level as it ships, its agents come in and its tool waiting to be placed.
