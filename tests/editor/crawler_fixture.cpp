@@ -205,12 +205,17 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
     const char* text = field->m_Value.get_string();
     if (step.names) Name(*step.names, text ? text : "");
   }
+  // Twice in one frame, as a hurried hand double-clicks or presses Return twice: the second press
+  // lands on what the first left there (the dialog still open, the next one, or what lay under it).
   for (const char* label : {"Ok", "ok", "button0", "Start", "SaveNodeSettings"})
     if (base::cl_Window* button = Below(dialog, label)) {
       PressMiddle(button);
+      Mouse(base::ICMD::LEFT_DOWN, m_mouseX, m_mouseY);
+      Mouse(base::ICMD::LEFT_UP, m_mouseX, m_mouseY);
       Step();
       return true;
     }
+  Key(base::key::Enter);
   Key(base::key::Enter);
   Step();
   return true;

@@ -1,16 +1,16 @@
 // The crawler's fixture: the editor mode over a copy of the demo's levels, dances and scenes, with
 // a level and a dance of the modder's ("mine.xml" in each folder), and one walk step: an act, the
-// dialogs it opens answered (with Ok, or with Escape) until none is left, then every file of the
-// working folder (data and user folder) compared with how it was before. The walk's hands are the
-// modder's: presses where a window was drawn, keys, typing; no event is sent to a window. A step
-// may write without a question only the files its rule names (the level editor's own file, compiled
-// files); a file a name typed or chosen in its dialogs stands for (as the game finds it, whatever
-// its letter case) may be made, and a file a dialog names by its path from the data folder
-// ("scenes/scenes.xml") or a question names as existing may be written after that dialog was
-// answered Ok or Yes; every other change fails the walk, as does a question that names a file
-// which is not on disk as it names it, a window opened over a running level editor, and unsaved
-// work or the program ended without a question. (The editor menu, the way out of a level editor,
-// may open over it.)
+// dialogs it opens answered (with Ok pressed twice at once, or with Escape) until none is left,
+// then every file of the working folder (data and user folder) compared with how it was before.
+// The walk's hands are the modder's: presses where a window was drawn, keys, typing; no event is
+// sent to a window. A step may write without a question only the files its rule names (the level
+// editor's own file, compiled files); a file a name typed or chosen in its dialogs stands for (as
+// the game finds it, whatever its letter case) may be made, and a file a dialog names by its path
+// from the data folder ("scenes/scenes.xml") or a question names as existing may be written after
+// that dialog was answered Ok or Yes; every other change fails the walk, as does a question that
+// names a file which is not on disk as it names it, a window opened over a running level editor,
+// and unsaved work or the program ended without a question. (The editor menu, the way out of a
+// level editor, may open over it.)
 #pragma once
 
 #include <functional>

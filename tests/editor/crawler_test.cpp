@@ -7,20 +7,28 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/data/Variant.h"
+#include "base/data/VariantTools.h"
+#include "base/data/Xml.h"
 #include "base/gui/GUI.h"
 #include "crawler_fixture.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
+#include "write_faults.h"
 
 namespace editortest {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The editor menu's entries from the bare editor, each window they open closed again after.
 TEST_F(EditorCrawl, EditorMenu) {
@@ -151,6 +159,117 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
     step = kept;
   }
   RecordProperty("steps", Steps());
+}
+
+// The property menus the panel's "Edit" opens stay open after "Ok": each menu's check box turned
+// and "Ok" pressed twice at once, then once, then once while the project cannot be written (each
+// way a write fails) and once after it is put back. Each time the program goes on, and the project
+// file holds what the box shows: after the refused write the box shows the file as it stayed.
+// ERROR lines come only from the refused writes.
+TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
+  const fs::path project = m_data / "Scenes/Office/ProjectFile.xml";
+  {
+    // A sky, which the Office has none of, for the sky's menu.
+    std::string text = ReadText("Scenes/Office/ProjectFile.xml");
+    const std::string empty = "<HeavenElements/>";
+    ASSERT_NE(text.find(empty), std::string::npos);
+    text.replace(text.find(empty), empty.size(),
+                 "<HeavenElements><Layer label=\"sky\" file=\"crate.tga\" x=\"0\" y=\"0\" w=\"1024\" h=\"640\" "
+                 "scroll=\"0\" scroll_step=\"0.1\"/></HeavenElements>");
+    std::ofstream(project, std::ios::trunc) << text;
+  }
+  ASSERT_NE(Open("Office"), nullptr) << Log();
+  ASSERT_TRUE(Menu("Editor"));
+  Step();
+  ASSERT_NE(Window("ResourceList"), nullptr) << Log();
+  struct st_Menu {
+    const char* group;
+    const char* element;
+    const char* menu;
+    const char* box;        // the check box turned
+    const char* attribute;  // where the file keeps it
+  };
+  const st_Menu menus[] = {{"HeavenElements", "sky", "HeavenEditor", "Scroll", "scroll"},
+                           {"BackgroundElements", "background", "LayerEditor", "UseBackgroundPixel", "use_background_pixels"},
+                           {"StageElements", "desk", "LayerEditor", "UseBackgroundPixel", "use_background_pixels"},
+                           {"StageElements", "lamp", "TextureStripEditor", "use_blur", "use_blur"}};
+  // The attribute as the file holds it; "0" when absent, as the menus read it.
+  const auto stored = [&](const st_Menu& m) {
+    base::Variant tree;
+    if (!base::xml::read_file(tree, project.string().c_str())) return std::string("(unreadable)");
+    base::Variant* group = tree.get_element(m.group);
+    const base::Variant* element = group ? base::variant_find_element_by_attribute_value(*group, "label", m.element) : nullptr;
+    base::tString<base::BaseString> value("0");
+    if (element) element->get_attribute_string(m.attribute, value);
+    return std::string(value.c_str());
+  };
+  const auto box = [&](const st_Menu& m) {
+    base::cl_Window* menu = Window(m.menu);
+    return menu ? Below(menu, m.box) : nullptr;
+  };
+  const auto shown = [&](const st_Menu& m) {
+    const base::cl_Window* turned = box(m);
+    return turned ? std::to_string(turned->m_Value.get_int()) : std::string("(no box)");
+  };
+  const auto ok = [&](const st_Menu& m, int presses) {
+    base::cl_Window* menu = Window(m.menu);
+    ASSERT_NE(menu, nullptr) << "the menu closed";
+    ASSERT_TRUE(PressMiddle(Below(menu, "Ok")));
+    for (int i = 1; i < presses; ++i) {
+      Mouse(base::ICMD::LEFT_DOWN, m_mouseX, m_mouseY);
+      Mouse(base::ICMD::LEFT_UP, m_mouseX, m_mouseY);
+    }
+    Step();
+    Step();  // a menu follows a scene read again at its next frame
+    ASSERT_NE(Window(m.menu), nullptr) << "the menu closed";
+  };
+  // The log since `from` holds no ERROR line; where it ends now.
+  const auto noError = [this](size_t from) {
+    const std::string log = Log();
+    EXPECT_EQ(log.find("ERROR:", from), std::string::npos) << log.substr(from);
+    return log.size();
+  };
+  size_t logged = Log().size();
+  for (const st_Menu& m : menus) {
+    SCOPED_TRACE(std::string(m.group) + "/" + m.element);
+    ASSERT_TRUE(OpenBranch("ResourceList", m.group));
+    ASSERT_TRUE(ClickEntry("ResourceList", m.element));
+    Step();
+    ASSERT_TRUE(Click("Edit"));
+    Step();
+    ASSERT_NE(Window(m.menu), nullptr) << Log();
+    for (const int presses : {2, 1}) {
+      ASSERT_TRUE(PressMiddle(box(m)));
+      ASSERT_NO_FATAL_FAILURE(ok(m, presses));
+      EXPECT_EQ(stored(m), shown(m)) << presses << " presses";
+    }
+    for (const st_WriteFaultCase& way : WriteFaults()) {
+      SCOPED_TRACE(way.name);
+      const std::string before = stored(m);
+      {
+        cl_BrokenWrite broken(way.fault, project);
+        if (!broken.Made()) continue;
+        logged = noError(logged);
+        ASSERT_TRUE(PressMiddle(box(m)));
+        ASSERT_NO_FATAL_FAILURE(ok(m, 1));
+        if (way.fault == en_WriteFault::Deleted) {
+          EXPECT_TRUE(AnswerQuestion(false)) << "not asked";
+        }
+      }
+      Step();
+      logged = Log().size();  // the refused write says so
+      EXPECT_EQ(stored(m), before) << "the refused write";
+      EXPECT_EQ(shown(m), before) << "the box after the refused write";
+      ASSERT_TRUE(PressMiddle(box(m)));
+      ASSERT_NO_FATAL_FAILURE(ok(m, 1));
+      EXPECT_NE(stored(m), before) << "after the file was put back";
+      EXPECT_EQ(stored(m), shown(m)) << "after the file was put back";
+    }
+    logged = noError(logged);
+    ASSERT_TRUE(Click("Edit"));  // the panel's second "Edit" closes the menu
+    Step();
+    EXPECT_EQ(Window(m.menu), nullptr);
+  }
 }
 
 }  // namespace

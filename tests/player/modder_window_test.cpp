@@ -47,6 +47,10 @@ constexpr int kPanelAddX = 39, kPanelAddY = 385, kPanelRemoveX = 111, kPanelRemo
 constexpr int kCompileX = 55, kCompileY = 441;
 constexpr int kBackgroundRow = 1, kNavMeshRow = 6, kLightsRow = 7, kLocatorsRow = 8, kHotSpotsRow = 9;
 constexpr int kTreeToggleX = 29;  // the "+" before a group's name
+constexpr int kStageRow = 2;      // of the Office's groups; its first element is the desk
+constexpr int kPanelEditX = 181, kPanelEditY = 385;
+// The layer menu (top right): its check box and its "Ok".
+constexpr int kLayerBoxX = 776, kLayerBoxY = 100, kLayerOkX = 787, kLayerOkY = 130;
 // The dialogs: the first row of "New scene" and of the file lists, their Ok buttons.
 constexpr int kNewSceneRowX = 392, kNewSceneRowY = 179, kNewSceneOkX = 389, kNewSceneOkY = 385;
 constexpr int kImageRowX = 300, kImageRowY = 129, kImageOkX = 531, kImageOkY = 437;
@@ -497,6 +501,70 @@ TEST_F(ModderWindow, AProjectWithAValueWithoutQuotesIsRefusedWithItsLineAndKept)
       << testprogram::ReadFile(m_log);
   m_x.Stop();
   EXPECT_EQ(Read(m_project), text);
+}
+
+// The scene panel's "Layer" menu stays open after "Ok": its box turned and "Ok" double-clicked,
+// then turned back and "Ok" once, the Office's project holds each time what the box shows, and
+// the program goes on to a normal end without an ERROR line.
+TEST_F(ModderWindow, TheLayerMenusOkTwiceWritesWhatItShowsAndTheProgramGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  const fs::path project = fs::path(m_data) / "Scenes/Office/ProjectFile.xml";
+  // The desk's flag as the file holds it: "0" when absent.
+  const auto deskFlag = [&] {
+    const std::string text = Read(project);
+    const size_t desk = text.find("label=\"desk\"");
+    const size_t end = desk == std::string::npos ? desk : text.find("/>", desk);
+    if (end == std::string::npos) return std::string("(no desk)");
+    const std::string element = text.substr(desk, end - desk);
+    const size_t flag = element.find("use_background_pixels=\"");
+    return flag == std::string::npos ? std::string("0") : element.substr(flag + 23, 1);
+  };
+  // The box is drawn checked: a dark check mark inside its white square.
+  const auto checked = [](const st_Screen& s) {
+    int dark = 0;
+    for (int y = kLayerBoxY - 4; y <= kLayerBoxY + 4; ++y)
+      for (int x = kLayerBoxX - 4; x <= kLayerBoxX + 4; ++x) dark += (s.At(x, y) & 0xF0F0F0u) == 0 ? 1 : 0;
+    return dark > 8;
+  };
+  ASSERT_EQ(deskFlag(), "0");
+  const uint32_t empty = m_x.Grab().At(kMenuX + kEntryDX, kMenuY + kEntryH / 2);
+  m_x.RightClick(kMenuX, kMenuY);
+  ASSERT_TRUE(Await(kMenuX + kEntryDX, kMenuY + kEntryH / 2, [&](uint32_t p) { return p != empty; })) << "no menu";
+  ClickAndSettle(kMenuX + kEntryDX, kMenuY + kManagerEntry * kEntryH + kEntryH / 2);
+  ASSERT_TRUE(AwaitDialog(kManagerTitleX, kManagerTitleY)) << "no scene manager";
+  Row(0);  // the Office sorts first
+  ClickAndSettle(kManagerEditX, kManagerEditY);
+  ASSERT_TRUE(AwaitPanel(true)) << "no scene editor panel";
+  Row(kStageRow, kTreeToggleX);
+  Row(kStageRow + 1);
+  const st_Screen closed = m_x.Grab();
+  ClickAndSettle(kPanelEditX, kPanelEditY);
+  const auto menuShown = [&](const st_Screen& s) {
+    int changed = 0;
+    for (int y = kLayerBoxY - 30; y < kLayerOkY + 10; ++y)
+      for (int x = kLayerBoxX - 15; x < kLayerBoxX + 120; ++x) changed += Difference(closed.At(x, y), s.At(x, y)) > 24;
+    return changed > 1000;
+  };
+  ASSERT_TRUE(menuShown(m_x.GrabUntil(menuShown))) << "no layer menu";
+
+  for (const bool doubleClick : {true, false}) {
+    SCOPED_TRACE(doubleClick ? "Ok double-clicked" : "Ok once");
+    ClickAndSettle(kLayerBoxX, kLayerBoxY);
+    Rest();  // the pointer, drawn by the program, off the box
+    const bool shown = checked(m_x.GrabUntil([&](const st_Screen& s) { return checked(s) == doubleClick; }));
+    EXPECT_EQ(shown, doubleClick) << "the box did not turn";
+    m_x.Click(kLayerOkX, kLayerOkY);
+    if (doubleClick) m_x.Click(kLayerOkX, kLayerOkY);
+    const std::string wanted = shown ? "1" : "0";
+    EXPECT_TRUE(WaitFor([&] { return deskFlag() == wanted; }, kWriteMs)) << Read(project);
+    Frames(kAfterActMs);
+    ASSERT_NE(m_x.ProgramMs(), -1) << "the program ended\n" << testprogram::ReadFile(m_log);
+    Rest();
+    EXPECT_EQ(checked(m_x.Grab()), shown) << "the menu closed or changed";
+    EXPECT_EQ(deskFlag(), wanted);
+  }
+  EXPECT_EQ(m_x.Stop(), 0);
+  EXPECT_EQ(testprogram::ReadFile(m_log).find("ERROR:"), std::string::npos) << testprogram::ReadFile(m_log);
 }
 
 // The manager's Remove while a folder stands where scenes/scenes.xml is: the failure in red, and

@@ -85,7 +85,12 @@ void SaveProject() {
 void cl_SceneElementMenu::Update(float dt) {
   cl_Panel::Update(dt);
   // Its label and ordinal name an element of that scene, not of the one edited now.
-  if (m_watch.IsGone()) Close();
+  if (m_watch.IsGone()) {
+    Close();
+    return;
+  }
+  // What the menu showed may be no longer what the file holds: the next "Ok" writes what it shows.
+  if (m_watch.TakeReread()) ShowElement();
 }
 
 // ---- the sky layer
@@ -96,11 +101,15 @@ cl_HeavenMenu::cl_HeavenMenu(base::cl_Window* listener) : cl_SceneElementMenu(li
 }
 
 bool cl_HeavenMenu::Setup(const char* label, int ordinal) {
-  const cl_HeavenLayer* layer = FindHeavenLayer(base::tString<base::BaseString>(label), ordinal);
-  if (!layer) return false;
   m_label = label;
   m_ordinal = ordinal;
-  if (layer->IsScrolling()) SetValue(*this, "Scroll", 1);
+  return ShowElement();
+}
+
+bool cl_HeavenMenu::ShowElement() {
+  const cl_HeavenLayer* layer = FindHeavenLayer(m_label, m_ordinal);
+  if (!layer) return false;
+  SetValue(*this, "Scroll", layer->IsScrolling() ? 1 : 0);
   SetControlText(*this, "speedvalue", "%f", static_cast<double>(layer->GetScrollStep()));
   return true;
 }
@@ -130,23 +139,36 @@ cl_LayerMenu::cl_LayerMenu(base::cl_Window* listener) : cl_SceneElementMenu(list
 }
 
 bool cl_LayerMenu::Setup(const base::Variant& element, const char* group, int ordinal) {
-  m_element = element;
   m_group = group;
+  element.get_attribute_string("label", m_label);
   m_ordinal = ordinal;
+  return ShowElement();
+}
+
+bool cl_LayerMenu::ShowElement() {
+  const base::Variant* element = FindElement(m_group.c_str(), m_label, m_ordinal);
+  if (!element) return false;
   int use = 0;
-  m_element.get_attribute_int("use_background_pixels", use);
+  element->get_attribute_int("use_background_pixels", use);
   SetValue(*this, "UseBackgroundPixel", use);
   return true;
 }
 
 bool cl_LayerMenu::ProcessEvent(const base::Variant& event) {
   if (!IsOk(event) || !GetListener()) return false;
-  m_element.attribute("use_background_pixels")->set_int(Integer(*this, "UseBackgroundPixel"));
+  const base::Variant* element = FindElement(m_group.c_str(), m_label, m_ordinal);
+  if (!element) {
+    Gone(*this, "layer", m_label);
+    return false;
+  }
+  // A copy: the event takes it over, and the menu stays for the next "Ok".
+  base::Variant changed(*element);
+  changed.attribute("use_background_pixels")->set_int(Integer(*this, "UseBackgroundPixel"));
   base::Variant update;
   update.set_element("UpdateElement");
   update.attribute("category")->set_string(m_group.c_str());
   update.attribute("ordinal")->set_int(m_ordinal);
-  update.push_back(m_element);
+  update.push_back(changed);
   GetListener()->ProcessEvent(update);
   return false;
 }
@@ -159,10 +181,14 @@ cl_TextureStripMenu::cl_TextureStripMenu(base::cl_Window* listener) : cl_SceneEl
 }
 
 bool cl_TextureStripMenu::Setup(const char* label, int ordinal) {
-  const cl_Layer* layer = FindStripLayer(base::tString<base::BaseString>(label), ordinal);
-  if (!layer) return false;
   m_label = label;
   m_ordinal = ordinal;
+  return ShowElement();
+}
+
+bool cl_TextureStripMenu::ShowElement() {
+  const cl_Layer* layer = FindStripLayer(m_label, m_ordinal);
+  if (!layer) return false;
   const gfx::cl_TextureStrip* strip = layer->GetStrip();
   const int mode = strip->GetPlayMode();
   SetValue(*this, "singleshot", mode == 0 ? 1 : 0);

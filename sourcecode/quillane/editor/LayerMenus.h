@@ -4,10 +4,12 @@
 // "UpdateElement") and cl_TextureStripMenu (a strip's play mode, speed, pauses, blur and level of
 // detail). The heaven and strip menus change the live layer and its description entry on "Ok" and
 // save the project file. They hold the element's group, label and ordinal among the elements of
-// its label, not the layer: every edit of the scene may free or move those, so "Ok" looks both up
-// again; an element gone by then is logged and the menu closes. A menu closes itself when the
-// edited scene goes, and the panel closes its menus when it goes. At most one menu of each kind is
-// open (the panel's openers toggle them).
+// its label, not the layer nor a copy of the element: every edit of the scene may free or move
+// those, so each "Ok" looks both up again and writes what the menu shows; an element gone by then
+// is logged and the menu closes. A menu stays open after "Ok", and shows its element again when
+// the scene is read again from its file (changed by another program, or put back so after a save
+// that failed). A menu closes itself when the edited scene goes, and the panel closes its menus
+// when it goes. At most one menu of each kind is open (the panel's openers toggle them).
 #pragma once
 
 #include "base/String.h"
@@ -23,10 +25,15 @@ class cl_SceneElementMenu : public base::cl_Panel {
  public:
   // listener: the panel that opened the menu (not owned); it closes the menu before it goes.
   explicit cl_SceneElementMenu(base::cl_Window* listener) : m_listener(listener) {}
-  // Closes the menu once the scene it was opened on is no longer edited.
+  // Closes the menu once the scene it was opened on is no longer edited; shows its element again
+  // once the scene was read again.
   void Update(float dt) override;
   bool ProcessInput(base::ICMD& cmd) override { return cl_Window::ProcessInput(cmd); }
   base::cl_Window* GetListener() const { return m_listener; }
+
+ protected:
+  // The controls from the element as the scene holds it now; false when it is gone.
+  virtual bool ShowElement() = 0;
 
  private:
   base::cl_Window* m_listener;
@@ -44,6 +51,9 @@ class cl_HeavenMenu : public cl_SceneElementMenu {
   // "Ok": scroll flag and speed into the layer and "scroll", "scroll_step"; saved. Always false.
   bool ProcessEvent(const base::Variant& event) override;
 
+ protected:
+  bool ShowElement() override;
+
  private:
   base::tString<base::BaseString> m_label;
   int m_ordinal = 0;
@@ -54,15 +64,19 @@ class cl_LayerMenu : public cl_SceneElementMenu {
   static constexpr const char* kLabel = "LayerEditor";
   explicit cl_LayerMenu(base::cl_Window* listener);  // loads kLabel
 
-  // Copies the element and remembers its group and ordinal among the elements of its label;
-  // "UseBackgroundPixel" shows its flag. True.
+  // Remembers the element's label, its group and its ordinal among the elements of its label;
+  // "UseBackgroundPixel" shows its flag. False when the scene has no such element.
   bool Setup(const base::Variant& element, const char* group, int ordinal = 0);
-  // "Ok": the copy with the new flag goes to the listener as "UpdateElement". False.
+  // "Ok": a copy of the element as the scene holds it now, with the flag shown, goes to the
+  // listener as "UpdateElement". False.
   bool ProcessEvent(const base::Variant& event) override;
 
+ protected:
+  bool ShowElement() override;
+
  private:
-  base::Variant m_element;
   base::tString<base::BaseString> m_group;
+  base::tString<base::BaseString> m_label;
   int m_ordinal = 0;
 };
 
@@ -77,6 +91,9 @@ class cl_TextureStripMenu : public cl_SceneElementMenu {
   bool Setup(const char* label, int ordinal = 0);
   // "Ok": the settings into the strip, the layer and the description entry; saved. Always false.
   bool ProcessEvent(const base::Variant& event) override;
+
+ protected:
+  bool ShowElement() override;
 
  private:
   base::tString<base::BaseString> m_label;
