@@ -149,7 +149,9 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
 // byte; Yes drops every entry of the label, rewrites the file at once and says so in place of the
 // line's earlier failure.
 TEST_F(SceneManager, RemoveAsksFirstThenDropsEveryEntryOfTheLabel) {
-  quillane::AddScene(cl_Editor::GetSceneList(), "Quay");
+  // Listed twice, as a hand may have left the list.
+  cl_Editor::GetSceneList().add_element("Scene").attribute("label")->set_string("Quay");
+  quillane::SortSceneList(cl_Editor::GetSceneList());
   quillane::cl_SceneManagerPanel* manager = OpenManager();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Quay", "Stage"}));
@@ -358,6 +360,52 @@ TEST_F(SceneManager, AHandEditOfTheListIsReadAgainBeforeAddAndRemoveAndAMalforme
   ASSERT_TRUE(ClickEntry("SceneNames", "Yard"));
   ASSERT_TRUE(Click("Ok"));
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Yard"}));
+}
+
+// Another program on the same data folder (or a hand) lists the scene chosen in the open Add
+// dialog, a frame before its Ok or in the same frame: the Ok reads the list again, writes nothing,
+// says the scene is listed already and shows the list as it is, the scene once. A double click
+// on Ok adds it once too.
+TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
+  fs::create_directories(m_data / "Scenes/Loft");
+  ASSERT_NE(OpenManager(), nullptr);
+  const size_t logged = Log().size();
+  const std::vector<std::string> once{"Loft", "Office", "Quay", "Stage"};
+  for (const bool sameFrame : {false, true}) {
+    SCOPED_TRACE(sameFrame ? "in the Ok's frame" : "a frame before the Ok");
+    quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
+    ASSERT_TRUE(m_editor->SaveSceneList());
+    Step();
+    ASSERT_TRUE(Click("Add"));
+    Step();
+    ASSERT_TRUE(ClickEntry("SceneNames", "Loft"));
+    // The other program's Add: its list read, Loft added, written as its editor writes it.
+    base::Variant theirs;
+    ASSERT_EQ(quillane::ReadSceneList(theirs, "scenes/scenes.xml"), base::xml::READ_OK);
+    ASSERT_TRUE(quillane::AddScene(theirs, "Loft"));
+    ASSERT_TRUE(quillane::WriteSceneList(theirs, "scenes/scenes.xml"));
+    if (!sameFrame) Step(0.0f);
+    const std::string written = ReadText("scenes/scenes.xml");
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+    Step();  // the rows are built in the frame after the list is filled
+    EXPECT_EQ(ReadText("scenes/scenes.xml"), written) << "written again";
+    EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), once);
+    EXPECT_EQ(Rows("SceneList"), once);
+    EXPECT_STREQ(Window("SceneList")->GetSelectedLabel().c_str(), "Loft");
+    EXPECT_EQ(quillane::GetEditorStatus().text, "\"Loft\" is listed already in scenes/scenes.xml; nothing written");
+  }
+  quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
+  ASSERT_TRUE(m_editor->SaveSceneList());
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Loft"));
+  ASSERT_TRUE(Click("Ok"));
+  Mouse(base::ICMD::LEFT_DOWN, m_mouseX, m_mouseY);
+  Mouse(base::ICMD::LEFT_UP, m_mouseX, m_mouseY);
+  Step();
+  EXPECT_EQ(FileLabels("scenes/scenes.xml"), once) << "double click";
+  EXPECT_EQ(Log().find("ERROR:", logged), std::string::npos) << Log().substr(logged);
 }
 
 // A Remove or an Add the window called failed (a folder where the list stands, its folder

@@ -66,17 +66,21 @@ void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list
     if (!kind || std::strcmp(kind, "Folder") != 0 || !entry.get_attribute_string("name", name)) continue;
     // What Edit would refuse ("." and "..", a "\" in the name) is not offered.
     if (base::PlainNameProblem(name.c_str())) continue;
-    bool listed = false;
-    for (int s = 0; s < list.size() && !listed; ++s) {
-      base::tString<base::BaseString> label;
-      listed = ReadLabel(list[s], label) && label == name;
-    }
-    if (!listed) base::AddStringEntry(out, name.c_str());
+    if (!IsSceneListed(list, name.c_str())) base::AddStringEntry(out, name.c_str());
   }
 }
 
+bool IsSceneListed(const base::Variant& list, const char* label) {
+  for (int i = 0; i < list.size(); ++i) {
+    base::tString<base::BaseString> listed;
+    if (ReadLabel(list[i], listed) && listed == label) return true;
+  }
+  return false;
+}
+
 bool AddScene(base::Variant& list, const char* name) {
-  if (!name || !*name) return false;
+  // A scene listed twice would show two rows and be exported twice.
+  if (!name || !*name || IsSceneListed(list, name)) return false;
   if (!list.is_element()) list.set_element("Scenes");
   list.add_element("Scene").attribute("label")->set_string(name);
   SortSceneList(list);

@@ -29,8 +29,11 @@ void FillSceneEntries(const base::Variant& list, base::Variant& out);
 // files are never offered.
 void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list, base::Variant& out);
 
-// Appends "Scene" {label = name} and sorts the list. False, adding nothing, for an empty name.
+// Appends "Scene" {label = name} and sorts the list. False, adding nothing, for an empty name or
+// one the list holds already.
 bool AddScene(base::Variant& list, const char* name);
+// Whether a scene of the list bears that label.
+bool IsSceneListed(const base::Variant& list, const char* label);
 // Removes every scene whose label is label; how many it removed.
 int RemoveScene(base::Variant& list, const char* label);
 // Sorts the scenes ascending by label, byte-wise; a child without a label stays where it is and

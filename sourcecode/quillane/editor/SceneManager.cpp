@@ -238,7 +238,18 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
     return;
   }
   if (!editor) return;
+  // From the list as it stands on disk now: another program (or a hand) may have listed the
+  // scene while the dialog was open.
   editor->ReadChangedSceneList();
+  if (!editor->IsSceneListUnreadable() && IsSceneListed(editor->GetSceneList(), name.c_str())) {
+    base::sys::Output("Warning: Editor: \"%s\" is listed already in %s; nothing written\n", name.c_str(),
+                      cl_Editor::kSceneListFile);
+    ShowEditorStatus(std::string("\"") + name.c_str() + "\" is listed already in " + cl_Editor::kSceneListFile +
+                         "; nothing written",
+                     false);
+    FillSceneList(name.c_str());
+    return;
+  }
   // A list that cannot be read gains nothing: SaveList refuses it and says why.
   if (!editor->IsSceneListUnreadable()) AddScene(editor->GetSceneList(), name.c_str());
   SaveList(*editor, std::string("Added \"") + name.c_str() + "\" to " + cl_Editor::kSceneListFile);
