@@ -6,9 +6,11 @@
 // may mistype is refused in the dialog with its reason: an empty one, one of blanks, one beginning
 // or ending with a blank, one beginning with a dot, and for files one with a folder part or too
 // long, for hotspots and locators one no script can answer ("a b", an extension, a folder part).
-// The good ones are taken: a file's name in another letter case or with its extension stands for
-// the file on disk and is asked about (Yes, and in another step No), a fresh name is written, and a
-// layer takes any other text as its label.
+// A name an element of the group bears already is refused in the dialog too, not taken under
+// another name. The good ones are taken: a file's name in another letter case or with its
+// extension stands for the file on disk and is asked about (Yes, and in another step No), a fresh
+// name is written, an element's name in another letter case is another name, and a layer takes
+// any other text as its label.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,6 +133,14 @@ TEST_F(EditorCrawl, EveryNameTypedIntoTheScenePanelsDialogs) {
   };
   const std::vector<st_Name> callable = {
       {"a b", REFUSED}, {"lamp2.xml", REFUSED}, {"sub/lamp2", REFUSED}, {"LAMP", TAKEN}, {"Lamp_2", TAKEN}};
+  // A name of the group's element is refused (the scene would rename the new one); the same
+  // letters in another case are another name, as the scene and the scripts look names up.
+  const auto taken = [&with, &callable](const std::string& name, const std::string& otherCase) {
+    std::vector<st_Name> names = with(callable);
+    names.push_back({name, REFUSED});
+    names.push_back({otherCase, TAKEN});
+    return names;
+  };
   const st_Dialog dialogs[] = {
       {"HotSpots",
        [&] {
@@ -138,14 +148,14 @@ TEST_F(EditorCrawl, EveryNameTypedIntoTheScenePanelsDialogs) {
          for (const auto& [x, y] : {std::pair{400, 300}, {500, 300}, {450, 400}}) click(x, y);
          Key(base::key::Enter);
        },
-       with(callable)},
+       taken("door", "DOOR")},
       {"Locators",
        [&] {
          add("Locators");
          click(500, 500);
          Key(base::key::Enter);
        },
-       with(callable)},
+       taken("door_walk", "Door_Walk")},
       {"BackgroundElements",
        [&] {
          add("BackgroundElements");
@@ -155,7 +165,7 @@ TEST_F(EditorCrawl, EveryNameTypedIntoTheScenePanelsDialogs) {
          ASSERT_TRUE(PressMiddle(Below(files, "background.tga")));
          Step(0.0f);
        },
-       with({{"LAMP", TAKEN}, {"wall.tga", TAKEN}, {"sub/wall", TAKEN}, {"wall left", TAKEN}})},
+       with({{"LAMP", TAKEN}, {"wall.tga", TAKEN}, {"sub/wall", TAKEN}, {"wall left", TAKEN}, {"background", REFUSED}})},
   };
   st_Step step;
   step.own = {"data/Scenes/Office/.*", "data/Scenes/Office\\.dat"};

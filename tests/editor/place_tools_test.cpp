@@ -154,10 +154,10 @@ TEST_F(PlaceTools, HotspotCornersTakeBackWithBackspaceAndGoOutNamedInClickOrder)
   Key(base::key::Enter);
   ASSERT_NE(Window("Label"), nullptr);
   EXPECT_STREQ(Window("Label")->m_Value.get_string(), "Hotspot");
-  Name("door");
+  Name("cupboard");
   ASSERT_EQ(m_listener->events.size(), 1u);
   const base::Variant& hotspot = m_listener->events[0][0];
-  EXPECT_EQ(String(m_listener->events[0], "category") + String(hotspot, "label"), "HotSpotsdoor");
+  EXPECT_EQ(String(m_listener->events[0], "category") + String(hotspot, "label"), "HotSpotscupboard");
   const int kept[][2] = {{300, 200}, {500, 220}, {330, 430}};
   ASSERT_EQ(hotspot.size(), 3);
   for (int i = 0; i < 3; ++i) {
@@ -351,7 +351,7 @@ TEST_F(PlaceTools, LocatorOneClickIsTheOwnRayHitAndAPathStandsAtItsMean) {
   Step(0.0f);
   const tV3 hit = OwnPick(500, 420);
   Key(base::key::Enter);
-  Name("door_walk");
+  Name("cupboard_walk");
   ASSERT_EQ(m_listener->events.size(), 1u);
   const base::Variant& one = m_listener->events[0][0];
   EXPECT_EQ(one.size(), 0) << "one point is no path";

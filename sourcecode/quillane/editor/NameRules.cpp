@@ -10,6 +10,8 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
+#include "quillane/editor/Editor.h"
+#include "quillane/scene/Scene.h"
 
 namespace quillane {
 
@@ -18,6 +20,16 @@ namespace {
 constexpr float kSheetMargin = 16.0f;  // room a sheet leaves right of and below its contents
 
 bool IsNameBlank(char c) { return c == ' ' || c == '\t'; }
+
+// An element of the edited scene's group bears that label.
+bool IsLabelTaken(const char* group, const char* label) {
+  cl_Scene* scene = cl_Editor::GetEditedScene();
+  const base::Variant* elements = scene ? scene->GetSettings().get_element(group) : nullptr;
+  base::tString<base::BaseString> taken;
+  for (int i = 0; elements && i < elements->size(); ++i)
+    if ((*elements)[i].get_attribute_string("label", taken) && taken == label) return true;
+  return false;
+}
 
 // Only letters A-Z, digits and "_" can stand in a script function's name.
 bool CanEndFunctionName(const char* label) {
@@ -57,6 +69,8 @@ std::string ElementNameRefusal(const char* group, const char* name) {
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
     return sentence;
   }
+  if (IsLabelTaken(group, name))
+    return std::string(group) + " already has an element \"" + name + "\": type another name";
   return std::string();
 }
 

@@ -22,8 +22,10 @@ std::string BlankOrDotProblem(const char* name);
 // sentence; empty when one can, and for the other groups.
 std::string UncallableLabelNote(const char* group, const char* label);
 // Why the dialog that names a new element of group refuses name, as a sentence for the dialog;
-// empty when it takes it. Empty names, the blank and dot rules, and for hotspots and locators the
-// names no script can answer.
+// empty when it takes it. Empty names, the blank and dot rules, for hotspots and locators the
+// names no script can answer, and a label an element of that group of the edited scene bears
+// already (the scene would take the new one under another name). Labels are told apart letter
+// case and all, as the scene and the scripts look them up.
 std::string ElementNameRefusal(const char* group, const char* name);
 
 // Shows why in dialog's text labelled "Why", wrapped to the sheet's width in the editor's font,
