@@ -399,6 +399,42 @@ TEST_F(Dialogs, TheQuestionBoxAnswersUnderItsTitleAndCloses) {
   EXPECT_EQ(Text(m_listener->events[1], "ctrl_label"), "button0");
 }
 
+// A question box's buttons are as wide as the texts they were given, side by side, inside the box
+// ("Write anew" and "Leave deleted" ran past the buttons sized for "Yes" and "No").
+TEST_F(Dialogs, EveryQuestionBoxsButtonsHoldTheirTexts) {
+  const std::pair<const char*, const char*> buttons[] = {
+      {"Yes", "No"}, {"Write anew", "Leave deleted"}, {"Write the project file anew", "Leave it"}, {"Ok", nullptr}};
+  for (const auto& [first, second] : buttons) {
+    SCOPED_TRACE(first);
+    base::cl_Window* box = second ? quillane::cl_DialogBox::Open(m_listener, "File deleted", "?", first, second)
+                                  : quillane::cl_DialogBox::Tell("Refused", "?");
+    ASSERT_TRUE(Modal(box));
+    std::vector<gfx::st_DrawnText> texts;
+    gfx::TraceDrawnText(&texts);
+    Step(0.0f);
+    gfx::TraceDrawnText(nullptr);
+    const base::st_ScreenRect& sheet = Window("DialogBox")->m_AbsRect;
+    float lastRight = 0.0f;
+    for (const char* label : {"button0", "button1"}) {
+      const base::cl_Window* button = Window(label);
+      if (!button) continue;
+      const base::st_ScreenRect& r = button->m_AbsRect;
+      EXPECT_GE(r.left, lastRight) << label << " over the button before it";
+      EXPECT_TRUE(r.left >= sheet.left && r.right <= sheet.right) << label << " outside the box";
+      lastRight = r.right;
+      int drawn = 0;
+      for (const gfx::st_DrawnText& t : texts)
+        if (t.text == button->m_Text.c_str() && t.top >= r.top && t.bottom <= r.bottom + 1) {
+          ++drawn;
+          EXPECT_TRUE(t.left >= r.left && t.right <= r.right) << "\"" << t.text << "\" runs past its button";
+        }
+      EXPECT_EQ(drawn, 1) << label;
+    }
+    box->Close();
+    Step(0.0f);
+  }
+}
+
 // Escape answers every dialog as its Cancel (or No) button does, whatever has the focus.
 TEST_F(Dialogs, EscapeCancelsEveryDialogAsItsCancelButtonDoes) {
   base::Variant answer;

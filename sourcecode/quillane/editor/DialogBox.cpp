@@ -17,16 +17,44 @@ namespace quillane {
 namespace {
 
 constexpr float kTextMargin = 16.0f;  // right of the text, as a sheet leaves right of its contents
+constexpr float kCaptionPadding = 20.0f;  // a button's room beside its caption, as the skin sizes one
 
-// The layout's box is sized for an empty text: it widens to the longest line of the text, and
-// moves left as far as the window edge needs.
+// The editor draws its windows in the "system" font; the current one may be another's.
+gfx::cl_Font* EditorFont() {
+  gfx::cl_Font* font = gfx::FontExists("system");
+  return font ? font : gfx::GetFont();
+}
+
+// The layout's buttons are sized for its own captions ("Yes", "No"): each widens to the caption it
+// was given, the second moving right to keep the layout's gap, and the box to hold them.
+void FitButtons(cl_DialogBox& box) {
+  base::cl_Window* sheet = box.FindByLabel("DialogBox");
+  base::cl_Window* first = box.FindByLabel("button0");
+  base::cl_Window* second = box.FindByLabel("button1");
+  gfx::cl_Font* font = EditorFont();
+  if (!sheet || !first || !font) return;
+  const auto widen = [font](base::cl_Window& button) {
+    const float caption = static_cast<float>(font->GetTextWidth(button.m_Text.c_str()));
+    button.m_Rect.w = std::max(button.m_Rect.w, caption + kCaptionPadding);
+  };
+  const float gap = second ? std::max(8.0f, second->m_Rect.x - first->m_Rect.x - first->m_Rect.w) : 0.0f;
+  widen(*first);
+  base::cl_Window& last = second ? *second : *first;
+  if (second) {
+    second->m_Rect.x = std::max(second->m_Rect.x, first->m_Rect.x + first->m_Rect.w + gap);
+    widen(*second);
+  }
+  sheet->m_Rect.w = std::max(sheet->m_Rect.w, last.m_Rect.x + last.m_Rect.w + kTextMargin);
+}
+
+// The layout's box is sized for an empty text: it widens to the longest line of the text and to
+// its buttons, and moves left as far as the window edge needs.
 void FitText(cl_DialogBox& box, const base::tString<base::BaseString>& text) {
+  FitButtons(box);
   base::cl_Window* sheet = box.FindByLabel("DialogBox");
   const base::cl_Window* field = box.FindByLabel("text");
   if (!sheet || !field) return;
-  // The editor draws its windows in the "system" font; the current one may be another's.
-  gfx::cl_Font* font = gfx::FontExists("system");
-  if (!font) font = gfx::GetFont();
+  gfx::cl_Font* font = EditorFont();
   if (!font) return;
   int widest = 0;
   const char* line = text.c_str();
