@@ -104,6 +104,29 @@ TEST_F(SceneManager, AddOffersOnlyUnlistedFoldersAndOkWritesTheSortedList) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()).size(), 4u);
 }
 
+// A row of the manager's list and of the Add dialog's takes a press anywhere across the list, not
+// only over its name.
+TEST_F(SceneManager, ARowTakesAPressAcrossTheList) {
+  ASSERT_NE(OpenManager(), nullptr);
+  const auto pressRight = [this](const char* control, const char* row) {
+    base::cl_Window* list = Window(control);
+    const base::cl_Window* line = list ? Below(list, row) : nullptr;
+    ASSERT_NE(line, nullptr) << row;
+    const int x = static_cast<int>(list->m_AbsRect.right) - 24;  // clear of the scroll bar
+    const int y = static_cast<int>((line->m_AbsRect.top + line->m_AbsRect.bottom) / 2);
+    ASSERT_GT(x, static_cast<int>(line->m_AbsRect.left) + 100) << "the press is not beside the name";
+    Mouse(base::ICMD::MOUSE_MOVE, x, y);
+    Mouse(base::ICMD::LEFT_DOWN, x, y);
+    Mouse(base::ICMD::LEFT_UP, x, y);
+    Step();
+    EXPECT_STREQ(list->GetSelectedLabel().c_str(), row) << control;
+  };
+  pressRight("SceneList", "Quay");
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  pressRight("SceneNames", "Test");
+}
+
 // Add selects the new scene where the sorted list puts it ("Edit" then opens that one, not the row
 // below), and its "Added" line is drawn also with no scene open.
 TEST_F(SceneManager, AddSelectsTheNewSceneAndSaysSoWithNoSceneOpen) {

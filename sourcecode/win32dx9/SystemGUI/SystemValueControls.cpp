@@ -31,6 +31,17 @@ float PrefixWidth(const char* text, int n) {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// From left (absolute) to the right edge of the visible part of row's list or tree; 0 for a line
+// in no such list.
+float RowRoom(base::cl_Window& row, float left) {
+  const auto* edit = dynamic_cast<const base::cl_Edit*>(row.GetOwnerEdit());
+  // Someone may have closed the area: it is then no longer the control's child.
+  const base::cl_ScrollArea* area = edit && edit->IsChild(edit->m_pScrollArea) ? edit->m_pScrollArea : nullptr;
+  if (!area || !area->m_pClient) return 0.0f;
+  // The area clips its client one pixel inside the client's width (the slider right of it).
+  return area->m_AbsRect.left + area->m_pClient->m_Rect.w - 1.0f - left;
+}
+
 }  // namespace
 
 // ---- cl_SystemStringCtrl
@@ -53,6 +64,8 @@ void cl_SystemStringCtrl::Render(float px, float py) {
   const float caret = focused ? PrefixWidth(text, base::g_CaretPos) : 0.0f;
   m_Rect.w = textWidth + 16;
   m_Rect.h = 16;
+  // A list's row takes a press across the list, not only over its text.
+  if (!HasFlag(base::WF_EDITABLE)) m_Rect.w = std::max(m_Rect.w, RowRoom(*this, px + m_Rect.x));
   // An editable line stays inside its field: a long text is clipped there and scrolled so the
   // caret shows (it ran out of the field and out of its dialog).
   const base::cl_Window* field = HasFlag(base::WF_EDITABLE) ? GetOwnerEdit() : nullptr;

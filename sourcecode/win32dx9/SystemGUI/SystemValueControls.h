@@ -13,9 +13,10 @@ class cl_Image;
 namespace win32dx9 {
 
 // One line of text, 16 high and as wide as its text + 16, re-measured every frame; an editable
-// line no wider than its field, its text clipped there and scrolled to the caret. A selected part
-// of the text is drawn on grey. A key command while focused edits the bound text; a held key
-// repeats after 0.75 s and then every 0.08 s.
+// line no wider than its field, its text clipped there and scrolled to the caret; a row of a list
+// or a tree reaching the right of what the list shows, so that a press beside its text takes it.
+// A selected part of the text is drawn on grey. A key command while focused edits the bound text;
+// a held key repeats after 0.75 s and then every 0.08 s.
 // The repeat stops at a key release that reaches it or the GUI root, when the focus leaves it,
 // or when it or a parent is hidden.
 class cl_SystemStringCtrl : public base::cl_StringCtrl {
