@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "base/system.h"
@@ -22,14 +23,27 @@ struct st_ErrorCatchers {
 
   static bool Catch(const char* text) {
     static const char kPrefix[] = "ERROR: ";
-    if (!text || std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return false;
-    std::string line = text + sizeof kPrefix - 1;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // A line logged while one is caught is the heap refusing the copy ("out of memory"): caught
+    // too, it would come back here for ever.
+    thread_local bool catching = false;
+    if (catching || !text || std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return false;
     st_ErrorCatchers& catchers = Get();
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(catchers.mutex);
-    for (cl_ErrorCatcher* catcher : catchers.live)
-      if (catcher->m_thread == self) catcher->m_last = line;
+    // No copy for nobody: the line may be the heap's own, and the heap may refuse every copy.
+    if (std::none_of(catchers.live.begin(), catchers.live.end(),
+                     [&](const cl_ErrorCatcher* catcher) { return catcher->m_thread == self; }))
+      return false;
+    catching = true;
+    try {
+      std::string line = text + sizeof kPrefix - 1;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      for (cl_ErrorCatcher* catcher : catchers.live)
+        if (catcher->m_thread == self) catcher->m_last = line;
+    } catch (const std::bad_alloc&) {
+      // The catchers keep the line before: a cause a little old rather than none.
+    }
+    catching = false;
     return false;
   }
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorCatcher.h"
 #include "base/Memory.h"
 #include "base/system.h"
 #include "test_support.h"
@@ -154,6 +155,19 @@ TEST_F(MemoryPool, FailingAfterNRequestsCountsPoolRequestsToo) {
   EXPECT_NE(d, nullptr);
   for (void* p : {a, b, d}) CMemoryMgr::Free(p, __FILE__, __LINE__);
   EXPECT_TRUE(g_thirdRefused);
+}
+
+// The heap's refusal, logged while the thread's error lines are caught (an editor's write), is
+// caught without a copy that the refusing heap refuses in turn: that refusal was logged and
+// caught again until the stack ran out.
+TEST_F(MemoryPool, ARefusalLoggedWhileErrorsAreCaughtEndsWithTheRequest) {
+  base::cl_ErrorCatcher errors;
+  CMemoryMgr::FailHeapAfter(0);
+  void* refused = CMemoryMgr::Allocate(8, "limit.cpp", 1);
+  CMemoryMgr::FailHeapAfter(-1);
+  EXPECT_EQ(refused, nullptr);
+  base::sys::Output("ERROR: after the refusal\n");
+  EXPECT_EQ(errors.Cause(""), "after the refusal");
 }
 
 TEST_F(MemoryPool, AlignedRequests) {
