@@ -1,6 +1,7 @@
 // Files the engine replaces: a full disk, a failed write, two writers of one target and the
 // leftovers of a killed run never cost the old file, and every failure is logged. A pipe or a
-// device at the name is written through and never replaced; other special files are refused.
+// device at the name is written through and never replaced, a link's file is written and the link
+// stays; other special files are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -166,6 +167,26 @@ TEST(SafeFile, APipeOrDeviceAtTheNameIsWrittenThroughAndNothingSpecialIsReplaced
   EXPECT_EQ(testsupport::EntryKind(dir.path("socket.png")), "socket");
   EXPECT_EQ(Entries(dir), 4 + (testsupport::EntryKind(dir.path("null.png")) == "device" ? 2 : 0) + 1)
       << "no temporary file is left";
+}
+
+// A link at the name, as a shell's ">" takes it: the file it leads to (in another folder, through a
+// second link) gets the bytes and the links stay; its temporary files are made, and a killed
+// run's cleared, beside that file.
+TEST(SafeFile, ALinkAtTheNameIsWrittenThroughToItsFileAndStaysALink) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path("dotfiles"));
+  dir.write("dotfiles/config.xml", "<old/>");
+  fs::create_symlink("config.xml", dir.path("dotfiles/current.xml"));
+  fs::create_symlink("dotfiles/current.xml", dir.path("config.xml"));
+  dir.write("dotfiles/config.xml.tmpKILLED", "left by a killed run");
+  const std::string bytes = "<new/>";
+  ASSERT_TRUE(base::SaveFileSafely(dir.path("config.xml").c_str(), bytes.data(), bytes.size()));
+  EXPECT_EQ(dir.read("dotfiles/config.xml"), bytes);
+  EXPECT_EQ(testsupport::EntryKind(dir.path("config.xml")), "link");
+  EXPECT_EQ(testsupport::EntryKind(dir.path("dotfiles/current.xml")), "link");
+  EXPECT_EQ(base::RemoveStaleTempFiles(dir.path("config.xml").c_str()), 1);
+  EXPECT_EQ(Entries(dir), 2);
 }
 
 // A target whose name fits the folder but leaves no room for ".tmp" and six characters is

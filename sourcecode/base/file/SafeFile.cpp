@@ -26,6 +26,9 @@ bool cl_SafeFile::begin(const char* name) {
   m_target.clear();
   if (m_name.empty()) return fail("no file name", 0);
   platform::os::ResolvePath(m_name.c_str(), m_target);
+  // A link's file is written, and the link stays: a modder's config.xml linked from elsewhere
+  // stays linked.
+  m_target = platform::os::FollowLink(m_target);
   // Said before the bytes are written: only the rename at the end would find it.
   const size_t slash = m_target.rfind('/');
   const size_t length = m_target.size() - (slash == std::string::npos ? 0 : slash + 1);
@@ -187,6 +190,7 @@ int RemoveStaleTempFiles(const char* name) {
   if (!name || !*name) return 0;
   std::string target;
   platform::os::ResolvePath(name, target);
+  target = platform::os::FollowLink(target);  // where begin() put them
   const size_t slash = target.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : (slash == 0 ? std::string("/") : target.substr(0, slash));

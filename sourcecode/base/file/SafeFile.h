@@ -10,6 +10,9 @@
 // a target whose name leaves no room for the suffix), which no later run opens or trips on; a
 // link put at a temporary name is never followed.
 //
+// A symbolic link at the target is followed, as a shell's ">" follows it: the file it leads to is
+// replaced (its temporary file made beside that file) and the link stays a link.
+//
 // A target that is a named pipe or a character device is written through, as a shell's ">" would
 // (a reader waiting on the pipe gets the bytes; /dev/null takes them): it is never replaced by a
 // file. A pipe nobody reads, a socket or a block device is refused; a folder fails the rename.
@@ -73,7 +76,7 @@ class cl_SafeFile {
   // through a pipe or a device is gone already.)
   void abandon();
 
-  const std::string& target() const { return m_target; }  // the resolved target path
+  const std::string& target() const { return m_target; }  // the resolved target path, a link followed
 
  private:
   bool fail(const char* what, int error);

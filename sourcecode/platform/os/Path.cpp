@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -285,6 +286,16 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath) {
     tempPath.clear();
   }
   return f;
+}
+
+std::string FollowLink(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* followed = realpath(path.c_str(), nullptr);
+  if (!followed) return path;
+  std::string file(followed);
+  std::free(followed);
+  return file;
 }
 
 en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what) {

@@ -43,6 +43,11 @@ std::string TempPrefixBeside(const std::string& target);
 // is never followed. Null when it cannot be created.
 std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath);
 
+// The file a symbolic link at path leads to, through every link on its way: a write by name puts
+// its bytes there and leaves the link as it is, as a shell's ">" does. path itself when it is no
+// link, or when the link leads nowhere (a dangling link or a loop: the write says what stands there).
+std::string FollowLink(const std::string& path);
+
 // What a write by name does with what stands at target (links followed, as a shell's ">" does):
 // REPLACE nothing or a regular file (through a temporary file renamed over it); THROUGH a named
 // pipe or a character device, which must not be replaced by a file (a reader waiting on the pipe,
