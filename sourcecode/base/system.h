@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/String.h"
+#include "base/file/WriteResult.h"
 
 namespace sysinfo {
 class cl_SysInfo;
@@ -81,10 +82,14 @@ bool LoadConfig(Variant& out, const char* name = nullptr);
 // their values in the system's tree in the user's file name ("config.xml" when null), read again
 // just before; every other attribute, element, comment and byte of it stays as the file has it.
 // Without that file the one LoadConfig falls back to is the start (the shipped file, its comments
-// kept), else the whole tree. A path the tree does not hold is left out. False (logged, the file
-// untouched) when the file there cannot be read or is malformed, or cannot be written; a
-// write-protected one is replaced, the configuration being the user's own.
-bool SaveConfig(const char* name, const std::vector<std::string>& paths);
+// kept), else the whole tree. A user's file this run read or wrote that is gone now was deleted
+// by another program: it is written anew from the whole tree (the settings in use, not the shipped
+// file's), and the result's note says so. A path the tree does not hold is left out. Not written
+// (logged, the file untouched, the result naming the file and the cause: the reader's line and
+// column for a malformed file) when the file there cannot be read or is malformed, or cannot be
+// written; a write-protected one is replaced, the configuration being the user's own. A symbolic
+// link there is written through to its file (cl_SafeFile).
+st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& paths);
 // The attribute places below before and after (prefix + "Element/.../Attribute") whose value
 // after differs from before's or before lacks, elements matched by label: what SaveConfig is to
 // write after a change made to a copy of the tree.

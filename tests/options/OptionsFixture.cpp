@@ -163,4 +163,14 @@ void OptionsTest::PressButton(const char* label) {
   m_panel->ProcessEvent(event);
 }
 
+std::string OptionsTest::SaveWithMusicMoved() {
+  base::cl_Window* music = Row("Sfx/MusicVolume");
+  Click(music->m_AbsRect.left + 30, music->m_AbsRect.top + 10);
+  const std::string chosen = Live("Sfx/MusicVolume/Value");
+  EXPECT_NE(chosen, "0.5") << "the slider did not move";
+  PressButton("Ok");
+  EXPECT_TRUE(m_panel->HasFlag(base::WF_HIDDEN));
+  return chosen;
+}
+
 }  // namespace optionstest

@@ -52,6 +52,8 @@ class OptionsTest : public menutest::MenuTest {
   base::cl_Window* Row(const char* key);
   void Answer(int key);  // the newest message box gets the key, then fades out and answers
   void PressButton(const char* label);
+  // The music slider pressed near its left end, then "Ok": the value chosen there.
+  std::string SaveWithMusicMoved();
 
   static std::string StandardOptions();
   static std::string DefaultOptions();

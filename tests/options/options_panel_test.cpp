@@ -1,9 +1,14 @@
 // The options panel driven through the GUI: opening from both menus, rows and columns, live
 // effects, "Ok", "Cancel" and "Default", the restart question and the quality preset.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "../editor/write_faults.h"
 #include "OptionsFixture.h"
 #include "base/app/KeyCode.h"
 #include "base/data/VariantTools.h"
@@ -219,12 +224,7 @@ TEST_F(OptionsTest, SaveAfterAHandEditKeepsItAndEveryComment) {
   edited += "\n<!-- after -->\n";
   std::ofstream(m_dir / "config.xml") << edited;
 
-  base::cl_Window* music = Row("Sfx/MusicVolume");
-  Click(music->m_AbsRect.left + 30, music->m_AbsRect.top + 10);
-  const std::string chosen = Live("Sfx/MusicVolume/Value");
-  ASSERT_NE(chosen, "0.5");
-  PressButton("Ok");
-  ASSERT_TRUE(m_panel->HasFlag(base::WF_HIDDEN));
+  const std::string chosen = SaveWithMusicMoved();
 
   std::string expected = edited;
   const std::string was = "<MusicVolume Type=\"Slider\" Value=\"0.5\"";
@@ -278,20 +278,123 @@ TEST_F(OptionsTest, WithoutDefaultsThereIsNoDefaultButton) {
   EXPECT_NE(m_panel->FindChild("Ok"), nullptr);
 }
 
-TEST_F(OptionsTest, AFailedSaveIsLoggedAndShownAndTheValuesStayApplied) {
-  OpenPanel();
-  m_panel->SelectTab(1);
-  Row("Gfx/ScreenResolution")->m_Value.set_float(1.0f);  // 1280 x 720
-  m_panel->ApplyImmediate();
-  std::filesystem::remove(m_dir / "config.xml");
-  std::filesystem::create_directory(m_dir / "config.xml");  // cannot be replaced by a file
-  testsupport::LogCapture log;
-  PressButton("Ok");
-  EXPECT_EQ(log.count("ERROR: options: \"config.xml\" could not be saved"), 1) << log.text("\n");
-  ASSERT_EQ(m_gui->GetModalWindows().size(), 1u);
-  EXPECT_EQ(static_cast<cl_Messagebox*>(m_gui->GetModalWindows().front())->GetType(), "MB_OK");
-  EXPECT_EQ(Display("Width"), "1280");
-  EXPECT_TRUE(m_panel->HasFlag(base::WF_HIDDEN));
+// Every way Save can be refused says so in the box that follows, naming the file and the cause
+// in red: a hand edit that left the file malformed (its line and column), a folder in its place,
+// a read-only folder and a full disk (write_faults.h). The values stay applied for this run.
+TEST_F(OptionsTest, ARefusedSaveNamesTheFileAndItsCauseInRedAndTheValuesStayApplied) {
+  const std::filesystem::path file = m_dir / "config.xml";
+  const std::string good = ReadFile(file);
+  std::string malformed = good;
+  malformed.replace(malformed.find("Width=\"1024\""), 13, "Width=1024");
+  struct st_Case {
+    std::string name;
+    editortest::en_WriteFault fault;  // FolderInPlace for the hand edit, which makes its own file
+    bool handEdit;
+    std::string cause;
+  };
+  std::vector<st_Case> cases = {{"a malformed hand edit", editortest::en_WriteFault::FolderInPlace, true,
+                                 ": attribute value without opening quote at line 1, column 39"}};
+  for (const editortest::st_WriteFaultCase& way : editortest::WriteFaults())
+    if (way.fault != editortest::en_WriteFault::Deleted) cases.push_back({way.name, way.fault, false, ""});
+  cases[1].cause = ": a folder stands in its place";
+  cases[2].cause = std::strerror(EROFS);
+  cases[3].cause = std::strerror(EFBIG);
+  for (const st_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(StandardOptions(), DefaultOptions());
+    OpenPanel();
+    m_panel->SelectTab(1);
+    Row("Gfx/ScreenResolution")->m_Value.set_float(1.0f);  // 1280 x 720
+    m_panel->ApplyImmediate();
+    std::unique_ptr<editortest::cl_BrokenWrite> broken;
+    if (c.handEdit) {
+      std::ofstream(file, std::ios::trunc) << malformed;
+    } else {
+      broken = std::make_unique<editortest::cl_BrokenWrite>(c.fault, file);
+      if (!broken->Made()) {
+        std::printf("[ SKIPPED  ] %s: %s\n", c.name.c_str(), broken->Why().c_str());
+        continue;
+      }
+    }
+    testsupport::LogCapture log;
+    PressButton("Ok");
+    EXPECT_EQ(log.count("ERROR: options: \"config.xml\" could not be saved"), 1) << log.text("\n");
+    ASSERT_EQ(m_gui->GetModalWindows().size(), 1u);
+    auto* box = static_cast<cl_Messagebox*>(m_gui->GetModalWindows().front());
+    EXPECT_EQ(box->GetType(), "MB_OK");
+    const std::string shown = base::str::convert_unicode_to_string(box->GetMessageText()).c_str();
+    // The message, then the cause on a line of its own: the file, and why.
+    const std::string cause = shown.substr(shown.find('\n') + 1);
+    EXPECT_NE(shown.find("Your settings could not be saved."), std::string::npos) << shown;
+    EXPECT_EQ(cause.rfind(file.string() + ": ", 0), 0u) << shown;
+    EXPECT_NE(cause.find(c.cause, file.string().size()), std::string::npos) << shown;
+    for (int i = 0; i < 5; ++i) {
+      RenderFrame(0.2f);
+      EndFrame();
+    }
+    RenderFrame();
+    int red = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = Pixel(x, y);
+        red += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+      }
+    EndFrame();
+    EXPECT_GT(red, 50) << "the cause is not drawn in red";
+    EXPECT_EQ(Display("Width"), "1280");
+    EXPECT_TRUE(m_panel->HasFlag(base::WF_HIDDEN));
+    broken.reset();
+    if (c.handEdit) {
+      EXPECT_EQ(ReadFile(file), malformed) << "a hand edit is never written over";
+    }
+    Answer(13);
+    ASSERT_TRUE(m_gui->GetModalWindows().empty());
+  }
+}
+
+// The user's config.xml another program deleted while the game ran is written anew at the next
+// Save with the settings in use (the developer keys and QuickLaunch it held among them), not the
+// shipped file's, and the box that follows says so; one that is a symbolic link is written
+// through to its file, and stays a link.
+TEST_F(OptionsTest, TheUsersConfigDeletedOrLinkedIsWrittenWhereItWasWithTheSettingsInUse) {
+  const std::filesystem::path user = m_dir / "user", linked = m_dir / "dotfiles/config.xml";
+  std::filesystem::create_directories(user);
+  std::filesystem::create_directories(linked.parent_path());
+  std::string own = ReadFile(m_dir / "config.xml");
+  own.replace(own.find("<Config>") + 8, 0, "<DevTools QuickLaunch=\"editor\"/><Tweakables Debug_KeysEnabled=\"1\"/>");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "deleted");
+    const std::filesystem::path written = link ? linked : user / "config.xml";
+    std::filesystem::remove(user / "config.xml");
+    std::ofstream(written) << own;
+    if (link) std::filesystem::create_symlink("../dotfiles/config.xml", user / "config.xml");
+    m_system->SetUserDataPath(user.c_str());
+    ASSERT_TRUE(m_system->LoadConfig("config.xml"));
+    if (!link) std::filesystem::remove(user / "config.xml");
+    OpenPanel();
+    const std::string chosen = SaveWithMusicMoved();
+    EXPECT_EQ(std::filesystem::is_symlink(user / "config.xml"), link);
+    base::Variant saved;
+    ASSERT_TRUE(base::xml::read_file(saved, written.c_str())) << ReadFile(written);
+    EXPECT_EQ(OptionValueText(*base::variant_get_attribute_by_path(saved, "Options/Sfx/MusicVolume/Value", false)),
+              chosen);
+    const base::Variant* quickLaunch = base::variant_get_attribute_by_path(saved, "DevTools/QuickLaunch", false);
+    ASSERT_NE(quickLaunch, nullptr) << ReadFile(written);
+    EXPECT_STREQ(quickLaunch->get_string(), "editor");
+    const base::Variant* keys = base::variant_get_attribute_by_path(saved, "Tweakables/Debug_KeysEnabled", false);
+    ASSERT_NE(keys, nullptr) << ReadFile(written);
+    EXPECT_EQ(keys->get_int(), 1);
+    if (link) {
+      EXPECT_TRUE(m_gui->GetModalWindows().empty());
+    } else {
+      ASSERT_EQ(m_gui->GetModalWindows().size(), 1u);
+      auto* box = static_cast<cl_Messagebox*>(m_gui->GetModalWindows().front());
+      EXPECT_EQ(
+          std::string(base::str::convert_unicode_to_string(box->GetMessageText()).c_str()),
+          (user / "config.xml").string() + " was deleted by another program: written anew with the settings in use");
+      Answer(13);
+    }
+  }
 }
 
 // ---- the quality preset

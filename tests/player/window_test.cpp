@@ -6,6 +6,7 @@
 //   - the drawn cursor stands where the pointer is, in the root menu and in the game;
 //   - Options opened and saved without a change leave "Display" as it was, and saved after the
 //     music slider moved change that value alone: a hand edit made meanwhile and every comment stay;
+//     saved over a hand edit that left the file malformed, they write nothing and say why in red;
 //   - a savegame's name typed on a French keyboard comes back as typed, and one typed with letters
 //     and digits that are developer keys too, with those keys off and on;
 //   - the program opened under a resting pointer draws its cursor there before any move;
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -388,6 +390,53 @@ TEST_F(WindowInput, TheCursorFollowsThePointerAndOptionsSavedKeepTheDisplayAndAH
   EXPECT_EQ(saved, expected);
   x.Stop();
   EXPECT_EQ(testprogram::ReadFile(log).find("ERROR:"), std::string::npos) << testprogram::ReadFile(log);
+}
+
+// The red pixels of the window's middle, where a message box stands.
+int RedInTheMiddle(const st_Screen& screen) {
+  int red = 0;
+  for (int y = kWindowHeight / 4; y < kWindowHeight * 3 / 4 && y < screen.height; ++y)
+    for (int x = kWindowWidth / 4; x < kWindowWidth * 3 / 4 && x < screen.width; ++x) {
+      const uint32_t p = screen.At(x, y);
+      red += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+    }
+  return red;
+}
+
+// A hand edit that left config.xml malformed (a value without its quotes): Options' Save writes
+// nothing over it, and the box that follows names the file with the line of its fault in red.
+TEST_F(WindowInput, ASaveOverAMalformedConfigIsRefusedWithItsLineInRed) {
+  const std::string user = s_dir->path("malformed"), log = s_dir->path("malformed.log");
+  WriteConfig(user);
+  const std::string config = user + "/config.xml";
+  cl_XSession x;
+  ASSERT_TRUE(x.Start(user, log, kScreenWidth, kScreenHeight, "us")) << testprogram::ReadFile(log);
+  ASSERT_TRUE(testprogram::WaitForLog(log, "GameFrame: state RootMenu", kStartMs)) << testprogram::ReadFile(log);
+  std::string malformed = testprogram::ReadFile(config);
+  const std::string width = "Width=\"1024\"";
+  ASSERT_NE(malformed.find(width), std::string::npos);
+  malformed.replace(malformed.find(width), width.size(), "Width=1024");
+  std::ofstream(config, std::ios::binary) << malformed;
+
+  const auto [ox, oy] = Point("button options");
+  const auto [sx, sy] = Point("button Ok");
+  x.Click(ox, oy);
+  Frames(600);
+  x.Click(sx, sy);
+  ASSERT_TRUE(x.LogShows(log, "ERROR: options: \"config.xml\" could not be saved", kWaitMs))
+      << testprogram::ReadFile(log);
+  x.MoveTo(kRestX, kRestY);
+  // The box fades in over a few of the program's frames; its idle root menu takes little time.
+  constexpr int kBoxMs = 10000;
+  const st_Screen box = x.GrabUntil([](const st_Screen& s) { return RedInTheMiddle(s) > 200; }, kBoxMs);
+  x.Key("Return");
+  const st_Screen after =
+      x.GrabUntil([&](const st_Screen& s) { return RedInTheMiddle(s) < RedInTheMiddle(box) / 2; }, kBoxMs);
+  EXPECT_GT(RedInTheMiddle(box), RedInTheMiddle(after) + 200) << "the cause is not said in red";
+  x.Stop();
+  EXPECT_EQ(testprogram::ReadFile(config), malformed);
+  EXPECT_NE(testprogram::ReadFile(log).find("attribute value without opening quote at line"), std::string::npos)
+      << testprogram::ReadFile(log);
 }
 
 // A new game in the Office, its opening skipped with Escape: the cursor follows the pointer in

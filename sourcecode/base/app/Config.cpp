@@ -1,15 +1,18 @@
 // The configuration file: "config.xml" in the user data path, else in the working folder, held as
 // the root module's Variant tree; its writers change the settings they changed in the file's text.
+#include <set>
 #include <string>
 
+#include "base/ErrorCatcher.h"
 #include "base/File.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
 #include "base/data/XmlTextEdit.h"
 #include "base/file/SafeFile.h"
-#include "base/text/Text.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
+#include "base/text/Text.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 
@@ -46,6 +49,13 @@ xml::en_OptionalRead ReadConfigText(const tString<BaseString>& path, std::string
   return xml::READ_OK;
 }
 
+// The user's files this run read or wrote: one of them missing at a save was deleted by another
+// program while the settings it held are in use, and the shipped file must not replace them.
+std::set<std::string>& UserFilesSeen() {
+  static std::set<std::string> seen;
+  return seen;
+}
+
 }  // namespace
 
 bool LoadConfig(Variant& out, const char* name) {
@@ -53,6 +63,7 @@ bool LoadConfig(Variant& out, const char* name) {
   const tString<BaseString> user = JoinPath(GetUserDataPath(), name);
   if (xml::read_file(out, user.c_str())) {
     TellRead(user);
+    UserFilesSeen().insert(user.c_str());
     return true;
   }
   const tString<BaseString> app = JoinPath(GetApplicationPath(), name);
@@ -64,27 +75,37 @@ bool LoadConfig(Variant& out, const char* name) {
   return false;
 }
 
-bool SaveConfig(const char* name, const std::vector<std::string>& paths) {
-  cl_System* system = cl_System::GetInstance();
-  if (!system) return false;
+st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& paths) {
   name = ConfigName(name);
+  cl_System* system = cl_System::GetInstance();
+  if (!system) return st_WriteResult::Refused(name, "no configuration is held");
   const tString<BaseString> path = JoinPath(GetUserDataPath(), name);
-  std::string text;
+  std::string text, note;
+  cl_ErrorCatcher errors;
   switch (ReadConfigText(path, text)) {
-    case xml::READ_FAILED:
+    case xml::READ_FAILED: {
+      // The reader's line (with its line and column) is the cause, not the summary below.
+      st_WriteResult refused = st_WriteResult::Caught(path.c_str(), false, errors, "cannot be read");
+      refused.cause += "; not written, so that nothing in it is lost";
       Output("ERROR: %s: not written, so that nothing in it is lost; the settings hold until the program ends\n",
              path.c_str());
-      return false;
+      return refused;
+    }
     case xml::READ_OK: break;
     case xml::READ_MISSING: {
+      const bool deleted = UserFilesSeen().count(path.c_str()) > 0;
       const tString<BaseString> shipped = JoinPath(GetApplicationPath(), name);
-      if (shipped != path && ReadConfigText(shipped, text) == xml::READ_OK) break;
+      if (!deleted && shipped != path && ReadConfigText(shipped, text) == xml::READ_OK) break;
       Text whole;
       if (!xml::write_text(system->GetConfigTree(), whole)) {
         Output("ERROR: %s: not written: the configuration cannot be written as XML\n", path.c_str());
-        return false;
+        return st_WriteResult::Refused(path.c_str(), "the configuration cannot be written as XML");
       }
       text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + whole.c_str();
+      if (deleted) {
+        note = std::string(path.c_str()) + " was deleted by another program: written anew with the settings in use";
+        Output("Warning: %s\n", note.c_str());
+      }
     }
   }
 
@@ -99,13 +120,15 @@ bool SaveConfig(const char* name, const std::vector<std::string>& paths) {
   std::string edited, why;
   if (!xml::set_attributes(text, settings, edited, why)) {
     Output("ERROR: %s: not written: %s\n", path.c_str(), why.c_str());
-    return false;
+    return st_WriteResult::Refused(path.c_str(), "not written: " + why);
   }
   platform::os::SetReadOnly(path.c_str(), false);
-  if (!SaveFileSafely(path.c_str(), edited.data(), edited.size())) return false;
+  if (!SaveFileSafely(path.c_str(), edited.data(), edited.size()))
+    return st_WriteResult::Caught(path.c_str(), false, errors, "not written");
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(path.c_str());
-  return true;
+  UserFilesSeen().insert(path.c_str());
+  return st_WriteResult::Written(path.c_str(), note);
 }
 
 void ChangedSettings(const Variant& before, const Variant& after, const std::string& prefix,

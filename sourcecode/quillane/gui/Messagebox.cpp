@@ -21,6 +21,7 @@
 namespace {
 
 constexpr uint32_t kMessageColour = 0xFFFFEBDCu;
+constexpr uint32_t kCauseColour = 0xFFFF4040u;  // a failure's cause, red as the editors' status lines
 constexpr uint32_t kMessageOutline = 0xFF000000u;
 constexpr float kEditWidth = 200, kEditHeight = 30;
 constexpr int kEditMaxLength = 20;
@@ -78,11 +79,16 @@ void cl_Messagebox::SetText(const char* textKey) {
   if (!textKey) return;
   m_MessageText.clear();
   base::sys::Localize(textKey, m_MessageText);
+  cl_FontScope font(m_pFont);
+  m_CauseAt = -1;
+  m_CauseTop = 0.0f;
   if (!m_CauseKey.empty()) {
+    // The cause goes below the message, drawn apart in its own colour.
+    if (!m_MessageText.empty()) m_CauseTop = gfx::GetWrappedTextHeightW(m_MessageText.c_str(), m_TextWidth);
     m_MessageText += u"\n";
+    m_CauseAt = m_MessageText.size();
     base::sys::Localize(m_CauseKey.c_str(), m_MessageText);
   }
-  cl_FontScope font(m_pFont);
   const float height = m_MessageText.empty() ? 0.0f : gfx::GetWrappedTextHeightW(m_MessageText.c_str(), m_TextWidth);
   m_TextHeight = static_cast<float>(static_cast<int>(std::max(height, 0.0f)));
   m_Rect.w = m_TextWidth;
@@ -169,8 +175,16 @@ void cl_Messagebox::Render(float px, float py) {
         if (gfx::cl_Image* image = gfx::ImageExists(corner.label))
           gfx::DrawImage(image, corner.right ? x2 - 31 : x1 - 2, corner.bottom ? y2 - 30 : y1 - 2, 1.0f);
       }
-      gfx::DrawTextBoxOutlinedW(x1 + (m_Rect.w - m_TextWidth) * 0.5f, y1 + 10, m_TextWidth, m_TextHeight,
-                                m_MessageText.c_str(), kMessageColour, kMessageOutline);
+      const float textX = x1 + (m_Rect.w - m_TextWidth) * 0.5f;
+      if (m_CauseAt < 0) {
+        gfx::DrawTextBoxOutlinedW(textX, y1 + 10, m_TextWidth, m_TextHeight, m_MessageText.c_str(), kMessageColour,
+                                  kMessageOutline);
+      } else {
+        gfx::DrawTextBoxOutlinedW(textX, y1 + 10, m_TextWidth, m_CauseTop, m_MessageText.left(m_CauseAt - 1).c_str(),
+                                  kMessageColour, kMessageOutline);
+        gfx::DrawTextBoxOutlinedW(textX, y1 + 10 + m_CauseTop, m_TextWidth, m_TextHeight - m_CauseTop,
+                                  m_MessageText.mid(m_CauseAt).c_str(), kCauseColour, kMessageOutline);
+      }
     }
     RenderChildren(x1 + px, y1 + py);
   }

@@ -30,8 +30,9 @@ class cl_Messagebox : public base::cl_Panel {
   // kShowWidth. Null, logged, when there is no GUI to show it in. editDefault: "MB_EDIT" only.
   static cl_Messagebox* Show(const char* type, const char* textKey, const char* id, const char16_t* editDefault,
                              base::cl_GUI* parent, base::cl_Window* listener);
-  // The same for a failure: an "MB_OK" box with what failed (textKey) and, on a line of its own,
-  // why (causeKey; null for none).
+  // The same for a failure: an "MB_OK" box with what failed (textKey) and, on a line of its own in
+  // red, why (causeKey, a key or a text shown as written, a file's name and the writer's cause;
+  // null for none).
   static cl_Messagebox* ShowFailure(const char* textKey, const char* causeKey, const char* id, base::cl_GUI* parent,
                                     base::cl_Window* listener);
   // Builds the box for type ("MB_OK", "MB_YESNO", "MB_EDIT"; others get no button) and centres it
@@ -80,7 +81,9 @@ class cl_Messagebox : public base::cl_Panel {
   cl_GameEdit* m_pEdit = nullptr;          // a child, or null
   base::tString<base::BaseString> m_Id;
   base::tString<base::BaseString> m_Type;
-  base::tString<base::BaseString> m_CauseKey;  // a failure's cause, shown under its message
+  base::tString<base::BaseString> m_CauseKey;  // a failure's cause, shown under its message in red
+  int m_CauseAt = -1;                          // where the cause begins in m_MessageText; -1 without one
+  float m_CauseTop = 0.0f;                     // the message's height above it
   float m_Alpha = 0;
   float m_TargetAlpha = 0;
   base::Variant m_Answer;

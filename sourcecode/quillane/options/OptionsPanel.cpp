@@ -10,6 +10,7 @@
 #include "base/app/KeyCode.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -30,7 +31,7 @@ constexpr const char* kAdvancedToggle = "Gfx/ToggleAdvancedGraphics";
 constexpr const char* kQuality = "Gfx/GfxQuality";
 constexpr const char* kResolution = "Gfx/ScreenResolution";
 constexpr const char* kRefreshRate = "Gfx/RefreshRate";
-// The settings could not be written: shown once the panel has closed.
+// The settings could not be written: shown once the panel has closed, with the file and the cause.
 constexpr const char* kSaveFailedKey = "#optio0_2400 Your settings could not be saved.";
 
 std::string RowLabel(const base::cl_Window* row) { return row->m_Label.c_str(); }
@@ -389,9 +390,14 @@ void cl_OptionsPanel::SaveOptions() {
   if (const base::Variant* options = base::sys::GetOptions())
     base::sys::ChangedSettings(openedOptions ? *openedOptions : s_none, *options, "Options/", changed);
   base::sys::ChangedSettings(openedDisplay ? *openedDisplay : s_none, DisplayElement(), "Display/", changed);
-  if (base::sys::SaveConfig("config.xml", changed)) return;
+  const base::st_WriteResult saved = base::sys::SaveConfig("config.xml", changed);
+  if (saved) {
+    // Written anew over a file another program deleted: the player hears it, as the log does.
+    if (!saved.note.empty()) cl_Messagebox::Show("MB_OK", saved.note.c_str(), "MB_savenote", nullptr, m_pGUI, this);
+    return;
+  }
   base::sys::Output("ERROR: options: \"config.xml\" could not be saved; the settings hold until the program ends\n");
-  cl_Messagebox::Show("MB_OK", kSaveFailedKey, "MB_savefailed", nullptr, m_pGUI, this);
+  cl_Messagebox::ShowFailure(kSaveFailedKey, base::RefusalLine(saved).c_str(), "MB_savefailed", m_pGUI, this);
 }
 
 void cl_OptionsPanel::FinishClose() {
