@@ -148,5 +148,45 @@ TEST_F(FailedWrites, ADeletedProjectIsWrittenAnewOnlyOnYes) {
   EXPECT_NE(Stored(), before);
 }
 
+// The project deleted by hand and left so: Compile writes no scene from what the editor holds
+// (the game would load it for a scene no longer there to edit) and says why in red, not
+// "Compiled". Its folder moved away instead: "Write anew" says in red the write that failed, not
+// the pictures the moved folder took along, which the scene shown again then misses.
+TEST_F(FailedWrites, WithoutItsProjectFileTheSceneIsNotCompiledAndAFailedWriteAnewIsNamed) {
+  const fs::path file = m_data / kProject;
+  const fs::path compiled = m_data / "Scenes/Office.dat";
+  const std::string bytes = ReadText(kProject);
+  const auto pixel = [this](int x, int y) { return Pixel(x, y); };
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  fs::remove(file);
+  Drag();
+  ASSERT_NE(Question().find(std::string(kProject) + " was deleted"), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(false));
+  m_panel->ProcessEvent(Button("Compile"));
+  Step();
+  EXPECT_FALSE(fs::exists(compiled)) << "compiled from memory";
+  EXPECT_TRUE(status.failure) << status.text;
+  EXPECT_NE(status.text.find(std::string(kProject) + " was deleted by another program"), std::string::npos)
+      << status.text;
+  EXPECT_EQ(status.text.find("Compiled"), std::string::npos) << status.text;
+  EXPECT_GT(StatusRedPixels(pixel), 20);
+  EXPECT_NE(Log().find("ERROR: Scenes/Office: not compiled: " + std::string(kProject)), std::string::npos) << Log();
+
+  // Put back as it was read, then the scene's folder moved away: the write anew fails.
+  CopyFromData(kProject);
+  Step();
+  fs::rename(m_data / "Scenes/Office", m_data / "Scenes/Moved");
+  Drag();
+  ASSERT_NE(Question().find(std::string(kProject) + " was deleted"), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(true));
+  Step();
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(status.failure) << status.text;
+  EXPECT_EQ(status.text.rfind(std::string(kProject) + ": the change could not be saved: cannot be created", 0), 0u)
+      << status.text;
+  EXPECT_GT(StatusRedPixels(pixel), 20);
+  EXPECT_EQ(ReadText("Scenes/Moved/ProjectFile.xml"), bytes);
+}
+
 }  // namespace
 }  // namespace editortest

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,13 @@
 #include "quillane/scene/Scene.h"
 #include "quillane/session/Session.h"
 #include "quillane/settings/TweakSettings.h"
+#include "scene_editor_fixture.h"
 #include "support/HeadlessEngine.h"
 #include "support/HeadlessGpu.h"
 #include "win32dx9/DX9GraphicsDevice.h"
 #include "win32dx9/Platform.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
+#include "write_faults.h"
 
 namespace editortest {
 namespace {
@@ -203,6 +207,73 @@ TEST_F(TestRun, OneFrameOfEWritesTheExposureAndEWithUpGrowsItByAPercentAFrame) {
   EXPECT_TRUE(run->GetExposureTouched());
   Escape();
   EXPECT_NEAR(StoredExposure(), expectedExposure, expectedExposure * 1e-4f);
+}
+
+// The exposure a walk set and its end could not write is said in red, with the project file and
+// the cause, in every way the write is refused: the file edited by hand during the walk (which the
+// editor then reads again, and whose plain word on that took the refusal's place), edited into a
+// file that no longer reads, or failing as a write fails (write_faults.h; deleted, it is asked
+// about). The scene takes the exposure the file holds.
+TEST_F(TestRun, AnExposureTheProjectRefusesIsSaidInRedOnceTheWalkHasEnded) {
+  const fs::path file = m_data / "Scenes/Office/ProjectFile.xml";
+  const std::string shipped = ReadText("Scenes/Office/ProjectFile.xml");
+  const std::string stored = "<Lights exposure=\"1.1\">";
+  ASSERT_NE(shipped.find(stored), std::string::npos);
+  std::string edited = shipped;
+  edited.replace(edited.find(stored), stored.size(), "<Lights exposure=\"1.3\">");
+  std::string malformed = shipped;
+  malformed.replace(malformed.find(stored), stored.size(), "<Lights exposure=1.3>");
+  struct st_Case {
+    std::string name;
+    std::string handEdit;  // written during the walk; empty for a write fault
+    en_WriteFault fault;   // without a hand edit
+    const char* cause;     // a part of the red line
+    float exposure;        // the scene's once the editor took the file in (1 for none)
+  };
+  std::vector<st_Case> cases = {
+      {"edited by hand", edited, en_WriteFault::Deleted, "changed by another program since it was read", 1.3f},
+      {"edited into a file that does not read", malformed, en_WriteFault::Deleted, "line ", 1.0f}};
+  for (const st_WriteFaultCase& way : WriteFaults())
+    cases.push_back({way.name, "", way.fault, way.fault == en_WriteFault::Deleted ? "was deleted" : "", 1.1f});
+  const auto pixel = [this](int x, int y) { return Pixel(x, y); };
+  for (const st_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CopyFromData("Scenes/Office/ProjectFile.xml");
+    cl_TestRun* run = Start();
+    ASSERT_NE(run, nullptr);
+    HoldKey(kScanE, true);
+    HoldKey(kScanUp, true);
+    for (int i = 0; i < 10; ++i) Step(0.01f);
+    HoldKey(kScanUp, false);
+    HoldKey(kScanE, false);
+    ASSERT_GT(m_scene->GetExposure(), 1.15f);
+    std::unique_ptr<cl_BrokenWrite> broken;
+    if (!c.handEdit.empty()) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << c.handEdit;
+    } else {
+      broken = std::make_unique<cl_BrokenWrite>(c.fault, file);
+      if (!broken->Made()) {
+        std::cout << "[ SKIPPED  ] " << c.name << ": " << broken->Why() << "\n";
+        continue;
+      }
+    }
+    Escape();
+    for (int i = 0; i < 3; ++i) Step();  // the editor reads a changed file again at its next frame
+    const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+    if (c.fault == en_WriteFault::Deleted && c.handEdit.empty()) {
+      EXPECT_NE(Question().find("Scenes/Office/ProjectFile.xml was deleted"), std::string::npos) << Question();
+      ASSERT_TRUE(AnswerQuestion(false));
+    } else {
+      EXPECT_TRUE(status.failure) << status.text;
+      EXPECT_NE(status.text.find("Scenes/Office/ProjectFile.xml"), std::string::npos) << status.text;
+      EXPECT_NE(status.text.find("the exposure could not be saved"), std::string::npos) << status.text;
+      EXPECT_NE(status.text.find(c.cause), std::string::npos) << status.text;
+      EXPECT_GT(StatusRedPixels(pixel), 20) << status.text;
+    }
+    broken.reset();
+    Step();
+    EXPECT_FLOAT_EQ(m_scene->GetExposure(), c.exposure);
+  }
 }
 
 TEST_F(TestRun, AClickWalksQuillaneToThePickedPointARightClickStopsHerAndTheEditorDrawsTheSceneAfterwards) {

@@ -12,7 +12,8 @@
 //     cause on the screen, writing nothing;
 //   - a project with a value without quotes is refused with its line and kept;
 //   - a Remove the manager could not write (a folder stood where the list is) is not written by
-//     the next Add once the list is put back as it was.
+//     the next Add once the list is put back as it was;
+//   - the exposure of a test walk during which the project was edited by hand is refused, in red.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
 #include <gtest/gtest.h>
@@ -598,6 +599,33 @@ TEST_F(ModderWindow, AFailedRemoveIsNotWrittenByTheNextAddOnceTheListIsPutBack) 
       << Read(list);
   m_x.Stop();
   EXPECT_NE(Read(list).find(std::string("label=\"") + kScene + "\""), std::string::npos) << Read(list);
+}
+
+// The exposure a test walk set (E held with Up), with the project edited by hand during the walk:
+// Escape's save is refused and the hand edit stays; the window says so in red, also once the
+// editor has read the changed file again, whose word on that took the refusal's place.
+TEST_F(ModderWindow, AnExposureRefusedAfterAHandEditDuringTheWalkIsSaidInRed) {
+  WriteProject();
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  ASSERT_NO_FATAL_FAILURE(AddAndEditTheScene());
+  ClickAndSettle(kTestX, kTestY);
+  ASSERT_TRUE(AwaitPanel(false)) << "no test walk";
+  m_x.KeyDown("e");
+  m_x.KeyDown("Up");
+  Frames(kAfterActMs);
+  m_x.KeyUp("Up");
+  m_x.KeyUp("e");
+  const std::string edited = Read(m_project) + "<!-- set by hand during the walk -->\n";
+  std::ofstream(m_project, std::ios::binary | std::ios::trunc) << edited;
+  m_x.Key("Escape");
+  ASSERT_TRUE(m_x.LogShows(m_log, "ProjectFile.xml: the exposure could not be saved", kWaitMs))
+      << testprogram::ReadFile(m_log);
+  ASSERT_TRUE(m_x.LogShows(m_log, "ProjectFile.xml was changed by another program; read again", kWaitMs))
+      << testprogram::ReadFile(m_log);
+  ASSERT_TRUE(AwaitPanel(true)) << "the test walk did not end";
+  EXPECT_GT(RedStatusPixels(m_x.Grab()), kStatusTextPixels) << "the refusal is not said in red";
+  m_x.Stop();
+  EXPECT_EQ(Read(m_project), edited) << "the hand edit was written over";
 }
 
 }  // namespace

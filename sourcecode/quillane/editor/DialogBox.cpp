@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/data/Variant.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -136,7 +137,8 @@ bool cl_DialogBox::ProcessEvent(const base::Variant& event) {
 void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAnew) {
   base::sys::Output("ERROR: %s: deleted by another program since the editor read it; the change is not written\n",
                     file.c_str());
-  ShowEditorStatus(file + " was deleted by another program: the change is not written", true);
+  ShowWriteRefusal(base::st_WriteResult::Refused(file, "deleted by another program since the editor read it"),
+                   "the change is not written");
   base::cl_GUI* gui = GetEditorGUI();
   if (!gui) return;
   const std::string text = file + " was deleted by another program since the editor read it.\n" +

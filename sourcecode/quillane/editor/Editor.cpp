@@ -9,6 +9,7 @@
 #include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/Xml.h"
+#include "base/file/WriteResult.h"
 #include "base/gui/GUI.h"
 #include "base/math/Color.h"
 #include "base/system.h"
@@ -167,16 +168,27 @@ bool cl_Editor::ReadChangedProject() {
   base::cl_ErrorCatcher errors;
   m_scene->Clear();
   const bool read = m_scene->LoadProjectFile(name.c_str());
-  if (!read)
-    ShowFailure(errors, (std::string(path.c_str()) + ": changed by another program and cannot be read").c_str());
+  const std::string cause =
+      errors.Cause((std::string(path.c_str()) + ": changed by another program and cannot be read").c_str());
   m_scene->ReadFromVariant(true);
-  // The edit may name a picture the scene cannot read (one outside the data folder): said now, as
-  // at the opening, not first by Compile.
-  if (const std::string unread = DescribeUnreadFiles(*m_scene); read && !unread.empty())
-    ShowEditorStatus(std::string(path.c_str()) + " was changed by another program: read again; cannot read " + unread,
-                     true);
-  else if (read)
-    ShowEditorStatus(std::string(path.c_str()) + " was changed by another program: read again", false);
+  // A save this change refused (the test walk's exposure) stays said, in red, and the reading
+  // follows it.
+  bool failure = IsStoreRefusalShown();
+  std::string line = failure ? GetEditorStatus().text + "; " : std::string();
+  if (!read) {
+    line += cause;
+    failure = true;
+  } else {
+    line +=
+        failure ? std::string("read again") : std::string(path.c_str()) + " was changed by another program: read again";
+    // The edit may name a picture the scene cannot read (one outside the data folder): said now,
+    // as at the opening, not first by Compile.
+    if (const std::string unread = DescribeUnreadFiles(*m_scene); !unread.empty()) {
+      line += "; cannot read " + unread;
+      failure = true;
+    }
+  }
+  ShowEditorStatus(line, failure);
   ++g_sceneReadings;
   return true;
 }
@@ -264,10 +276,13 @@ bool cl_Editor::SaveSceneList() {
     });
     return false;
   }
-  if (m_sceneListFile.write(m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); }))
-    return true;
-  ShowFailure(errors, kSceneListFile);
-  return false;
+  const base::st_WriteResult saved = base::st_WriteResult::Caught(
+      kSceneListFile,
+      m_sceneListFile.write(m_sceneList,
+                            [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); }),
+      errors, "could not be written");
+  ShowWriteRefusal(saved, "the list could not be saved");
+  return static_cast<bool>(saved);
 }
 
 void cl_Editor::ExportAllScenes() {

@@ -111,7 +111,12 @@ void RenderEditorStatus(const base::cl_Window* windows) {
 bool StoreProjectFile(cl_Scene& scene, const char* what) {
   base::cl_ErrorCatcher errors;
   st_State& state = State();
-  if (scene.SaveProjectFile()) {
+  const std::string project = std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml";
+  // The cause is taken at once: the scene shown again below logs the pictures it cannot read (its
+  // folder moved away, say), and those are not why the file was not written.
+  const base::st_WriteResult saved =
+      base::st_WriteResult::Caught(project, scene.SaveProjectFile(), errors, "could not be written");
+  if (saved) {
     // The failure of an earlier save still shown is over (the file was mended), and so is any
     // outcome of earlier work (a failed compile): this change is the work now. A warning about the
     // change just saved (shown this frame) stays, and so does one about an element still there.
@@ -124,23 +129,28 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
   if (cl_Editor* editor = cl_Editor::GetEditor(); editor && editor->runScene && cl_Editor::GetEditedScene() == &scene)
     editor->ShowProjectAsRead();
   if (scene.IsProjectFileDeleted()) {
-    AskAboutDeletedFile(std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml",
-                        [watch = cl_EditedSceneWatch(), change = std::string(what)] {
-                          cl_Scene* edited = cl_Editor::GetEditedScene();
-                          if (watch.IsGone() || !edited) return;
-                          edited->AcceptProjectFileDeleted();
-                          StoreProjectFile(*edited, change.c_str());
-                        });
+    AskAboutDeletedFile(project, [watch = cl_EditedSceneWatch(), change = std::string(what)] {
+      cl_Scene* edited = cl_Editor::GetEditedScene();
+      if (watch.IsGone() || !edited) return;
+      edited->AcceptProjectFileDeleted();
+      StoreProjectFile(*edited, change.c_str());
+    });
     state.failedStore = state.shown;
     return false;
   }
-  // The cause first: the summary below would be the last error line.
-  ShowFailure(errors,
-              (std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml: " + what + " could not be saved").c_str());
+  ShowWriteRefusal(saved, (std::string(what) + " could not be saved").c_str());
   state.failedStore = state.shown;
-  base::sys::Output("ERROR: %sProjectFile.xml: %s could not be saved; the old file stays\n",
-                    scene.GetScenePath().c_str(), what);
+  base::sys::Output("ERROR: %s: %s could not be saved; the old file stays\n", project.c_str(), what);
   return false;
+}
+
+bool IsStoreRefusalShown() {
+  const st_State& state = State();
+  return state.failedStore == state.shown && state.status.failure;
+}
+
+void ShowWriteRefusal(const base::st_WriteResult& result, const char* what) {
+  if (!result) ShowEditorStatus(base::RefusalLine(result, what), true);
 }
 
 void ShowFailure(const base::cl_ErrorCatcher& errors, const char* fallback) {

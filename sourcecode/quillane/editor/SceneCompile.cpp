@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "base/ErrorCatcher.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
+#include "platform/os/FileSystem.h"
 #include "quillane/scene/Scene.h"
 
 namespace quillane {
@@ -25,12 +27,19 @@ std::string FirstUnread(const cl_Scene& scene, std::initializer_list<const char*
 }
 
 // Why the rebuilt scene must not be written: without these the game shows an empty room or has
-// nowhere to stand anyone. Empty when it may.
+// nowhere to stand anyone; without its project file on disk (deleted by another program and left
+// so, or its folder moved away) the compiled file would bring back from memory, in the game, a
+// scene that is no longer there to edit. Empty when it may.
 std::string Refusal(const cl_Scene& scene) {
   const std::string unread = FirstUnread(scene, {"BackgroundElements", "NavMeshes"});
   if (!unread.empty()) return unread;
   if (scene.BackgroundElements.empty() && scene.NavMeshes.empty())
     return "it has neither a background picture nor a nav mesh";
+  const std::string project = std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml";
+  std::string standing;
+  if (platform::os::InspectEntry(project.c_str(), standing) == platform::os::ENTRY_MISSING)
+    return project + (scene.IsProjectFileDeleted() ? " was deleted by another program (a change asks to write it anew)"
+                                                   : " is missing");
   return std::string();
 }
 
@@ -61,7 +70,9 @@ st_CompileOutcome CompileScene(cl_Scene& scene) {
     return outcome;
   }
   if (!outcome.written) {
-    outcome.text = errors.Cause((path + ": the scene could not be compiled").c_str());  // before the line below
+    // Taken before the line below, which would be the last.
+    outcome.text = base::RefusalLine(base::st_WriteResult::Caught(path, false, errors, "could not be written"),
+                                     "the scene could not be compiled");
     base::sys::Output("ERROR: %s: the scene could not be compiled; the old file stays\n", path.c_str());
     return outcome;
   }
