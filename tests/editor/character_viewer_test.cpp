@@ -7,6 +7,7 @@
 #include <utility>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -723,6 +724,44 @@ TEST_F(CharacterViewerTest, AFolderInPlaceOfTheListGivesOneErrorPerAttemptAndCha
   EXPECT_TRUE(fs::is_directory(m_data / quillane::kCharacterListFile));
   EXPECT_NE(m_registry->Find("odo"), nullptr);
   EXPECT_NE(Row(viewer, "odo"), nullptr);
+}
+
+// The list deleted by another program while the viewer is open: a Delete and an Import write
+// nothing (a list written from nothing would drop every character) and say in red, and in the
+// log, that it is missing.
+TEST_F(CharacterViewerTest, WithTheListDeletedADeleteOrAnImportSaysSoAndWritesNothing) {
+  const fs::path folder = m_data / "characters/newbie";
+  fs::create_directories(folder);
+  for (const char* file : {"female_mesh.xml", "female_skeleton.xml"})
+    fs::copy_file(m_data / "characters/female" / file, folder / file);
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  cl_SetupCharacterDialog* dialog = AddCharacter(viewer, "newbie");
+  ASSERT_NE(dialog, nullptr);
+  const fs::path list = m_data / quillane::kCharacterListFile;
+  fs::remove(list);
+  Step();
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    const char* refused;
+  } acts[] = {{"Delete", [&] { viewer->RemoveCharacter("odo"); }, "odo could not be deleted"},
+              {"Import", [&] { dialog->ProcessEvent(editortest::Button("Import")); }, "newbie is not imported"}};
+  for (const auto& act : acts) {
+    SCOPED_TRACE(act.name);
+    const size_t mark = Log().size();
+    act.act();
+    Step();
+    const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+    EXPECT_TRUE(status.failure);
+    EXPECT_EQ(status.text, std::string(quillane::kCharacterListFile) + ": " + act.refused +
+                               ": is missing (deleted by another program); nothing is written");
+    EXPECT_NE(Log().find(std::string("ERROR: ") + quillane::kCharacterListFile + ": is missing", mark),
+              std::string::npos)
+        << Log().substr(mark);
+    EXPECT_FALSE(fs::exists(list));
+  }
+  EXPECT_NE(m_registry->Find("odo"), nullptr);
 }
 
 // Labels are the names of the compiled files ("Characters/<label>.dat"): copies of Odo whose

@@ -10,6 +10,7 @@
 #include "base/data/Binary.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
@@ -67,9 +68,17 @@ bool WriteCharacterList(const base::Variant& tree) {
   return base::xml::write_file_in_its_encoding(tree, kCharacterListFile);  // the writer logs a failure
 }
 
+bool ReadCharacterList(base::Variant& tree) {
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, kCharacterListFile);
+  // The reader is quiet about a missing file, which is no change to write into.
+  if (read == base::xml::READ_MISSING)
+    base::sys::Output("ERROR: %s: is missing (deleted by another program); nothing is written\n", kCharacterListFile);
+  return read == base::xml::READ_OK;
+}
+
 bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {
   base::Variant list;
-  if (!base::xml::read_file(list, kCharacterListFile)) return false;
+  if (!ReadCharacterList(list)) return false;
   base::variant_remove_elements_by_attribute_value(list, "label", label);
   if (!WriteCharacterList(list)) return false;
   registry.LoadActorList(kCharacterListFile);
@@ -131,8 +140,10 @@ void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) 
   cl_ActorRegistry* registry = GetActorRegistry();
   if (!registry) return;
   base::cl_ErrorCatcher errors;
-  if (!RemoveFromCharacterList(*registry, label.c_str())) {
-    ShowFailure(errors, (std::string(kCharacterListFile) + ": " + label.c_str() + " could not be deleted").c_str());
+  const base::st_WriteResult removed = base::st_WriteResult::Caught(
+      kCharacterListFile, RemoveFromCharacterList(*registry, label.c_str()), errors, "could not be written");
+  if (!removed) {
+    ShowWriteRefusal(removed, (std::string(label.c_str()) + " could not be deleted").c_str());
     return;
   }
   std::string outcome = std::string("Deleted ") + label.c_str() + " from " + kCharacterListFile;

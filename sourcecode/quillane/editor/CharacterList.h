@@ -15,8 +15,13 @@ class cl_ActorRegistry;
 // (one "ERROR: ..." line naming the file). True when written.
 bool WriteCharacterList(const base::Variant& tree);
 
+// Reads the list file as it stands now, before a change is written into it. False with one
+// "ERROR: ..." line naming the file and the cause, for a missing file too: the viewer read it,
+// so another program deleted it, and a list written from nothing would drop every character.
+bool ReadCharacterList(base::Variant& tree);
+
 // Removes every entry labelled label from the list file and makes the registry read the list
-// again. False, changing nothing, when the list cannot be read or written.
+// again. False, changing nothing, when the list cannot be read (ReadCharacterList) or written.
 bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label);
 
 // The material script text (size bytes, any content) into character: its "Mesh" children

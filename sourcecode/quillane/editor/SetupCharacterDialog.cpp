@@ -7,6 +7,7 @@
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
 #include "base/file/FileFinder.h"
+#include "base/file/WriteResult.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
 #include "quillane/editor/CharacterList.h"
@@ -113,8 +114,10 @@ void cl_SetupCharacterDialog::SaveCharacter() {
     return;
   }
   base::Variant list;
-  if (!base::xml::read_file(list, kCharacterListFile)) {
-    ShowFailure(errors, (std::string(kCharacterListFile) + ": cannot be read; the character is not imported").c_str());
+  const std::string refused = std::string(m_name.c_str()) + " is not imported";
+  if (!ReadCharacterList(list)) {
+    ShowWriteRefusal(base::st_WriteResult::Caught(kCharacterListFile, false, errors, "cannot be read"),
+                     refused.c_str());
     return;
   }
   // A copy either way: the dialog stays open and later selections still edit this element.
@@ -124,12 +127,14 @@ void cl_SetupCharacterDialog::SaveCharacter() {
     base::variant_append_variant(list, m_character);
   }
   base::variant_sort_by_attribute(list, "label");
-  if (WriteCharacterList(list)) {
-    if (m_owner) m_owner->ShowSavedCharacter(m_name);
-    ShowEditorStatus(std::string("Imported ") + m_name.c_str() + " into " + kCharacterListFile, false);
-  } else {
-    ShowFailure(errors, (std::string(kCharacterListFile) + ": could not be written").c_str());
+  const base::st_WriteResult written =
+      base::st_WriteResult::Caught(kCharacterListFile, WriteCharacterList(list), errors, "could not be written");
+  if (!written) {
+    ShowWriteRefusal(written, refused.c_str());
+    return;
   }
+  if (m_owner) m_owner->ShowSavedCharacter(m_name);
+  ShowEditorStatus(std::string("Imported ") + m_name.c_str() + " into " + kCharacterListFile, false);
 }
 
 // ---- cl_SetupCharacterDialog: the lists
