@@ -15,6 +15,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Xml.h"
+#include "base/file/WriteResult.h"
 #include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/Camera.h"
@@ -337,9 +338,11 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   const base::String own = base::StripExtension(target.file);
   const base::String path = MoveListPath(own.c_str());
   base::cl_ErrorCatcher errors;
-  if (!base::xml::write_file(list, path.c_str())) {
-    // The writer's line names the file and the cause (read-only folder, full disk, long name).
-    m_Message.print("Error: %s", errors.Cause((std::string("could not write ") + path.c_str()).c_str()).c_str());
+  if (const base::st_WriteResult written = base::st_WriteResult::Caught(
+          path.c_str(), base::xml::write_file(list, path.c_str()), errors, "could not be written");
+      !written) {
+    // The file and the writer's cause (read-only folder, full disk, long name).
+    m_Message.print("Error: %s", base::RefusalLine(written, "the move list could not be saved").c_str());
     PlayErrorSound();
     return false;
   }

@@ -10,6 +10,7 @@
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
 #include "base/file/FileWatch.h"
+#include "base/file/WriteResult.h"
 #include "base/text/Text.h"
 #include "graphics/font/Font.h"
 #include "platform/os/Path.h"
@@ -183,10 +184,11 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
     if (!base::FileExists(path)) break;
   }
   base::cl_ErrorCatcher errors;
-  if (SaveScenario(path))
+  if (const base::st_WriteResult written =
+          base::st_WriteResult::Caught(path.c_str(), SaveScenario(path), errors, "could not be written"))
     ReportSaved(path);
   else
-    Report(errors.Cause((std::string("could not write ") + path.c_str()).c_str()).c_str());
+    Report(base::RefusalLine(written, "the scenario could not be saved").c_str());
 }
 
 void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
@@ -306,12 +308,11 @@ bool cl_TrainTravelEditor::SaveGraph() {
   BuildGraph(graph);
   const base::String path = GetLevelPath(m_GraphFile);
   base::cl_ErrorCatcher errors;
-  if (!base::xml::write_file(graph, path.c_str())) {
-    // The writer's line names the file and the cause (read-only folder, full disk, long name).
-    Report(errors.Cause((std::string("could not write ") + path.c_str()).c_str()).c_str());
-    return false;
-  }
-  return true;
+  const base::st_WriteResult written = base::st_WriteResult::Caught(
+      path.c_str(), base::xml::write_file(graph, path.c_str()), errors, "could not be written");
+  // The file and the writer's cause (read-only folder, full disk, long name).
+  if (!written) Report(base::RefusalLine(written, "the level could not be saved").c_str());
+  return static_cast<bool>(written);
 }
 
 bool cl_TrainTravelEditor::SaveGraphAs(const base::String& name) {
