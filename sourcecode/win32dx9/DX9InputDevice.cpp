@@ -204,10 +204,10 @@ void cl_DX9InputDevice::Update(float, float) {
     // A press that carries a character typed it, also where the window has no text input (a
     // scripted road's text).
     const bool typed = type == KEY_DOWN && (m_Source->HasTextInput() || d.character != 0);
-    const uint32_t ago = std::min<uint32_t>(m_Source->GetPictures() - d.picture, UINT8_MAX);
+    const uint32_t ago = std::min<uint32_t>(m_Source->GetPictures() - d.picture, UINT16_MAX);
     m_Events->push_back(st_Event{d.sequence, d.timeStamp, static_cast<int16_t>(m_MouseX),
                                  static_cast<int16_t>(m_MouseY), dx, dy, wheel, m_Modifiers, type, key, scan, typed,
-                                 typed ? text : u'\0', static_cast<uint8_t>(ago)});
+                                 typed ? text : u'\0', static_cast<uint16_t>(ago)});
   };
 
   in::DeviceData data[kPollSize];

@@ -68,7 +68,7 @@ class cl_DX9InputDevice final : public base::i_InputDevice {
     uint8_t scan;
     bool typed;     // a key press translated by the platform's text input
     char16_t text;  // what the keyboard layout typed with it
-    uint8_t picturesAgo;  // pictures presented since it came (ICMD::picturesAgo)
+    uint16_t picturesAgo;  // pictures presented since it came (ICMD::picturesAgo)
   };
 
   bool m_LeftShift = false, m_RightShift = false, m_LeftCtrl = false, m_RightCtrl = false, m_LeftAlt = false,

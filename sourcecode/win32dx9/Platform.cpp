@@ -188,6 +188,10 @@ void cl_Platform::ShutDown() {
 
 // ---- Frame loop
 
+bool cl_Platform::PumpMessages() {
+  return m_Pump->Peek(m_Pump->UsesSdl() ? static_cast<uint32_t>(base::sys::Ticks()) : 0);
+}
+
 void cl_Platform::Run() {
   if (!m_System) return;
   m_Step.Start();
@@ -195,18 +199,18 @@ void cl_Platform::Run() {
   // what came before the next picture replaces it is told apart from what comes after (a click is
   // matched against what the player saw, ICMD::picturesAgo). The messages wait for the loop.
   m_Step.SetPresentHook([this] {
-    m_Pump->Peek();
-    m_Queue.NextPicture();
+    PumpMessages();
+    m_Queue.NextPicture(static_cast<uint32_t>(base::sys::Ticks()));
   });
   if (m_System->GetQuit()) return;
   do {
     m_Step.CallFrameHook();
 
-    if (m_Pump->Peek()) {
+    if (PumpMessages()) {
       const platform::input::Message message = m_Pump->Get();
       if (message == platform::input::Message::Quit) return;
       WndProc(message);
-      m_Pump->Peek();
+      PumpMessages();
     }
 
     m_Step.Run(*m_System, m_InputDevice, m_GraphicsDevice);

@@ -66,6 +66,10 @@ class cl_Platform final : public base::i_Platform {
  private:
   void CreateMainWindow(const char* title, int x, int y, int width, int height);
   void WndProc(platform::input::Message message);
+  // Takes in the window's waiting events; true when a window message waits. SDL's event times are
+  // moved onto the engine's clock, which a scripted pump leaves unread (a run's step clock moves
+  // on with each reading).
+  bool PumpMessages();
   void SetUpSoundChannels();
 
   base::cl_System* m_System = nullptr;

@@ -109,6 +109,14 @@ const st_PlayFile kPlayFiles[] = {
     // they are of no use, then a save under a typed name through the menu and the panel: the road
     // on which the program once aborted in the GPU driver at the save.
     {"office_save.play", {}, {}, {"Minigame Error"}, false, 4600},
+    // On the Quay at frames of 0.5 to 2 s, clicks on Pell read up to 3 s late are all his, after
+    // Mina's Goodbye and over the pier's end, whose zone Quillane never enters.
+    {"quay_clicks.play",
+     {kQuickLaunch, kScriptLines},
+     {},
+     {"OnEnter_PierEnd"},
+     false,
+     2000},
     // Every spoken line's box over or beside its speaker and off every face, in the room and in
     // Odo's and Mina's close-ups, at both window sizes.
     {"talk.play", {kQuickLaunch}, {}, {}, false, 1000},

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/app/Clock.h"
 #include "base/system.h"
 #include "demo_game_fixture.h"
 #include "quillane/hud/InterfaceBar.h"
@@ -36,6 +37,21 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kGreetingFrames = int(20.0f / kFrame);  // the walk up to him and the turn, at most
 constexpr int kIdleFrames = int(60.0f / kFrame);
 constexpr float kSlowFrame = 0.1f;  // a frame of a busy machine, as long as the game lets one be
+constexpr int kLatePictures = 30;   // a click read 3 s late at those frames
+
+// The engine's milliseconds go on with the frames' lengths: what the stage keeps of its pictures
+// spans their time, not the test machine's.
+class cl_FrameClock : public base::i_Clock {
+ public:
+  cl_FrameClock() { base::sys::SetClock(this); }
+  ~cl_FrameClock() override { base::sys::SetClock(nullptr); }
+  unsigned long Ticks() override { return m_now; }
+  void Sleep(unsigned ms) override { m_now += ms; }
+  void Advance(float seconds) { m_now += static_cast<uint32_t>(seconds * 1000.0f); }
+
+ private:
+  uint32_t m_now = 1;
+};
 
 class QuayClicks : public sessiontest::DemoGameTest {
  protected:
@@ -51,6 +67,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
   cl_GameActionQueue& Queue() { return m_session->GetActionQueue(); }
   // One frame as the loop runs it, without the drawing, or drawn and presented.
   void Frame(float dt = kFrame, bool shown = false) {
+    if (m_clock) m_clock->Advance(dt);
     if (shown) {
       StepShown(dt);
     } else {
@@ -217,7 +234,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
   // Pell's round walked in drawn slow frames, the bar hidden, shown, or fading in right after each
   // picture: at every picture the hand rests on his middle and just above his lower edge (where
   // the hover is decided as it is drawn), and every point the hover showed as Pell is clicked as a
-  // click read 0 to 3 pictures later finds it; the last of them is clicked for his greeting.
+  // click read 0 to 3 s (30 pictures) later finds it; the last of them is clicked for his greeting.
   enum class en_Bar { HIDDEN, SHOWN, FADING_IN };
   void SweepHoverAndClicks(en_Bar barState) {
     cl_InterfaceBar* bar = m_session->GetInterfaceBar();
@@ -227,7 +244,8 @@ class QuayClicks : public sessiontest::DemoGameTest {
     ASSERT_NE(autoFade, nullptr);
     const base::Variant fadeWas = *autoFade;
     autoFade->set_float(barState == en_Bar::SHOWN ? 0.0f : 1.0f);
-    constexpr int kLate = 3;
+    cl_FrameClock clock;
+    m_clock = &clock;
     struct st_Seen {
       int x, y;
     };
@@ -254,7 +272,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
       seen.push_back(points);
       // The clicks read now, on this picture and the ones before it; those that came while an
       // earlier picture showed are read after the bar has come in full.
-      for (int ago = 0; ago <= kLate && ago < int(seen.size()); ++ago) {
+      for (int ago = 0; ago <= kLatePictures && ago < int(seen.size()); ++ago) {
         if (ago == 1 && barState == en_Bar::FADING_IN) {
           autoFade->set_float(0.0f);
           bar->Update(0.0f);
@@ -269,21 +287,22 @@ class QuayClicks : public sessiontest::DemoGameTest {
         }
       }
     }
+    m_clock = nullptr;
     *autoFade = fadeWas;
     if (barState == en_Bar::SHOWN) {
       EXPECT_EQ(bar->GetAlpha(), 1.0f);
     }
     EXPECT_GE(walked, 20) << "his walk lasted only " << walked << " pictures";
     EXPECT_GE(hovered, walked) << "the hover showed him at only " << hovered << " points";
-    // The oldest point still pickable, clicked as the window gives it: he answers.
-    ASSERT_GE(seen.size(), size_t(kLate + 1));
-    for (int ago = kLate; ago >= 0; --ago) {
+    // The oldest point still pickable (as late as his walk allows, up to 3 s), clicked as the
+    // window gives it: he answers.
+    for (int ago = std::min(kLatePictures, int(seen.size()) - 1); ago >= 0; --ago) {
       if (seen[seen.size() - 1 - ago].empty()) continue;
       const st_Seen at = seen[seen.size() - 1 - ago].front();
       m_greeted = false;
       for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
         base::ICMD cmd = frametest::Mouse(type, at.x, at.y);
-        cmd.picturesAgo = uint8_t(ago);
+        cmd.picturesAgo = uint16_t(ago);
         Input(cmd);
       }
       for (int i = 0; i < kIdleFrames && !m_greeted; ++i) Frame(kSlowFrame);
@@ -295,6 +314,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
 
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
+  cl_FrameClock* m_clock = nullptr;  // while a sweep runs on it
 };
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameAfterMinasTalk) {
@@ -412,7 +432,7 @@ TEST_F(QuayClicks, AStandingPellIsGreetedForAClickAtEveryFrameWhileQuillaneWalks
 
 // The hover and the click ask the same picture: a point the cursor and caption showed as Pell is
 // his for the click, however late it is read and whether the bar covered the picture, came or not.
-TEST_F(QuayClicks, EveryPointTheHoverShowsAsPellIsHisForAClickReadUpToThreePicturesLate) {
+TEST_F(QuayClicks, EveryPointTheHoverShowsAsPellIsHisForAClickReadUpToThreeSecondsLate) {
   for (const en_Bar bar : {en_Bar::HIDDEN, en_Bar::SHOWN, en_Bar::FADING_IN}) {
     SCOPED_TRACE("bar " + std::to_string(int(bar)));
     ASSERT_NO_FATAL_FAILURE(SweepHoverAndClicks(bar));

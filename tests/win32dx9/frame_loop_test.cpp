@@ -164,5 +164,36 @@ TEST_F(FrameLoop, InputThatCameWhileAFrameWasMadeIsReadAsMadeOverThePictureBefor
   EXPECT_EQ(base::sys::FramesShown(), 5u);
 }
 
+// A busy machine reads a press long after it came: its time says which picture was on the screen
+// then, however many have been presented since it was made; one with no time came when it was fed.
+TEST_F(FrameLoop, APressReadLateIsMatchedByItsTimeToThePictureOnTheScreenWhenItCame) {
+  StepClock clock(1000, 500);  // frames of half a second
+  Configure(kSmallDisplay);
+  auto* hand = new Probe;
+  m_system->AddModule(hand);
+  Start();
+  platform::input::Queue& queue = m_platform->GetInputQueue();
+  m_platform->SetFrameLimit(10);
+  uint32_t made = 0, now = 0;
+  m_platform->SetFrameHook([&](int frame) {
+    if (frame == 2) made = static_cast<uint32_t>(base::sys::Ticks());  // while the second picture shows
+    if (frame != 8) return;
+    now = static_cast<uint32_t>(base::sys::Ticks());
+    queue.MouseButton(0, true, made);
+    queue.MouseButton(1, true, now);
+    queue.MouseButton(2, true, 0);
+    queue.MouseButton(0, false, now + 60000);  // a time from no clock of the queue's
+  });
+  m_system->Run();
+  std::vector<base::ICMD> read;
+  for (const base::ICMD& cmd : hand->commands)
+    if (cmd.type >= base::ICMD::LEFT_DOWN && cmd.type <= base::ICMD::MIDDLE_DOWN) read.push_back(cmd);
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0].picturesAgo, 6);
+  EXPECT_EQ(read[1].picturesAgo, 0);
+  EXPECT_EQ(read[2].picturesAgo, 0);
+  EXPECT_EQ(read[3].picturesAgo, 0) << "never later than it was fed";
+}
+
 }  // namespace
 }  // namespace shelltest

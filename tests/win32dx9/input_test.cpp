@@ -239,13 +239,20 @@ struct DummyVideo {
   ~DummyVideo() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
-TEST(SdlInput, PushedEventsBecomeCommandsAndMessages) {
-  DummyVideo dummy;
+// SDL's events through the pump into the queue, read by the input device.
+class SdlInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pump.UsesSdl()) GTEST_SKIP() << "SDL's dummy video driver is not available";
+    ASSERT_TRUE(device.StartUp());
+  }
+  DummyVideo dummy;  // first: the pump starts SDL's video
   Queue queue;
-  platform::input::MessagePump pump(&queue, true);
-  if (!pump.UsesSdl()) GTEST_SKIP() << "SDL's dummy video driver is not available";
-  cl_DX9InputDevice device(&queue);
-  ASSERT_TRUE(device.StartUp());
+  platform::input::MessagePump pump{&queue, true};
+  cl_DX9InputDevice device{&queue};
+};
+
+TEST_F(SdlInput, PushedEventsBecomeCommandsAndMessages) {
 
   auto key = [](SDL_Scancode code, bool down, int repeat = 0) {
     SDL_Event e{};
@@ -286,9 +293,9 @@ TEST(SdlInput, PushedEventsBecomeCommandsAndMessages) {
   key(SDL_SCANCODE_KP_3, true);
   SDL_PushEvent(&wheel);
 
-  ASSERT_TRUE(pump.Peek());
+  ASSERT_TRUE(pump.Peek(1000));
   EXPECT_EQ(pump.Get(), platform::input::Message::Close);
-  EXPECT_FALSE(pump.Peek());
+  EXPECT_FALSE(pump.Peek(1000));
 
   device.Update(0, 0);
   struct st_Expect {
@@ -336,7 +343,7 @@ TEST(SdlInput, PushedEventsBecomeCommandsAndMessages) {
   key(SDL_SCANCODE_Y, false);
   key(SDL_SCANCODE_2, true);
   text("\xC3\xA9");  // é, where a French layout has it
-  pump.Peek();
+  pump.Peek(1000);
   device.Update(0, 0);
   cmds.clear();
   while (device.PopCommand(cmd)) cmds.push_back(cmd);
@@ -345,6 +352,24 @@ TEST(SdlInput, PushedEventsBecomeCommandsAndMessages) {
   EXPECT_EQ(cmds[1].type, cl_DX9InputDevice::KEY_UP);
   EXPECT_EQ(cmds[2].key, '2');
   EXPECT_EQ(cmds[2].GetUnicodeChar(), u'\u00E9');
+}
+
+// SDL stamps an event when it queues it; one queued before a picture was presented but taken in
+// after it belongs to the picture before, on the queue's own clock.
+TEST_F(SdlInput, AnEventQueuedBeforeAPictureIsReadAsMadeOverThePictureBefore) {
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&press);
+  constexpr uint32_t kPresented = 1u << 31;  // the queue's clock, days away from SDL's
+  queue.NextPicture(kPresented);
+  pump.Peek(kPresented);
+  platform::input::DeviceData data[2];
+  ASSERT_EQ(queue.GetMouseData(data, 2), 1u);
+  EXPECT_EQ(data[0].offset, platform::input::mouse::Button0);
+  EXPECT_EQ(data[0].picture, 0u) << "taken for the picture presented before it was taken in";
+  EXPECT_LE(data[0].timeStamp, kPresented);
+  EXPECT_GT(data[0].timeStamp, kPresented / 2) << "SDL's time, not moved onto the queue's clock";
 }
 
 }  // namespace

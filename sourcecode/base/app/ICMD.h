@@ -37,8 +37,10 @@ struct ICMD {
   uint16_t accent = 0;            // pending combining diacritic between GetUnicodeChar calls
   char16_t text = 0;              // with `typed`: the character the layout made of this press
   // Pictures presented since the command's input came: 0 while the last one drawn was on screen;
-  // 1 when it came while the frame after that was being made, so the player saw the one before.
-  uint8_t picturesAgo = 0;
+  // 1 when it came while the frame after that was being made, so the player saw the one before;
+  // more when a busy machine read it later still (the platform matches its time against when
+  // each picture was presented).
+  uint16_t picturesAgo = 0;
 
   // The key code; keypad digits 160..169 give '0'..'9'.
   uint8_t GetKey() const;

@@ -15,7 +15,7 @@ DeviceData* Queue::Append(std::deque<DeviceData>& buffer, uint32_t offset, uint3
   if (buffer.size() >= kBufferSize) return nullptr;
   DeviceData element{offset, data, time, sequence};
   element.x = m_cursorX, element.y = m_cursorY;
-  element.picture = m_pictures;
+  element.picture = PicturesBefore(time);
   buffer.push_back(element);
   return &buffer.back();
 }
@@ -74,9 +74,28 @@ bool Queue::FoldMotion(int dx, int dy, uint32_t time) {
   for (auto it = m_mouse.rbegin(); it != m_mouse.rend() && isMotion(*it); ++it) {
     it->x = m_cursorX, it->y = m_cursorY;
     it->timeStamp = time;
-    it->picture = m_pictures;
+    it->picture = PicturesBefore(time);
   }
   return true;
+}
+
+void Queue::NextPicture(uint32_t time) {
+  ++m_pictures;
+  m_pictureTimes.push_back(time);
+  // The difference of two times survives the clock's wrap.
+  while (time - m_pictureTimes.front() > kPictureTimesMs) m_pictureTimes.pop_front();
+}
+
+uint32_t Queue::PicturesBefore(uint32_t time) const {
+  uint32_t after = 0;
+  if (time != 0)
+    for (auto it = m_pictureTimes.rbegin(); it != m_pictureTimes.rend(); ++it) {
+      // A picture presented in the element's own millisecond came after it: the present takes in
+      // what waits first.
+      if (static_cast<int32_t>(*it - time) < 0) break;
+      ++after;
+    }
+  return m_pictures - after;
 }
 
 void Queue::MouseButton(int button, bool down, uint32_t time) {

@@ -18,7 +18,7 @@ namespace platform::input {
 struct DeviceData {
   uint32_t offset;
   uint32_t data;
-  uint32_t timeStamp;  // milliseconds, as the feeder gave it
+  uint32_t timeStamp;  // milliseconds of the queue's clock (NextPicture) when it came; 0 not known
   uint32_t sequence;   // one counter over both devices
   // Key presses: the character the keyboard layout made of it (0: none). An element with scan
   // code 0 is a character typed without a key of its own (an input method, a composed sequence).
@@ -26,7 +26,8 @@ struct DeviceData {
   // The cursor in client pixels when the element was fed: a press, a drag and a release polled
   // in one frame each keep their own place.
   int32_t x = 0, y = 0;
-  // The pictures presented before the element was fed: the last of them was on screen.
+  // The pictures presented before the element came (by its time stamp, else when it was fed):
+  // the last of them was on screen.
   uint32_t picture = 0;
 };
 
@@ -41,6 +42,9 @@ inline constexpr uint32_t kBufferSize = 128;  // elements kept per device; later
 // filled the rest (a long frame of a moving hand), each further motion is added to the motion
 // elements before it, so that the click that ends the move still finds room.
 inline constexpr uint32_t kPressRoom = 32;
+// How long the times of the pictures presented are kept: as long as an element can wait to be
+// read (ORDER PRESS WAIT: the engine keeps what the pictures showed as long).
+inline constexpr uint32_t kPictureTimesMs = 10000;
 
 class Queue {
  public:
@@ -63,9 +67,11 @@ class Queue {
   // The window gained or lost the foreground: without it nothing can be acquired, events are
   // dropped and every key reads up (the window no longer receives their releases).
   void SetForeground(bool foreground);
-  // A picture is presented now: what is fed from here on came while it showed. The feeder takes
-  // in what waits just before, so that the input of a long frame is told from that of the next.
-  void NextPicture() { ++m_pictures; }
+  // A picture is presented now, at time (the clock the feeders' time stamps follow): what comes
+  // from here on came while it showed. The feeder takes in what waits just before, so that the
+  // input of a long frame is told from that of the next; an element whose time stamp says it came
+  // before a picture, although fed after it (read late), belongs to the picture it came under.
+  void NextPicture(uint32_t time);
   uint32_t GetPictures() const { return m_pictures; }  // presented so far
 
   // ---- reading (the input device's poll)
@@ -86,6 +92,8 @@ class Queue {
   // The new element, or null when it was lost (no foreground, full buffer).
   DeviceData* Append(std::deque<DeviceData>& buffer, uint32_t offset, uint32_t data, uint32_t time);
   static uint32_t Take(std::deque<DeviceData>& buffer, DeviceData* out, uint32_t max);
+  // The pictures presented before time (0: when fed, as far as the kept times tell).
+  uint32_t PicturesBefore(uint32_t time) const;
   // Adds a motion to the motion elements at the mouse buffer's end (none of a button or the
   // wheel after them), which then stand at the cursor; false when there is none of an axis it moves.
   bool FoldMotion(int dx, int dy, uint32_t time);
@@ -97,6 +105,7 @@ class Queue {
   uint8_t m_keys[256] = {};
   uint32_t m_sequence = 0;
   uint32_t m_pictures = 0;
+  std::deque<uint32_t> m_pictureTimes;  // when the last pictures were presented, kPictureTimesMs of them
   int m_cursorX = 0;
   int m_cursorY = 0;
   bool m_foreground = true;

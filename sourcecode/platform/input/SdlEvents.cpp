@@ -105,7 +105,8 @@ uint8_t ScanCodeFromSdl(SDL_Scancode code) {
   return 0;
 }
 
-Message TranslateEvent(const SDL_Event& event, Queue& input) {
+Message TranslateEvent(const SDL_Event& event, Queue& input, uint32_t toQueueClock) {
+  const uint32_t time = event.common.timestamp + toQueueClock;
   switch (event.type) {
     case SDL_QUIT: return Message::Quit;
     case SDL_KEYDOWN:
@@ -113,22 +114,21 @@ Message TranslateEvent(const SDL_Event& event, Queue& input) {
       if (event.key.repeat != 0)
         input.KeyRepeat();
       else
-        input.Key(ScanCodeFromSdl(event.key.keysym.scancode), event.type == SDL_KEYDOWN, event.key.timestamp);
+        input.Key(ScanCodeFromSdl(event.key.keysym.scancode), event.type == SDL_KEYDOWN, time);
       return Message::None;
-    case SDL_TEXTINPUT: input.Text(DecodeUtf8(event.text.text), event.text.timestamp); return Message::None;
+    case SDL_TEXTINPUT: input.Text(DecodeUtf8(event.text.text), time); return Message::None;
     case SDL_MOUSEMOTION:
-      input.MouseMotion(event.motion.xrel, event.motion.yrel, event.motion.x, event.motion.y, event.motion.timestamp);
+      input.MouseMotion(event.motion.xrel, event.motion.yrel, event.motion.x, event.motion.y, time);
       return Message::None;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       input.SetCursor(event.button.x, event.button.y);
-      input.MouseButton(MouseButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN,
-                        event.button.timestamp);
+      input.MouseButton(MouseButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, time);
       return Message::None;
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;
       if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      input.MouseWheel(notches * mouse::kWheelNotch, event.wheel.timestamp);
+      input.MouseWheel(notches * mouse::kWheelNotch, time);
       return Message::None;
     }
     case SDL_WINDOWEVENT:

@@ -17,7 +17,8 @@ uint8_t ScanCodeFromSdl(SDL_Scancode code);
 
 // Feeds a keyboard, mouse or focus event to input and returns the window message the event
 // stands for (None for pure input events and events of no interest). Key repeats are dropped:
-// holding a key gives one press. Text input gives each press the characters it typed.
-Message TranslateEvent(const SDL_Event& event, Queue& input);
+// holding a key gives one press. Text input gives each press the characters it typed. The event's
+// time plus toQueueClock is its time stamp in the queue.
+Message TranslateEvent(const SDL_Event& event, Queue& input, uint32_t toQueueClock);
 
 }  // namespace platform::input

@@ -106,11 +106,14 @@ MessagePump::~MessagePump() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool MessagePump::Peek() {
+bool MessagePump::Peek(uint32_t now) {
   if (m_sdl) {
+    // SDL stamps an event with its own ticks when it queues it.
+    SDL_PumpEvents();
+    const uint32_t toQueueClock = now - SDL_GetTicks();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-      const Message message = TranslateEvent(event, *m_input);
+      const Message message = TranslateEvent(event, *m_input, toQueueClock);
       if (message != Message::None) m_messages.push_back(message);
     }
   }

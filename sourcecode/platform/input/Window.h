@@ -4,6 +4,7 @@
 // rate never holds input back. Without a display the pump runs scripted: only what Post puts in.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -59,8 +60,10 @@ class MessagePump {
   MessagePump& operator=(const MessagePump&) = delete;
 
   // Takes every pending SDL event (input into the queue, window messages behind the waiting
-  // ones); true when a window message waits. Nothing is removed.
-  bool Peek();
+  // ones); true when a window message waits. Nothing is removed. now: the queue's clock (its
+  // pictures' times), onto which SDL's event times are moved, so that an event SDL queued before
+  // a picture was presented keeps to it.
+  bool Peek(uint32_t now);
   // Removes and returns the first waiting window message (None when none waits).
   Message Get();
   // Puts a window message at the end of the queue (tests, scripted runs).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "graphics/mesh/Skeleton.h"
 #include "platform/gpu/Device.h"
 #include "quillane/actor/ActorDesc.h"
+#include "quillane/actor/MovementCtrl.h"
 #include "quillane/app/PlayDriver.h"
 #include "quillane/app/SceneChecks.h"
 #include "quillane/character/Character.h"
@@ -36,6 +38,7 @@
 #include "quillane/menu/RootMenu.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneElements.h"
 #include "quillane/screen/ScreenDraw.h"
 #include "quillane/screen/ScreenLayout.h"
 #include "quillane/session/InventoryTokens.h"
@@ -349,7 +352,9 @@ bool CheckSavegame(const std::string& argument, std::string* why) {
 // ---- stage
 
 // "characters <name>...": exactly these characters, in stage order. "threads <n>": the script
-// threads that run or wait (the story's sequences, dialogues and background walks).
+// threads that run or wait (the story's sequences, dialogues and background walks). "walks
+// <name>", "stands <name>": the character is on its way, or still. "zone <name> <zone>": the
+// character stands in the scene's zone of that name.
 bool CheckStage(const std::string& argument, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::cl_Stage* stage = session ? session->GetStage() : nullptr;
@@ -379,6 +384,30 @@ bool CheckStage(const std::string& argument, std::string* why) {
       list += std::string(" ") + (thread->GetFunctionName() ? thread->GetFunctionName() : "?");
     }
     return Holds(running == expected, std::to_string(running) + " script threads run:" + list, why);
+  }
+  if (what == "walks" || what == "stands") {
+    std::string name;
+    words >> name;
+    const quillane::cl_Character* character = stage->GetCharacter(name.c_str());
+    if (!character) return Holds(false, "no character " + name, why);
+    const bool walks = character->state != quillane::cl_MovementCtrl::STATE_IDLE;
+    return Holds(walks == (what == "walks"), name + (walks ? " walks" : " stands"), why);
+  }
+  if (what == "zone") {
+    std::string name, zone;
+    words >> name >> zone;
+    const quillane::cl_Character* character = stage->GetCharacter(name.c_str());
+    quillane::cl_Scene* scene = stage->GetScene();
+    if (!character || !scene) return Holds(false, "no character " + name + " in a scene", why);
+    std::list<quillane::cl_SceneLocator*> zones;
+    scene->GetLocatorsAt(character->GetPosition().x, character->GetPosition().z, zones);
+    std::string list;
+    bool in = false;
+    for (const quillane::cl_SceneLocator* at : zones) {
+      list += std::string(" ") + at->name.c_str();
+      in = in || zone == at->name.c_str();
+    }
+    return Holds(in, name + " stands in" + (list.empty() ? std::string(" no zone") : list), why);
   }
   return Holds(false, "unknown stage check \"" + argument + "\"", why);
 }

@@ -17,6 +17,8 @@
 //   log TEXT                     the log since the start holds TEXT
 //   stage characters N...        exactly these characters stand on the stage, in this order
 //   stage threads N              N script threads run (the story's sequences and background walks)
+//   stage walks|stands NAME      the character is on its way, or still
+//   stage zone NAME ZONE         the character stands in the scene's zone of that name
 //   picture scene                the last frame is painted (over 2,000 colours) and has no magenta
 //   hotspots labelled|answered   every hotspot of the scene is captioned, or was answered a click
 //   answered LABEL               a click on the hotspot was answered (a line, a game, a transit)

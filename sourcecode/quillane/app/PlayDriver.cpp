@@ -215,8 +215,9 @@ bool FindDragPoint(const std::string& name, float& x, float& y) {
   return false;
 }
 
-// The window point a click on the scene aims at: a hotspot's mean point, a stage character's
-// middle, or where the camera shows a floor point. False, with why, when there is no such thing.
+// The window point a click on the scene aims at: a hotspot's mean point, the point of a stage
+// character's screen box the step names (its middle), or where the camera shows a floor point.
+// False, with why, when there is no such thing.
 bool ScenePoint(const st_PlayStep& step, int* x, int* y, std::string* why) {
   quillane::cl_Session* session = quillane::GetSession();
   quillane::cl_Stage* stage = session ? session->GetStage() : nullptr;
@@ -241,7 +242,8 @@ bool ScenePoint(const st_PlayStep& step, int* x, int* y, std::string* why) {
       return false;
     }
     const base::tRectf r = stage->GetCharacterScreenRect(character);
-    at = base::tVector2<float>((r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f);
+    const float w = r.max.x - r.min.x, h = r.max.y - r.min.y;
+    at = base::tVector2<float>(r.min.x + w * step.aim[0], r.min.y + h * step.aim[1]);
   } else {
     const base::tVector2<float> onScene = scene->WorldToScene(base::tVector3<float>(step.floor[0], 0.0f, step.floor[1]));
     at = scene->SceneToScreen(onScene.x, onScene.y);
@@ -298,8 +300,10 @@ bool cl_PlayDriver::CaptureLog(const char* text) {
 
 void cl_PlayDriver::OnFrame(win32dx9::cl_Platform& platform, base::cl_System& system) {
   ++m_frames;
+  m_inputTime = Now();
+  FeedLateClicks(platform.GetInputQueue());
   // The last step's input has had its frame: the file has passed and the program ends.
-  if (Finished()) {
+  if (Finished() && m_late.empty()) {
     system.SetQuit(true);
     return;
   }
@@ -337,7 +341,6 @@ base::cl_Window* cl_PlayDriver::FindOpenWindow(const std::string& label) { retur
 cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32dx9::cl_Platform& platform,
                                                  std::string* why) {
   platform::input::Queue& input = platform.GetInputQueue();
-  m_inputTime += 10;
   switch (step.kind) {
     case st_PlayStep::WAIT_STATE:
     case st_PlayStep::WAIT_SCENE:
@@ -387,6 +390,13 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
       } else {
         *why = "no window labelled \"" + step.name + "\" is open";
         return en_Outcome::Fail;
+      }
+      if (step.lateMs > 0) {
+        const st_LateClick late{x, y, m_inputTime, m_inputTime + static_cast<uint32_t>(step.lateMs)};
+        m_late.insert(std::upper_bound(m_late.begin(), m_late.end(), late,
+                                       [](const st_LateClick& a, const st_LateClick& b) { return a.due < b.due; }),
+                      late);
+        return en_Outcome::Next;
       }
       Click(input, x, y);
       return en_Outcome::Sent;
@@ -718,12 +728,30 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::DragToken(const st_PlayStep& step, plat
   return en_Outcome::Next;
 }
 
-void cl_PlayDriver::Click(platform::input::Queue& input, int x, int y, int button) {
+void cl_PlayDriver::Click(platform::input::Queue& input, int x, int y, int button, uint32_t time) {
   int cx = 0, cy = 0;
   input.GetCursor(&cx, &cy);
-  input.MouseMotion(x - cx, y - cy, x, y, m_inputTime);
-  input.MouseButton(button, true, m_inputTime + 1);
-  input.MouseButton(button, false, m_inputTime + 2);
+  input.MouseMotion(x - cx, y - cy, x, y, time);
+  input.MouseButton(button, true, time + 1);
+  input.MouseButton(button, false, time + 2);
+}
+
+void cl_PlayDriver::Click(platform::input::Queue& input, int x, int y, int button) {
+  Click(input, x, y, button, m_inputTime);
+}
+
+uint32_t cl_PlayDriver::Now() const {
+  // Read without moving the run's clock on: the frames' lengths stay what the play sets.
+  return m_clock ? m_clock->GetFrameStart() : static_cast<uint32_t>(base::sys::Ticks());
+}
+
+void cl_PlayDriver::FeedLateClicks(platform::input::Queue& input) {
+  // With the time it was made: the game matches it against the picture then on the screen.
+  while (!m_late.empty() && static_cast<int32_t>(m_inputTime - m_late.front().due) >= 0) {
+    const st_LateClick& click = m_late.front();
+    Click(input, click.x, click.y, 0, click.made);
+    m_late.pop_front();
+  }
 }
 
 void cl_PlayDriver::MoveMouse(platform::input::Queue& input, float x, float y) {

@@ -93,8 +93,14 @@ class cl_PlayDriver {
   en_Outcome FacesShot(const st_PlayStep& step, std::string* why);
   // "click game", "move game" and "wait game": the held mini-game's play targets and conditions.
   en_Outcome GameStep(const st_PlayStep& step, platform::input::Queue& input, std::string* why);
-  // A move there, then a press and release of button (0 left, 1 right).
+  // A move there, then a press and release of button (0 left, 1 right), at the step's time or
+  // at the time given.
   void Click(platform::input::Queue& input, int x, int y, int button = 0);
+  void Click(platform::input::Queue& input, int x, int y, int button, uint32_t time);
+  // The time of the frame's input: the frame's start on the run's clock.
+  uint32_t Now() const;
+  // The clicks made earlier that are due to be read in this frame.
+  void FeedLateClicks(platform::input::Queue& input);
   void MoveMouse(platform::input::Queue& input, float x, float y);
   void Fail(const st_PlayStep* step, const std::string& why, base::cl_System* system);
   // "restless": the player's steps run as a file's; a step of them that cannot be done (its
@@ -120,7 +126,13 @@ class cl_PlayDriver {
   size_t m_next = 0;
   int m_waited = 0;  // frames spent in the current wait
   int m_frames = 0;
-  uint32_t m_inputTime = 0;
+  uint32_t m_inputTime = 0;  // the time of this frame's input (Now)
+  // Clicks made over a picture and read later ("late"), in the order they are due.
+  struct st_LateClick {
+    int x, y;
+    uint32_t made, due;
+  };
+  std::deque<st_LateClick> m_late;
   float m_dragX = 0.0f, m_dragY = 0.0f;  // where the dragged token was picked up
   int m_dragFrame = -1;                   // frames since the pick-up; -1 before it
   int m_dragSettled = 0;                  // frames the bar has been shown and still

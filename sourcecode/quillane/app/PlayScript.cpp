@@ -244,23 +244,45 @@ bool ParseLine(const std::string& line, st_PlayStep& step, std::string* why) {
       step.name = RestAfter(line, 2);
       return true;
     }
-    if (w.size() == 3 && (w[1] == "hotspot" || w[1] == "character")) {
-      step.kind = w[1] == "hotspot" ? st_PlayStep::CLICK_HOTSPOT : st_PlayStep::CLICK_CHARACTER;
-      step.name = w[2];
+    // A click into the scene may be read late: "... late <ms>".
+    std::vector<std::string> words = w;
+    bool late = words.size() >= 2 && words[words.size() - 2] == "late";
+    if (late) {
+      late = ReadCount(words.back(), &step.lateMs) && step.lateMs <= kMaxLateMs;
+      words.resize(words.size() - 2);
+      if (!late || (words.size() >= 2 && words[1] != "hotspot" && words[1] != "character" && words[1] != "floor")) {
+        *why = "expected \"click hotspot|character ... late <ms>\" or \"click floor <x> <z> late <ms>\" with 0 to " +
+               std::to_string(kMaxLateMs) + " ms";
+        return false;
+      }
+    }
+    if (words.size() == 3 && (words[1] == "hotspot" || words[1] == "character")) {
+      step.kind = words[1] == "hotspot" ? st_PlayStep::CLICK_HOTSPOT : st_PlayStep::CLICK_CHARACTER;
+      step.name = words[2];
       return true;
     }
-    if (w.size() == 2 && w[1] == "skip") {
+    // A character's box aimed at a point other than its middle: "<fx> <fy>", each 0 to 1.
+    if (words.size() == 5 && words[1] == "character" && ReadCoordinate(words[3], &step.aim[0]) &&
+        ReadCoordinate(words[4], &step.aim[1]) && step.aim[0] >= 0.0f && step.aim[0] <= 1.0f && step.aim[1] >= 0.0f &&
+        step.aim[1] <= 1.0f) {
+      step.kind = st_PlayStep::CLICK_CHARACTER;
+      step.name = words[2];
+      return true;
+    }
+    if (words.size() == 2 && words[1] == "skip") {
       step.kind = st_PlayStep::CLICK_SKIP;
       step.number = kDefaultWaitBudget;
       return true;
     }
-    if (w.size() == 4 && w[1] == "floor" && ReadCoordinate(w[2], &step.floor[0]) && ReadCoordinate(w[3], &step.floor[1])) {
+    if (words.size() == 4 && words[1] == "floor" && ReadCoordinate(words[2], &step.floor[0]) &&
+        ReadCoordinate(words[3], &step.floor[1])) {
       step.kind = st_PlayStep::CLICK_FLOOR;
       return true;
     }
     *why =
-        "expected \"click button <label>\", \"click hotspot|character <name>\", \"click skip\", \"click game "
-        "<target>\" or \"click floor <x> <z>\" (coordinates within 100000)";
+        "expected \"click button <label>\", \"click hotspot <label> [late <ms>]\", \"click character <name> [<fx> "
+        "<fy>] [late <ms>]\" (fractions of its box from 0 to 1), \"click skip\", \"click game <target>\" or \"click "
+        "floor <x> <z> [late <ms>]\" (coordinates within 100000)";
     return false;
   }
   if (verb == "close") {

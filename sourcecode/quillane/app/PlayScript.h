@@ -12,8 +12,13 @@
 //                                Pause, PrintScreen)
 //   click button <label>         a left click in the middle of the window with that label
 //   click hotspot <label>        a left click on the mean point of the scene's hotspot
-//   click character <name>       a left click in the middle of the stage character
+//   click character <name> [<fx> <fy>]   a left click in the middle of the stage character's
+//                                screen box, or at that fraction of its width and height (0 to 1)
 //   click floor <x> <z>          a left click where the scene's camera shows that floor point
+//   click hotspot|character|floor ... late <ms>   the same click, made where the picture on the
+//                                screen shows its target, read only once the play clock has gone
+//                                on by ms (0 to 5000), as a busy machine reads it; the next step
+//                                does not wait for it
 //   click skip                   once the running mini-game shows its skip button (within 300
 //                                frames), a left click in its middle
 //   click game <target>          once the held mini-game (running or fading) shows the target
@@ -85,10 +90,12 @@ struct st_PlayStep {
                          // the restless player's steps
   uint32_t seed = 0;     // the restless player's; a pace's
   float floor[2] = {0.0f, 0.0f};  // a floor click's world x and z
+  float aim[2] = {0.5f, 0.5f};    // a character click's point, as fractions of its screen box
   int point[4] = {0, 0, 0, 0};    // window pixels: a click's or move's x, y; a drag's x0, y0, x1, y1;
                                   // a pace's shortest and longest frame (ms) and sound percent
   std::string attribute;          // expect xml: the attribute
   std::string value;              // expect xml: the value, or "absent"
+  int lateMs = 0;                 // a scene click's: read that long after it was made
   int line = 0;          // in the file, for messages
   std::string text;      // the line as written
 };
@@ -102,6 +109,7 @@ constexpr int kMaxWindowCoordinate = 16384;       // window pixels, from 0
 constexpr int kDefaultDragFrames = 4;
 constexpr int kMaxRestlessSteps = 100000000;
 constexpr int kMinPaceMs = 10, kMaxPaceMs = 10000, kMaxPacePercent = 10000;
+constexpr int kMaxLateMs = 5000;  // well within how long the game keeps what a picture showed (base::kPressWaitMs)
 
 // Reads the steps of a .play text. False on the first bad line, with error set to
 // "<fileName>:<line>: <what is wrong>"; out then holds the steps before it.

@@ -29,6 +29,7 @@ class cl_StepClock : public base::i_Clock {
   void Sleep(unsigned) override {}  // time moves with the frames only
   void NextFrame();                 // the frame loop's hook, once per frame
   uint32_t GetFrame() const { return m_frame.load(); }
+  uint32_t GetFrameStart() const { return m_startMs.load(); }  // read without moving the clock on
 
   // From the next frame on, each frame lasts from minMs to maxMs (within kMinFrameMs ..
   // kMaxFrameMs; drawn from seed) and mixes soundPercent of its length. SetPace(100, 100, 0, 100)

@@ -69,7 +69,7 @@ void cl_Stage::ReleaseSceneData() {
   characters.swap(m_characters);
   m_player = nullptr;
   m_attachmentTargets.clear();
-  for (st_Picks& drawn : m_drawn) drawn = st_Picks();  // they showed the scene that went
+  m_drawn.Clear();  // they showed the scene that went
   for (cl_Character* character : characters) {
     // The queue owns the action; the character's pointer to it must not outlive the scene.
     character->pendingAction = nullptr;
@@ -364,20 +364,10 @@ bool cl_Stage::PickIn(const st_Picks& picks, float x, float y, base::String& nam
   return false;
 }
 
-bool cl_Stage::PickAt(float x, float y, base::String& name, int picturesAgo) const {
-  // A click read a frame late came while the picture before showed: the people walking on since
-  // must not move out from under the pointer it was aimed with. Older than every picture kept
-  // (frames long enough to queue several), the oldest is the nearest to what the player saw.
-  if (picturesAgo > 0) {
-    const uint32_t seen = base::sys::FramesShown() - static_cast<uint32_t>(picturesAgo);
-    const st_Picks* oldest = nullptr;
-    for (const st_Picks& drawn : m_drawn) {
-      if (drawn.picture == 0) continue;
-      if (drawn.picture == seen) return PickIn(drawn, x, y, name);
-      if (!oldest || drawn.picture < oldest->picture) oldest = &drawn;
-    }
-    if (oldest && seen < oldest->picture) return PickIn(*oldest, x, y, name);
-  }
+bool cl_Stage::PickAt(float x, float y, base::String& name, uint32_t picturesAgo) const {
+  // A click read long frames late came while an earlier picture showed: the people walking on
+  // since must not move out from under the pointer it was aimed with.
+  if (const st_Picks* seen = m_drawn.Seen(picturesAgo)) return PickIn(*seen, x, y, name);
   st_Picks now;
   TakePicks(now);
   return PickIn(now, x, y, name);

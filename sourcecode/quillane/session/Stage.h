@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/String.h"
+#include "base/app/PictureRecords.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
 #include "base/TaskScheduler.h"
@@ -73,8 +74,8 @@ class cl_Stage final : public i_StageWorld {
   // decided as the picture is drawn, and a click read while the last picture drawn shows); with
   // picturesAgo above 0 (a click that came while an earlier picture showed, base::ICMD), as that
   // picture showed them, and the interface bar as it covered that picture; older than the
-  // pictures kept, as the oldest kept one. False for nothing.
-  bool PickAt(float x, float y, base::String& name, int picturesAgo = 0) const;
+  // pictures kept (base::tPictureRecords), as the oldest kept one. False for nothing.
+  bool PickAt(float x, float y, base::String& name, uint32_t picturesAgo = 0) const;
   // Where a dropped token lands: what PickAt finds, else the player herself or a hotspot out of
   // use (the drawer emptied), which a click passes by but a drop must still be answered by.
   bool PickDropTarget(float x, float y, base::String& name) const;
@@ -139,7 +140,6 @@ class cl_Stage final : public i_StageWorld {
   // What a picture showed where: the characters a click can pick, in the order they are tried,
   // with their screen rectangles, and the screen-to-scene mapping the hotspots were drawn with.
   struct st_Picks {
-    uint32_t picture = 0;  // base::sys::FramesShown() once the picture was presented; 0 none
     std::vector<std::pair<base::String, base::tRectf>> characters;
     base::tVector2<float> sceneOrigin, scenePerPixel;  // scene point = origin + screen point × per pixel
     float coveredFrom = FLT_MAX;  // the screen row from which a fully shown interface bar covered it
@@ -160,10 +160,8 @@ class cl_Stage final : public i_StageWorld {
   // The timer calls of this stage's characters that wait, by name, with what tells each one's end
   // (kept by the answer to the characters, which asks and changes nothing else).
   mutable std::map<std::string, std::function<bool(float&)>, std::less<>> m_runningTimers;
-  // The last pictures drawn, in turn: a click read a few long frames late still finds the one
-  // it was aimed at.
-  static constexpr uint32_t kPicturesKept = 4;
-  st_Picks m_drawn[kPicturesKept];
+  // The pictures drawn: a click read long frames late still finds the one it was aimed at.
+  base::tPictureRecords<st_Picks> m_drawn;
 };
 
 // Loads the stage's scene while the loading screen runs.

@@ -50,11 +50,7 @@ void cl_Stage::Render(const base::tRectf& screenRect) {
   st_ScenePasses passes;
   passes.blur = m_blur;
   RenderScenePasses(*m_scene, m_characters, screenRect, passes);
-  // The picture is presented once the frame is drawn: the next count of frames shown is its own.
-  const uint32_t picture = base::sys::FramesShown() + 1;
-  st_Picks& drawn = m_drawn[picture % kPicturesKept];
-  TakePicks(drawn);
-  drawn.picture = picture;
+  TakePicks(m_drawn.Drawn());
   if (LodEditMode()) {
     const int level = GetOptionIntValue("Gfx/SceneLOD/");
     base::String text;

@@ -78,7 +78,7 @@ bool cl_Sabotage::Init(base::Variant*, bool) {
   }
   // The first view: the pump panel, a little way in from its left edge.
   m_ScrollX = m_ScrollY = m_ScrollMargin = 0.0f;
-  for (st_Drawn& drawn : m_Drawn) drawn = st_Drawn();
+  m_Drawn.Clear();
   ScrollBy(kFirstScrollX, 0.0f);
   ScrollBy(0.0f, m_QuarterHeight + m_ScrollMargin);
   m_TargetX = m_ScrollX, m_TargetY = m_ScrollY;
@@ -259,10 +259,7 @@ bool cl_Sabotage::HandleInput(base::ICMD& input) {
 }
 
 void cl_Sabotage::ScrollSeen(const base::ICMD& cmd, float& x, float& y) const {
-  if (cmd.picturesAgo == 0) return;  // the last picture drawn shows the scroll as it is
-  const uint32_t seen = base::sys::FramesShown() - cmd.picturesAgo;
-  for (const st_Drawn& drawn : m_Drawn)
-    if (drawn.picture != 0 && drawn.picture == seen) x = drawn.scrollX, y = drawn.scrollY;
+  if (const st_Scroll* seen = m_Drawn.Seen(cmd.picturesAgo)) x = seen->x, y = seen->y;
 }
 
 // ---- drawing
@@ -284,9 +281,7 @@ bool cl_Sabotage::IsQuarterInView(float x, float y, float reachLeft) const {
 }
 
 void cl_Sabotage::Render(float, float) {
-  // The picture is presented once the frame is drawn: the next count of frames shown is its own.
-  const uint32_t picture = base::sys::FramesShown() + 1;
-  m_Drawn[picture % 2] = {picture, m_ScrollX, m_ScrollY};
+  m_Drawn.Drawn() = {m_ScrollX, m_ScrollY};
   FitView();
   const bool scaled = m_View.Begin();
   const float w = m_QuarterWidth, h = m_QuarterHeight, sx = m_ScrollX, sy = m_ScrollY;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/app/PictureRecords.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/screen/ScaledView.h"
 
@@ -131,13 +132,11 @@ class cl_Sabotage : public i_Minigame {
   std::unique_ptr<cl_SabotagePhase2> m_Phase2;
   std::unique_ptr<cl_SabotagePhase3> m_Phase3;
   float m_ScrollX = 0.0f, m_ScrollY = 0.0f;
-  // The scroll of the last two pictures drawn, in turn, by base::sys::FramesShown() once
-  // presented (0: none).
-  struct st_Drawn {
-    uint32_t picture = 0;
-    float scrollX = 0.0f, scrollY = 0.0f;
+  // The scroll of the pictures drawn.
+  struct st_Scroll {
+    float x = 0.0f, y = 0.0f;
   };
-  st_Drawn m_Drawn[2];
+  base::tPictureRecords<st_Scroll> m_Drawn;
   float m_QuarterWidth = 0.0f, m_QuarterHeight = 0.0f;
   float m_MouseX = 0.0f, m_MouseY = 0.0f;
   float m_ScrollMargin = 0.0f;
