@@ -319,7 +319,11 @@ class QueueStandIn : public ::testing::Test {
     Command(base::ICMD::LEFT_DOWN, true);
   }
   void Release() { Command(base::ICMD::CLICK, false); }
-  void DoubleClick() { Command(base::ICMD::DOUBLE_CLICK, false); }
+  // The system hands on the second press right after the double click it makes of it.
+  void DoubleClick() {
+    Command(base::ICMD::DOUBLE_CLICK, false);
+    Command(base::ICMD::LEFT_DOWN, true);
+  }
   void RightClick() { Command(base::ICMD::RIGHT_DOWN, false); }
   std::string Picked() const { return m_clicks->GetPick().c_str(); }
   std::string LastPicked() const { return m_clicks->GetLastPick().c_str(); }

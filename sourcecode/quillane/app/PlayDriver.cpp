@@ -445,6 +445,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
       return SaveOrLoad(step, why) ? en_Outcome::Next : en_Outcome::Fail;
     case st_PlayStep::CLICK_AT:
     case st_PlayStep::RCLICK_AT:
+    case st_PlayStep::DCLICK_AT:
     case st_PlayStep::MOVE:
     case st_PlayStep::DRAG:
     case st_PlayStep::RDRAG:

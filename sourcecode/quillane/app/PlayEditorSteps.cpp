@@ -102,6 +102,13 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunEditorStep(const st_PlayStep& step, 
       input.MouseButton(button, false, m_inputTime + 2);
       return en_Outcome::Sent;
     }
+    case st_PlayStep::DCLICK_AT:
+      PointerTo(input, step.point[0], step.point[1]);
+      for (uint32_t press = 0; press < 2; ++press) {
+        input.MouseButton(kLeftButton, true, m_inputTime + 1 + 2 * press);
+        input.MouseButton(kLeftButton, false, m_inputTime + 2 + 2 * press);
+      }
+      return en_Outcome::Sent;
     case st_PlayStep::MOVE:
       PointerTo(input, step.point[0], step.point[1]);
       return en_Outcome::Sent;

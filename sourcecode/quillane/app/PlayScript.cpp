@@ -76,8 +76,10 @@ en_Parsed ParseEditorStep(const std::vector<std::string>& w, const std::string& 
     *why = text;
     return en_Parsed::Bad;
   };
-  if ((verb == "click" || verb == "rclick") && w.size() >= 2 && w[1] == "at") {
-    step.kind = verb == "click" ? st_PlayStep::CLICK_AT : st_PlayStep::RCLICK_AT;
+  if ((verb == "click" || verb == "rclick" || verb == "dclick") && w.size() >= 2 && w[1] == "at") {
+    step.kind = verb == "click"    ? st_PlayStep::CLICK_AT
+                : verb == "rclick" ? st_PlayStep::RCLICK_AT
+                                   : st_PlayStep::DCLICK_AT;
     if (w.size() != 4 || !ReadPixel(w[2], &step.point[0]) || !ReadPixel(w[3], &step.point[1]))
       return bad("expected \"" + verb + " at <x> <y>\" with pixels from 0 to 16384");
     return en_Parsed::Done;

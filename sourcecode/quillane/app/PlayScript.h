@@ -51,6 +51,7 @@
 // The editors' steps, in window pixels (the input device reports a move's relative motion at
 // twice its pixel distance, kMouseDeltaScale):
 //   click at <x> <y> / rclick at <x> <y>   a left (right) click there
+//   dclick at <x> <y>            a left double click there (two clicks a few milliseconds apart)
 //   move <x> <y>                 the mouse moves there
 //   drag / rdrag <x0> <y0> <x1> <y1> [frames]   the left (right) button pressed at the first
 //                                point, the mouse moved in frames steps (default 4) to the
@@ -80,8 +81,8 @@ struct st_PlayStep {
                  DRAG_TOKEN, EXPECT_TOKEN, SAVE, LOAD, CLICK_HOTSPOT, CLICK_CHARACTER, CLICK_FLOOR, WAIT_MINIGAME,
                  CLICK_SKIP, CLICK_GAME, RCLICK_GAME, MOVE_GAME, WAIT_GAME, WAIT_CHECK, RESTLESS, PACE,
                  // the editors' steps
-                 CLICK_AT, RCLICK_AT, MOVE, DRAG, RDRAG, HOLD, RELEASE, TYPE, CLICK_ENTRY, WAIT_WINDOW, WAIT_GONE,
-                 EXPECT_XML, EXPECT_FILE };
+                 CLICK_AT, RCLICK_AT, DCLICK_AT, MOVE, DRAG, RDRAG, HOLD, RELEASE, TYPE, CLICK_ENTRY, WAIT_WINDOW,
+                 WAIT_GONE, EXPECT_XML, EXPECT_FILE };
   en_Kind kind = WAIT_FRAMES;
   std::string name;      // state, scene, mini-game, key, label, picture, game-state path, check name,
                          // or a mini-game's play target or condition

@@ -1,6 +1,8 @@
 // The click rules against the action queue.
 #include "quillane/session/ClickRules.h"
 
+#include <utility>
+
 #include "base/app/ICMD.h"
 #include "base/system.h"
 #include "quillane/session/GameActionQueue.h"
@@ -8,6 +10,12 @@
 namespace quillane {
 
 cl_ClickRules::st_Taken cl_ClickRules::Take(uint8_t type, bool paused) {
+  // A double click that skipped a cutscene is the skip's whole: its own press, which comes right
+  // after it, and its first press's click, which comes later (before any further press, or not
+  // here at all), also when nothing runs any more.
+  if (std::exchange(m_skipPress, false) && type == base::ICMD::LEFT_DOWN) return {true, false};
+  if (type == base::ICMD::LEFT_DOWN) m_skipClick = false;
+  if (type == base::ICMD::CLICK && std::exchange(m_skipClick, false)) return {true, false};
   // A press is held for its click only while a sequence runs (below); each click ends the hold.
   const bool held = m_pressHeld && type == base::ICMD::CLICK;
   if (type == base::ICMD::LEFT_DOWN || type == base::ICMD::CLICK) m_pressHeld = false;
@@ -19,7 +27,12 @@ cl_ClickRules::st_Taken cl_ClickRules::Take(uint8_t type, bool paused) {
   switch (type) {
     case base::ICMD::DOUBLE_CLICK:
       m_pressHeld = false;  // the pair's click belongs to the skip, or to nothing
-      if (m_queue.CanSkip()) {
+      // A cutscene locks the player out of the skip a sequence allows: it goes as with Escape.
+      if (m_queue.IsInCutscene()) {
+        base::sys::Output("Session: a double click skips the cutscene\n");
+        m_queue.SkipSequence();
+        m_skipPress = m_skipClick = true;
+      } else if (m_queue.CanSkip()) {
         // Said in the log: a skipped sequence shows none of its lines.
         base::sys::Output("Session: a double click skips the running sequence\n");
         m_queue.StartSkip();

@@ -24,11 +24,12 @@ class cl_ClickRules {
   const base::String& GetLastPick() const { return m_lastPick; }  // of the last press that acted on the world
 
   // The queue's turn at a command (a base::ICMD type). While a sequence runs it takes every
-  // command: a double click skips the sequence where it may, a left press skips the action on
-  // show or is held for its click, a click aborts the sequence when it picked something else than
-  // what started it (or the floor) and the sequence may be cancelled, a right press skips or
-  // cancels. consumed: nothing after the queue sees the command. aborted: the click ended the
-  // sequence, or came for a press a sequence held that has ended since; it goes on to the world.
+  // command: a double click skips a cutscene (its press is taken too), or the sequence where it
+  // may, a left press skips the action on show or is held for its click, a click aborts the
+  // sequence when it picked something else than what started it (or the floor) and the sequence
+  // may be cancelled, a right press skips or cancels. consumed: nothing after the queue sees the
+  // command. aborted: the click ended the sequence, or came for a press a sequence held that has
+  // ended since; it goes on to the world.
   struct st_Taken {
     bool consumed = false;
     bool aborted = false;
@@ -50,6 +51,8 @@ class cl_ClickRules {
   // A left press that a running sequence held without effect: its single click decides what it
   // does, also when the sequence has ended before that click arrives.
   bool m_pressHeld = false;
+  // A double click skipped a cutscene: its press, next, and its first press's click act on nothing.
+  bool m_skipPress = false, m_skipClick = false;
 };
 
 }  // namespace quillane
