@@ -132,6 +132,40 @@ TEST_F(DecoderGame, APressAtTheEdgeLeavesWithALoss) {
   EXPECT_EQ(GameStateInt("Missions/Skill"), 0);
 }
 
+// An arrow rides on its knob. A second click aimed where the picture on the screen showed it,
+// made before the first click's turn was shown and read only once the letters have rolled (a busy
+// machine), turns the knob again; at that point once the turned knob shows, a click is no arrow's.
+TEST_F(DecoderGame, AClickOnAKnobsArrowTakesItWhereThePictureOnTheScreenShowedIt) {
+  SmallLevel();
+  cl_DecoderPanel* game = StartDecoder(3);
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_TRUE(StepUntilRested(*game));
+  const int wheel = cl_DecoderPanel::ArrowWheel(0), d = cl_DecoderPanel::ArrowDirection(0);
+  const int size = game->GetCipher().m_Sizes[wheel];
+  const int start = game->GetCipher().m_Offsets[wheel];
+  const float x = game->GetArrow(0).m_Position[0], y = game->GetArrow(0).m_Position[1];
+  auto click = [&](uint32_t picturesAgo) {
+    for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = frametest::Mouse(type, static_cast<int>(x), static_cast<int>(y));
+      cmd.picturesAgo = static_cast<uint16_t>(picturesAgo);
+      Input(cmd);
+    }
+  };
+  const uint32_t beforeTurn = base::sys::FramesShown();
+  click(0);
+  EXPECT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(start + d, size));
+  ASSERT_TRUE(StepUntilRested(*game));
+  ASSERT_FALSE(game->IsSolved());
+  click(base::sys::FramesShown() - beforeTurn);
+  EXPECT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(start + 2 * d, size))
+      << "the arrow where the picture showed it turned nothing";
+  ASSERT_TRUE(StepUntilRested(*game));
+  ASSERT_FALSE(game->IsSolved());
+  click(0);
+  EXPECT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(start + 2 * d, size))
+      << "a click where the turned knob shows no arrow turned it";
+}
+
 // Levels whose letters could never settle or whose wheels cannot hide the message, and a
 // damaged data file: one error line, no game, no result.
 TEST_F(DecoderGame, LevelsThatCannotBePlayedAndADamagedDataFileAreRefused) {

@@ -235,6 +235,7 @@ bool cl_DecoderPanel::Init(base::Variant* mission, bool restart) {
     return false;
   }
   LayOut();
+  m_drawnKnobs.Clear();
   if (gfx::cl_Font* font = gfx::FontExists("decoder")) gfx::SetFont(font);
   m_labelFont = ChooseLabelFont();
   ResetPanicTimer(static_cast<float>(Decoder_Panic_Timeout));
@@ -294,11 +295,15 @@ void cl_DecoderPanel::Update(float dt) {
     if (m_cipher.Roll(line, dt) && m_clatterOn) PlayGameSound("sfx/MG_Decoder_clatter.ogg", "DecoderClatter", 0.5f);
 }
 
+float cl_DecoderPanel::KnobStep(int wheel, float angle) const {
+  return m_cipher.m_Sizes[wheel] * angle / (2.0f * std::numbers::pi_v<float>);
+}
+
 void cl_DecoderPanel::PlaceKnobArrows() {
   for (int i = 0; i < kArrows; ++i) {
     const st_ArrowPlace& place = kArrowPlaces[i];
     if (!place.onKnob) continue;
-    m_arrows[i].SetStep(m_cipher.m_Sizes[place.wheel] * m_knobAngles[place.wheel] / (2.0f * std::numbers::pi_v<float>));
+    m_arrows[i].SetStep(KnobStep(place.wheel, m_knobAngles[place.wheel]));
     m_arrows[i].UpdateRect(0.0f, 0.0f);
   }
 }
@@ -315,9 +320,13 @@ void cl_DecoderPanel::TurnWheel(int wheel, int d) {
   for (st_DecoderLine& line : m_lines) m_cipher.Recompute(line, d > 0);
 }
 
-int cl_DecoderPanel::ArrowAt(float x, float y) const {
-  for (int i = 0; i < kArrows; ++i)
-    if (m_arrows[i].Hits(x, y)) return i;
+int cl_DecoderPanel::ArrowAt(float x, float y, const std::array<float, 3>& knobAngles) const {
+  for (int i = 0; i < kArrows; ++i) {
+    const st_ArrowPlace& place = kArrowPlaces[i];
+    if (place.onKnob ? m_arrows[i].HitsAt(x, y, KnobStep(place.wheel, knobAngles[place.wheel]))
+                     : m_arrows[i].Hits(x, y))
+      return i;
+  }
   return kNoArrow;
 }
 
@@ -328,7 +337,8 @@ bool cl_DecoderPanel::OverSkipButton(float x, float y) const {
 bool cl_DecoderPanel::HandleInput(base::ICMD& cmd) {
   if (HitSkipButton(cmd, 0.0f, m_backgroundOffset, m_Scale) || HandleTutorialInput(cmd)) return true;
   const float x = cmd.mouseX, y = cmd.mouseY;
-  const int arrow = ArrowAt(x, y);
+  const std::array<float, 3>* seen = m_drawnKnobs.Seen(cmd.picturesAgo);
+  const int arrow = ArrowAt(x, y, seen ? *seen : m_knobAngles);
   if (!m_solved) {
     SetGameCursor(arrow != kNoArrow ? "cursor_manipulate" : "gamecursor");
     if (cmd.type == base::ICMD::MOUSE_MOVE) {
@@ -476,6 +486,7 @@ void cl_DecoderPanel::Render(float, float) {
     for (int wheel = 0; wheel < 3; ++wheel)
       m_knob.DrawRotated(m_knobPositions[wheel][0], m_knobPositions[wheel][1], m_knobAngles[wheel], m_Scale);
   for (cl_RotateButton& arrow : m_arrows) arrow.Render(0.0f, 0.0f);
+  m_drawnKnobs.Drawn() = m_knobAngles;
   DrawTutorial();
   DrawSkipButton(0.0f, m_backgroundOffset, m_Scale);
   DrawExitHint(m_edge);  // in the font "tooltip"

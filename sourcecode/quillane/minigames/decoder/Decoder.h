@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "base/app/PictureRecords.h"
 #include "base/math/Vector.h"
 #include "graphics/Texture.h"
 #include "graphics/image/Image.h"
@@ -72,9 +73,12 @@ class cl_DecoderPanel : public i_Minigame {
   void LayOut();
   // A point of the machine picture, as painted, on the screen.
   base::tVector2<float> OnMachine(float x, float y) const;
+  // The step of a knob's arrows for the knob's angle.
+  float KnobStep(int wheel, float angle) const;
   void PlaceKnobArrows();
   void TurnWheel(int wheel, int d);
-  int ArrowAt(float x, float y) const;
+  // The arrow under the point with the knobs at the angles a picture showed them.
+  int ArrowAt(float x, float y, const std::array<float, 3>& knobAngles) const;
   bool OverSkipButton(float x, float y) const;
   void DrawLine(const st_DecoderLine& line, float x, float y);
   // The largest font in which each wheel's label fits between its fixed arrow buttons at the
@@ -84,7 +88,10 @@ class cl_DecoderPanel : public i_Minigame {
 
   st_DecoderLine m_lines[2];
   cl_DecoderCipher m_cipher;
-  float m_knobAngles[3] = {0.0f, 0.0f, 0.0f};
+  std::array<float, 3> m_knobAngles = {0.0f, 0.0f, 0.0f};
+  // The knobs' angles of the pictures drawn: a second click aimed at an arrow on a picture that
+  // did not yet show the first click's turn finds it where the hand saw it.
+  base::tPictureRecords<std::array<float, 3>> m_drawnKnobs;
   float m_machine[2] = {0.0f, 0.0f};  // top-left corner of the machine picture
   float m_time = 0.0f;
   float m_statusAngle = 0.0f;

@@ -17,17 +17,33 @@ void cl_RotateButton::Place(float cx, float cy, float armX, float armY, float ra
   UpdateRect(0.0f, 0.0f);
 }
 
-void cl_RotateButton::UpdateRect(float, float) {
+base::tVector2<float> cl_RotateButton::PositionAt(float step) const {
   // A button without steps (no wheel) keeps its arm unturned.
-  const float angle = m_StepCount != 0.0f ? 2.0f * std::numbers::pi_v<float> * m_Step / m_StepCount : 0.0f;
+  const float angle = m_StepCount != 0.0f ? 2.0f * std::numbers::pi_v<float> * step / m_StepCount : 0.0f;
   const base::tVector2<float> arm = base::RotateVec2(base::tVector2<float>(m_Arm[0], m_Arm[1]), angle);
-  m_Position[0] = m_Center[0] + arm.x;
-  m_Position[1] = m_Center[1] + arm.y;
+  return {m_Center[0] + arm.x, m_Center[1] + arm.y};
 }
 
-bool cl_RotateButton::Hits(float x, float y) const {
-  const float dx = x - m_Position[0], dy = y - m_Position[1];
-  return std::sqrt(dx * dx + dy * dy) < m_Radius;
+void cl_RotateButton::UpdateRect(float, float) {
+  const base::tVector2<float> position = PositionAt(m_Step);
+  m_Position[0] = position.x;
+  m_Position[1] = position.y;
+}
+
+namespace {
+
+bool Within(float x, float y, float cx, float cy, float radius) {
+  const float dx = x - cx, dy = y - cy;
+  return std::sqrt(dx * dx + dy * dy) < radius;
+}
+
+}  // namespace
+
+bool cl_RotateButton::Hits(float x, float y) const { return Within(x, y, m_Position[0], m_Position[1], m_Radius); }
+
+bool cl_RotateButton::HitsAt(float x, float y, float step) const {
+  const base::tVector2<float> position = PositionAt(step);
+  return Within(x, y, position.x, position.y, m_Radius);
 }
 
 }  // namespace quillane

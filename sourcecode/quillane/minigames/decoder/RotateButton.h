@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/gui/GUI.h"
+#include "base/math/Vector.h"
 
 namespace quillane {
 
@@ -20,6 +21,8 @@ class cl_RotateButton : public base::cl_Window {
   void Render(float px, float py) override { UpdateRect(px, py); }
   // Closer to the position than the radius.
   bool Hits(float x, float y) const;
+  // The same with the button turned to step, where an earlier picture showed it.
+  bool HitsAt(float x, float y, float step) const;
 
   float m_Step = 0.0f;
   float m_StepCount = 1.0f;
@@ -27,6 +30,9 @@ class cl_RotateButton : public base::cl_Window {
   float m_Position[2] = {0.0f, 0.0f};
   float m_Center[2] = {0.0f, 0.0f};
   float m_Radius = 0.0f;
+
+ private:
+  base::tVector2<float> PositionAt(float step) const;
 };
 
 }  // namespace quillane
