@@ -109,6 +109,11 @@ TEST_F(DemoTriggers, TheNewGameNamesTooltipsAndCursorPictures) {
   ASSERT_TRUE(quillane::GetTooltipText("shelf", text, 2.5f, elaborate));
   EXPECT_TRUE(elaborate);
   EXPECT_EQ(text, Localized("#demo0_310 The shelf with the harbour ledgers"));
+  // A talk takes nothing but its topics: its way out says how it is taken, not only its name.
+  ASSERT_TRUE(quillane::GetTooltipText("T6_EndChat", text, 0.5f, elaborate));
+  EXPECT_NE(text, Localized("#demo0_106 Goodbye"));
+  ASSERT_TRUE(quillane::GetTooltipText("T6_EndChat", text, 2.5f, elaborate));
+  EXPECT_TRUE(elaborate);
   for (const char* label : {"pick_up", "talk_to", "gamecursor", "cursor_disable"}) {
     base::String file;
     ASSERT_TRUE(quillane::GetCursorImage(label, file)) << label;
