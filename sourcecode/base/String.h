@@ -150,7 +150,14 @@ bool is_whole_number(const char* p, int length);
 // Whether the number text [v, v + length) is what a float of its value prints as ("%g"), so the
 // float alone gives it back as written: "5", "0.25", "-3.5". "007", "10.50", "1.0", "+2",
 // "123456789" (past the float's digits) and "12 " are not: the XML readers keep their text.
+// Decided by the characters; only a text with an exponent is compared with the float's print.
 bool prints_as_float(const char* v, int length, float number);
+// The number of a text read as one, a string value's in a Variant and in the words alike: blanks
+// first, then a sign, decimal digits with at most one '.', an exponent with its digits; what
+// follows is not read ("12px" and " 12" are 12, "3219e" 3219, "1,5" 1). No hexadecimal, "inf" or
+// "nan" ("0x10" is 0). 0.0 for a text that begins with no number.
+double text_number(const char* p, int length);
+int text_integer(const char* p, int length);  // text_number truncated toward zero, saturated
 int ascii_to_integer(const char* p);  // through the double value, truncated; 0 for none
 double ascii_to_real(const char* p);  // 0.0 for none; "1e+006" and "1e+06" both read
 

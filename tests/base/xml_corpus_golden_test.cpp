@@ -43,7 +43,7 @@ void dump_words(const int* w, std::string& out) {
     out += std::to_string(w[1]) + ' ';
     return;
   }
-  if (w[0] == base::SV_STRING) {
+  if (w[0] == base::SV_STRING || w[0] == base::SV_WRITTEN_NUMBER) {
     out += std::string(reinterpret_cast<const char*>(w + 2), static_cast<size_t>(w[1])) + '|';
     for (int i = 0; i < w[1] / 4 + 3; ++i) out += std::to_string(w[i]) + ',';
     return;

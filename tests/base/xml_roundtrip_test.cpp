@@ -206,7 +206,7 @@ TEST(XmlRoundTrip, NumberLikeValuesReadAndWriteBackAsWritten) {
   } values[] = {{"007", true, 7},          {"10.50", true, 10.5},           {"123456789", true, 123456789},
                 {"-0.0", true, 0},         {"1.0", true, 1},                {"+2", true, 2},
                 {"1e3", true, 1000},       {"0.00001", true, 0.00001},      {"9007199254740993", true, 9007199254740992.0},
-                {"3219e", false, 0},       {"12e", false, 0},               {"5", true, 5},
+                {"3219e", false, 3219},    {"12e", false, 12},              {"5", true, 5},
                 {"0.25", true, 0.25},      {"4 ", true, 4}};
   std::string xml = "<a";
   for (size_t i = 0; i < std::size(values); ++i) xml += " v" + std::to_string(i) + "=\"" + values[i].text + "\"";

@@ -27,12 +27,8 @@ int truncate_to_int(float f) {
   return static_cast<int>(f);
 }
 
-// A string node that is one number: the XML reader keeps a number as written where a float would
-// print it otherwise ("007", "123456789"). Its value, or 0 for any other text.
-double string_number(const int* node) {
-  const char* text = reinterpret_cast<const char*>(node + 2);
-  return str::is_whole_number(text, node[1]) ? str::ascii_to_real(text) : 0.0;
-}
+// The characters of a string or written number node.
+const char* node_text(const int* node) { return reinterpret_cast<const char*>(node + 2); }
 
 }  // namespace
 
@@ -42,10 +38,7 @@ int StaticVariantIterator::get_int() const {
   if (!m_node) return 0;
   if (m_node[0] == SV_INT) return m_node[1];
   if (m_node[0] == SV_FLOAT) return truncate_to_int(word_float(m_node[1]));
-  if (m_node[0] == SV_STRING) {
-    const double v = string_number(m_node);
-    return v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(v);
-  }
+  if (is_string()) return str::text_integer(node_text(m_node), m_node[1]);
   return 0;
 }
 
@@ -53,12 +46,12 @@ float StaticVariantIterator::get_float() const {
   if (!m_node) return 0.0f;
   if (m_node[0] == SV_FLOAT) return word_float(m_node[1]);
   if (m_node[0] == SV_INT) return static_cast<float>(m_node[1]);
-  if (m_node[0] == SV_STRING) return static_cast<float>(string_number(m_node));
+  if (is_string()) return static_cast<float>(str::text_number(node_text(m_node), m_node[1]));
   return 0.0f;
 }
 
 const char* StaticVariantIterator::get_string() const {
-  if (is_string()) return reinterpret_cast<const char*>(m_node + 2);
+  if (is_string()) return node_text(m_node);
   return kNotAString;
 }
 
@@ -74,7 +67,8 @@ int StaticVariantIterator::size() const {
     case SV_NIL: return 1;
     case SV_INT:
     case SV_FLOAT: return 2;
-    case SV_STRING: return m_node[1] / 4 + 3;
+    case SV_STRING:
+    case SV_WRITTEN_NUMBER: return m_node[1] / 4 + 3;
     case SV_ELEMENT: return m_node[1];
     default: return 0;
   }
@@ -315,13 +309,17 @@ struct Checker {
       case SV_FLOAT:
         size = 2;
         return pos + 2 <= end || fail(pos, "number node cut short");
-      case SV_STRING: {
+      case SV_STRING:
+      case SV_WRITTEN_NUMBER: {
         if (pos + 2 > end) return fail(pos, "string node cut short");
         const int length = w[pos + 1];
         if (length < 0) return fail(pos + 1, "negative string length");
         size = length / 4 + 3;
         if (pos + size > end) return fail(pos + 1, "string runs past the end of its parent");
-        if (reinterpret_cast<const char*>(w + pos + 2)[length] != 0) return fail(pos, "string not terminated");
+        const char* text = reinterpret_cast<const char*>(w + pos + 2);
+        if (text[length] != 0) return fail(pos, "string not terminated");
+        if (w[pos] == SV_WRITTEN_NUMBER && !str::is_whole_number(text, length))
+          return fail(pos, "written number that is no number");
         return true;
       }
       case SV_ELEMENT:

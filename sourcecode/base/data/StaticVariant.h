@@ -11,6 +11,11 @@
 //   3 string   [3, L, characters, NUL, padding]           L/4 + 3 words
 //   4 element  [4, size, label, A, attr-table offset, K, child-table offset,
 //               A x (name word, value node), K child nodes, A attr-table words, K child-table words]
+//   5 written  [5, L, characters, NUL, padding]           L/4 + 3 words
+// A written number is a number kept as its text ("007", "10.50": the XML reader's, a float would
+// print them otherwise; dt_written_number in a Variant): laid out as a string, a string to the
+// iterator's text reads and its number to the number reads, as a string is. Kinds 0 to 4 alone
+// expand as they always did, so a string stays a string in every record, old ones included.
 // Table entries are offsets from the element's first word (of the name word / the child).
 #pragma once
 
@@ -25,7 +30,7 @@ class File;
 // refused with a log line instead of running the stack out.
 constexpr int kMaxTreeDepth = 256;
 
-enum en_StaticKind { SV_NIL = 0, SV_INT = 1, SV_FLOAT = 2, SV_STRING = 3, SV_ELEMENT = 4 };
+enum en_StaticKind { SV_NIL = 0, SV_INT = 1, SV_FLOAT = 2, SV_STRING = 3, SV_ELEMENT = 4, SV_WRITTEN_NUMBER = 5 };
 
 class StaticVariantIterator {
  public:
@@ -38,14 +43,16 @@ class StaticVariantIterator {
   bool is_nil() const { return !m_node || m_node[0] == SV_NIL; }
   bool is_int() const { return m_node && m_node[0] == SV_INT; }
   bool is_float() const { return m_node && m_node[0] == SV_FLOAT; }
-  bool is_string() const { return m_node && m_node[0] == SV_STRING; }
+  // A string or a written number: characters to read.
+  bool is_string() const { return m_node && (m_node[0] == SV_STRING || m_node[0] == SV_WRITTEN_NUMBER); }
   bool is_element() const { return m_node && m_node[0] == SV_ELEMENT; }
+  bool is_written_number() const { return m_node && m_node[0] == SV_WRITTEN_NUMBER; }
 
-  // int; float truncated toward zero; a string that is one number (the XML reader keeps "007" and
-  // "123456789" as written) its value; else 0.
+  // int; float truncated toward zero; a string's or written number's number as a Variant's
+  // string reads it (str::text_integer: "007" 7, " 12" 12, "abc" 0); else 0.
   int get_int() const;
-  float get_float() const;  // float; int converted; a string that is one number its value; else 0.0
-  // A string's characters; any other kind gives the text "error: not a string".
+  float get_float() const;  // float; int converted; a text's number (str::text_number); else 0.0
+  // The characters of a string or written number; any other kind gives "error: not a string".
   const char* get_string() const;
   int get_string_length() const;  // a string's L; 0 for other kinds
   const unsigned char* get_label() const;  // an element's label vocable; null otherwise
@@ -53,7 +60,8 @@ class StaticVariantIterator {
   int& label_word() { return m_node[2]; }
   int& attribute_label_word(int i);
 
-  // Node size in words: nil 1, int and float 2, string L/4 + 3, element word 1, else 0.
+  // Node size in words: nil 1, int and float 2, string and written number L/4 + 3, element
+  // word 1, else 0.
   int size() const;
 
   int get_element_cnt() const;  // children of an element; 0 for other kinds
@@ -79,8 +87,9 @@ class StaticVariantIterator {
   bool get_attribute_string(const unsigned char* name, tString<BaseString>& out) const;
   bool get_attribute_string(const char* name, tString<BaseString>& out) const;
 
-  // Expands the node into target: nil (or a null iterator) gives void, elements keep label,
-  // attributes (find-or-add by name) and children in order.
+  // Expands the node into target: nil (or a null iterator) gives void, a string a string, a
+  // written number a dt_written_number, elements keep label, attributes (find-or-add by name) and
+  // children in order.
   void copy_to(Variant& target) const;
 
   // Adds every name of the sub-tree (labels, then attribute names, depth first) to a set of
@@ -121,8 +130,8 @@ class StaticVariant : public StaticVariantIterator {
   ~StaticVariant();
 
   // Builds the words from a Variant tree. Void, pointer and non-element arrays become nil;
-  // booleans ints; doubles floats. A tree nested deeper than kMaxTreeDepth is refused (logged)
-  // and leaves this empty.
+  // booleans ints; doubles floats; a number kept as written (dt_written_number) a written
+  // number. A tree nested deeper than kMaxTreeDepth is refused (logged) and leaves this empty.
   StaticVariant& operator=(const Variant& v);
   // Copies the node under it (which may lie in this block); a null iterator gives empty.
   StaticVariant& operator=(const StaticVariantIterator& it);

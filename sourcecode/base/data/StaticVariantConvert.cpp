@@ -14,14 +14,14 @@ namespace base {
 
 namespace {
 
-// A value stored as a string node: strings, and numbers read with their text, which the word
-// reader keeps so too ("007").
-bool as_text(const Variant& v) {
-  return v.is_string() || dynamic_cast<const dt_written_number*>(v.get_datatype()) != nullptr;
-}
+// A number kept as written ("007"): a written-number node, which expands to one again.
+bool is_written_number(const Variant& v) { return dynamic_cast<const dt_written_number*>(v.get_datatype()) != nullptr; }
 
-// Words of a value stored as an atom: strings up to their first NUL, ints (and booleans),
-// floats and doubles (narrowed); everything else is nil.
+// Values stored as characters: strings and written numbers.
+bool as_text(const Variant& v) { return v.is_string() || is_written_number(v); }
+
+// Words of a value stored as an atom: strings and written numbers up to their first NUL, ints
+// (and booleans), floats and doubles (narrowed); everything else is nil.
 long long atom_size(const Variant& v) {
   if (as_text(v)) return 3 + str::len(v.get_string()) / 4;
   if (v.is_int() || v.is_float() || v.is_double()) return 2;
@@ -53,7 +53,7 @@ class Builder {
       const char* s = v.get_string();
       const int length = str::len(s);
       const int words = length / 4 + 1;
-      w[0] = SV_STRING;
+      w[0] = is_written_number(v) ? SV_WRITTEN_NUMBER : SV_STRING;
       w[1] = length;
       w[1 + words] = 0;  // terminator and padding
       if (length) std::memcpy(w + 2, s, static_cast<size_t>(length));
@@ -77,7 +77,8 @@ class Builder {
     switch (w[0]) {
       case SV_INT:
       case SV_FLOAT: return 2;
-      case SV_STRING: return w[1] / 4 + 3;
+      case SV_STRING:
+      case SV_WRITTEN_NUMBER: return w[1] / 4 + 3;
       case SV_ELEMENT: return w[1];
       default: return 1;
     }
@@ -124,8 +125,7 @@ class Builder {
   int m_used = 0;
 };
 
-// isValue: node is an attribute's value (a text child stays a string whatever it holds).
-void expand(const int* node, Variant& target, int depth, bool isValue = false) {
+void expand(const int* node, Variant& target, int depth) {
   if (!node) {
     target.set_nil();
     return;
@@ -138,16 +138,10 @@ void expand(const int* node, Variant& target, int depth, bool isValue = false) {
       target.set_float(f);
       return;
     }
-    case SV_STRING: {
-      // A value the word reader kept as written for its number comes back as the Variant reader
-      // reads it.
+    case SV_STRING: target.set_string(reinterpret_cast<const char*>(node + 2), node[1]); return;
+    case SV_WRITTEN_NUMBER: {
       const char* text = reinterpret_cast<const char*>(node + 2);
-      const bool number = isValue && str::is_whole_number(text, node[1]);
-      const double value = number ? str::ascii_to_real(text) : 0.0;
-      if (number && !str::prints_as_float(text, node[1], static_cast<float>(value)))
-        target.set_datatype(new dt_written_number(text, node[1], value));
-      else
-        target.set_string(text, node[1]);
+      target.set_datatype(new dt_written_number(text, node[1], str::text_number(text, node[1])));
       return;
     }
     case SV_ELEMENT: break;
@@ -164,8 +158,7 @@ void expand(const int* node, Variant& target, int depth, bool isValue = false) {
   for (int i = 0; i < node[3]; ++i) {
     const int at = attributes[i];
     const unsigned char* name = vocable::from_id(static_cast<unsigned>(node[at]));
-    expand(node + at + 1, *index.find_or_add(reinterpret_cast<const char*>(name), vocable::length_of(name)),
-           depth + 1, true);
+    expand(node + at + 1, *index.find_or_add(reinterpret_cast<const char*>(name), vocable::length_of(name)), depth + 1);
   }
   const int* children = node + node[6];
   e->m_children.reserve(static_cast<size_t>(node[5]));

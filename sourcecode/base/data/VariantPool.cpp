@@ -199,11 +199,15 @@ void cl_NodeText::set(const char* p, int n) {
   }
   const auto length = static_cast<std::size_t>(n);
   if (is_inline(n)) {
-    // p may point into this text: moved before the old block goes.
-    char text[kInline];
-    std::memcpy(text, p, length);
-    free_text();
-    std::memcpy(m_bytes, text, length);
+    if (is_inline(m_length)) {
+      std::memmove(m_bytes, p, length);  // p may point into this text
+    } else {
+      // p may point into the old block: moved before it goes.
+      char text[kInline];
+      std::memcpy(text, p, length);
+      free_text();
+      std::memcpy(m_bytes, text, length);
+    }
     m_bytes[length] = 0;
   } else {
     auto* text = static_cast<char*>(allocate(length + 1));

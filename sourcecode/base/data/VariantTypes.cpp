@@ -191,28 +191,9 @@ void dt_string::print_to(tString<BaseString>& out) const {
 }
 Variant::datatype* dt_string::number_to_text() { return this; }
 
-// The decimal integer at the start: leading blanks, one sign, digits; saturated to the int range.
-int dt_string::get_int() const {
-  const char* p = m_value.get_buffer();
-  if (!p) return 0;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    v = v * 10 + (*p - '0');
-    if (v > 2147483648LL) v = 2147483648LL;  // enough to saturate either sign
-  }
-  if (negative) v = -v;
-  if (v > 2147483647LL) return 2147483647;
-  return static_cast<int>(v);
-}
-
-double dt_string::get_double() const {
-  const char* p = m_value.get_buffer();
-  return p ? std::strtod(p, nullptr) : 0.0;
-}
-
+// The number rule of the words' strings too (str::text_number).
+int dt_string::get_int() const { return str::text_integer(m_value.get_buffer(), m_value.size()); }
+double dt_string::get_double() const { return str::text_number(m_value.get_buffer(), m_value.size()); }
 float dt_string::get_float() const { return static_cast<float>(get_double()); }
 
 Variant::datatype* dt_string::text_to_number() {

@@ -160,8 +160,9 @@ constexpr uint32_t kHashStart = 0x811c9dc5u;
 
 // name -> NameStartChar NameChar*
 // The end of the name at p (p itself when none starts there), its hash in hash. ASCII names, the
-// usual ones, take one table look-up a character.
-inline const char* name_end(const char* p, uint32_t& hash) {
+// usual ones, take one table look-up a character. Inlined by force: the readers' element loops
+// grow past what the compiler inlines by itself, and a call for every name costs them more.
+[[gnu::always_inline]] inline const char* name_end(const char* p, uint32_t& hash) {
   uint32_t h = kHashStart;
   const char* q = p;
   if (has_class(*q, CC_NAME_START)) {

@@ -75,14 +75,14 @@ struct st_CheckNode {
     const std::string_view attribute(a.name, static_cast<size_t>(a.nameLength));
     const st_NumberRule* rule = find_rule(check.rules, name, parent, attribute);
     if (!rule) return true;
-    float number = 0.0f;
+    double number = 0.0;
     bool isNumber = xml_scan::attribute_number(a, number);
     if (!isNumber && !a.plain) {
       std::string value(static_cast<size_t>(a.valueLength) + 1, '\0');
       value.resize(static_cast<size_t>(xml_scan::decode_value(a.value, a.valueLength, value.data())));
       isNumber = xml_scan::number_value(value.c_str(), static_cast<int>(value.size()), number);
     }
-    if (isNumber && holds(*rule, number)) return true;
+    if (isNumber && holds(*rule, static_cast<float>(number))) return true;
     int line, column;
     xml_scan::locate(check.text, a.name, line, column);
     const std::string where = "line " + std::to_string(line) + ": attribute \"" + std::string(attribute) +
@@ -125,8 +125,8 @@ std::string check_tree(const Variant& node, const Variant* parent, tNumberRules 
     } else {
       const char* text = value.get_string() ? value.get_string() : "";
       const int length = static_cast<int>(std::strlen(text));
-      float read = 0.0f;
-      if (xml_scan::number_value(text, length, read)) number = read;
+      double read = 0.0;
+      if (xml_scan::number_value(text, length, read)) number = static_cast<float>(read);
       shown = quoted(text, length);
     }
     if (holds(*rule, number)) continue;

@@ -56,11 +56,16 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // before the closing quote, converted while the quote is searched; v is the value's first
 // character. Returns the closing quote, or null for any other value, which the caller then scans
 // and converts the general way (number_value, which gives these values the same result).
-inline const char* quoted_number(const char* v, char quote, float& out) {
+// asWritten: whether a float prints the value as written, decided on the way as
+// str::prints_as_float decides it from the text: no '+', no leading zero, no '.' without digits
+// after it nor a fraction ending in 0, at most six significant digits and three zeros after "0.".
+// Inlined by force into every attribute's scan, as name_end is.
+[[gnu::always_inline]] inline const char* quoted_number(const char* v, char quote, double& out, bool& asWritten) {
   const char* q = v;
   if (!(str::is_digit(*q) || *q == '+' || *q == '-')) return nullptr;  // ".5" is text
   bool negative = false;
   if (*q == '+' || *q == '-') negative = *q++ == '-';
+  const char first = *q;
   unsigned long long mantissa = 0;
   int digits = 0;
   int fraction = 0;
@@ -71,7 +76,12 @@ inline const char* quoted_number(const char* v, char quote, float& out) {
   if (*q != quote || digits == 0 || digits > 15) return nullptr;
   double value = static_cast<double>(mantissa);
   if (fraction) value /= kPowersOfTen[fraction];
-  out = static_cast<float>(negative ? -value : value);
+  out = negative ? -value : value;
+  const char last = q[-1];
+  const int integerDigits = digits - fraction;
+  asWritten = mantissa < 1000000 && *v != '+' && (fraction ? last != '0' : last != '.') &&
+              (first == '0' ? integerDigits == 1 && (fraction <= 4 || mantissa >= kPowersOfTen[fraction - 4])
+                            : integerDigits > 0);
   return q;
 }
 
@@ -91,7 +101,8 @@ struct st_Attribute {
   int valueLength;
   bool plain;        // no reference, tab, LF or CR in it: the value reads as written
   bool numberKnown;  // number holds the value's conversion (else ask number_value)
-  float number;
+  bool numberAsWritten;  // with numberKnown: a float prints the number as written
+  double number;
 };
 
 // The end of the value that opens at v (the closing quote), or null (e says why).
@@ -140,7 +151,7 @@ inline bool scan_attribute(const char*& p, const char* tag, st_Attribute& a, st_
   const char quote = *open;
   if (quote != '"' && quote != '\'') return fail(e, open, "attribute value without opening quote");
   a.plain = true;
-  const char* close = quoted_number(open + 1, quote, a.number);
+  const char* close = quoted_number(open + 1, quote, a.number, a.numberAsWritten);
   a.numberKnown = close != nullptr;
   if (!close && !(close = scan_value(open + 1, quote, a.plain, e))) return false;
   a.name = p;
@@ -365,16 +376,16 @@ inline bool rest_blank(const char* p, const char* end) {
   return true;
 }
 
-inline bool number_value_slow(const char* v, int length, float& out) {
+inline bool number_value_slow(const char* v, int length, double& out) {
   if (!str::is_whole_number(v, length)) return false;
-  out = static_cast<float>(str::ascii_to_real(v));
+  out = str::ascii_to_real(v);
   return true;
 }
 
 // Plain decimals ([+-]digits[.digits], at most 15 digits) are converted here: the digits form an
 // exact double and so does the power of ten, so one division gives the correctly rounded double,
 // the same value the text-to-double conversion gives. Everything else takes the general path.
-inline bool number_value(const char* v, int length, float& out) {
+inline bool number_value(const char* v, int length, double& out) {
   const char* q = v;
   const char* end = v + length;
   if (length == 0 || !(str::is_digit(*q) || *q == '+' || *q == '-')) return false;  // ".5" is text
@@ -400,18 +411,41 @@ inline bool number_value(const char* v, int length, float& out) {
   if (!rest_blank(q, end)) return false;
   double value = static_cast<double>(mantissa);
   if (fraction) value /= kPowersOfTen[fraction];
-  out = static_cast<float>(negative ? -value : value);
+  out = negative ? -value : value;
   return true;
 }
 
 // The number an attribute's value reads as, if it does: the value as written when plain, else
 // as decoded into buffer (where the value's text then is).
-inline bool attribute_number(const st_Attribute& a, float& out) {
+inline bool attribute_number(const st_Attribute& a, double& out) {
   if (a.numberKnown) {
     out = a.number;
     return true;
   }
   return a.plain && number_value(a.value, a.valueLength, out);
+}
+
+// ---- a value's type: the one rule of both readers
+
+// TYPE_FLOAT: wholly a number that a float prints as written ("5", "0.25"); TYPE_WRITTEN_NUMBER:
+// wholly one that a float prints otherwise ("007", "10.50", "123456789", "7 "), kept as its text
+// with its value in double precision; TYPE_TEXT: anything else ("12e", " 7", ".5").
+enum en_ValueType { TYPE_TEXT, TYPE_FLOAT, TYPE_WRITTEN_NUMBER };
+
+// The type of the value text [v, v + length) as read; number its value when it is a number.
+inline en_ValueType value_type(const char* v, int length, double& number) {
+  if (!number_value(v, length, number)) return TYPE_TEXT;
+  return str::prints_as_float(v, length, static_cast<float>(number)) ? TYPE_FLOAT : TYPE_WRITTEN_NUMBER;
+}
+
+// The type of an attribute's value as written, its number known from the scan where it is a
+// plain decimal; TYPE_TEXT for a value that is not plain too, which is typed once decoded.
+inline en_ValueType attribute_type(const st_Attribute& a, double& number) {
+  if (a.numberKnown) {
+    number = a.number;
+    return a.numberAsWritten ? TYPE_FLOAT : TYPE_WRITTEN_NUMBER;
+  }
+  return a.plain ? value_type(a.value, a.valueLength, number) : TYPE_TEXT;
 }
 
 // ---- the document around the root

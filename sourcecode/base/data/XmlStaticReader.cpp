@@ -35,31 +35,45 @@ class cl_WordParser {
   const st_Error& error() const { return m_error; }
 
  private:
-  bool room(int n, const char* at) {
-    if (m_used + n <= m_capacity) return true;
-    if (!m_owner) return fail(m_error, at, "word block too small");
-    const long long want = static_cast<long long>(m_used) + n + m_capacity + 64;
-    if (want > 0x1fffffff || !m_owner->grow(static_cast<int>(want))) return fail(m_error, at, "tree too large");
-    m_words = m_owner->get_words();
-    m_capacity = m_owner->get_capacity();
-    return true;
-  }
+  // Room for n more words (the block grown when it has an owner), or false (m_error says why).
+  bool room(int n, const char* at) { return m_used + n <= m_capacity || grow(n, at); }
+  bool grow(int n, const char* at);
 
   // string node -> [3, L, characters, NUL, zero padding]
   // The text or value [p, p + length) as read (through decode unless null); false when the words
-  // do not fit.
+  // do not fit. A written number is laid out the same with its own kind.
   bool string_node(const char* p, int length, int (*decode)(const char*, int, char*)) {
     if (!room(3 + length / 4, p)) return false;
     int* w = m_words + m_used;
     char* chars = reinterpret_cast<char*>(w + 2);
-    if (decode)
+    int words = length / 4 + 1;
+    if (decode) {
       length = decode(p, length, chars);
-    else std::memcpy(chars, p, static_cast<size_t>(length));
-    const int words = length / 4 + 1;
-    std::memset(chars + length, 0, static_cast<size_t>(words * 4 - length));
+      words = length / 4 + 1;
+      std::memset(chars + length, 0, static_cast<size_t>(words * 4 - length));
+    } else {
+      w[1 + words] = 0;  // the terminator and padding, then the characters
+      std::memcpy(chars, p, static_cast<size_t>(length));
+    }
     w[0] = SV_STRING;
     w[1] = length;
     m_used += 2 + words;
+    return true;
+  }
+
+  // The node of an attribute's value that is no float as written: a written number, or text,
+  // which once decoded may still be a number ("&#53;").
+  bool value_node(const xml_scan::st_Attribute& a, xml_scan::en_ValueType type) {
+    const int at = m_used;
+    if (!string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
+    double number;
+    if (type == xml_scan::TYPE_TEXT && !a.plain)
+      type = xml_scan::value_type(reinterpret_cast<const char*>(m_words + at + 2), m_words[at + 1], number);
+    if (type == xml_scan::TYPE_FLOAT) {
+      m_used = at;
+      return float_node(static_cast<float>(number), a.value);
+    }
+    if (type == xml_scan::TYPE_WRITTEN_NUMBER) m_words[at] = SV_WRITTEN_NUMBER;
     return true;
   }
 
@@ -101,6 +115,15 @@ class cl_WordParser {
   long long m_nodesLeft;
 };
 
+bool cl_WordParser::grow(int n, const char* at) {
+  if (!m_owner) return fail(m_error, at, "word block too small");
+  const long long want = static_cast<long long>(m_used) + n + m_capacity + 64;
+  if (want > 0x1fffffff || !m_owner->grow(static_cast<int>(want))) return fail(m_error, at, "tree too large");
+  m_words = m_owner->get_words();
+  m_capacity = m_owner->get_capacity();
+  return true;
+}
+
 bool cl_WordParser::element(const char*& p, int depth) {
   // The reader of one element: where its node starts, and the offsets of its attributes and
   // children on the parser's stack from mark on, so the tables are written without reading the
@@ -132,21 +155,11 @@ bool cl_WordParser::element(const char*& p, int depth) {
       parser.m_words[parser.m_used++] = static_cast<int>(id);
       ++attributes;
       // A number a float prints as written is a float node; any other ("007", "10.50",
-      // "123456789") stays the text it was written as, which the iterator reads as its number.
-      float number;
-      if (xml_scan::attribute_number(a, number) && str::prints_as_float(a.value, a.valueLength, number))
-        return parser.float_node(number, a.value);
-      const int at = parser.m_used;
-      if (!parser.string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
-      // The same for a value that reads as a number once decoded ("&#53;").
-      const char* decoded = reinterpret_cast<const char*>(parser.m_words + at + 2);
-      const int length = parser.m_words[at + 1];
-      if (!a.plain && xml_scan::number_value(decoded, length, number) &&
-          str::prints_as_float(decoded, length, number)) {
-        parser.m_used = at;
-        return parser.float_node(number, a.value);
-      }
-      return true;
+      // "123456789") a written number, its text as written.
+      double number;
+      const xml_scan::en_ValueType type = xml_scan::attribute_type(a, number);
+      if (type == xml_scan::TYPE_FLOAT) return parser.float_node(static_cast<float>(number), a.value);
+      return parser.value_node(a, type);
     }
     bool child(const char*& p, int depth) {
       parser.m_offsets.push_back(parser.m_used - base);

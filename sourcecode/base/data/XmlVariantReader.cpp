@@ -37,29 +37,21 @@ class cl_VariantParser {
     return length;
   }
   void set_value(Variant& v, const xml_scan::st_Attribute& a) {
-    float number;
-    if (xml_scan::attribute_number(a, number)) {
-      set_number(v, a.value, a.valueLength, number);
-      return;
-    }
+    double number;
     const char* p = a.value;
     int length = a.valueLength;
-    if (!a.plain) {
+    xml_scan::en_ValueType type = xml_scan::attribute_type(a, number);
+    if (type == xml_scan::TYPE_TEXT && !a.plain) {
       length = decoded(p, length, xml_scan::decode_value);
       p = m_buffer.data();
-      if (xml_scan::number_value(p, length, number)) {
-        set_number(v, p, length, number);
-        return;
-      }
+      type = xml_scan::value_type(p, length, number);
     }
-    v.set_string(p, length);
-  }
-  // A float where it prints as written, else the number with its text (dt_written_number).
-  static void set_number(Variant& v, const char* text, int length, float number) {
-    if (str::prints_as_float(text, length, number))
-      v.set_float(number);
+    if (type == xml_scan::TYPE_FLOAT)
+      v.set_float(static_cast<float>(number));
+    else if (type == xml_scan::TYPE_WRITTEN_NUMBER)
+      v.set_datatype(new dt_written_number(p, length, number));
     else
-      v.set_datatype(new dt_written_number(text, length, str::ascii_to_real(text)));
+      v.set_string(p, length);
   }
 
   st_Error m_error;

@@ -169,54 +169,105 @@ bool is_whole_number(const char* p, int length) {
 }
 
 bool prints_as_float(const char* v, int length, float number) {
-  // The usual values are decided without formatting: -?(0|[1-9]digits), then '.' and digits whose
-  // last is not 0, six significant digits at most, at most three zeros after "0." (0.0001 is
-  // printed so, 0.00001 as 1e-05).
-  const char* q = v;
+  // Decided by the characters: a decimal of at most six significant digits comes back from a
+  // float unchanged (FLT_DIG), and "%g" prints a value from 0.0001 to 999999 as such a decimal:
+  // -?(0|[1-9]digits), a fraction only with its last digit not 0, at most six digits from the
+  // first that is not 0 on (0 alone counts none), at most three zeros after "0." (0.00001 is
+  // printed 1e-05). A text with more digits would have to end in zeros, which "%g" leaves out.
   const char* end = v + length;
+  const char* q = v;
   if (q < end && *q == '-') ++q;
   const char* integer = q;
-  while (q < end && str::is_digit(*q)) ++q;
+  while (q < end && is_digit(*q)) ++q;
   const long integerDigits = q - integer;
-  const bool zero = integerDigits == 1 && *integer == '0';
-  if (integerDigits >= 1 && (zero || *integer != '0')) {
-    if (q == end && integerDigits <= 6) return true;
-    if (q + 1 < end && *q == '.' && end[-1] != '0') {
-      const char* fraction = ++q;
-      while (q < end && str::is_digit(*q)) ++q;
-      const char* firstSignificant = fraction;
-      while (zero && firstSignificant < end && *firstSignificant == '0') ++firstSignificant;
-      const long significant = (zero ? 0 : integerDigits) + (end - firstSignificant);
-      if (q == end && significant <= 6 && firstSignificant - fraction <= 3) return true;
-    }
+  const char* fraction = nullptr;  // after a '.'
+  if (q < end && *q == '.') {
+    fraction = ++q;
+    while (q < end && is_digit(*q)) ++q;
   }
-  char printed[32];
-  const int n = std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
-  return n == length && std::memcmp(printed, v, static_cast<size_t>(n)) == 0;
+  if (q < end) {
+    // Only a text with an exponent (rare in data) is compared with the float's print.
+    if (*q != 'e' && *q != 'E') return false;
+    char printed[32];
+    const int n = std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
+    return n == length && std::memcmp(printed, v, static_cast<size_t>(n)) == 0;
+  }
+  if (integerDigits == 0 || (integerDigits > 1 && *integer == '0')) return false;
+  const bool zero = *integer == '0';
+  long significant = zero ? 0 : integerDigits;
+  if (fraction) {
+    if (fraction == end || end[-1] == '0') return false;
+    const char* first = fraction;
+    if (zero) {
+      while (*first == '0') ++first;  // the fraction's last digit is not 0
+      if (first - fraction > 3) return false;
+    }
+    significant += end - first;
+  }
+  return significant <= 6;
 }
 
-double ascii_to_real(const char* p) {
-  en_NumberType kind;
-  int length;
-  if (!get_number_info(p, kind, length) || kind == NT_NONE) return 0.0;
-  // Convert exactly the recognised characters; strtod alone would also take hex and "inf".
+namespace {
+
+// Exactly the n characters at p by the C library (strtod alone would also take hexadecimal,
+// "inf" and "nan", and read past a length).
+double convert_number(const char* p, long n) {
   char stack[64];
-  char* text = length < static_cast<int>(sizeof(stack)) ? stack : new char[static_cast<size_t>(length) + 1];
-  std::memcpy(text, p, static_cast<size_t>(length));
-  text[length] = 0;
+  char* text = n < static_cast<long>(sizeof(stack)) ? stack : new char[static_cast<size_t>(n) + 1];
+  std::memcpy(text, p, static_cast<size_t>(n));
+  text[n] = 0;
   const double v = std::strtod(text, nullptr);
   if (text != stack) delete[] text;
   return v;
 }
 
-int ascii_to_integer(const char* p) {
-  const double v = ascii_to_real(p);
+int saturate(double v) {
   // Clamp before truncating: converting an out-of-range double to int is undefined.
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int>(v);
 }
+
+}  // namespace
+
+double text_number(const char* p, int length) {
+  if (!p || length <= 0) return 0.0;
+  const char* end = p + length;
+  const char* start = p;
+  while (start < end && is_space(*start)) ++start;
+  const char* q = start;
+  if (q < end && (*q == '+' || *q == '-')) ++q;
+  int digits = 0;
+  for (; q < end && is_digit(*q); ++q) ++digits;
+  if (q < end && *q == '.') {
+    const char* dot = q;
+    for (++q; q < end && is_digit(*q); ++q) ++digits;
+    if (digits == 0) q = dot;
+  }
+  if (digits == 0) return 0.0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    const char* mark = q++;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (q < end && is_digit(*q)) {
+      while (q < end && is_digit(*q)) ++q;
+    } else {
+      q = mark;  // "3219e": the mark without digits is not read
+    }
+  }
+  return convert_number(start, q - start);
+}
+
+int text_integer(const char* p, int length) { return saturate(text_number(p, length)); }
+
+double ascii_to_real(const char* p) {
+  en_NumberType kind;
+  int length;
+  if (!get_number_info(p, kind, length) || kind == NT_NONE) return 0.0;
+  return convert_number(p, length);
+}
+
+int ascii_to_integer(const char* p) { return saturate(ascii_to_real(p)); }
 
 // ---- comparison and conversion
 
