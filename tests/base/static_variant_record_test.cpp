@@ -139,6 +139,7 @@ TEST(StaticVariantRecord, CorruptRecordsAreRejected) {
       {"child offset backwards", table + u32(36) + word_bytes({4, 9, a, 0, 8, 1, 8, 0, -7})},
       {"string length past block", table + u32(12) + word_bytes({3, 100, 0})},
       {"string not terminated", table + u32(12) + word_bytes({3, 4, 0x61616161})},
+      {"written number that is no number", table + u32(12) + word_bytes({5, 3, 0x00636261})},
       {"element as attribute value", table + u32(4 * 16) + word_bytes({4, 16, a, 1, 15, 0, 16, a, 4, 7, a, 0, 7, 0, 7, 7})},
       {"trailing words", good.substr(0, table.size()) + u32(32) + word_bytes({4, 7, a, 0, 7, 0, 7, 0})},
   };

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "base/File.h"
 #include "base/data/Binary.h"
 #include "base/data/StaticVariant.h"
 #include "base/text/Text.h"
 #include "base/data/Variant.h"
+#include "base/data/VariantTypes.h"
 #include "base/text/Vocable.h"
 #include "base/data/Xml.h"
 #include "test_support.h"
@@ -389,6 +394,142 @@ TEST(XmlReader, NumbersMatchTheGeneralConversion) {
   for (const char* t : {"-", "+", "-.", "1.2.3", "1x", "--1", "0x10", "inf", "nan", "1e", "12e", "3219e", "1e+"}) {
     const std::string xml = std::string("<a v=\"") + t + "\"/>";
     EXPECT_EQ(xmltest::parse_both(xml.c_str()), std::string("e(a)[v='") + t + "']()");
+  }
+}
+
+// Whether a number keeps its text is decided from its characters (while a plain decimal is
+// scanned, else by str::prints_as_float), never by printing it: the decision must be the float's
+// own print ("%g") compared with the text, for every form a number is written in.
+TEST(XmlReader, ANumberKeepsItsTextExactlyWhenItsFloatPrintsOtherwise) {
+  std::mt19937 rng(7);
+  std::vector<std::string> texts = {"0", "-0", "0.0001", "0.00001", "-0.00012345", "999999", "1000000", "100000",
+                                    "0.1234567", "123456.5", "1e+06", "1e+6", "1e-05", "1.5e+10", "3.40282e+38", "1e+39"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    const unsigned sign = rng() % 8;
+    if (sign == 0) t += '-';
+    if (sign == 1) t += '+';
+    // Digits drawn mostly from 0 and 1, so that leading and trailing zeros are common.
+    auto digits = [&](unsigned most) {
+      for (unsigned n = rng() % (most + 1); n > 0; --n) t += "0123456789"[rng() % (rng() % 2 ? 10 : 2)];
+    };
+    digits(8);
+    if (rng() % 2) {
+      t += '.';
+      digits(7);
+    }
+    if (rng() % 8 == 0) {
+      t += rng() % 2 ? 'e' : 'E';
+      t += "+-"[rng() % 2];
+      digits(3);
+    }
+    texts.push_back(t);
+  }
+  int kept = 0, floats = 0;
+  for (const std::string& t : texts) {
+    const int length = static_cast<int>(t.size());
+    if (!base::str::is_whole_number(t.c_str(), length)) continue;
+    const float number = static_cast<float>(std::strtod(t.c_str(), nullptr));
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
+    const bool asWritten = t == printed;
+    (asWritten ? floats : kept) += 1;
+    EXPECT_EQ(base::str::prints_as_float(t.c_str(), length, number), asWritten) << t;
+    const std::string xml = "<a v=\"" + t + "\"/>";
+    Variant v;
+    StaticVariant words;
+    ASSERT_TRUE(base::xml::read_text(v, xml.c_str())) << t;
+    ASSERT_TRUE(base::xml::read_text(words, xml.c_str())) << t;
+    const Variant* value = v.get_attribute("v");
+    EXPECT_EQ(value->is_float() && !dynamic_cast<const base::dt_written_number*>(value->get_datatype()), asWritten) << t;
+    EXPECT_EQ(words.get_attribute("v").is_float(), asWritten) << t;
+  }
+  EXPECT_GT(floats, 1000);
+  EXPECT_GT(kept, 1000);
+}
+
+// One value, one number, whichever road it takes: the Variant reader, the words (the iterator and
+// copy_to), a record of either tree read back, and a script's string of the same text through a
+// record. Each road keeps the value's kind (a float, a number kept as written, text) and its
+// text; a text reads as the number it begins with, blanks first, decimal only.
+TEST(XmlReader, EveryRoadGivesAValueOneNumber) {
+  struct {
+    const char* text;
+    char kind;  // 'f' float, 'w' number kept as written, 't' text
+    double number;
+  } values[] = {
+      {"12", 'f', 12},          {"-3.5", 'f', -3.5},        {"0.25", 'f', 0.25},      {"0", 'f', 0},
+      {"-0", 'f', 0},           {"0.0001", 'f', 0.0001},    {"123456", 'f', 123456},  {"3.14159", 'f', 3.14159},
+      {"1e+06", 'f', 1e6},      {"007", 'w', 7},            {"0815", 'w', 815},       {"10.50", 'w', 10.5},
+      {"1.0", 'w', 1},          {"+5", 'w', 5},             {"1e3", 'w', 1000},       {"5 ", 'w', 5},
+      {"1.", 'w', 1},           {"+.5", 'w', 0.5},          {"-.25", 'w', -0.25},     {"0.00001", 'w', 0.00001},
+      {"1234567", 'w', 1234567}, {"123456789", 'w', 123456789}, {"16777217", 'w', 16777217}, {"-2.5E-3", 'w', -0.0025},
+      {"1e39", 'w', 1e39},      {"99999999999", 'w', 99999999999.0}, {"-0.0", 'w', 0}, {"12345.67", 'w', 12345.67},
+      {" 12", 't', 12},         {"  12  ", 't', 12},        {"3219e", 't', 3219},     {"12e", 't', 12},
+      {"1e+", 't', 1},          {"1.5e", 't', 1.5},         {"1_000", 't', 1},        {"1,5", 't', 1},
+      {"0x10", 't', 0},         {"nan", 't', 0},            {"inf", 't', 0},          {"-inf", 't', 0},
+      {"12px", 't', 12},        {".5", 't', 0.5},           {"-", 't', 0},            {"+", 't', 0},
+      {"-.", 't', 0},           {"abc", 't', 0},            {"", 't', 0},             {"--1", 't', 0},
+      {"1.2.3", 't', 1.2},      {"- 1", 't', 0},
+  };
+  std::string xml = "<a";
+  Variant strings;
+  strings.set_element("s");
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const std::string name = "v" + std::to_string(i);
+    xml += " " + name + "=\"" + values[i].text + "\"";
+    strings.attribute(name.c_str())->set_string(values[i].text);
+  }
+  xml += "/>";
+  testsupport::TempDir dir;
+  auto throughRecord = [&](auto write, auto& back) {
+    {
+      base::File out(dir.path("rec.bin").c_str(), base::File::STATUS_WRITE);
+      ASSERT_TRUE(write(&out));
+    }
+    base::File in(dir.path("rec.bin").c_str(), base::File::STATUS_READ);
+    ASSERT_TRUE(back.Read(&in));
+  };
+  Variant read, fromWords, readBack, wordsBack, stringsBack;
+  StaticVariant words, recordWords, stringWords;
+  ASSERT_TRUE(base::xml::read_text(read, xml.c_str()));
+  ASSERT_TRUE(base::xml::read_text(words, xml.c_str()));
+  words.copy_to(fromWords);
+  throughRecord([&](base::File* f) { return read.Write(f); }, readBack);
+  throughRecord([&](base::File* f) { return words.Write(f); }, recordWords);
+  recordWords.copy_to(wordsBack);
+  throughRecord([&](base::File* f) { return strings.Write(f); }, stringsBack);
+  stringWords = strings;
+
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const auto& c = values[i];
+    const std::string name = "v" + std::to_string(i);
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const float number = static_cast<float>(c.number);
+    const int integer = c.number >= 2147483647.0 ? 2147483647 : static_cast<int>(c.number);
+    auto expectValue = [&](const Variant* v, char kind, const char* road) {
+      ASSERT_NE(v, nullptr) << road;
+      const bool written = dynamic_cast<const base::dt_written_number*>(v->get_datatype()) != nullptr;
+      EXPECT_EQ(written ? 'w' : v->is_float() ? 'f' : v->is_string() ? 't' : '?', kind) << road;
+      EXPECT_STREQ(v->get_string() ? v->get_string() : "", c.text) << road;
+      EXPECT_EQ(v->get_float(), number) << road;
+      EXPECT_EQ(v->get_int(), integer) << road;
+    };
+    expectValue(read.get_attribute(name.c_str()), c.kind, "Variant reader");
+    expectValue(fromWords.get_attribute(name.c_str()), c.kind, "words expanded");
+    expectValue(readBack.get_attribute(name.c_str()), c.kind, "record of the Variant");
+    expectValue(wordsBack.get_attribute(name.c_str()), c.kind, "record of the words");
+    expectValue(stringsBack.get_attribute(name.c_str()), 't', "record of a string");
+    for (const StaticVariant* w : {&words, &recordWords, &stringWords}) {
+      const base::StaticVariantIterator v = w->get_attribute(name.c_str());
+      const char kind = w == &stringWords ? 't' : c.kind;
+      EXPECT_EQ(v.is_float() ? 'f' : v.is_written_number() ? 'w' : v.is_string() ? 't' : '?', kind);
+      if (kind != 'f') {
+        EXPECT_STREQ(v.get_string(), c.text);
+      }
+      EXPECT_EQ(v.get_float(), number);
+      EXPECT_EQ(v.get_int(), integer);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -313,6 +314,49 @@ TEST_F(SavegameSession, TheSideFileFollowsItsSwitches) {
   ASSERT_TRUE(m_session->LoadGame("on.sav"));
   ASSERT_TRUE(StepUntilState("Session"));
   EXPECT_EQ(base::get_int((*m_session->GetGameState())("Missions")->get_attribute("OdoQuest")), 99);
+}
+
+// A script's strings that a number could be written as come back from a load as those strings,
+// so a puzzle keyed on one still matches: through the savegame, through its side file read back
+// with it, and from a savegame an earlier build wrote (data/script_strings.sav, made by that
+// build's game with SetCodes below; never rewritten). A number stays a number on every road.
+TEST_F(SavegameSession, AScriptsStringsComeBackAsStrings) {
+  Write("Scripts/Scenes/Hall.lua",
+        "function SetCodes()\n  SetValue(\"Lock/Code\", \"0815\")\n  SetValue(\"Lock/Agent\", \"007\")\n"
+        "  SetValue(\"Lock/Version\", \"1.0\")\n  SetValue(\"Lock/Count\", \"5 \")\n  SetValue(\"Lock/Turns\", 815)\nend\n"
+        "function Get(key)\n  return GetValue(key)\nend\n"
+        "function Matches(key, text)\n  return GetValue(key) == text\nend\n");
+  Populate();
+  m_session->RunSceneScript("Hall", "SetCodes", base::Variant());
+  Savegame_WriteXML = true;
+  ASSERT_TRUE(m_session->SaveGame("codes.sav", u"codes", nullptr));
+  ASSERT_TRUE(fs::exists("codes.xml"));
+  fs::copy_file(std::string(QUILLANE_TEST_DIR) + "/data/script_strings.sav", "kept.sav");
+
+  const std::pair<const char*, const char*> codes[] = {
+      {"Lock/Code", "0815"}, {"Lock/Agent", "007"}, {"Lock/Version", "1.0"}, {"Lock/Count", "5 "}};
+  for (const auto& [save, sideFile] : {std::pair{"codes.sav", false}, {"codes.sav", true}, {"kept.sav", false}}) {
+    SCOPED_TRACE(std::string(save) + (sideFile ? " with its side file" : ""));
+    m_session->GetGameState()->set_element("GameState");
+    Savegame_ReadXML = sideFile;
+    ASSERT_TRUE(m_session->LoadGame(save));
+    ASSERT_TRUE(StepUntilState("Session"));
+    base::Variant args;
+    for (const auto& [key, text] : codes) {
+      args.set_array(1);
+      args[0].set_string(key);
+      const base::Variant value = m_session->RunSceneScript("Hall", "Get", args);
+      EXPECT_TRUE(value.is_string()) << key;
+      EXPECT_STREQ(value.get_string(), text) << key;
+      args[1].set_string(text);
+      EXPECT_TRUE(m_session->RunSceneScript("Hall", "Matches", args).get_bool()) << key;
+    }
+    args.set_array(1);
+    args[0].set_string("Lock/Turns");
+    const base::Variant turns = m_session->RunSceneScript("Hall", "Get", args);
+    EXPECT_TRUE(turns.is_number());
+    EXPECT_EQ(turns.get_int(), 815);
+  }
 }
 
 TEST_F(SavegameSession, ThumbnailsComeFromTheCapturedPictureGreyFirst) {
