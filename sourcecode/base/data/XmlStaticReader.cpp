@@ -235,11 +235,15 @@ bool only_roots_after(const char* p, st_Error& e, long long nodes) {
 bool parse_into(StaticVariant& out, const char* text, const char* p, const char* name, en_After after,
                 std::string* problem = nullptr) {
   const int length = static_cast<int>(std::strlen(p));
-  if (!out.reserve(length / 2 + 64)) {
+  // Five words for every eight characters hold the usual document (a scene full of numbers kept
+  // as written takes a little more than four): a block grown while it is filled is a new one,
+  // whose every page the system must first hand out, which took longer than the reading.
+  const int words = length / 8 * 5 + 64;
+  if (!out.reserve(words)) {
     if (problem)
-      *problem = "no memory for " + std::to_string(length / 2 + 64) + " words";
+      *problem = "no memory for " + std::to_string(words) + " words";
     else
-      sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, length / 2 + 64);
+      sys::Output("ERROR: xml-file '%s': no memory for %d words\n", name, words);
     return false;
   }
   cl_WordParser parser(&out, out.get_words(), out.get_capacity(), xml_scan::node_budget(std::strlen(text)));
