@@ -4,8 +4,9 @@
 // asked for that, or the time it set itself); pairs name rows without that suffix. With
 // --benchmark_repetitions the fastest repetition of each counts (the least disturbed by other
 // work on the machine). A row whose work failed (SkipWithError; its loop breaks there) has no
-// time: its pair says so, and the program ends with exit status 1, naming it. Programs with a
-// reporter of their own derive it from cl_FailureReporter, so they end the same way.
+// time: its pair says so, and the program ends with exit status 1, naming it; so does a pair
+// whose ratio falls below the least it is given. Programs with a reporter of their own derive it
+// from cl_FailureReporter, so they end the same way.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@ struct st_Ratio {
   const char* label;
   const char* ours;    // benchmark names
   const char* anchor;
+  double least = 0.0;  // the ratio below which the pair fails (0: none)
 };
 
 // The console table, and the rows whose work failed, each with its message: a benchmark
@@ -37,6 +39,8 @@ class cl_FailureReporter : public benchmark::ConsoleReporter {
   }
   // Whether the row (named without what it measures) failed.
   bool Failed(const std::string& row) const { return m_failed.count(row) > 0; }
+  // Counts the row as failed, for the exit status.
+  void Fail(const std::string& row, const std::string& message) { m_failed.emplace(row, message); }
   // Names each failed row ("ERROR: benchmark <row> failed: <message>"); the program's exit
   // status: 1 when a row failed, else 0.
   int ExitStatus() const {
@@ -76,8 +80,14 @@ class cl_RatioReporter : public cl_FailureReporter {
       auto ours = m_seconds.find(r.ours);
       auto anchor = m_seconds.find(r.anchor);
       if (ours == m_seconds.end() || anchor == m_seconds.end()) continue;  // filtered out
-      std::printf("ratio %-44s %6.2f  (ours %.2f ms, anchor %.2f ms)\n", r.label, anchor->second / ours->second,
-                  ours->second * 1e3, anchor->second * 1e3);
+      const double ratio = anchor->second / ours->second;
+      std::printf("ratio %-44s %6.2f  (ours %.2f ms, anchor %.2f ms)\n", r.label, ratio, ours->second * 1e3,
+                  anchor->second * 1e3);
+      if (ratio < r.least) {
+        char message[64];
+        std::snprintf(message, sizeof message, "ratio %.2f below its least, %.2f", ratio, r.least);
+        Fail(r.label, message);
+      }
     }
     std::fflush(stdout);
   }

@@ -1,7 +1,7 @@
 // Parses a generated scene-like text of about 10 MB: into a Variant tree, into StaticVariant
 // words, with pugixml into its DOM and with expat's event callbacks. All four read the same bytes
 // (well-formed XML that also sits inside the engine's dialect). Throughput is bytes_per_second;
-// the ratios to pugixml follow the table.
+// the ratios to pugixml follow the table, each failing below the least it is given.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -123,11 +123,14 @@ BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// The least ratios are nine tenths (rounded down) of what the readers reached before a number
+// that a float prints otherwise kept its text (0.63, 0.23 and 0.32, the fastest of 15
+// repetitions): typing a value costs them a tenth at most. Run with --benchmark_repetitions=15.
 int main(int argc, char** argv) {
   benchscene::WarmHeap();
   return benchratios::RunWithRatios(
       argc, argv,
-      {{"StaticVariant / pugixml (parse and free)", "BM_EngineStaticVariant", "BM_Pugixml"},
-       {"Variant / pugixml (parse and free)", "BM_EngineVariant", "BM_Pugixml"},
-       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly"}});
+      {{"StaticVariant / pugixml (parse and free)", "BM_EngineStaticVariant", "BM_Pugixml", 0.56},
+       {"Variant / pugixml (parse and free)", "BM_EngineVariant", "BM_Pugixml", 0.2},
+       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly", 0.28}});
 }
