@@ -152,12 +152,15 @@ bool is_whole_number(const char* p, int length);
 // "123456789" (past the float's digits) and "12 " are not: the XML readers keep their text.
 // Decided by the characters; only a text with an exponent is compared with the float's print.
 bool prints_as_float(const char* v, int length, float number);
-// The number of a text read as one, a string value's in a Variant and in the words alike: blanks
-// first, then a sign, decimal digits with at most one '.', an exponent with its digits; what
-// follows is not read ("12px" and " 12" are 12, "3219e" 3219, "1,5" 1). No hexadecimal, "inf" or
-// "nan" ("0x10" is 0). 0.0 for a text that begins with no number.
+// A string value's numbers, in a Variant and in the words alike, of the text [p, p + length)
+// (terminated there or before). text_number: the C library's reading of what the text begins
+// with, blanks first (" 12" and "12px" are 12, "3219e" 3219, "1,5" 1, "nan" and "inf" what they
+// say, so a check sees them), but for hexadecimal ("0x10" is the 0 it begins with); 0.0 for
+// none. text_integer: the decimal integer it begins with, blanks and a sign first, saturated
+// ("1e3" is 1); 0 for none.
 double text_number(const char* p, int length);
-int text_integer(const char* p, int length);  // text_number truncated toward zero, saturated
+int text_integer(const char* p, int length);
+int truncate_to_int(double v);  // toward zero, saturated to the int range; 0 for NaN
 int ascii_to_integer(const char* p);  // through the double value, truncated; 0 for none
 double ascii_to_real(const char* p);  // 0.0 for none; "1e+006" and "1e+06" both read
 

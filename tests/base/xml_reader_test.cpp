@@ -2,8 +2,10 @@
 // reader, and the word tree expanded with copy_to must equal the Variant tree.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -451,26 +453,30 @@ TEST(XmlReader, ANumberKeepsItsTextExactlyWhenItsFloatPrintsOtherwise) {
 // One value, one number, whichever road it takes: the Variant reader, the words (the iterator and
 // copy_to), a record of either tree read back, and a script's string of the same text through a
 // record. Each road keeps the value's kind (a float, a number kept as written, text) and its
-// text; a text reads as the number it begins with, blanks first, decimal only.
+// text; a text reads as the number it begins with (blanks first, not hexadecimal) and as the
+// decimal integer it begins with.
 TEST(XmlReader, EveryRoadGivesAValueOneNumber) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
   struct {
     const char* text;
     char kind;  // 'f' float, 'w' number kept as written, 't' text
     double number;
+    int integer;
   } values[] = {
-      {"12", 'f', 12},          {"-3.5", 'f', -3.5},        {"0.25", 'f', 0.25},      {"0", 'f', 0},
-      {"-0", 'f', 0},           {"0.0001", 'f', 0.0001},    {"123456", 'f', 123456},  {"3.14159", 'f', 3.14159},
-      {"1e+06", 'f', 1e6},      {"007", 'w', 7},            {"0815", 'w', 815},       {"10.50", 'w', 10.5},
-      {"1.0", 'w', 1},          {"+5", 'w', 5},             {"1e3", 'w', 1000},       {"5 ", 'w', 5},
-      {"1.", 'w', 1},           {"+.5", 'w', 0.5},          {"-.25", 'w', -0.25},     {"0.00001", 'w', 0.00001},
-      {"1234567", 'w', 1234567}, {"123456789", 'w', 123456789}, {"16777217", 'w', 16777217}, {"-2.5E-3", 'w', -0.0025},
-      {"1e39", 'w', 1e39},      {"99999999999", 'w', 99999999999.0}, {"-0.0", 'w', 0}, {"12345.67", 'w', 12345.67},
-      {" 12", 't', 12},         {"  12  ", 't', 12},        {"3219e", 't', 3219},     {"12e", 't', 12},
-      {"1e+", 't', 1},          {"1.5e", 't', 1.5},         {"1_000", 't', 1},        {"1,5", 't', 1},
-      {"0x10", 't', 0},         {"nan", 't', 0},            {"inf", 't', 0},          {"-inf", 't', 0},
-      {"12px", 't', 12},        {".5", 't', 0.5},           {"-", 't', 0},            {"+", 't', 0},
-      {"-.", 't', 0},           {"abc", 't', 0},            {"", 't', 0},             {"--1", 't', 0},
-      {"1.2.3", 't', 1.2},      {"- 1", 't', 0},
+      {"12", 'f', 12, 12},           {"-3.5", 'f', -3.5, -3},         {"0.25", 'f', 0.25, 0},       {"0", 'f', 0, 0},
+      {"-0", 'f', 0, 0},             {"0.0001", 'f', 0.0001, 0},      {"123456", 'f', 123456, 123456},
+      {"3.14159", 'f', 3.14159, 3},  {"1e+06", 'f', 1e6, 1000000},    {"007", 'w', 7, 7},           {"0815", 'w', 815, 815},
+      {"10.50", 'w', 10.5, 10},      {"1.0", 'w', 1, 1},              {"+5", 'w', 5, 5},            {"1e3", 'w', 1000, 1000},
+      {"5 ", 'w', 5, 5},             {"1.", 'w', 1, 1},               {"+.5", 'w', 0.5, 0},         {"-.25", 'w', -0.25, 0},
+      {"0.00001", 'w', 0.00001, 0},  {"1234567", 'w', 1234567, 1234567}, {"123456789", 'w', 123456789, 123456789},
+      {"16777217", 'w', 16777217, 16777217}, {"-2.5E-3", 'w', -0.0025, 0}, {"1e39", 'w', 1e39, 2147483647},
+      {"99999999999", 'w', 99999999999.0, 2147483647}, {"-0.0", 'w', 0, 0}, {"12345.67", 'w', 12345.67, 12345},
+      {" 12", 't', 12, 12},          {"  12  ", 't', 12, 12},         {"3219e", 't', 3219, 3219},   {"12e", 't', 12, 12},
+      {"1e+", 't', 1, 1},            {"1.5e", 't', 1.5, 1},           {"1e3x", 't', 1000, 1},       {"1_000", 't', 1, 1},
+      {"1,5", 't', 1, 1},            {"0x10", 't', 0, 0},             {"-0x1p3", 't', 0, 0},        {"nan", 't', nan, 0},
+      {"inf", 't', inf, 0},          {"-inf", 't', -inf, 0},          {"12px", 't', 12, 12},        {".5", 't', 0.5, 0},
+      {"-", 't', 0, 0},              {"+", 't', 0, 0},                {"-.", 't', 0, 0},            {"abc", 't', 0, 0},
+      {"", 't', 0, 0},               {"--1", 't', 0, 0},              {"1.2.3", 't', 1.2, 1},       {"- 1", 't', 0, 0},
   };
   std::string xml = "<a";
   Variant strings;
@@ -505,15 +511,18 @@ TEST(XmlReader, EveryRoadGivesAValueOneNumber) {
     const auto& c = values[i];
     const std::string name = "v" + std::to_string(i);
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
-    const float number = static_cast<float>(c.number);
-    const int integer = c.number >= 2147483647.0 ? 2147483647 : static_cast<int>(c.number);
+    // The float, NaN included.
+    auto number = [&](float got) { return got == static_cast<float>(c.number) || (got != got && c.number != c.number); };
+    // A string's integer is the decimal one it begins with, as the C library reads it.
+    const long leading = std::strtol(c.text, nullptr, 10);
+    const int textInteger = leading > INT_MAX ? INT_MAX : leading < INT_MIN ? INT_MIN : static_cast<int>(leading);
     auto expectValue = [&](const Variant* v, char kind, const char* road) {
       ASSERT_NE(v, nullptr) << road;
       const bool written = dynamic_cast<const base::dt_written_number*>(v->get_datatype()) != nullptr;
       EXPECT_EQ(written ? 'w' : v->is_float() ? 'f' : v->is_string() ? 't' : '?', kind) << road;
       EXPECT_STREQ(v->get_string() ? v->get_string() : "", c.text) << road;
-      EXPECT_EQ(v->get_float(), number) << road;
-      EXPECT_EQ(v->get_int(), integer) << road;
+      EXPECT_TRUE(number(v->get_float())) << road << " " << v->get_float();
+      EXPECT_EQ(v->get_int(), kind == 't' ? textInteger : c.integer) << road;
     };
     expectValue(read.get_attribute(name.c_str()), c.kind, "Variant reader");
     expectValue(fromWords.get_attribute(name.c_str()), c.kind, "words expanded");
@@ -527,8 +536,8 @@ TEST(XmlReader, EveryRoadGivesAValueOneNumber) {
       if (kind != 'f') {
         EXPECT_STREQ(v.get_string(), c.text);
       }
-      EXPECT_EQ(v.get_float(), number);
-      EXPECT_EQ(v.get_int(), integer);
+      EXPECT_TRUE(number(v.get_float())) << v.get_float();
+      EXPECT_EQ(v.get_int(), kind == 't' ? textInteger : c.integer);
     }
   }
 }

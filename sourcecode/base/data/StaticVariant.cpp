@@ -19,14 +19,6 @@ float word_float(int w) {
   return f;
 }
 
-// Truncation toward zero that stays defined for values outside the int range and for NaN.
-int truncate_to_int(float f) {
-  if (!(f == f)) return 0;
-  if (f >= 2147483648.0f) return 2147483647;
-  if (f <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(f);
-}
-
 // The characters of a string or written number node.
 const char* node_text(const int* node) { return reinterpret_cast<const char*>(node + 2); }
 
@@ -36,10 +28,13 @@ const char* node_text(const int* node) { return reinterpret_cast<const char*>(no
 
 int StaticVariantIterator::get_int() const {
   if (!m_node) return 0;
-  if (m_node[0] == SV_INT) return m_node[1];
-  if (m_node[0] == SV_FLOAT) return truncate_to_int(word_float(m_node[1]));
-  if (is_string()) return str::text_integer(node_text(m_node), m_node[1]);
-  return 0;
+  switch (m_node[0]) {
+    case SV_INT: return m_node[1];
+    case SV_FLOAT: return str::truncate_to_int(word_float(m_node[1]));
+    case SV_STRING: return str::text_integer(node_text(m_node), m_node[1]);
+    case SV_WRITTEN_NUMBER: return str::truncate_to_int(str::text_number(node_text(m_node), m_node[1]));
+    default: return 0;
+  }
 }
 
 float StaticVariantIterator::get_float() const {

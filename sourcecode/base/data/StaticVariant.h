@@ -48,10 +48,10 @@ class StaticVariantIterator {
   bool is_element() const { return m_node && m_node[0] == SV_ELEMENT; }
   bool is_written_number() const { return m_node && m_node[0] == SV_WRITTEN_NUMBER; }
 
-  // int; float truncated toward zero; a string's or written number's number as a Variant's
-  // string reads it (str::text_integer: "007" 7, " 12" 12, "abc" 0); else 0.
+  // int; float and written number truncated toward zero; a string's as a Variant's string
+  // reads it (str::text_integer: " 12" 12, "1e3" 1, "abc" 0); else 0.
   int get_int() const;
-  float get_float() const;  // float; int converted; a text's number (str::text_number); else 0.0
+  float get_float() const;  // float; int converted; a string's or written number's text_number; else 0
   // The characters of a string or written number; any other kind gives "error: not a string".
   const char* get_string() const;
   int get_string_length() const;  // a string's L; 0 for other kinds

@@ -26,14 +26,6 @@ inline bool label_equals(const variant_pool::cl_NodeText& s, const char* p, int 
   return s.size() == n && (n == 0 || std::memcmp(s.get_buffer(), p, static_cast<size_t>(n)) == 0);
 }
 
-// Truncation toward zero without the undefined out-of-range conversion.
-int saturate_to_int(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 void print_number(tString<BaseString>& out, const char* text) { out = text; }
 
 }  // namespace
@@ -109,7 +101,7 @@ void dt_int::print_to(tString<BaseString>& out) const {
 // ---- float
 
 bool dt_float::is_float() const { return true; }
-int dt_float::get_int() const { return saturate_to_int(m_value); }
+int dt_float::get_int() const { return str::truncate_to_int(m_value); }
 float dt_float::get_float() const { return m_value; }
 double dt_float::get_double() const { return m_value; }
 Variant::datatype* dt_float::clone() const { return new dt_float(m_value); }
@@ -129,7 +121,7 @@ void dt_float::print_to(tString<BaseString>& out) const {
 // ---- double
 
 bool dt_double::is_double() const { return true; }
-int dt_double::get_int() const { return saturate_to_int(m_value); }
+int dt_double::get_int() const { return str::truncate_to_int(m_value); }
 float dt_double::get_float() const { return static_cast<float>(m_value); }
 double dt_double::get_double() const { return m_value; }
 Variant::datatype* dt_double::clone() const { return new dt_double(m_value); }
@@ -149,7 +141,7 @@ void dt_double::print_to(tString<BaseString>& out) const {
 // ---- number kept as written
 
 bool dt_written_number::is_float() const { return true; }
-int dt_written_number::get_int() const { return saturate_to_int(m_value); }
+int dt_written_number::get_int() const { return str::truncate_to_int(m_value); }
 float dt_written_number::get_float() const { return static_cast<float>(m_value); }
 double dt_written_number::get_double() const { return m_value; }
 const char* dt_written_number::get_string() const { return m_text.get_buffer(); }

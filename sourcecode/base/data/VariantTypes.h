@@ -87,8 +87,8 @@ class dt_string final : public Variant::datatype, public variant_pool::st_Pooled
   dt_string() : datatype(K_STRING) {}
   dt_string(const char* p, int n) : datatype(K_STRING) { if (p) m_value.set(p, n); }
   bool is_string() const override;
-  int get_int() const override;      // str::text_integer: " 12" 12, "1e3" 1000, "0x10" 0
-  float get_float() const override;  // str::text_number, narrowed: "3219e" 3219, "inf" 0
+  int get_int() const override;      // str::text_integer: " 12" 12, "1e3" 1, "0x10" 0
+  float get_float() const override;  // str::text_number, narrowed: "3219e" 3219, "0x10" 0
   double get_double() const override;
   const char* get_string() const override;  // the text; null when empty
   int size() const override;                // text length

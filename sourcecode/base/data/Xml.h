@@ -14,7 +14,7 @@
 // "123456789"), a float that keeps its text and its value (dt_written_number; in the words a
 // written-number node): every value is written back as it was read. Both readers type a value
 // by one rule (xml_scan::value_type), and a value left text reads as a number the same way in
-// both (str::text_number: " 12" is 12, "0x10" and "inf" are 0).
+// both (str::text_number and text_integer: " 12" is 12, "0x10" is 0).
 //
 // The writer escapes what XML needs (&amp; &lt; &quot;, every '>' in a text, a value's tabs and
 // line ends and a text's CR and leading blank as character references), so that every reader of

@@ -66,7 +66,7 @@ class cl_WordParser {
   bool value_node(const xml_scan::st_Attribute& a, xml_scan::en_ValueType type) {
     const int at = m_used;
     if (!string_node(a.value, a.valueLength, a.plain ? nullptr : xml_scan::decode_value)) return false;
-    double number;
+    double number = 0.0;
     if (type == xml_scan::TYPE_TEXT && !a.plain)
       type = xml_scan::value_type(reinterpret_cast<const char*>(m_words + at + 2), m_words[at + 1], number);
     if (type == xml_scan::TYPE_FLOAT) {

@@ -221,44 +221,40 @@ double convert_number(const char* p, long n) {
   return v;
 }
 
-int saturate(double v) {
-  // Clamp before truncating: converting an out-of-range double to int is undefined.
+}  // namespace
+
+int truncate_to_int(double v) {
+  // Clamped before truncating: converting an out-of-range double to int is undefined.
   if (!(v == v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int>(v);
 }
 
-}  // namespace
-
 double text_number(const char* p, int length) {
   if (!p || length <= 0) return 0.0;
   const char* end = p + length;
-  const char* start = p;
-  while (start < end && is_space(*start)) ++start;
-  const char* q = start;
+  const char* q = p;
+  while (q < end && is_space(*q)) ++q;
   if (q < end && (*q == '+' || *q == '-')) ++q;
-  int digits = 0;
-  for (; q < end && is_digit(*q); ++q) ++digits;
-  if (q < end && *q == '.') {
-    const char* dot = q;
-    for (++q; q < end && is_digit(*q); ++q) ++digits;
-    if (digits == 0) q = dot;
-  }
-  if (digits == 0) return 0.0;
-  if (q < end && (*q == 'e' || *q == 'E')) {
-    const char* mark = q++;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
-    if (q < end && is_digit(*q)) {
-      while (q < end && is_digit(*q)) ++q;
-    } else {
-      q = mark;  // "3219e": the mark without digits is not read
-    }
-  }
-  return convert_number(start, q - start);
+  if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return 0.0;  // the 0 it begins with
+  return std::strtod(p, nullptr);
 }
 
-int text_integer(const char* p, int length) { return saturate(text_number(p, length)); }
+int text_integer(const char* p, int length) {
+  if (!p) return 0;
+  const char* end = p + length;
+  while (p < end && (is_space(*p) || *p == '\v' || *p == '\f')) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  long long v = 0;
+  for (; p < end && is_digit(*p); ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > 2147483648LL) v = 2147483648LL;  // enough to saturate either sign
+  }
+  if (negative) v = -v;
+  return v > 2147483647LL ? 2147483647 : static_cast<int>(v);
+}
 
 double ascii_to_real(const char* p) {
   en_NumberType kind;
@@ -267,7 +263,7 @@ double ascii_to_real(const char* p) {
   return convert_number(p, length);
 }
 
-int ascii_to_integer(const char* p) { return saturate(ascii_to_real(p)); }
+int ascii_to_integer(const char* p) { return truncate_to_int(ascii_to_real(p)); }
 
 // ---- comparison and conversion
 
