@@ -175,7 +175,9 @@ void cl_SystemStaticText::Render(float px, float py) {
   UpdateRect(px, py);
   base::tString<base::BaseUnicodeString> text(LocalizeCaption(m_Text));
   text += u" ";
-  if (const char* value = m_Value.is_string() ? m_Value.get_string() : nullptr) {
+  // Any value a layout or a caller gave, as it prints: a number read from a layout ("5", or "007"
+  // kept as written) is shown as well as a string.
+  if (const char* value = m_Value.is_atomic() && !m_Value.is_pointer() ? m_Value.get_string() : nullptr) {
     text += LocalizeCaption(base::tString<base::BaseString>(value));
   }
   gfx::DrawTextW(Px(m_AbsRect.left), Px(m_AbsRect.top), text.c_str(), s_SkinColors[SKIN_BLACK]);
