@@ -120,8 +120,12 @@ TEST(PlayScript, ClicksOnTheSceneAreRead) {
 }
 
 constexpr const char* kClickError =
-    "road.play:1: expected \"click button <label>\", \"click hotspot|character <name>\", \"click skip\", \"click "
-    "game <target>\" or \"click floor <x> <z>\" (coordinates within 100000)";
+    "road.play:1: expected \"click button <label>\", \"click hotspot <label> [late <ms>]\", \"click character "
+    "<name> [<fx> <fy>] [late <ms>]\" (fractions of its box from 0 to 1), \"click skip\", \"click game <target>\" or "
+    "\"click floor <x> <z> [late <ms>]\" (coordinates within 100000)";
+constexpr const char* kLateError =
+    "road.play:1: expected \"click hotspot|character ... late <ms>\" or \"click floor <x> <z> late <ms>\" with 0 to "
+    "5000 ms";
 constexpr const char* kWaitError =
     "expected \"wait state|scene|minigame <name> [frames]\", \"wait game <condition> [frames]\", \"wait check "
     "<name> [argument]\", \"wait idle [frames]\" or \"wait frames <n>\"";
@@ -186,6 +190,11 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
       {"click floor 1 nan\n", kClickError},
       {"click floor 1e9 0\n", kClickError},
       {"click floor 5 6 7\n", kClickError},
+      {"click character Odo 1.5 0.5\n", kClickError},
+      {"click character Odo 0.5\n", kClickError},
+      {"click hotspot door late 5001\n", kLateError},
+      {"click hotspot door late soon\n", kLateError},
+      {"click skip late 100\n", kLateError},
       {"close now\n", "road.play:1: \"close\" takes nothing"},
       {"shot ../../etc/x\n",
        "road.play:1: expected \"shot <name> [<character>...]\" with letters, digits, '_' or '-' in the name"},
