@@ -96,6 +96,7 @@ inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
 inline constexpr uint32_t kBlack = 0xFF000000u;
 inline constexpr uint32_t kGrey = 0xFFA0A0A0u;     // (160, 160, 160)
 inline constexpr uint32_t kOutline = 0xFF191919u;  // (25, 25, 25), the edge round drawn text
+inline constexpr uint32_t kFailureRed = 0xFFFF4040u;  // a failure said where the user works (a refused write)
 
 // colour with its alpha byte replaced.
 constexpr uint32_t with_alpha(uint32_t colour, uint8_t alpha) { return (colour & 0x00FFFFFFu) | uint32_t(alpha) << 24; }

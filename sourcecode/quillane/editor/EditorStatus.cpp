@@ -16,9 +16,9 @@ namespace quillane {
 
 namespace {
 
-using base::kWhite;
-constexpr uint32_t kRed = 0xFFFF4040u;
+using base::kFailureRed;
 using base::kOutline;
+using base::kWhite;
 constexpr float kMargin = 8.0f;
 constexpr float kBand = 24.0f;     // pixels above the window's foot
 constexpr float kTextDrop = 4.0f;  // the text below the band's top, its outline inside
@@ -105,7 +105,7 @@ void RenderEditorStatus(const base::cl_Window* windows) {
                                  static_cast<float>(base::sys::GetWindowHeight())};
   if (windows && AnyShownWindowMeets(*windows, band)) return;
   gfx::DrawTextOutlined(static_cast<int>(kMargin), static_cast<int>(band.top + kTextDrop), shown.c_str(),
-                        state.status.failure ? kRed : kWhite, kOutline);
+                        state.status.failure ? kFailureRed : kWhite, kOutline);
 }
 
 bool StoreProjectFile(cl_Scene& scene, const char* what) {

@@ -8,6 +8,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/StaticVariant.h"
+#include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr uint32_t kMessageColour = 0xFFFFEBDCu;
-constexpr uint32_t kCauseColour = 0xFFFF4040u;  // a failure's cause, red as the editors' status lines
 constexpr uint32_t kMessageOutline = 0xFF000000u;
 constexpr float kEditWidth = 200, kEditHeight = 30;
 constexpr int kEditMaxLength = 20;
@@ -183,7 +183,7 @@ void cl_Messagebox::Render(float px, float py) {
         gfx::DrawTextBoxOutlinedW(textX, y1 + 10, m_TextWidth, m_CauseTop, m_MessageText.left(m_CauseAt - 1).c_str(),
                                   kMessageColour, kMessageOutline);
         gfx::DrawTextBoxOutlinedW(textX, y1 + 10 + m_CauseTop, m_TextWidth, m_TextHeight - m_CauseTop,
-                                  m_MessageText.mid(m_CauseAt).c_str(), kCauseColour, kMessageOutline);
+                                  m_MessageText.mid(m_CauseAt).c_str(), base::kFailureRed, kMessageOutline);
       }
     }
     RenderChildren(x1 + px, y1 + py);
