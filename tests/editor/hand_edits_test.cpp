@@ -65,8 +65,9 @@ TEST_F(EditorCrawl, AHandEditedLevelIsAskedAboutAndAMalformedOneIsNotWrittenOver
   EXPECT_EQ(Question(), "") << "asked over a file that does not read";
   EXPECT_EQ(ReadText(std::string(kLevels) + "mine.xml"), kMalformed);
   const std::string info = S(m_train->GetEditorInfo());
-  EXPECT_NE(info.find("gui/minigames/traintravel/mine.xml was changed by another program and cannot be read"),
-            std::string::npos)
+  EXPECT_NE(
+      info.find("gui/minigames/traintravel/mine.xml: not written over: changed by another program and cannot be read"),
+      std::string::npos)
       << info;
   EXPECT_NE(info.find("line 2"), std::string::npos) << info;
   EXPECT_TRUE(m_train->HasUnsavedChanges()) << "the board's work is kept";
@@ -101,8 +102,9 @@ TEST_F(EditorCrawl, AHandEditedMoveListIsAskedAboutAndAMalformedOneIsNotWrittenO
   EXPECT_EQ(Question(), "") << "asked over a file that does not read";
   EXPECT_EQ(ReadText(std::string(kDances) + "mine.xml"), "<Dance speed=\"1\">\n<Note dir=0 time=\"1\"/>\n</Dance>\n");
   const std::string overlay = S(m_dance->GetOverlayText());
-  EXPECT_NE(overlay.find("gui/minigames/dance/mine.xml was changed by another program and cannot be read"),
-            std::string::npos)
+  EXPECT_NE(
+      overlay.find("gui/minigames/dance/mine.xml: not written over: changed by another program and cannot be read"),
+      std::string::npos)
       << overlay;
   EXPECT_NE(overlay.find("line 2"), std::string::npos) << overlay;
   EXPECT_TRUE(m_dance->HasUnsavedTaps()) << "the recording is kept";

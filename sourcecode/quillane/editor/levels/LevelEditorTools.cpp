@@ -6,8 +6,9 @@
 
 #include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
-#include "base/file/FileWatch.h"
 #include "base/file/FileFinder.h"
+#include "base/file/FileWatch.h"
+#include "base/file/WriteResult.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
@@ -155,8 +156,10 @@ st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, co
   base::Variant ignored;
   base::cl_ErrorCatcher errors;
   if (!game.ReadMinigameData(ignored, path)) {
-    out.problem = path + std::string(" was changed by another program and cannot be read (") +
-                  errors.CauseOf(path, "not a file") + "); not written over: mend it, or save under another name";
+    // The reader's cause names the line and column the hand edit broke.
+    const base::st_WriteResult refused = base::st_WriteResult::Refused(
+        path, "changed by another program and cannot be read (" + errors.CauseOf(path, "not a file") + ")");
+    out.problem = base::RefusalLine(refused, "not written over") + "; mend it, or save under another name";
     base::sys::Output("ERROR: %s\n", out.problem.c_str());
     return out;
   }

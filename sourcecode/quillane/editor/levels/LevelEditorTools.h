@@ -65,7 +65,7 @@ std::string FileNameRefusal(const char* folder, const char* typed, const char* e
 // writes it again: a modder may have edited it by hand since.
 struct st_OwnFileCheck {
   bool changed = false;  // another program changed it since (read again, and well-formed) or deleted it
-  std::string problem;   // changed so that it no longer reads: the reader's cause, with its line
+  std::string problem;   // changed so that it no longer reads: base::RefusalLine, the reader's cause with its line
   std::string question;  // for changed: the question before writing over it, naming the file
 };
 // Reads the file again through game (its XML reader) when own tells a change; what is asks the
