@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneElements.h"
 #include "quillane/settings/TweakSettings.h"
+#include "scene_editor_fixture.h"
+#include "write_faults.h"
 
 namespace editortest {
 namespace {
@@ -87,7 +90,7 @@ TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
   ASSERT_TRUE(Click("ok"));
   Step();
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/dance/rec.xml"));
-  EXPECT_NE(S(m_dance->GetOverlayText()).find("Error: the speed"), std::string::npos);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find("the move list could not be saved: the speed must be above 0"), std::string::npos);
   ASSERT_NE(Window("DanceEditor"), nullptr);
   Window("speed")->m_Value.set_string("1.5");
   Window("needed")->m_Value.set_string("20");
@@ -578,6 +581,75 @@ TEST_F(DanceEditorTest, AnErrorGoesWithTheNextActionDone) {
     EXPECT_EQ(S(m_dance->GetOverlayText()).find("could not be read"), std::string::npos)
         << S(m_dance->GetOverlayText());
   }
+}
+
+
+// A save not written is said in red at the overlay's foot, naming the file, what was not saved and
+// the cause: a write that fails after "ok" asked to write over a list (write_faults.h: a folder
+// come into its place, its folder read-only, a full disk) with the writer's cause, a speed the
+// save refuses, and the own list a hand edit left malformed, with its line. The save that then
+// succeeds says so as before, not in red.
+TEST_F(DanceEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
+  const fs::path old = m_data / "gui/minigames/dance/old.xml";
+  const std::string notSaved = "Error: gui/minigames/dance/old.xml: the move list could not be saved: ";
+  const auto red = [this] {
+    Step(0.0f);
+    return RedPixels([this](int x, int y) { return Pixel(x, y); }, 0, 768 - 60, 1024, 768);
+  };
+  const auto saveOverOld = [this] {
+    ASSERT_TRUE(Click("ok"));
+    Step();
+    ASSERT_NE(Window("DialogBox"), nullptr) << "the question before writing over old.xml";
+  };
+  const auto yes = [this] {
+    ASSERT_TRUE(Click("button0"));
+    Step();
+  };
+  for (const st_WriteFaultCase& way : WriteFaults()) {
+    if (way.fault == en_WriteFault::Deleted) continue;  // gone since the question: written anew
+    SCOPED_TRACE(way.name);
+    std::ofstream(old) << "<Dance speed=\"1\"/>";  // another list, or the own one edited by hand
+    RecordOneTap();
+    Tap('F');
+    ASSERT_NE(Window("DanceEditor"), nullptr);
+    Window("dance_name")->m_Value.set_string("old");
+    ASSERT_NO_FATAL_FAILURE(saveOverOld());
+    cl_BrokenWrite broken(way.fault, old);
+    if (!broken.Made()) {
+      std::cout << "[ SKIPPED  ] " << way.name << ": " << broken.Why() << "\n";
+      ASSERT_NO_FATAL_FAILURE(yes());
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(yes());
+    const std::string overlay = S(m_dance->GetOverlayText());
+    const size_t said = overlay.find(notSaved);
+    ASSERT_NE(said, std::string::npos) << overlay;
+    const std::string cause = overlay.substr(said + notSaved.size());
+    EXPECT_FALSE(cause.empty() || cause == "could not be written") << "the writer's cause: " << overlay;
+    EXPECT_GT(red(), 50) << overlay;
+    broken.PutBack();
+    ASSERT_NO_FATAL_FAILURE(saveOverOld());
+    ASSERT_NO_FATAL_FAILURE(yes());
+    EXPECT_NE(S(m_dance->GetOverlayText()).find("Saved gui/minigames/dance/old.xml"), std::string::npos);
+    EXPECT_LT(red(), 5) << "a save written is not said in red";
+  }
+  RecordOneTap();
+  Tap('F');
+  Window("dance_name")->m_Value.set_string("old");
+  Window("speed")->m_Value.set_string("0");
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_NE(S(m_dance->GetOverlayText()).find(notSaved + "the speed must be above 0"), std::string::npos);
+  EXPECT_GT(red(), 50) << S(m_dance->GetOverlayText());
+  Window("speed")->m_Value.set_string("1");
+  std::ofstream(old, std::ios::trunc) << "<Dance speed=\"1\">\n<Note dir=0 time=\"1\"/>\n</Dance>\n";
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_EQ(Question(), "") << "asked over a file that does not read";
+  const std::string overlay = S(m_dance->GetOverlayText());
+  EXPECT_NE(overlay.find("Error: gui/minigames/dance/old.xml: not written over: "), std::string::npos) << overlay;
+  EXPECT_NE(overlay.find("line 2"), std::string::npos) << overlay;
+  EXPECT_GT(red(), 50) << overlay;
 }
 
 }  // namespace

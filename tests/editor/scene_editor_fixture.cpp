@@ -65,16 +65,18 @@ void WriteTga(const fs::path& file, int width, int height, uint32_t colour, bool
   for (int y = 0; y < height; ++y) out << row;
 }
 
-// Red text of the status line at the window's foot, below the scene's viewport.
-int StatusRedPixels(const std::function<uint32_t(int, int)>& pixel) {
+int RedPixels(const std::function<uint32_t(int, int)>& pixel, int x0, int y0, int x1, int y1) {
   int red = 0;
-  for (int y = 744; y < 768; ++y)
-    for (int x = 0; x < 600; ++x) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
       const uint32_t p = pixel(x, y);
       if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120) ++red;
     }
   return red;
 }
+
+// Red text of the status line at the window's foot, below the scene's viewport.
+int StatusRedPixels(const std::function<uint32_t(int, int)>& pixel) { return RedPixels(pixel, 0, 744, 600, 768); }
 
 void SceneEditor::SetUp() {
   EditorTest::SetUp();

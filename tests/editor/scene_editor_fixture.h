@@ -30,6 +30,8 @@ std::string XmlOf(const base::Variant& tree, const std::filesystem::path& file);
 // An uncompressed 24-bit TGA of width x height pixels of one colour (0xRRGGBB); with header only,
 // the header and no pixels.
 void WriteTga(const std::filesystem::path& file, int width, int height, uint32_t colour, bool headerOnly = false);
+// The pixels of red text (a refusal's colour, anti-aliased edges aside) inside [x0, x1) x [y0, y1).
+int RedPixels(const std::function<uint32_t(int, int)>& pixel, int x0, int y0, int x1, int y1);
 // Red text of the status line at the window's foot, below the scene's viewport.
 int StatusRedPixels(const std::function<uint32_t(int, int)>& pixel);
 

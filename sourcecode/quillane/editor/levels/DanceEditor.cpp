@@ -40,10 +40,11 @@ constexpr const char* kPanelLabel = "DanceEditor";
 constexpr const char* kOverwriteQuestion = "Save move list";
 constexpr const char* kDiscardQuestion = "Drop recording";
 constexpr const char* kDiscardText = "The recording is not saved. Discard it?";
-using base::kWhite;
 using base::kBlack;
+using base::kFailureRed;
 using base::kGrey;
 using base::kOutline;
+using base::kWhite;
 // ORDER TRACKKEYS: the keys of tracks 0 to 3 (upper left, lower left, upper right, lower right).
 constexpr char kTrackKeys[] = {'Q', 'A', 'W', 'S'};
 
@@ -121,7 +122,7 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
     if (OpenQuestion(this, kDiscardQuestion, kDiscardText)) return true;
   }
   // The line tells the outcome of the last action: this key's, once it has one.
-  m_Message.clear();
+  ClearMessage();
   if (key == base::key::Enter) {
     StartDance();
     m_MovesLeft = m_TotalMoves = 0;
@@ -203,7 +204,7 @@ void cl_DanceMinigameEditor::Record(int track) {
   const float travel = std::sqrt(dx * dx + dy * dy) / (m_Speed * 100.0f);
   const float time = m_SongTime - travel;
   if (time < 0.0f) {
-    m_Message.clear();
+    ClearMessage();
     m_Message.print("Tap not recorded: at this speed a note needs %.2f s to reach its goal; tap after that",
                     static_cast<double>(travel));
     return;
@@ -213,7 +214,7 @@ void cl_DanceMinigameEditor::Record(int track) {
   note.attribute("dir")->set_int(track);
   note.attribute("time")->set_float(time);
   ++m_TotalMoves;
-  m_Message.clear();
+  ClearMessage();
 }
 
 void cl_DanceMinigameEditor::Preset(float speed, int moves, int pattern, int needed) {
@@ -267,7 +268,7 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
     HandleInput(again);
     return true;
   }
-  if (std::strcmp(label, "SelectXML") == 0 || std::strcmp(label, "SelectImage") == 0) m_Message.clear();
+  if (std::strcmp(label, "SelectXML") == 0 || std::strcmp(label, "SelectImage") == 0) ClearMessage();
   if (std::strcmp(label, "SelectXML") == 0) {
     base::String category;
     event.get_attribute_string("category", category);
@@ -296,6 +297,7 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   const base::String path = MoveListPath(name.c_str());
   base::String why;
   why.print("%s could not be read: %s", path.c_str(), errors.CauseOf(path.c_str(), "missing, or not a file").c_str());
+  ClearMessage();  // a list not read refuses no write: not said in red
   m_Message = "Error: " + why;
   if (m_DanceName == name) m_DanceName.clear();
   base::sys::Output("Warning: dance editor: %s\n", why.c_str());
@@ -312,16 +314,18 @@ bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int nee
 }
 
 bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float speed, int needed, float length) {
-  m_Message.clear();
+  ClearMessage();
   if (!target.problem.empty()) {
-    m_Message.print("Error: file name refused: %s", target.problem.c_str());
     base::sys::Output("ERROR: dance editor: file name refused: %s; nothing written\n", target.problem.c_str());
-  } else if (!(speed > 0.0f)) {
-    m_Message = "Error: the speed must be above 0";
-    base::sys::Output("ERROR: dance editor: speed %f refused; nothing written\n", static_cast<double>(speed));
+    SayRefusal("file name refused: " + target.problem);
+    return false;
   }
-  if (!m_Message.empty()) {
-    PlayErrorSound();
+  const base::String own = base::StripExtension(target.file);
+  const base::String path = MoveListPath(own.c_str());
+  if (!(speed > 0.0f)) {
+    base::sys::Output("ERROR: dance editor: speed %f refused; nothing written\n", static_cast<double>(speed));
+    SayRefusal(base::RefusalLine(base::st_WriteResult::Refused(path.c_str(), "the speed must be above 0"),
+                                 "the move list could not be saved"));
     return false;
   }
   // Attributes first in their fixed order, then the notes as recorded.
@@ -335,15 +339,12 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("variation")->set_string("");
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  const base::String own = base::StripExtension(target.file);
-  const base::String path = MoveListPath(own.c_str());
   base::cl_ErrorCatcher errors;
   if (const base::st_WriteResult written = base::st_WriteResult::Caught(
           path.c_str(), base::xml::write_file(list, path.c_str()), errors, "could not be written");
       !written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
-    m_Message.print("Error: %s", base::RefusalLine(written, "the move list could not be saved").c_str());
-    PlayErrorSound();
+    SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
     return false;
   }
   m_MoveList.cut(list);
@@ -354,6 +355,17 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_OwnList.remember();
   m_MenuOpen = false;
   return true;
+}
+
+void cl_DanceMinigameEditor::ClearMessage() {
+  m_Message.clear();
+  m_MessageRefusal = false;
+}
+
+void cl_DanceMinigameEditor::SayRefusal(const std::string& line) {
+  m_Message = ("Error: " + line).c_str();
+  m_MessageRefusal = true;
+  PlayErrorSound();
 }
 
 bool cl_DanceMinigameEditor::WouldWriteOver(const st_TypedName& target) const {
@@ -371,8 +383,7 @@ bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, st
   } else if (target.problem.empty() && IsOwnList(target)) {
     const st_OwnFileCheck own = CheckOwnFile(m_OwnList, *this, "the recording");
     if (!own.problem.empty()) {
-      m_Message = ("Error: " + own.problem).c_str();
-      PlayErrorSound();
+      SayRefusal(own.problem);
       return false;
     }
     question = own.question;
@@ -413,11 +424,14 @@ void cl_DanceMinigameEditor::Render(float x, float y) {
   // A long outcome (a refused name with its cause) wraps where the key help, right of it, still
   // fits inside the window.
   std::string overlay = GetOverlayText().c_str();
+  int messageLines = 0;  // the wrapped message's, the last of the block
   if (!m_Message.empty()) {
     const float room = static_cast<float>(base::sys::GetWindowWidth()) - gfx::GetTextSize(help.c_str()).x -
                        kOverlayLeft - 2.0f * kOverlayGap;
     overlay.resize(overlay.size() - m_Message.size());
-    overlay += m_MessageShown.Get(m_Message.c_str(), std::max(room, kHelpLeft));
+    const std::string& message = m_MessageShown.Get(m_Message.c_str(), std::max(room, kHelpLeft));
+    overlay += message;
+    messageLines = 1 + static_cast<int>(std::count(message.begin(), message.end(), '\n'));
   }
   // Both blocks start at y 800 where the window is that tall; else they rise to end inside it.
   int lines = 1;
@@ -428,7 +442,8 @@ void cl_DanceMinigameEditor::Render(float x, float y) {
   for (const char* at = overlay.c_str(); *at; ++line) {
     const char* end = std::strchr(at, '\n');
     const std::string one(at, end ? end - at : std::strlen(at));
-    gfx::DrawText(kOverlayLeft, top + kOverlayLineStep * line, one.c_str(), kWhite);
+    const bool refusal = m_MessageRefusal && line >= lines - messageLines;
+    gfx::DrawText(kOverlayLeft, top + kOverlayLineStep * line, one.c_str(), refusal ? kFailureRed : kWhite);
     widest = std::max(widest, gfx::GetTextWidth(one.c_str()));
     at = end ? end + 1 : at + one.size();
   }

@@ -95,6 +95,11 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   void Preset(float speed, int moves, int pattern, int needed);
   void ToggleMenu();
   void DrawSeats();
+  // The outcome line says nothing.
+  void ClearMessage();
+  // The outcome line says line, a write refused or failed (base::RefusalLine: the file, what was
+  // not saved, the cause), drawn in red, with the error sound.
+  void SayRefusal(const std::string& line);
 
   bool m_MenuOpen = false;
   // The move list is a recording F can still save: from Enter until it is saved, dropped or
@@ -103,6 +108,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   float m_RecordedLength = 0.0f;  // from Enter to the F that ended the recording
   uint8_t m_PendingKey = 0;  // the key that asked before dropping the recording (0: closing)
   base::String m_Message;    // the outcome of the last action (a save, a load, a refused tap), until the next
+  bool m_MessageRefusal = false;  // m_Message says a write refused or failed (SayRefusal): drawn in red
   base::cl_FileWatch m_OwnList;  // the move list of m_DanceName as last loaded or saved here
   gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
 };
