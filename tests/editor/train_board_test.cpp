@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/app/KeyCode.h"
 #include "base/math/Random.h"
+#include "scene_editor_fixture.h"
 #include "train_editor_fixture.h"
+#include "write_faults.h"
 
 namespace editortest {
 namespace {
@@ -277,6 +281,75 @@ TEST_F(TrainEditorTest, AnEmptyBoardsSaveSaysSoAndADeletedLevelIsWrittenAnewOnly
     EXPECT_EQ(fs::exists(t2), yes);
     EXPECT_EQ(m_train->HasUnsavedChanges(), !yes);
   }
+}
+
+
+// Every write the editor makes, refused, is said in red on lines of its own below the status line,
+// naming the file, what was not saved and the cause: the level saved again, the scenario and the
+// play-test's board, with their folder read-only or a full disk (write_faults.h) and the writer's
+// cause; a folder come into the level's place, and the level a hand edit left malformed (its line).
+// A save then written, and a refusal that writes nothing (a board without stations), are said as
+// before, not in red.
+TEST_F(TrainEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
+  const auto red = [this] {
+    Step();
+    return RedPixels([this](int x, int y) { return Pixel(x, y); }, 0, 640, kWidth, kHeight);
+  };
+  // The board's own level chosen in the save browser.
+  const auto save = [this] {
+    ASSERT_TRUE(SelectFile("t2.xml", "MinigameSaveXML"));
+    Step();
+  };
+  const auto expectNotSaved = [&](const std::string& file, const char* what) {
+    const std::string said = S(m_train->GetMessage());
+    const std::string start = "gui/minigames/traintravel/" + file + ": " + what + ": ";
+    EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+    EXPECT_FALSE(said.size() <= start.size() || said.ends_with("could not be written")) << "the cause: " << said;
+    EXPECT_GT(red(), 50) << said;
+  };
+  Station(200, 300, "A");
+  Popup(800, 600, "SaveAs");
+  Answer("t2");
+  const fs::path level = m_data / kLevels / "t2.xml";
+  ASSERT_TRUE(fs::exists(level));
+  for (const st_WriteFaultCase& way : WriteFaults()) {
+    if (way.fault == en_WriteFault::Deleted) continue;  // asked about before it is written anew
+    SCOPED_TRACE(way.name);
+    cl_BrokenWrite broken(way.fault, level);
+    if (!broken.Made()) {
+      std::cout << "[ SKIPPED  ] " << way.name << ": " << broken.Why() << "\n";
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(save());
+    if (way.fault == en_WriteFault::FolderInPlace) {
+      EXPECT_EQ(S(m_train->GetMessage()), "file name refused: \"t2.xml\" is a folder, not a file");
+      EXPECT_GT(red(), 50);
+      continue;
+    }
+    expectNotSaved("t2.xml", "the level could not be saved");
+    ASSERT_TRUE(Command("SaveScenario"));
+    Step();
+    ASSERT_NO_FATAL_FAILURE(Answer("sc"));
+    expectNotSaved("sc_0.scr", "the scenario could not be saved");
+    Popup(900, 650, "PlayQuick");
+    EXPECT_FALSE(m_train->IsPlaying());
+    expectNotSaved("__tmp.xml", "the level could not be saved");
+    broken.PutBack();
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_NE(S(m_train->GetEditorInfo()).find("saved gui/minigames/traintravel/t2.xml"), std::string::npos);
+    EXPECT_LT(red(), 5) << "a save written is not said in red";
+  }
+  std::ofstream(level, std::ios::trunc) << "<Nodes>\n<Node Name=Paris/>\n</Nodes>\n";
+  ASSERT_NO_FATAL_FAILURE(save());
+  const std::string said = S(m_train->GetMessage());
+  EXPECT_EQ(said.rfind("gui/minigames/traintravel/t2.xml: not written over: ", 0), 0u) << said;
+  EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+  EXPECT_GT(red(), 50) << said;
+  ASSERT_TRUE(Command("Clear"));
+  Step();
+  ASSERT_TRUE(Command("Save"));
+  EXPECT_NE(S(m_train->GetMessage()).find("no stations"), std::string::npos) << S(m_train->GetMessage());
+  EXPECT_LT(red(), 5) << "no write refused";
 }
 
 }  // namespace

@@ -137,9 +137,15 @@ base::tVector2<float> cl_TrainTravelEditor::GetMenuPosition() const {
 void cl_TrainTravelEditor::Report(const char* message) {
   PlayErrorSound();
   m_Message = message;
+  m_MessageRefusal = false;
   m_Outcome.clear();
   m_OutcomeBoard = GraphText();
   base::sys::Output("Warning: traintravel editor: %s\n", message);
+}
+
+void cl_TrainTravelEditor::ReportRefusal(const std::string& line) {
+  Report(line.c_str());
+  m_MessageRefusal = true;
 }
 
 // ---- menu events

@@ -11,6 +11,7 @@
 // The popups and option panels (TrainTravelEditorMenu.h) hand every command to HandleMenuEvent.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/file/FileWatch.h"
@@ -122,6 +123,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void TakeNodeSettings(base::cl_Window* sender);
   void ToggleLink(int from, int to);
   void Report(const char* message);  // a refused action: error sound, status line, log line
+  // Report for a write refused or failed (base::RefusalLine: the file, what was not saved, the
+  // cause): drawn in red, on lines of its own below the status line.
+  void ReportRefusal(const std::string& line);
 
   // ---- TrainTravelLevelFile.cpp
   bool HandleFileCommand(const base::String& command);  // Load, Save, SetBackground, ...
@@ -165,12 +169,14 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   int m_SavedPlayerNode = -1;  // no play-test yet: a "Reset" keeps the player where she is
   bool m_PicturesRead = false;
   base::String m_Message;      // the last refused action, shown after "Errors:"
+  bool m_MessageRefusal = false;  // m_Message says a write refused or failed (ReportRefusal)
   base::String m_Outcome;      // the last save's outcome, shown before them
   base::String m_OutcomeBoard;  // GraphText when either was shown: a change ends them
   base::String m_SavedGraph;   // GraphText as last loaded or saved; a difference is unsaved work
   base::String m_PendingSaveName;  // "Save as" waiting for the answer to write over that level
   base::cl_FileWatch m_OwnFile;    // the level of m_GraphFile as last loaded or saved here
   gfx::cl_WrappedText m_info;      // the status line, wrapped again only when it changes
+  gfx::cl_WrappedText m_refusalShown;  // a refusal's lines below it, the same way
 
   static int s_NewNodeCounter;
 };

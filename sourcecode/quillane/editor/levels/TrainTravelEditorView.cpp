@@ -16,9 +16,10 @@ namespace quillane {
 
 namespace {
 
-using base::kWhite;
 using base::kBlack;
+using base::kFailureRed;
 using base::kOutline;
+using base::kWhite;
 constexpr size_t kLongestWord = 64;
 
 // Runs of more than kLongestWord characters without a space shortened in their middle: a file
@@ -137,14 +138,26 @@ base::String cl_TrainTravelEditor::GetEditorInfo() {
 }
 
 void cl_TrainTravelEditor::DrawEditorInfo() {
-  // Several errors wrap, and the block rises to stay in the window, taking the title above it.
-  const std::string& info = m_info.Get(ShortenLongWords(GetEditorInfo().c_str()).c_str(),
-                                       static_cast<float>(base::sys::GetWindowWidth()) - 20.0f);
-  const base::tVector2<float> at = gfx::KeepTextInWindow(10.0f, 700.0f, info.c_str());
+  // Several errors wrap, and the block rises to stay in the window, taking the title above it. A
+  // refused write, the line's end, is said in red on lines of its own below the rest.
+  std::string text = GetEditorInfo().c_str();  // first: a change of the board ends the message
+  std::string refusal;
+  if (m_MessageRefusal && !m_Message.empty()) {
+    refusal = m_Message.c_str();
+    text.resize(text.size() - refusal.size() - 1);  // and its blank
+  }
+  const float width = static_cast<float>(base::sys::GetWindowWidth()) - 20.0f;
+  const std::string& info = m_info.Get(ShortenLongWords(text).c_str(), width);
+  const std::string refused = refusal.empty() ? refusal : m_refusalShown.Get(ShortenLongWords(refusal).c_str(), width);
+  const std::string block = refused.empty() ? info : info + "\n" + refused;
+  const base::tVector2<float> at = gfx::KeepTextInWindow(10.0f, 700.0f, block.c_str());
   const int top = static_cast<int>(at.y);
   gfx::DrawTextOutlined(10, top - 40, "TrainTravel Editor", kWhite, kOutline);
   gfx::DrawTextOutlined(10, top - 20, "---------------------------", kWhite, kOutline);
   gfx::DrawTextOutlined(static_cast<int>(at.x), top, info.c_str(), kWhite, kOutline);
+  if (refused.empty()) return;
+  const float below = gfx::GetTextSize(block.c_str()).y - gfx::GetTextSize(refused.c_str()).y;
+  gfx::DrawTextOutlined(static_cast<int>(at.x), top + static_cast<int>(below), refused.c_str(), kFailureRed, kOutline);
 }
 
 }  // namespace quillane

@@ -138,12 +138,12 @@ bool cl_TrainTravelEditor::HandleFileAnswer(std::string_view label, const base::
 void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* question) {
   const st_TypedName target = ResolveTypedName(kLevelFolder, typed.c_str(), ".xml", kWhat);
   if (!target.problem.empty()) {
-    Report(("file name refused: " + target.problem).c_str());
+    ReportRefusal("file name refused: " + target.problem);
     return;
   }
   // The next play-test would write over a level of that name, in any letter case, without a word.
   if (platform::os::FoldCase(target.file.c_str()) == platform::os::FoldCase(kPlayTestFile)) {
-    Report("file name refused: __tmp.xml is the play-test's own file");
+    ReportRefusal("file name refused: __tmp.xml is the play-test's own file");
     return;
   }
   // Another level of that name is asked about, named as it is on disk; the board's own file is
@@ -155,7 +155,7 @@ void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* ques
   } else if (target.file == m_GraphFile) {
     const st_OwnFileCheck own = CheckOwnFile(m_OwnFile, *this, "the board");
     if (!own.problem.empty()) {
-      Report(own.problem.c_str());
+      ReportRefusal(own.problem);
       return;
     }
     if (own.changed) text = own.question.c_str();
@@ -171,7 +171,7 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
   // The label names a family "<label>_<n>.scr": checked as a name of its own, ".scr" taken off.
   const st_TypedName family = ResolveTypedName(kLevelFolder, label.c_str(), ".scr", kWhat);
   if (!family.problem.empty()) {
-    Report(("file name refused: " + family.problem).c_str());
+    ReportRefusal("file name refused: " + family.problem);
     return;
   }
   const base::String stem = base::StripExtension(family.file);
@@ -188,7 +188,7 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
           base::st_WriteResult::Caught(path.c_str(), SaveScenario(path), errors, "could not be written"))
     ReportSaved(path);
   else
-    Report(base::RefusalLine(written, "the scenario could not be saved").c_str());
+    ReportRefusal(base::RefusalLine(written, "the scenario could not be saved"));
 }
 
 void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
@@ -301,7 +301,7 @@ bool cl_TrainTravelEditor::HasUnsavedChanges() { return GraphText() != m_SavedGr
 bool cl_TrainTravelEditor::SaveGraph() {
   const st_TypedName target = ResolveTypedName(kLevelFolder, m_GraphFile.c_str(), ".xml", kWhat);
   if (!target.problem.empty()) {
-    Report(("file name refused: " + target.problem).c_str());
+    ReportRefusal("file name refused: " + target.problem);
     return false;
   }
   base::Variant graph;
@@ -311,7 +311,7 @@ bool cl_TrainTravelEditor::SaveGraph() {
   const base::st_WriteResult written = base::st_WriteResult::Caught(
       path.c_str(), base::xml::write_file(graph, path.c_str()), errors, "could not be written");
   // The file and the writer's cause (read-only folder, full disk, long name).
-  if (!written) Report(base::RefusalLine(written, "the level could not be saved").c_str());
+  if (!written) ReportRefusal(base::RefusalLine(written, "the level could not be saved"));
   return static_cast<bool>(written);
 }
 
