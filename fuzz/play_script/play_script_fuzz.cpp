@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = ReadPlayScript(reinterpret_cast<const char*>(data), size, "fuzz.play", steps, &error);
   if (!ok && error.rfind("fuzz.play:", 0) != 0) std::abort();
   for (const st_PlayStep& step : steps) {
+    if (step.lateMs < 0 || step.lateMs > kMaxLateMs) std::abort();
+    for (float v : step.aim)
+      if (!(v >= 0.0f && v <= 1.0f)) std::abort();
     // No default: a step kind the reader gains must be checked here too (the switch warning fails
     // the build).
     switch (step.kind) {
@@ -67,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case st_PlayStep::CLICK_AT:
       case st_PlayStep::RCLICK_AT:
+      case st_PlayStep::DCLICK_AT:
       case st_PlayStep::MOVE:
       case st_PlayStep::DRAG:
       case st_PlayStep::RDRAG:
