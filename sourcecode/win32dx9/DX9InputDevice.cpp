@@ -205,9 +205,10 @@ void cl_DX9InputDevice::Update(float, float) {
     // scripted road's text).
     const bool typed = type == KEY_DOWN && (m_Source->HasTextInput() || d.character != 0);
     const uint32_t ago = std::min<uint32_t>(m_Source->GetPictures() - d.picture, UINT16_MAX);
+    const uint32_t since = std::min<uint32_t>(d.sincePress, base::ICMD::kNoInterval);
     m_Events->push_back(st_Event{d.sequence, d.timeStamp, static_cast<int16_t>(m_MouseX),
                                  static_cast<int16_t>(m_MouseY), dx, dy, wheel, m_Modifiers, type, key, scan, typed,
-                                 typed ? text : u'\0', static_cast<uint16_t>(ago)});
+                                 typed ? text : u'\0', static_cast<uint16_t>(ago), static_cast<uint16_t>(since)});
   };
 
   in::DeviceData data[kPollSize];
@@ -299,6 +300,7 @@ bool cl_DX9InputDevice::PopCommand(base::ICMD& cmd) {
   cmd.typed = e.typed;
   cmd.text = e.text;
   cmd.picturesAgo = e.picturesAgo;
+  cmd.sincePress = e.sincePress;
   m_Events->pop_front();
   return true;
 }

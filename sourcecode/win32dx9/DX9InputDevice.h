@@ -47,8 +47,8 @@ class cl_DX9InputDevice final : public base::i_InputDevice {
   // The per-frame poll (both arguments are ignored).
   void Update(float time, float dt) override;
   // The next command: type, key and scan code, x, y, then dx, dy and wheel in ICMD::extra, the
-  // modifier word, the typed text and the pictures presented since it came; false when the
-  // queue is empty. ICMD::accent is left as it was.
+  // modifier word, the typed text, the pictures presented since it came and, for a press, the
+  // time since the press before; false when the queue is empty. ICMD::accent is left as it was.
   bool PopCommand(base::ICMD& cmd) override;
   // The key's state by engine key code; codes below 0 read key 0, above 255 read key 255.
   bool IsKeyDown(int key) override;
@@ -69,6 +69,7 @@ class cl_DX9InputDevice final : public base::i_InputDevice {
     bool typed;     // a key press translated by the platform's text input
     char16_t text;  // what the keyboard layout typed with it
     uint16_t picturesAgo;  // pictures presented since it came (ICMD::picturesAgo)
+    uint16_t sincePress;   // ICMD::sincePress
   };
 
   bool m_LeftShift = false, m_RightShift = false, m_LeftCtrl = false, m_RightCtrl = false, m_LeftAlt = false,

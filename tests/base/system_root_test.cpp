@@ -80,21 +80,30 @@ TEST(RootModule, LeftPressesBecomeClicksAndDoubleClicks) {
   EXPECT_FALSE(base::sys::MouseButton(1));
 }
 
-// Two presses half a second apart that one poll hands on together, as on a machine so busy that
-// a frame lasts a second, are two clicks: a double click would skip what the first one started.
-// Presses of one poll shorter than the window are still a double click.
-TEST(RootModule, PressesOfOneSlowFrameAreTwoClicks) {
+// At frames of a second, as on a busy machine, two presses are judged by when they were made where
+// the platform tells it (ICMD::sincePress): 150 ms apart they are a double click, 350 ms apart two
+// clicks, whether one poll hands them on or two polls a frame apart. Without it presses of one
+// slow poll are two clicks, as they may lie as far apart as the poll's span (a double click would
+// skip what the first one started); of a poll shorter than the window, a double click.
+TEST(RootModule, PressesAreJudgedByWhenTheyWereMade) {
+  constexpr uint16_t kNotTold = base::ICMD::kNoInterval;
   struct st_Case {
     unsigned frameMs;
-    float first, second;  // the presses' times; both fall into the poll of one frame
+    float first, second;  // when the input device hands on the presses
+    uint16_t sincePress;  // the second press's
     Journal expected;
   };
   const st_Case cases[] = {
-      {1000, 1.2f, 1.7f, {"3@3", "4@3", "10@3", "3@3", "4@3", "10@3"}},
-      {150, 0.62f, 0.68f, {"3@6", "4@6", "9@6", "3@6", "4@6", "10@7"}},
+      {1000, 1.2f, 1.7f, kNotTold, {"3@3", "4@3", "10@3", "3@3", "4@3", "10@3"}},
+      {150, 0.62f, 0.68f, kNotTold, {"3@6", "4@6", "9@6", "3@6", "4@6", "10@7"}},
+      {1000, 1.2f, 1.35f, 150, {"3@3", "4@3", "9@3", "3@3", "4@3", "10@3"}},
+      {1000, 1.2f, 1.55f, 350, {"3@3", "4@3", "10@3", "3@3", "4@3", "10@3"}},
+      {1000, 1.9f, 2.05f, 150, {"3@3", "4@3", "10@3", "9@4", "3@4", "4@4"}},
+      {1000, 1.9f, 2.25f, 350, {"3@3", "4@3", "10@3", "3@4", "4@4", "10@4"}},
   };
   for (const st_Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.frameMs) + " ms frames");
+    SCOPED_TRACE(std::to_string(c.frameMs) + " ms frames, presses at " + std::to_string(c.first) + " and " +
+                 std::to_string(c.second) + " s");
     HeadlessRun run(c.frameMs);
     Journal inputs;
     run.platform->SetFrameHook([&](int frame) {
@@ -102,10 +111,12 @@ TEST(RootModule, PressesOfOneSlowFrameAreTwoClicks) {
       run.journal.clear();
     });
     auto* input = run.platform->GetHeadlessInput();
-    for (float at : {c.first, c.second}) {
-      input->PushAt(at, Cmd(3, 10, 20));
-      input->PushAt(at, Cmd(4, 10, 20));
-    }
+    input->PushAt(c.first, Cmd(3, 10, 20));
+    input->PushAt(c.first, Cmd(4, 10, 20));
+    base::ICMD second = Cmd(3, 10, 20);
+    second.sincePress = c.sincePress;
+    input->PushAt(c.second, second);
+    input->PushAt(c.second, Cmd(4, 10, 20));
     run.Run(8);
     EXPECT_EQ(inputs, c.expected);
   }

@@ -15,9 +15,12 @@
 //   - in an 800 x 600 window the diary, the load/save panel and the options, each drawn smaller
 //     to fit, show their buttons inside the window, and the buttons answer there;
 //   - Pell, clicked twice where he walks within one long frame of a busy machine, is greeted and
-//     his nod told to the end.
+//     his nod told to the end;
+//   - at frames of half a second to two, a double click skips the opening and two clicks further
+//     apart do not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -634,6 +637,68 @@ TEST_F(WindowInput, PellClickedWhereHeWalksIsGreetedToTheLastLine) {
   const std::string text = testprogram::ReadFile(log);
   EXPECT_EQ(text.find("skips the running sequence"), std::string::npos) << text;
   EXPECT_EQ(text.find("ERROR:"), std::string::npos) << text;
+}
+
+// While it lives, the running program is held for frames of half a second to two seconds (in
+// turn from a fixed list) and let go between them for a moment, as on a machine so busy that its
+// frames last that long: the hands' clicks reach it in one poll, or in two a long frame apart.
+class cl_BusyFrames {
+ public:
+  explicit cl_BusyFrames(cl_XSession& x)
+      : m_thread([this, &x] {
+          constexpr int kHeldMs[] = {2000, 500, 900, 1400, 700};
+          for (size_t frame = 0; !m_stop; ++frame) {
+            x.Hold();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs[frame % std::size(kHeldMs)]));
+            x.Resume();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          }
+        }) {}
+  ~cl_BusyFrames() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// A new game's opening on a machine so busy that its frames last half a second to two: a double
+// click (150 ms between the presses, which one poll reads and SDL stamps alike) skips it as Escape
+// does; two clicks 350 ms apart are two clicks, and the opening plays on to its end.
+TEST_F(WindowInput, ADoubleClickSkipsTheOpeningAtAnyFrameRateAndTwoClicksDoNot) {
+  struct st_Case {
+    const char* name;
+    int delayMs;  // between the two presses
+    bool skips;
+  };
+  for (const st_Case& c : {st_Case{"double", 150, true}, st_Case{"two", 350, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string user = s_dir->path(std::string("opening") + c.name), log = user + ".log";
+    WriteConfig(user, {{"<DevTools ShowIntroMovies=\"0\"/>", "<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\"/>"}});
+    cl_XSession x;
+    // The gates' lines say that the opening held the presses back: the clicks did reach the game.
+    ASSERT_TRUE(x.Start(user, log, kWindowWidth, kWindowHeight, "us", {"QUILLANE_INPUT_GATES=1"}))
+        << testprogram::ReadFile(log);
+    ASSERT_TRUE(testprogram::WaitForLog(log, "Office: OnEnterScene", kStartMs)) << testprogram::ReadFile(log);
+    x.MoveTo(kWindowWidth / 2, kWindowHeight / 2);
+    Frames(300);
+    {
+      cl_BusyFrames busy(x);
+      // Both presses within the first held frame: one poll reads them, SDL stamps them alike.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      x.ClickTwice(c.delayMs);
+    }
+    ASSERT_TRUE(x.LogShows(log, "Office: the player takes over", kWaitMs)) << testprogram::ReadFile(log);
+    // Both presses were read while the opening ran: held back by it, or the second one taken by
+    // the skip that the pair made.
+    ASSERT_TRUE(x.LogShowsTimes(log, "left press at", 2, kWaitMs)) << testprogram::ReadFile(log);
+    x.Stop();
+    const std::string text = testprogram::ReadFile(log);
+    EXPECT_EQ(text.find("a double click skips the cutscene") != std::string::npos, c.skips) << text;
+    EXPECT_EQ(text.find("ERROR:"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

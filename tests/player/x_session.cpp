@@ -85,10 +85,12 @@ cl_XSession::~cl_XSession() {
 }
 
 bool cl_XSession::Start(const std::string& userDir, const std::string& log, int width, int height,
-                        const std::string& layout) {
+                        const std::string& layout, const std::vector<std::string>& env) {
   // The layout is set on the server before the program starts, as a player's desktop has it.
   if (!m_server.Start(width, height, 20000) || !X({"setxkbmap", layout})) return false;
-  m_pid = testprogram::StartProgram(testprogram::WindowEnvironment(m_server), userDir, log);
+  std::vector<std::string> environment = testprogram::WindowEnvironment(m_server);
+  environment.insert(environment.end(), env.begin(), env.end());
+  m_pid = testprogram::StartProgram(environment, userDir, log);
   if (m_pid > 0) s_running = m_pid;
   return m_pid > 0;
 }
@@ -117,6 +119,10 @@ void cl_XSession::Click(int x, int y) {
   MoveTo(x, y);
   WaitForProgramTime(m_pid, 100);  // the hover first, as a hand would
   X({"xdotool", "click", "1"});
+}
+
+void cl_XSession::ClickTwice(int delayMs) {
+  X({"xdotool", "click", "--repeat", "2", "--delay", std::to_string(delayMs), "1"});
 }
 
 void cl_XSession::RightClick(int x, int y) {

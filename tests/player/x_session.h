@@ -49,8 +49,10 @@ class cl_XSession {
 
   // Starts the program with the user folder userDir (in the scratch data beside it) on a fresh X
   // screen of width x height with the keyboard layout given (setxkbmap's name, e.g. "fr"); its
-  // log goes to log. False when the X server does not come up within 20 s.
-  bool Start(const std::string& userDir, const std::string& log, int width, int height, const std::string& layout);
+  // log goes to log, and env ("NAME=VALUE") adds to its environment. False when the X server does
+  // not come up within 20 s.
+  bool Start(const std::string& userDir, const std::string& log, int width, int height, const std::string& layout,
+             const std::vector<std::string>& env = {});
   // The editor mode (QuickLaunch "editor", no intro) started with the user folder userDir on a
   // screen of width x height, "us" keys; false when it is not up within startMs.
   bool StartEditor(const std::string& userDir, const std::string& log, int width, int height, int startMs);
@@ -62,6 +64,9 @@ class cl_XSession {
   void Press();  // the left button
   void Release();
   void Click(int x, int y);
+  // Two left clicks where the pointer is, delayMs apart as one hand makes them (xdotool times
+  // them in one run: the X server stamps each press when it comes).
+  void ClickTwice(int delayMs);
   void RightClick(int x, int y);
   void Key(const std::string& name);   // an X key name: Escape, Return, F1, ...
   void KeyDown(const std::string& name);  // held until KeyUp: Control_L over a drag

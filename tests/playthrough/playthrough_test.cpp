@@ -109,9 +109,9 @@ const st_PlayFile kPlayFiles[] = {
     // they are of no use, then a save under a typed name through the menu and the panel: the road
     // on which the program once aborted in the GPU driver at the save.
     {"office_save.play", {}, {}, {"Minigame Error"}, false, 4600},
-    // The opening skipped by a double click; on the Quay at frames of 0.5 to 2 s, clicks on Pell
-    // read up to 3 s late are all his, after Mina's Goodbye and over the pier's end, whose zone
-    // Quillane never enters.
+    // The opening skipped by a double click at frames of 0.5 to 2 s; on the Quay at such frames,
+    // clicks on Pell read up to 3 s late are all his, after Mina's Goodbye and over the pier's
+    // end, whose zone Quillane never enters.
     {"quay_clicks.play",
      {kQuickLaunch, kScriptLines},
      {"Session: a double click skips the cutscene"},

@@ -13,6 +13,13 @@
 #include "platform/input/Window.h"
 #include "win32dx9/DX9InputDevice.h"
 
+namespace inputtest {
+// Pushes the system event of an X press or release of the left button made at time (the X
+// server's milliseconds), as SDL tells it before the button event it makes of it; false when SDL
+// has no X driver (x_system_event.cpp).
+bool PushXButtonEvent(bool press, uint32_t time);
+}  // namespace inputtest
+
 namespace {
 
 using platform::input::Queue;
@@ -370,6 +377,45 @@ TEST_F(SdlInput, AnEventQueuedBeforeAPictureIsReadAsMadeOverThePictureBefore) {
   EXPECT_EQ(data[0].picture, 0u) << "taken for the picture presented before it was taken in";
   EXPECT_LE(data[0].timeStamp, kPresented);
   EXPECT_GT(data[0].timeStamp, kPresented / 2) << "SDL's time, not moved onto the queue's clock";
+}
+
+// SDL stamps an event when it reads it: a busy machine reads the two presses of a double click in
+// one poll and stamps them alike. On X the system event before each button event carries the
+// X server's time, and a press tells how long after the press before it was made by those times;
+// a press without it tells nothing, its stamp being a reading's time.
+TEST_F(SdlInput, APressTellsTheTimeSinceThePressBeforeByTheXServersTimes) {
+  auto button = [](Uint8 b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = b;
+    SDL_PushEvent(&e);
+  };
+  // X's press or release, then SDL's of it. The third press has no time of X's, so the fourth
+  // knows none of the press before it; the right button's first press has no press before.
+  struct st_Event {
+    Uint8 button;
+    bool down;
+    uint32_t xTime;  // 0: no system event before it
+  };
+  const st_Event events[] = {
+      {SDL_BUTTON_LEFT, true, 4294967200u}, {SDL_BUTTON_LEFT, false, 4294967240u},  // just before X's clock wraps
+      {SDL_BUTTON_LEFT, true, 54},          {SDL_BUTTON_LEFT, false, 90},
+      {SDL_BUTTON_LEFT, true, 0},           {SDL_BUTTON_LEFT, false, 0},
+      {SDL_BUTTON_LEFT, true, 400},         {SDL_BUTTON_LEFT, false, 420},
+      {SDL_BUTTON_LEFT, true, 750},         {SDL_BUTTON_RIGHT, true, 760},
+  };
+  for (const st_Event& e : events) {
+    if (e.xTime != 0 && !inputtest::PushXButtonEvent(e.down, e.xTime)) GTEST_SKIP() << "SDL has no X driver";
+    button(e.button, e.down);
+  }
+  pump.Peek(1000);
+  device.Update(0, 0);
+  std::vector<uint16_t> presses;
+  base::ICMD cmd;
+  while (device.PopCommand(cmd))
+    if (cmd.type == base::ICMD::LEFT_DOWN || cmd.type == base::ICMD::RIGHT_DOWN) presses.push_back(cmd.sincePress);
+  constexpr uint16_t kNotTold = base::ICMD::kNoInterval;
+  EXPECT_EQ(presses, (std::vector<uint16_t>{kNotTold, 150, kNotTold, kNotTold, 350, kNotTold}));
 }
 
 }  // namespace

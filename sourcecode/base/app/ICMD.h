@@ -23,6 +23,7 @@ struct ICMD {
     CLICK = 10,        // made by cl_System::ProcessInput, delivered late by cl_System::Update
   };
   enum : uint16_t { MOD_SHIFT = 1, MOD_CTRL = 2 };
+  static constexpr uint16_t kNoInterval = 0xFFFF;  // sincePress: not known, or a minute and more
 
   uint8_t type = 0;
   uint8_t key = 0;   // engine key code; numeric-keypad digits are 160 to 169
@@ -41,6 +42,10 @@ struct ICMD {
   // more when a busy machine read it later still (the platform matches its time against when
   // each picture was presented).
   uint16_t picturesAgo = 0;
+  // Button presses: milliseconds since the same button's press before, as the platform knows when
+  // the two were made (the X server's times of a window on X, a scripted run's own), however late
+  // and however far apart a busy machine read them.
+  uint16_t sincePress = kNoInterval;
 
   // The key code; keypad digits 160..169 give '0'..'9'.
   uint8_t GetKey() const;

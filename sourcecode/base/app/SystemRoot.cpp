@@ -155,10 +155,13 @@ bool cl_System::ProcessInput(ICMD& cmd) {
     default: break;
   }
   if (cmd.type == ICMD::LEFT_DOWN) {
-    // Presses of one poll came at moments the poll does not tell: they may lie as far apart as
-    // the poll's span. A frame slower than the window (a busy machine) makes two clicks of them,
-    // never a double click that skips what the first one started.
-    const float sincePress = m_pressInPoll ? m_pollSpan : m_doubleClickTimer;
+    // A double click is judged by when its presses were made, which the platform tells where it
+    // knows: a busy machine reads them in one poll, or in two a long frame apart. Where it does
+    // not, presses of one poll may lie as far apart as the poll's span: a frame slower than the
+    // window makes two clicks of them, never a double click that skips what the first one started.
+    const float sincePress = cmd.sincePress != ICMD::kNoInterval ? static_cast<float>(cmd.sincePress) / 1000.0f
+                             : m_pressInPoll                     ? m_pollSpan
+                                                                 : m_doubleClickTimer;
     m_pressInPoll = true;
     if (sincePress < m_doubleClickWindow) {
       // The second press: the tree sees the double click, then the press itself. The first

@@ -47,8 +47,9 @@ class cl_System : public cl_Module {
   void Render() override;
   bool ProcessInput(ICMD& cmd) override;
   // The frame loop, before it hands on the commands of one poll of the input device: they were
-  // gathered over the last `seconds` of real time, and two presses among them are a double click
-  // only when that span is shorter than the double-click window.
+  // gathered over the last `seconds` of real time, and two presses among them that do not tell
+  // when they were made (ICMD::sincePress) are a double click only when that span is shorter
+  // than the double-click window.
   void BeginInputPoll(float seconds);
 
   // base::sys::LoadConfig(name) into the system's configuration tree.

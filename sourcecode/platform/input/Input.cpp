@@ -98,9 +98,15 @@ uint32_t Queue::PicturesBefore(uint32_t time) const {
   return m_pictures - after;
 }
 
-void Queue::MouseButton(int button, bool down, uint32_t time) {
+void Queue::MouseButton(int button, bool down, uint32_t time, uint32_t madeAt) {
   if (button < 0 || button > 3) return;
-  Append(m_mouse, mouse::Button0 + static_cast<uint32_t>(button), down ? kPressed : 0, time);
+  DeviceData* element = Append(m_mouse, mouse::Button0 + static_cast<uint32_t>(button), down ? kPressed : 0, time);
+  if (!element || !down) return;
+  const uint32_t made = madeAt != 0 ? madeAt : m_stampsAtRead ? 0 : time;
+  uint32_t& before = m_pressMade[button];
+  // The difference of two times survives the clock's wrap.
+  if (made != 0 && before != 0) element->sincePress = made - before;
+  before = made;
 }
 
 void Queue::MouseWheel(int delta, uint32_t time) {

@@ -13,6 +13,8 @@
 
 namespace platform::input {
 
+inline constexpr uint32_t kNoInterval = ~0u;  // DeviceData::sincePress not known
+
 // One buffered element. Key elements: offset = scan code, data bit 7 set = pressed. Mouse
 // elements: offset one of the mouse:: values; axes carry a signed delta in data.
 struct DeviceData {
@@ -29,6 +31,9 @@ struct DeviceData {
   // The pictures presented before the element came (by its time stamp, else when it was fed):
   // the last of them was on screen.
   uint32_t picture = 0;
+  // Button presses: milliseconds since the same button's press before, as the times they were
+  // made tell (Queue::MouseButton); kNoInterval when they do not.
+  uint32_t sincePress = kNoInterval;
 };
 
 namespace mouse {
@@ -59,9 +64,17 @@ class Queue {
   // The feeder translates key presses into the layout's characters (a window's text input); off,
   // the engine applies its own layout table to the scan codes.
   void SetTextInput(bool on) { m_textInput = on; }
+  // The feeder stamps an event when it reads it (SDL's stamps), not when it was made: a busy
+  // machine reads the two presses of a double click together, or a long frame apart. Two presses
+  // are then timed only by their madeAt. Off (a scripted feeder), the stamps are the times made.
+  void SetStampsAtRead(bool on) { m_stampsAtRead = on; }
   // A relative motion; the cursor moves to (x, y) in client pixels.
   void MouseMotion(int dx, int dy, int x, int y, uint32_t time);
-  void MouseButton(int button, bool down, uint32_t time);  // 0 left, 1 right, 2 middle, 3 fourth
+  // Button 0 left, 1 right, 2 middle, 3 fourth. madeAt: when the press or release was made on
+  // the clock of the window system that saw it (the X server's milliseconds), 0 when it does not
+  // say; a press tells the time since the same button's press before by these, or by the time
+  // stamps where they are the times things were made (see SetStampsAtRead).
+  void MouseButton(int button, bool down, uint32_t time, uint32_t madeAt = 0);
   void MouseWheel(int delta, uint32_t time);               // in kWheelNotch units per notch
   void SetCursor(int x, int y) { m_cursorX = x; m_cursorY = y; }
   // The window gained or lost the foreground: without it nothing can be acquired, events are
@@ -110,6 +123,8 @@ class Queue {
   int m_cursorY = 0;
   bool m_foreground = true;
   bool m_textInput = false;
+  bool m_stampsAtRead = false;
+  uint32_t m_pressMade[4] = {};  // when each button's last press was made; 0 not known
   uint32_t m_textOwner = kNoText;  // sequence number of the key press the next text belongs to
 };
 

@@ -105,7 +105,7 @@ uint8_t ScanCodeFromSdl(SDL_Scancode code) {
   return 0;
 }
 
-Message TranslateEvent(const SDL_Event& event, Queue& input, uint32_t toQueueClock) {
+Message TranslateEvent(const SDL_Event& event, Queue& input, uint32_t toQueueClock, uint32_t madeAt) {
   const uint32_t time = event.common.timestamp + toQueueClock;
   switch (event.type) {
     case SDL_QUIT: return Message::Quit;
@@ -123,7 +123,7 @@ Message TranslateEvent(const SDL_Event& event, Queue& input, uint32_t toQueueClo
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       input.SetCursor(event.button.x, event.button.y);
-      input.MouseButton(MouseButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, time);
+      input.MouseButton(MouseButtonIndex(event.button.button), event.type == SDL_MOUSEBUTTONDOWN, time, madeAt);
       return Message::None;
     case SDL_MOUSEWHEEL: {
       int notches = event.wheel.y;

@@ -97,12 +97,17 @@ MessagePump::MessagePump(Queue* input, bool useSdl) : m_input(input), m_sdl(useS
   // Characters come from the player's keyboard layout (and input method), not from scan codes.
   if (m_sdl) SDL_StartTextInput();
   m_input->SetTextInput(m_sdl);
+  // SDL's stamps tell when it read an event; the window system's own events tell when a button
+  // went down (MadeAt), so that a double click is judged by when its presses were made.
+  if (m_sdl) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  m_input->SetStampsAtRead(m_sdl);
 }
 
 MessagePump::~MessagePump() {
   if (!m_sdl) return;
   SDL_StopTextInput();
   m_input->SetTextInput(false);
+  m_input->SetStampsAtRead(false);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -112,8 +117,14 @@ bool MessagePump::Peek(uint32_t now) {
     SDL_PumpEvents();
     const uint32_t toQueueClock = now - SDL_GetTicks();
     SDL_Event event;
+    uint32_t madeAt = 0;  // of the system event just before, which SDL tells ahead of its own
     while (SDL_PollEvent(&event)) {
-      const Message message = TranslateEvent(event, *m_input, toQueueClock);
+      if (event.type == SDL_SYSWMEVENT) {
+        madeAt = MadeAt(event);
+        continue;
+      }
+      const Message message = TranslateEvent(event, *m_input, toQueueClock, madeAt);
+      madeAt = 0;
       if (message != Message::None) m_messages.push_back(message);
     }
   }
