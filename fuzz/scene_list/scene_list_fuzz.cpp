@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the editor as its scene list "scenes/scenes.xml": the editor reads it,
-// fills the manager's rows and the new-scene offer, adds scenes (one without a name), removes one
-// and saves; the saved list must read back through a new editor as the same labels in the same
-// order, sorted byte-wise within each run of labelled scenes.
+// fills the manager's rows and the new-scene offer, adds scenes (one without a name, one perhaps
+// listed already, which is not added twice), removes one and saves; the saved list must read back
+// through a new editor as the same labels in the same order, sorted byte-wise within each run of
+// labelled scenes once one was added.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,13 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t before = Labels(list).size();
     if (quillane::AddScene(list, "")) std::abort();
-    quillane::AddScene(list, "Zoo");
-    quillane::AddScene(list, "attic");
-    if (Labels(list).size() != before + 2) std::abort();
+    // A name already listed is not added again: the list holds each scene once.
+    size_t added = 0;
+    for (const char* name : {"Zoo", "attic"}) {
+      const bool listed = quillane::IsSceneListed(list, name);
+      if (quillane::AddScene(list, name) == listed) std::abort();
+      if (!quillane::IsSceneListed(list, name)) std::abort();
+      added += listed ? 0 : 1;
+    }
+    if (Labels(list).size() != before + added) std::abort();
     if (rows.size() > 0) quillane::RemoveScene(list, rows[0].get_attribute("label")->get_string());
     saved = Labels(list);
-    // Each run between unlabelled children is in byte order.
-    for (size_t i = 1; i < saved.size(); ++i)
+    // An Add sorts: each run between unlabelled children is then in byte order (a list nothing was
+    // added to keeps the order it was read in).
+    for (size_t i = 1; added > 0 && i < saved.size(); ++i)
       if (saved[i] != "\x01" && saved[i - 1] != "\x01" && std::strcmp(saved[i - 1].c_str(), saved[i].c_str()) > 0)
         std::abort();
     if (!editor.SaveSceneList()) return 0;  // a name that cannot be written: refused, logged
