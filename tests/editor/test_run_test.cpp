@@ -209,6 +209,27 @@ TEST_F(TestRun, OneFrameOfEWritesTheExposureAndEWithUpGrowsItByAPercentAFrame) {
   EXPECT_NEAR(StoredExposure(), expectedExposure, expectedExposure * 1e-4f);
 }
 
+// Escape pressed while E and Up are still held: what the walk's end wrote is what the scene shows
+// and holds afterwards, however many frames the keys stay down.
+TEST_F(TestRun, TheExposureWrittenAtTheEndIsTheOneTheSceneKeepsWithTheKeysStillHeld) {
+  ASSERT_NE(Start(), nullptr);
+  HoldKey(kScanE, true);
+  HoldKey(kScanUp, true);
+  for (int i = 0; i < 5; ++i) Step();
+  Escape();
+  for (int i = 0; i < 5; ++i) Step();
+  HoldKey(kScanUp, false);
+  HoldKey(kScanE, false);
+  EXPECT_EQ(Window(cl_TestRun::kLabel), nullptr);
+  float live = -1.0f;
+  const base::Variant* lights = m_scene->GetSettings().get_element("Lights");
+  ASSERT_NE(lights, nullptr);
+  lights->get_attribute_float("exposure", live);
+  EXPECT_GT(live, 1.1f);
+  EXPECT_EQ(StoredExposure(), live);
+  EXPECT_NEAR(m_scene->GetExposure(), live, live * 1e-5f);  // the file holds six digits
+}
+
 // The exposure a walk set and its end could not write is said in red, with the project file and
 // the cause, in every way the write is refused: the file edited by hand during the walk (which the
 // editor then reads again, and whose plain word on that took the refusal's place), edited into a

@@ -83,6 +83,9 @@ void cl_TestRun::Update(float dt) {
   // it, so nothing moves any more.
   cl_Scene* scene = LiveScene();
   if (!scene) return;
+  // Ended, the window lives on until the GUI closes it: the exposure its end wrote stays the
+  // scene's, even with E still held.
+  if (m_ended) return;
   if (base::sys::KeyState('E')) {
     m_exposureTouched = true;
     float exposure = scene->GetExposure();
