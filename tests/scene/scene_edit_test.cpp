@@ -1,7 +1,13 @@
 // Editing a shown scene: every add, update, remove and move keeps the description and the live
-// lists alike, and both survive SaveProjectFile and a rebuild; the locator and sort-line picks.
+// lists alike, and both survive SaveProjectFile and a rebuild; a saved description is its file
+// to the letter; the locator and sort-line picks.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "base/data/Xml.h"
+#include "base/text/Text.h"
 #include "scene_test_support.h"
 
 namespace scenetest {
@@ -94,6 +100,39 @@ TEST_F(SceneEdit, EditsKeepDescriptionAndLiveListsAlikeThroughASaveAndReload) {
   EXPECT_EQ(HotspotLabels(reloaded), "post");
   EXPECT_EQ(reloaded.FindLayer("post")->GetYSort(), 99);
   ExpectAlike(reloaded);
+}
+
+// After a save the description is what a fresh load of the file gives, to the letter: a number
+// the save did not change keeps its text as written ("016", "8.0", "0.90"), a new one takes the
+// file's six digits.
+TEST_F(SceneEdit, ASavedDescriptionIsTheFileAsAFreshLoadReadsIt) {
+  WriteTinyScene();
+  std::string project = ReadBytes("Scenes/Tiny/ProjectFile.xml");
+  for (auto [from, to] : {std::pair<std::string, std::string>{R"(<P x="16" y="8"/><P x="32")", R"(<P x="016" y="8.0"/><P x="32")"},
+                          {R"(exposure="0.9")", R"(exposure="0.90")"}}) {
+    ASSERT_NE(project.find(from), std::string::npos) << from;
+    project.replace(project.find(from), from.size(), to);
+  }
+  WriteBytes("Scenes/Tiny/ProjectFile.xml", project);
+  cl_Scene scene;
+  scene.LoadProjectFile("Tiny");
+  scene.ReadFromVariant(true);
+  base::Variant door = Xml(R"(<L label="Door" z="5"/>)");
+  door.attribute("x")->set_float(1.0f / 3.0f);
+  scene.AddElement("Locators", door, true);
+  ASSERT_TRUE(scene.SaveProjectFile());
+
+  const auto text = [](const base::Variant& tree) {
+    base::Text out;
+    EXPECT_TRUE(base::xml::write_text(tree, out));
+    return std::string(out.c_str());
+  };
+  cl_Scene fresh;
+  fresh.LoadProjectFile("Tiny");
+  const std::string stored = text(fresh.GetSettings());
+  EXPECT_EQ(text(scene.GetSettings()), stored);
+  for (const char* written : {R"(x="016" y="8.0")", R"(exposure="0.90")", R"(x="0.333333")"})
+    EXPECT_NE(stored.find(written), std::string::npos) << written;
 }
 
 TEST_F(SceneEdit, UpdatingALightFindsTheFirstOnlyWithoutALabel) {

@@ -27,12 +27,16 @@ constexpr float kDegrees = 0.01745329238474369f;
 
 // Each float of live takes the value it reads back as from the file written from it (stored, the
 // same tree): the file keeps six digits, and the description, a fresh load and the scene compiled
-// from either must agree. Done in place: the editors hold pointers into the description.
+// from either must agree. A number that reads back as it is keeps its text as written ("024").
+// Done in place: the editors hold pointers into the description.
 void TakeStoredNumbers(base::Variant& live, const base::Variant& stored) {
   if (!live.is_element() || !stored.is_element()) return;
-  for (int i = 0; i < live.attribute_cnt() && i < stored.attribute_cnt(); ++i)
-    if (live.attribute(i)->is_float() && stored.attribute(i)->is_float())
-      live.attribute(i)->set_float(stored.attribute(i)->get_float());
+  for (int i = 0; i < live.attribute_cnt() && i < stored.attribute_cnt(); ++i) {
+    base::Variant* value = live.attribute(i);
+    const base::Variant* back = stored.attribute(i);
+    if (value->is_float() && back->is_float() && value->get_float() != back->get_float())
+      value->set_float(back->get_float());
+  }
   for (int i = 0; i < live.size() && i < stored.size(); ++i) TakeStoredNumbers(live[i], stored[i]);
 }
 
