@@ -665,15 +665,17 @@ class cl_BusyFrames {
 };
 
 // A new game's opening on a machine so busy that its frames last half a second to two: a double
-// click (150 ms between the presses, which one poll reads and SDL stamps alike) skips it as Escape
-// does; two clicks 350 ms apart are two clicks, and the opening plays on to its end.
+// click (xdotool's two clicks without a pause between them, which one poll reads and SDL stamps
+// alike) skips it as Escape does; two clicks 350 ms apart are two clicks, and the opening plays on
+// to its end. A busy machine only lengthens xdotool's pauses: a pause of its own in the double
+// click could outgrow the window and make it two clicks.
 TEST_F(WindowInput, ADoubleClickSkipsTheOpeningAtAnyFrameRateAndTwoClicksDoNot) {
   struct st_Case {
     const char* name;
     int delayMs;  // between the two presses
     bool skips;
   };
-  for (const st_Case& c : {st_Case{"double", 150, true}, st_Case{"two", 350, false}}) {
+  for (const st_Case& c : {st_Case{"double", 0, true}, st_Case{"two", 350, false}}) {
     SCOPED_TRACE(c.name);
     const std::string user = s_dir->path(std::string("opening") + c.name), log = user + ".log";
     WriteConfig(user, {{"<DevTools ShowIntroMovies=\"0\"/>", "<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\"/>"}});
