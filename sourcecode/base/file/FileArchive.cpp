@@ -53,6 +53,48 @@ void cl_FileArchive::AddMember(const tString<BaseString>& path, const tString<Ba
   m.source = source;
 }
 
+bool cl_FileArchive::IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  const auto word = [&](int at, int& v) {
+    if (at + 4 > headSize) return false;
+    v = static_cast<int>(static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+                         static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24);
+    return true;
+  };
+  // Cut inside the count: only its high bytes, which are 0 for any count an archive holds.
+  if (fileSize < 4) {
+    for (int i = 1; i < headSize; ++i) {
+      if (head[i] != 0) return false;
+    }
+    return true;
+  }
+  int count = 0;
+  // Four bytes of text (none of them NUL) make a count of at least 0x01010101.
+  if (!word(0, count) || count < 0 || count >= 1 << 24) return false;
+  // An empty archive is its count alone.
+  if (count == 0) return fileSize == 4;
+  const int64_t directory = 4 + static_cast<int64_t>(count) * kEntryFixed;
+  int at = 4;
+  for (int entry = 0; entry < count; ++entry) {
+    int n = 0;
+    if (!word(at, n)) break;
+    if (n < 0 || n > 4096) return false;
+    at += 4;
+    // Member names are paths with "/" separators: no control character, no NUL, no "\".
+    for (int i = 0; i < n && at + i < headSize; ++i) {
+      const unsigned char c = head[at + i];
+      if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    }
+    at += n;
+    int offset = 0, size = 0;
+    if (!word(at, offset)) break;
+    if (offset < directory + 4) return false;
+    if (!word(at + 4, size)) break;
+    if (size < 0) return false;
+    at += 8;
+  }
+  return true;
+}
+
 bool cl_FileArchive::HasMember(const char* name) const { return m_directory.count(MemberName(name)) != 0; }
 
 // ---- reading

@@ -9,6 +9,7 @@
 // file lookup folds them (every letter to lower case: platform::os::FoldCase), in byte order.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "base/resource/Resource.h"
@@ -65,6 +66,12 @@ class cl_FileArchive : public i_Resource {
 
   // Enters a file to pack under the member name derived from path (MemberName).
   void AddMember(const tString<BaseString>& path, const tString<BaseString>& source);
+
+  // Whether a file's first bytes (and its size) read as an archive's head, damaged or cut short as
+  // it may be: a member count no text reaches and the entries' name lengths, names and places as
+  // far as the head holds them. A file that does not (text, a picture, another program's) is no
+  // archive to build anew over. An empty file holds nothing to lose and counts as one.
+  static bool IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   // The member name of a path: its letters folded as the file lookup folds them, "/" separators.
   static tString<BaseString> MemberName(const char* path);

@@ -7,6 +7,7 @@
 
 #include "base/app/Clock.h"
 #include "base/File.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileArchive.h"
 #include "base/FileTools.h"
 #include "base/text/Textsystem.h"
@@ -52,6 +53,13 @@ tString<BaseString> ArchiveFile(const StaticVariantIterator& element) {
 // description, the record count and the byte count of the records that follow.
 constexpr char kCacheMagic[4] = {'Q', 'R', 'G', 'C'};
 constexpr int kCacheHeader = 16;
+
+// A cache of ours, whole or damaged, begins with the magic (or, cut inside it, with what it holds
+// of it): anything else at a group's "file" is no cache to rebuild over.
+bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  const int n = static_cast<int>(fileSize < 4 ? fileSize : 4);
+  return headSize >= n && std::memcmp(head, kCacheMagic, static_cast<size_t>(n)) == 0;
+}
 
 struct Hasher {
   uint32_t h = 2166136261u;
@@ -138,7 +146,7 @@ bool cl_ResourceMgr::AddResources(const char* file) {
     return false;
   }
   // A game asked to stop loads nothing more: it ends before the frame loop.
-  for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i) LoadEntry(list.get_element(i));
+  for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i) LoadEntry(list.get_element(i), file);
   return true;
 }
 
@@ -148,7 +156,9 @@ bool cl_ResourceMgr::LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const cha
     sys::Output("Resource file %s not found.\n", file ? file : "");
     return false;
   }
-  for (int i = 0; i < list.get_element_cnt(); ++i) scheduler->AddTask(new cl_LoadResourceTask(this, list.get_element(i)));
+  for (int i = 0; i < list.get_element_cnt(); ++i) {
+    scheduler->AddTask(new cl_LoadResourceTask(this, list.get_element(i), file));
+  }
   return true;
 }
 
@@ -169,17 +179,66 @@ void FileLooseArchive(i_ResourceType& type, StaticVariantIterator element, const
   type.Adopt(archive->GetLabel().c_str(), archive);
 }
 
+// The archive element's names checked at the door: its file is one the program builds, its "File"
+// and "Dir" paths are read. False (logged) when one leads out of the data folder, or the file
+// stands where something that is no archive stands.
+bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
+  const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str());
+  const tString<BaseString> file = ArchiveFile(element);
+  if (!CheckDataPath(list, (entry + ": file").c_str(), file.c_str(), DATA_BUILD)) return false;
+  int localize = 0;
+  element.get_attribute_int("localize", localize);
+  for (int i = 0; i < element.get_element_cnt(); ++i) {
+    const StaticVariantIterator child = element.get_element(i);
+    const char* tag = Tag(child);
+    tString<BaseString> path;
+    if ((str::compare(tag, "File") != 0 && str::compare(tag, "Dir") != 0) || !GetAttributeText(child, "path", path)) {
+      continue;
+    }
+    if (localize == 1) path = cl_FileArchive::LocalizePath(path, sys::GetLanguageString());
+    // An empty folder path lists the data folder itself.
+    if (path.empty() && str::compare(tag, "Dir") == 0) continue;
+    if (!CheckDataPath(list, (entry + ": " + tag + " path").c_str(), path.c_str(), DATA_READ)) return false;
+  }
+  return MayBuildAt(list, (entry + ": file").c_str(), file.c_str(), "archive", cl_FileArchive::IsOwnHead);
+}
+
+// A single resource's "file" is read from the data folder (a system font's family name passes as
+// the plain name it is).
+bool ResourceFileFits(const char* list, const StaticVariantIterator& element) {
+  tString<BaseString> file;
+  if (!GetAttributeText(element, "file", file)) return true;
+  const std::string entry = std::string(Tag(element)) + " " + QuotedPath(Attribute(element, "label").c_str()) + ": file";
+  return CheckDataPath(list, entry.c_str(), file.c_str(), DATA_READ);
+}
+
+// A group's cache is built by the program over nothing or over a cache of its own; its children
+// are checked as single resources and archives are. False (logged) when any name does not fit:
+// the cache holds the whole group or nothing.
+bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
+  const tString<BaseString> file = Attribute(element, "file");
+  const char* entry = "ResourceGroup: file";
+  if (!CheckDataPath(list, entry, file.c_str(), DATA_BUILD)) return false;
+  for (int i = 0; i < element.get_element_cnt(); ++i) {
+    const StaticVariantIterator child = element.get_element(i);
+    const bool fits = str::compare(Tag(child), "Archive") == 0 ? ArchiveNamesFit(list, child) : ResourceFileFits(list, child);
+    if (!fits) return false;
+  }
+  return MayBuildAt(list, entry, file.c_str(), "resource group cache", IsOwnCacheHead);
+}
+
 }  // namespace
 
-void cl_ResourceMgr::LoadEntry(StaticVariantIterator element) {
+void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) {
   const char* tag = Tag(element);
   if (!tag) return;
   if (str::compare(tag, "ResourceGroup") == 0) {
+    if (!GroupNamesFit(list, element)) return;
     const tString<BaseString> file = Attribute(element, "file");
-    if (!FileExists(file) && !WriteResourceGroup(element)) return;
+    if (!FileExists(file) && !WriteResourceGroup(element, list)) return;
     if (ReadResourceGroup(element)) return;
     // A cache that exists but no longer fits its description is rebuilt once.
-    if (FileExists(file) && WriteResourceGroup(element) && ReadResourceGroup(element)) return;
+    if (FileExists(file) && WriteResourceGroup(element, list) && ReadResourceGroup(element)) return;
     sys::Output("Unabel to load ResourceGroup %s. skipping...\n", file.c_str());
     return;
   }
@@ -190,6 +249,7 @@ void cl_ResourceMgr::LoadEntry(StaticVariantIterator element) {
       sys::Output("ERROR: archive %s: no resource type \"Archive\" registered\n", file.c_str());
       return;
     }
+    if (!ArchiveNamesFit(list, element)) return;
     if (!FileExists(file) && !BuildArchive(element)) {
       FileLooseArchive(*type, element, file);
       return;
@@ -213,6 +273,7 @@ void cl_ResourceMgr::LoadEntry(StaticVariantIterator element) {
     sys::Output("Unknown resourcetype found. skipping...\n");
     return;
   }
+  if (!ResourceFileFits(list, element)) return;
   sys::Output("Loading resource %s (Type %s, File=%s)\n", Attribute(element, "label").c_str(), tag,
               Attribute(element, "file").c_str());
   const unsigned long t0 = sys::Ticks();
@@ -239,7 +300,7 @@ uint32_t GroupHash(cl_ResourceMgr& mgr, const StaticVariantIterator& group) {
 
 }  // namespace
 
-bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element) {
+bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element, const char* list) {
   const int children = element.get_element_cnt();
   if (children == 0) return true;
   const tString<BaseString> path = Attribute(element, "file");
@@ -258,7 +319,9 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element) {
     if (!r) continue;
     sys::Output("Add File To Resourcegroup %s, label: %s", source.c_str(), label.c_str());
     // An archive in a group is built from its definition first, as a single one would be.
-    if (str::compare(Tag(child), "Archive") == 0 && !FileExists(ArchiveFile(child))) BuildArchive(child);
+    if (str::compare(Tag(child), "Archive") == 0 && !FileExists(ArchiveFile(child)) && ArchiveNamesFit(list, child)) {
+      BuildArchive(child);
+    }
     // A resource that cannot be built would leave a record nobody can trust: no cache then.
     if (!r->Init(child)) {
       sys::Output("ERROR: resource group %s: resource %s (Type %s) failed to load\n", path.c_str(), label.c_str(),
@@ -334,13 +397,14 @@ bool cl_ResourceMgr::BuildArchive(StaticVariantIterator element) {
 
 // ---- tasks
 
-cl_LoadResourceTask::cl_LoadResourceTask(cl_ResourceMgr* mgr, StaticVariantIterator element) : m_mgr(mgr) {
+cl_LoadResourceTask::cl_LoadResourceTask(cl_ResourceMgr* mgr, StaticVariantIterator element, const char* list)
+    : m_mgr(mgr), m_list(list ? list : "") {
   m_weight = 1.0f;
   m_element = element;
 }
 
 void cl_LoadResourceTask::Run() {
-  if (m_mgr) m_mgr->LoadEntry(m_element);
+  if (m_mgr) m_mgr->LoadEntry(m_element, m_list.c_str());
 }
 
 // ---- facade

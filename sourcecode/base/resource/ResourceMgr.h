@@ -45,12 +45,14 @@ class cl_ResourceMgr : public i_ResourceMgr {
   i_ResourceType* GetResourceType(const char* name);
   bool LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const char* file) override;
 
-  // Loads one element of a list: a "ResourceGroup", an "Archive" or a single resource.
-  void LoadEntry(StaticVariantIterator element);
+  // Loads one element of a list: a "ResourceGroup", an "Archive" or a single resource. list names
+  // the list file in the lines that refuse an entry whose names lead out of the data folder, or
+  // whose cache or archive would be built over a file that is not one (base/file/DataPath.h).
+  void LoadEntry(StaticVariantIterator element, const char* list = "resource list");
   // Builds the group's cache file from its description (through a temporary file). False when
   // the file cannot be written or a resource fails to initialise; true for a group without
   // children, which writes nothing.
-  bool WriteResourceGroup(StaticVariantIterator element);
+  bool WriteResourceGroup(StaticVariantIterator element, const char* list = "resource list");
   // Reads the group's resources from its cache into their pools. False when the cache is missing
   // or does not match the description (changed, truncated, or records that do not line up).
   bool ReadResourceGroup(StaticVariantIterator element);
@@ -65,12 +67,13 @@ class cl_ResourceMgr : public i_ResourceMgr {
 // A task that loads one element of a resource list (weight 1).
 class cl_LoadResourceTask : public i_Task {
  public:
-  cl_LoadResourceTask(cl_ResourceMgr* mgr, StaticVariantIterator element);
+  cl_LoadResourceTask(cl_ResourceMgr* mgr, StaticVariantIterator element, const char* list);
   void Run() override;
 
  private:
   cl_ResourceMgr* m_mgr;
   StaticVariant m_element;
+  tString<BaseString> m_list;
 };
 
 // Types every new manager registers (the mesh and skeleton kinds, whose code lives with the

@@ -298,6 +298,70 @@ std::string FollowLink(const std::string& path) {
   return file;
 }
 
+namespace {
+
+// WhereWriteLands on an absolute path, taken component by component from the root so that a ".."
+// behind a link means the folder the link leads to, as it does to the kernel; hops counts the
+// links followed so far.
+bool Land(const std::string& path, int hops, std::string& out) {
+  std::vector<std::string> parts;
+  for (size_t pos = 0; pos <= path.size();) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  std::string real;  // what is walked so far, links resolved: its ".." is its own parent
+  bool missing = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      real.erase(real.empty() ? 0 : real.find_last_of('/'));
+      continue;
+    }
+    const std::string next = real + "/" + part;
+    struct stat st;
+    // Below a missing folder nothing exists (a builder may make the folders, none of them a link).
+    if (missing || lstat(next.c_str(), &st) != 0) {
+      if (!missing && errno != ENOENT && errno != ENOTDIR) return false;
+      missing = true;
+      real = next;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      real = next;
+      continue;
+    }
+    // The same bound as the kernel's on the links of one lookup.
+    if (hops >= 40) return false;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, 0);
+    const ssize_t n = readlink(next.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return false;
+    std::string rest(target.data(), static_cast<size_t>(n));
+    if (rest[0] != '/') rest = real + "/" + rest;
+    for (size_t j = i + 1; j < parts.size(); ++j) rest += "/" + parts[j];
+    return Land(rest, hops + 1, out);
+  }
+  out = real.empty() ? "/" : real;
+  return true;
+}
+
+}  // namespace
+
+bool WhereWriteLands(const char* path, std::string& out) {
+  std::string resolved;
+  ResolvePath(path, resolved);
+  if (resolved.empty()) return false;
+  if (resolved[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return false;
+    resolved = std::string(cwd) + "/" + resolved;
+    std::free(cwd);
+  }
+  return Land(resolved, 0, out);
+}
+
 en_WriteTarget InspectWriteTarget(const std::string& target, std::string& what) {
   what.clear();
   struct stat st;

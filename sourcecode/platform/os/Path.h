@@ -48,6 +48,12 @@ std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath);
 // link, or when the link leads nowhere (a dangling link or a loop: the write says what stands there).
 std::string FollowLink(const std::string& path);
 
+// Where a write by name to path lands, every symbolic link on its way followed (its folders', its
+// own, a dangling link's target too, which a rename would not create but a tool might): an absolute
+// path with no link in the part that exists, the part that does not exist appended as given. False
+// when it cannot be told (a link loop, a folder that cannot be looked at, no working folder).
+bool WhereWriteLands(const char* path, std::string& out);
+
 // What a write by name does with what stands at target (links followed, as a shell's ">" does):
 // REPLACE nothing or a regular file (through a temporary file renamed over it); THROUGH a named
 // pipe or a character device, which must not be replaced by a file (a reader waiting on the pipe,

@@ -1,0 +1,106 @@
+// Names handed in by data files checked against the data folder; built files kept off others' files.
+#include "base/file/DataPath.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/File.h"
+#include "base/FileTools.h"
+#include "base/system.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
+
+namespace base {
+
+namespace {
+
+// Where the data folder itself lies, links resolved: what every built file must lie below.
+bool DataFolder(std::string& out) { return platform::os::WhereWriteLands(".", out); }
+
+bool Below(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1;
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+}  // namespace
+
+std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
+  if (path.empty()) return "is empty";
+  // A C string would end at the NUL and name another file than the one written.
+  if (path.find('\0') != std::string_view::npos) return "holds a NUL byte";
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control character";
+  }
+  const std::string name(path);
+  if (const char* outside = OutsideDataFolderProblem(name.c_str())) return outside;
+  if (use == DATA_READ) return std::string();
+  std::string folder, lands;
+  if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) {
+    return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
+  }
+  if (!Below(lands, folder)) return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
+  return std::string();
+}
+
+std::string QuotedPath(std::string_view path) {
+  std::string out = "'";
+  for (const char c : path) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", u);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
+                   const char* outcome) {
+  const std::string problem = DataPathProblem(path, use);
+  if (problem.empty()) return true;
+  sys::Output("ERROR: %s: %s %s %s; %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(path).c_str(),
+              problem.c_str(), outcome ? outcome : "skipped");
+  return false;
+}
+
+std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead) {
+  std::string what;
+  switch (platform::os::InspectEntry(path, what)) {
+    case platform::os::ENTRY_MISSING: return std::string();
+    case platform::os::ENTRY_OTHER: return "is " + what + ", not a file";
+    case platform::os::ENTRY_FILE: break;
+  }
+  const int64_t size = platform::os::GetFileSize(path);
+  errno = 0;
+  std::FILE* f = OpenFileStream(path, "rb");
+  if (!f) return std::string("cannot be read (") + std::strerror(errno ? errno : EACCES) + ")";
+  std::vector<unsigned char> head(kOwnHeadBytes);
+  const size_t n = std::fread(head.data(), 1, head.size(), f);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return "cannot be read";
+  if (ownHead && ownHead(head.data(), static_cast<int>(n), size)) return std::string();
+  return std::string("is no ") + kind + " of this program's (a file of another kind)";
+}
+
+bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
+                const char* outcome) {
+  const std::string problem = BuiltFileProblem(path, kind, ownHead);
+  if (problem.empty()) return true;
+  sys::Output("ERROR: %s: %s %s %s: not replaced; %s\n", source ? source : "?", entry ? entry : "file",
+              QuotedPath(path ? path : "").c_str(), problem.c_str(), outcome ? outcome : "skipped");
+  return false;
+}
+
+}  // namespace base
