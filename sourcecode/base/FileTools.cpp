@@ -165,6 +165,11 @@ std::string FileProblem(const tString<BaseString>& name) {
 const char* PlainNameProblem(const char* name) {
   if (!name || !*name) return "is empty";
   if (std::strchr(name, '/') || std::strchr(name, '\\')) return "holds a folder separator";
+  // A line break or an escape in a file name splits the log line that names it, and a listing
+  // shows it as another name.
+  for (const char* c = name; *c; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return "holds a control character";
+  }
   // "." and ".." are the folder itself and its parent; "a..b" is an ordinary name.
   if (name[std::strspn(name, ".")] == '\0') return "is only dots";
   return nullptr;

@@ -56,7 +56,8 @@ tString<BaseString> ExtractLastFolder(const tString<BaseString>& name);  // same
 tString<BaseString> ExtractPath(const tString<BaseString>& name);      // before the last separator
 
 // Why name cannot stand for one entry inside a folder (it would reach outside it or name none):
-// "is empty", "holds a folder separator", "is only dots" ("." and ".."); null when it can.
+// "is empty", "holds a folder separator", "holds a control character" (a line break, an escape),
+// "is only dots" ("." and ".."); null when it can.
 const char* PlainNameProblem(const char* name);
 // Why a path read from the working folder (the data folder) would leave it: "is an absolute path"
 // (from the root, or a drive "C:"), or "climbs out of the data folder" (its ".." parts reach above

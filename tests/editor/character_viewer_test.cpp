@@ -776,6 +776,8 @@ TEST_F(CharacterViewerTest, ActorLabelsThatLeadOutOfTheFolderAreRefusedWhenTheLi
   std::string copies;
   for (const char* label : labels)
     copies += "<Character label=\"" + std::string(label) + "\"" + element.substr(22) + "\n";
+  // A line break in the name stays inside the folder but splits every line that names the file.
+  copies += "<Character label=\"new&#10;line\"" + element.substr(22) + "\n";
   list.insert(odo, copies);
   std::ofstream(m_data / quillane::kCharacterListFile) << list;
   fs::create_directories(m_data / "outside");
@@ -797,6 +799,11 @@ TEST_F(CharacterViewerTest, ActorLabelsThatLeadOutOfTheFolderAreRefusedWhenTheLi
     viewer->ProcessEvent(quillane::MakeRowEvent("Actor", label, 0.0f));
     EXPECT_EQ(std::string(viewer->GetCurrentLabel().c_str()), quillane::cl_CharacterViewer::kStartActor);
   }
+  EXPECT_NE(log.find(std::string("ERROR: ") + quillane::kCharacterListFile +
+                     ": the actor label \"new\\nline\" holds a control character; the actor is left out\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(m_registry->Find("new\nline"), nullptr);
   EXPECT_NE(Row(viewer, "odo"), nullptr);
   EXPECT_FALSE(fs::exists(m_data / "outside/evil.dat"));
 

@@ -144,7 +144,7 @@ TEST_F(EditorTest, SceneLabelsThatLeaveTheScenesFolderAreRefusedWhenTheListIsRea
   fs::create_directories(m_data / "outside");
   WriteBytes(m_data / cl_Editor::kSceneListFile,
              "<Scenes><Scene label=\"../../outside/evil\"/><Scene label=\"..\"/><Scene label=\"Office\"/>"
-             "<Scene label=\"a\\b\"/><Scene label=\"x/y\"/></Scenes>");
+             "<Scene label=\"a\\b\"/><Scene label=\"x/y\"/><Scene label=\"new&#10;line\"/></Scenes>");
   const size_t logged = Log().size();
   cl_Editor editor;
   EXPECT_FALSE(editor.IsSceneListUnreadable());
@@ -156,6 +156,10 @@ TEST_F(EditorTest, SceneLabelsThatLeaveTheScenesFolderAreRefusedWhenTheListIsRea
   const std::string log = Log().substr(logged);
   EXPECT_NE(log.find("ERROR: scenes/scenes.xml: the scene label \"../../outside/evil\""), std::string::npos) << log;
   EXPECT_NE(log.find("ERROR: scenes/scenes.xml: the scene label \"..\" is only dots"), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR: scenes/scenes.xml: the scene label \"new\\nline\" holds a control character; the "
+                     "scene is left out\n"),
+            std::string::npos)
+      << log;
   EXPECT_TRUE(quillane::GetEditorStatus().failure);
 
   editor.ExportAllScenes();

@@ -44,9 +44,11 @@ std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
   return std::string();
 }
 
-std::string QuotedPath(std::string_view path) {
-  std::string out = "'";
-  for (const char c : path) {
+std::string QuotedPath(std::string_view path) { return "'" + EscapedText(path) + "'"; }
+
+std::string EscapedText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '\n') {
       out += "\\n";
@@ -62,7 +64,7 @@ std::string QuotedPath(std::string_view path) {
       out += c;
     }
   }
-  return out + "'";
+  return out;
 }
 
 bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,

@@ -29,6 +29,9 @@ std::string DataPathProblem(std::string_view path, en_DataPathUse use);
 // The path as a log line shows it: between quotes, control characters and NUL as escapes, so that
 // a hostile name stays on its line.
 std::string QuotedPath(std::string_view path);
+// The text with control characters and NUL as escapes ("\n", "\x01"), so that a hostile name a log
+// line shows stays on its line; QuotedPath without its quotes (a name shown between double quotes).
+std::string EscapedText(std::string_view text);
 
 // DataPathProblem; when there is one, logs "ERROR: <source>: <entry> <quoted path> <problem>; <outcome>"
 // and returns false. source names the file that gave the name (or the field, the variable), entry

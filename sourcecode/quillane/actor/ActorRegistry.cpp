@@ -5,6 +5,7 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/actor/WalkSpeed.h"
 
@@ -60,8 +61,8 @@ bool cl_ActorRegistry::LoadActorList(const char* path) {
     // The label names the compiled files, "Characters/<label>.dat": one that leaves the folder
     // would have them written, read and deleted wherever it points.
     if (const char* problem = base::PlainNameProblem(desc->label.c_str())) {
-      base::sys::Output("ERROR: %s: the actor label \"%s\" %s; the actor is left out\n", path, desc->label.c_str(),
-                        problem);
+      base::sys::Output("ERROR: %s: the actor label \"%s\" %s; the actor is left out\n", path,
+                        base::EscapedText(desc->label.c_str()).c_str(), problem);
       delete desc;
       continue;
     }

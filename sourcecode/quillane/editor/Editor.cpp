@@ -9,6 +9,7 @@
 #include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/gui/GUI.h"
 #include "base/math/Color.h"
@@ -125,8 +126,9 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
   ClearEditorStatus();  // the last scene's outcome is not this one's
   if (name.empty()) return false;
   if (const char* problem = base::PlainNameProblem(name.c_str())) {
-    base::sys::Output("ERROR: Editor: the scene name \"%s\" %s; not opened\n", name.c_str(), problem);
-    ShowEditorStatus(std::string("the scene name \"") + name.c_str() + "\" " + problem + "; not opened", true);
+    const std::string shown = base::EscapedText(name.c_str());
+    base::sys::Output("ERROR: Editor: the scene name \"%s\" %s; not opened\n", shown.c_str(), problem);
+    ShowEditorStatus("the scene name \"" + shown + "\" " + problem + "; not opened", true);
     return false;
   }
   // A listed scene whose folder went would otherwise open as a fresh, empty project, and the

@@ -9,6 +9,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
@@ -33,7 +34,8 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file) {
     base::tString<base::BaseString> label;
     if (!ReadLabel(list[i], label)) continue;
     if (const char* problem = base::PlainNameProblem(label.c_str())) {
-      base::sys::Output("ERROR: %s: the scene label \"%s\" %s; the scene is left out\n", file, label.c_str(), problem);
+      base::sys::Output("ERROR: %s: the scene label \"%s\" %s; the scene is left out\n", file,
+                        base::EscapedText(label.c_str()).c_str(), problem);
       list[i].set_nil();
     }
   }

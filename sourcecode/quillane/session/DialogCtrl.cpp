@@ -5,6 +5,7 @@
 
 #include "KRX/ScriptLoader.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/hud/InterfaceBar.h"
 #include "quillane/scene/Scene.h"
@@ -35,7 +36,7 @@ void cl_DialogCtrl::Start(const char* partner, const char* function) {
   base::String path;
   if (!GetDialogScriptPath(base::String(partner ? partner : ""), path)) {
     base::sys::Output("ERROR: dialogue partner \"%s\" %s: there is no dialogue script of that name\n",
-                      partner ? partner : "", base::PlainNameProblem(partner));
+                      base::EscapedText(partner ? partner : "").c_str(), base::PlainNameProblem(partner));
     return;
   }
   m_bActive = true;

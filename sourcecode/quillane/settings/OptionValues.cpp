@@ -7,6 +7,7 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 
 namespace quillane {
@@ -93,8 +94,8 @@ bool ReplacePathLanguage(base::Variant& config, base::Variant& defaults, const c
   const char* chosen = fallback ? fallback->get_string() : nullptr;
   if (!chosen || base::PlainNameProblem(chosen)) chosen = "English";
   if (file)
-    base::sys::Output("Warning: %s: Language '%s' %s, which would lead out of loca/; using %s\n", file, value,
-                      base::PlainNameProblem(value), chosen);
+    base::sys::Output("Warning: %s: Language '%s' %s, which names no folder of loca/; using %s\n", file,
+                      base::EscapedText(value).c_str(), base::PlainNameProblem(value), chosen);
   language->set_string(chosen);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/file/FileWatch.h"
 #include "base/file/WriteResult.h"
@@ -118,7 +119,7 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   if (!path.empty() && path.back() != '/') path += '/';
   path += stem + extension;
   if (const char* problem = base::PlainNameProblem(stem.c_str())) {
-    out.problem = stem.empty() ? "the name is empty" : "\"" + stem + "\" " + problem;
+    out.problem = stem.empty() ? "the name is empty" : "\"" + base::EscapedText(stem) + "\" " + problem;
   } else if (const std::string blank = BlankOrDotProblem(stem.c_str()); !blank.empty()) {
     // A name of blanks reads as none in a listing, one with a blank at an end as the name without
     // it ("demo " beside "demo.xml"), and one beginning with a dot is a hidden file.
