@@ -76,6 +76,11 @@ bool CheckDataPath(const char* source, const char* entry, std::string_view path,
   return false;
 }
 
+bool CheckBuiltBeside(const char* source, const char* entry, std::string_view path, const char* outcome) {
+  if (!path.empty() && path[0] == '/') return true;
+  return CheckDataPath(source, entry, path, DATA_BUILD, outcome);
+}
+
 std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead) {
   std::string what;
   switch (platform::os::InspectEntry(path, what)) {
@@ -103,6 +108,51 @@ bool MayBuildAt(const char* source, const char* entry, const char* path, const c
   sys::Output("ERROR: %s: %s %s %s: not replaced; %s\n", source ? source : "?", entry ? entry : "file",
               QuotedPath(path ? path : "").c_str(), problem.c_str(), outcome ? outcome : "skipped");
   return false;
+}
+
+// ---- a built file's head
+
+cl_OwnHead::cl_OwnHead(const unsigned char* head, int headSize, int64_t fileSize)
+    : m_head(head), m_size(head ? static_cast<int>(fileSize < headSize ? (fileSize < 0 ? 0 : fileSize) : headSize) : 0) {}
+
+bool cl_OwnHead::Byte(int least, int most) {
+  if (m_at >= m_size) return true;
+  const int v = m_head[m_at++];
+  return v >= least && v <= most;
+}
+
+bool cl_OwnHead::Word(int least, int most) {
+  if (m_at >= m_size) return true;
+  uint32_t v = 0;
+  const int n = m_size - m_at < 4 ? m_size - m_at : 4;
+  for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(m_head[m_at + i]) << (8 * i);
+  m_at += 4;
+  // Cut inside the word: its high bytes may still make it one in range, unless the low ones
+  // already pass the top.
+  if (n < 4) return v <= static_cast<uint32_t>(most);
+  return static_cast<int32_t>(v) >= least && static_cast<int32_t>(v) <= most;
+}
+
+bool cl_OwnHead::Name(int least, int most) {
+  const int at = m_at;
+  if (!Word(least, most)) return false;
+  if (m_at > m_size) return true;
+  int length = 0;
+  std::memcpy(&length, m_head + at, 4);
+  for (int i = 0; i < length && m_at < m_size; ++i, ++m_at) {
+    const unsigned char c = m_head[m_at];
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  m_at = at + 4 + length;
+  return true;
+}
+
+bool cl_OwnHead::Text(const char* text) {
+  for (; text && *text && m_at < m_size; ++text, ++m_at) {
+    if (m_head[m_at] != static_cast<unsigned char>(*text)) return false;
+  }
+  if (text) m_at += static_cast<int>(std::strlen(text));
+  return true;
 }
 
 }  // namespace base

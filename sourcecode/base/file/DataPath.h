@@ -39,6 +39,12 @@ std::string EscapedText(std::string_view text);
 bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
                    const char* outcome = "skipped");
 
+// For a file the program builds beside a source another part named (a model's cache, a
+// skeleton's protocol): CheckDataPath with DATA_BUILD when path is relative, a name from the data
+// folder (whose lists refuse an absolute name at their door); an absolute path, which only a tool
+// or a test gives, is taken as it stands.
+bool CheckBuiltBeside(const char* source, const char* entry, std::string_view path, const char* outcome = "skipped");
+
 // Whether the first bytes of a file (head, up to kOwnHeadBytes of them) and its whole size say it is
 // one of the program's own files of a kind, damaged or cut short as it may be: true for one that
 // may be built anew over.
@@ -55,5 +61,28 @@ std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ow
 // replaced; <outcome>" and returns false.
 bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
                 const char* outcome = "skipped");
+
+// Reads a built file's head for an OwnHeadCheck, part by part in the order its writer wrote them.
+// Each part is false when the bytes there are not what the program writes, and true when they are
+// or when the head (or the file, cut short) ends before or inside the part: nothing more can be
+// told there, and a cut file of the program's own is built anew. An empty file holds nothing to
+// lose and counts as one.
+//   cl_OwnHead read(head, headSize, fileSize);
+//   return read.Name(1, 255) && read.Word(0, 1 << 20);
+class cl_OwnHead {
+ public:
+  cl_OwnHead(const unsigned char* head, int headSize, int64_t fileSize);
+  bool Byte(int least, int most);
+  bool Word(int least, int most);  // a little-endian i32 (least >= 0)
+  // A string record as tString writes it: an i32 length in [least, most], then as many bytes, none
+  // of them a control character.
+  bool Name(int least, int most);
+  bool Text(const char* text);  // these bytes, as they stand in the file
+
+ private:
+  const unsigned char* m_head;
+  int m_size;  // what the head holds of the file
+  int m_at = 0;
+};
 
 }  // namespace base
