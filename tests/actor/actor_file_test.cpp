@@ -135,14 +135,18 @@ TEST_F(CompiledFile, ADamagedFileIsReportedOnceAndTheActorImportedAgain) {
   const float nan = std::nanf("");
   int nanBits = 0;
   std::memcpy(&nanBits, &nan, 4);
+  // A label's length no compile writes (the file's first word) is no compiled character's head, as
+  // a text's or a picture's first bytes are not: that file is left as it is, said, and the actor
+  // imported all the same.
   const struct {
     const char* what;
     std::function<void(std::string&)> damage;
+    bool kept = false;
   } cases[] = {
       {"empty", [](std::string& b) { b.clear(); }},
       {"cut in the strings", [](std::string& b) { b.resize(9); }},
-      {"string longer than the file", [](std::string& b) { Put(b, 0, 1 << 30); }},
-      {"negative string length", [](std::string& b) { Put(b, 0, -5); }},
+      {"string longer than the file", [](std::string& b) { Put(b, 0, 1 << 30); }, true},
+      {"negative string length", [](std::string& b) { Put(b, 0, -5); }, true},
       {"idle speed not a number", [&](std::string& b) { Put(b, l.speed, nanBits); }},
       {"skeleton flag 7", [&](std::string& b) { b[static_cast<size_t>(l.skeletonFlag)] = 7; }},
       {"cut in the skeleton", [&](std::string& b) { b.resize(static_cast<size_t>(l.skeletonFlag) + 200); }},
@@ -173,9 +177,15 @@ TEST_F(CompiledFile, ADamagedFileIsReportedOnceAndTheActorImportedAgain) {
       if (line.find("ERROR") != std::string::npos) ++errors;
       if (line.find("Initializing character male.") != std::string::npos && errors == 1) ++importedAfter;
     }
-    EXPECT_EQ(errors, 1) << m_log->text("\n");
+    EXPECT_EQ(errors, c.kept ? 2 : 1) << m_log->text("\n");
     EXPECT_EQ(importedAfter, 1) << m_log->text("\n");
-    EXPECT_TRUE(Read("characters/male.dat") == good);  // compiled again, soundly
+    if (c.kept) {
+      EXPECT_EQ(m_log->count("compiled file 'Characters/male.dat' is no compiled character of this program's"), 1)
+          << m_log->text("\n");
+      EXPECT_TRUE(Read("characters/male.dat") == bad);
+    } else {
+      EXPECT_TRUE(Read("characters/male.dat") == good);  // compiled again, soundly
+    }
   }
 }
 

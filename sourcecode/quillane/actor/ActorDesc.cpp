@@ -52,6 +52,8 @@ base::tString<base::BaseString> cl_ActorDesc::GetLevelFileName(const base::tStri
   return name;
 }
 
+const char* cl_ActorDesc::ListFile() const { return m_registry ? m_registry->GetListFile() : "the actor list"; }
+
 void cl_ActorDesc::ClearLoaded() {
   loaded = 0;
   m_reportedMisses.clear();  // a reload (a new import) may bring the clip

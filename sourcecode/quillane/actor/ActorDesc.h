@@ -5,6 +5,7 @@
 // up the parent chain; the model is never inherited. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -84,6 +85,10 @@ class cl_ActorDesc {
   base::tString<base::BaseString> GetCompiledFileName() const;
   // "%s_%i.dat" from the compiled file's name less its extension: the side file of a level.
   static base::tString<base::BaseString> GetLevelFileName(const base::tString<base::BaseString>& compiled, int level);
+  // Whether a file's head reads as a compiled character, or as a level's side file, that this
+  // program wrote, whole or cut short (base::OwnHeadCheck): only such a file is compiled anew over.
+  static bool IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize);
+  static bool IsOwnSideFileHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   unsigned char loaded = 0;
   gfx::cl_Model* model = nullptr;            // owned
@@ -116,6 +121,8 @@ class cl_ActorDesc {
   template <class F>
   void ForEachInChain(F&& fn);
   void ClearLoaded();
+  // The list file that gave this actor, for the lines about the names it gave.
+  const char* ListFile() const;
 
   cl_ActorRegistry* m_registry;
   std::set<std::string> m_reportedMisses;  // clips GetAnimation already said were missing

@@ -12,6 +12,7 @@
 
 #include "base/File.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/mesh/Skeleton.h"
 #include "graphics/model/Model.h"
@@ -46,7 +47,28 @@ bool ReadFlag(base::File* file, const char* what, unsigned char& flag) {
   return true;
 }
 
+// The longest string the head checks take for a label or a file name: far above any path.
+constexpr int kLongestName = 4096;
+// A side file's texture count: far above any character's.
+constexpr int kMostTextures = 1 << 16;
+
 }  // namespace
+
+bool cl_ActorDesc::IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  // The seven strings, the label never empty; earlier builds wrote the same.
+  base::cl_OwnHead read(head, headSize, fileSize);
+  if (!read.Name(1, kLongestName)) return false;
+  for (int i = 1; i < 7; ++i) {
+    if (!read.Name(0, kLongestName)) return false;
+  }
+  return true;
+}
+
+bool cl_ActorDesc::IsOwnSideFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  // A texture list: its name table's count, then the first name.
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Word(0, kMostTextures) && read.Name(0, kLongestName);
+}
 
 void cl_ActorDesc::WriteHeader(base::File* file) {
   // The label is the map key and goes first; the rest follow in the file's order.

@@ -3,11 +3,13 @@
 // by writing the compiled file, so that later runs skip the slow texture compression.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/data/Binary.h"
 #include "base/File.h"
-#include "base/file/SafeFile.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
+#include "base/file/SafeFile.h"
 #include "base/Imaging.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
@@ -17,6 +19,7 @@
 #include "graphics/model/Model.h"
 #include "graphics/TextureCompression.h"
 #include "quillane/actor/ActorDesc.h"
+#include "quillane/actor/ActorRegistry.h"
 #include "quillane/settings/OptionLevels.h"
 #include "quillane/settings/TweakSettings.h"
 
@@ -29,6 +32,27 @@ namespace {
 constexpr float kMaxTextureSide = 8192.0f;
 
 float ClampSide(float side) { return side >= 1.0f ? std::min(side, kMaxTextureSide) : 1.0f; }  // NaN: 1
+
+// The files an actor's element names are read from the data folder, as the resource table's are:
+// one that leads out of it is refused, and the character goes without it.
+bool SourceFits(const char* list, const base::tString<base::BaseString>& label, const char* what,
+                const base::tString<base::BaseString>& file) {
+  const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + what;
+  return base::CheckDataPath(list, entry.c_str(), file.c_str(), base::DATA_READ, "left out");
+}
+
+// The label names the compiled files: they are written only inside the data folder, and only over
+// nothing or a file of the program's own of that kind (a link there may lead to the resource
+// table). Inside, what a compile killed earlier left beside the file goes first: this one is the
+// only writer now.
+bool MayWriteCompiled(const char* list, const base::tString<base::BaseString>& label, const char* path, const char* file,
+                      const char* kind, base::OwnHeadCheck ownHead) {
+  const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + file;
+  const char* outcome = "the character plays from its sources";
+  if (!base::CheckDataPath(list, entry.c_str(), path, base::DATA_BUILD, outcome)) return false;
+  base::RemoveStaleTempFiles(path);
+  return base::MayBuildAt(list, entry.c_str(), path, kind, ownHead, outcome);
+}
 
 }  // namespace
 
@@ -66,9 +90,11 @@ void cl_ActorDesc::ImportFromSources() {
     const unsigned char* tag = child.get_label();
     base::tString<base::BaseString> file;
     if (tag == kMesh && child.get_attribute_string("file", file)) {
+      if (!SourceFits(ListFile(), label, "Mesh file", file)) continue;
       meshFile = file;
       meshElement = child;
     } else if (tag == kSkeleton && child.get_attribute_string("file", file)) {
+      if (!SourceFits(ListFile(), label, "Skeleton file", file)) continue;
       skeletonFile = file;
       skeletonElement = child;
     } else if (tag == kTexture) {
@@ -99,6 +125,7 @@ void cl_ActorDesc::ImportTexture(base::StaticVariantIterator child, tTextureSet 
   base::tString<base::BaseString> textureLabel, file;
   child.get_attribute_string("label", textureLabel);
   child.get_attribute_string("file", file);
+  if (!SourceFits(ListFile(), label, "Texture file", file)) return;
   base::sys::Output("  adding actor-texture %s. ", textureLabel.c_str());
   base::sys::Output("\n");
   float size = -1.0f;
@@ -161,11 +188,12 @@ void cl_ActorDesc::ImportSkeleton() {
 
 void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
   const base::tString<base::BaseString> compiled = GetCompiledFileName();
+  const char* list = ListFile();
   const unsigned char separateFiles = LOD_SeparateFilesForCharacters ? 1 : 0;
   if (separateFiles && anyTexture) {
     for (int level = 0; level < kLevels; ++level) {
       const base::tString<base::BaseString> name = GetLevelFileName(compiled, level);
-      base::RemoveStaleTempFiles(name.c_str());
+      if (!MayWriteCompiled(list, label, name.c_str(), "side file", "texture set file", IsOwnSideFileHead)) continue;
       base::File side;
       if (!side.open(name.c_str(), base::File::STATUS_WRITE)) {
         base::sys::Output("ERROR: Textureset %s failed%s\n", name.c_str(), side.write_error_note().c_str());
@@ -176,8 +204,7 @@ void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
       side.close();  // a failed write keeps the old file and is logged by close
     }
   }
-  // A compile killed earlier left its temporary file; this one is the only writer now.
-  base::RemoveStaleTempFiles(compiled.c_str());
+  if (!MayWriteCompiled(list, label, compiled.c_str(), "compiled file", "compiled character", IsOwnCompiledHead)) return;
   base::File file;
   if (!file.open(compiled.c_str(), base::File::STATUS_WRITE)) {
     base::sys::Output("ERROR: Write failed! The compiled character '%s' cannot be created%s\n", compiled.c_str(),

@@ -48,6 +48,7 @@ bool cl_ActorRegistry::LoadActorList(const char* path) {
     m_oldLists.push_back(std::move(old));
   }
   list = std::move(*fresh);
+  m_listFile = path;
   std::set<base::tString<base::BaseString>> listed;  // a repeat in this file, not a record known from before
   for (int i = 0; i < list.get_element_cnt(); ++i) {
     const base::StaticVariantIterator child = list.get_element(i);

@@ -45,10 +45,14 @@ class cl_ActorRegistry {
   bool Erase(const char* label);                // deletes the record; false when absent
   const ActorMap& GetActors() const { return m_actors; }
   const base::StaticVariant& GetList() const { return list; }  // the list last read, in file order
+  // The file the list was last read from, for the lines about what its names led to; "the actor
+  // list" before one was read.
+  const char* GetListFile() const { return m_listFile.empty() ? "the actor list" : m_listFile.c_str(); }
 
  private:
   ActorMap m_actors;  // owned records
   base::StaticVariant list;
+  base::tString<base::BaseString> m_listFile;
   // Lists read before the current one: records made from them keep iterators into them.
   std::vector<std::unique_ptr<base::StaticVariant>> m_oldLists;
 };

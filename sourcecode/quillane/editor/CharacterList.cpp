@@ -10,6 +10,7 @@
 #include "base/data/Binary.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
@@ -45,13 +46,25 @@ tText TextureLabel(size_t index) {
   return label;
 }
 
+// The compiled file at path if it is the program's own: a file of another kind that bears its
+// name (a modder's, one a link there leads to) stays, said.
+void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, base::OwnHeadCheck ownHead) {
+  const std::string problem = base::BuiltFileProblem(path.c_str(), kind, ownHead);
+  if (problem.empty()) {
+    platform::os::DeleteFile(path.c_str());
+    return;
+  }
+  base::sys::Output("ERROR: actor \"%s\": %s %s: not deleted\n", actor.GetLabel().c_str(),
+                    base::QuotedPath(path.c_str()).c_str(), problem.c_str());
+}
+
 // A character's compiled files are read in place of its sources while they exist: once its
 // element changed or went, they would bring the old figure back, at the next start too.
 void ForgetCompiled(const cl_ActorDesc& actor) {
   const tText compiled = actor.GetCompiledFileName();
-  platform::os::DeleteFile(compiled.c_str());
+  DeleteOwn(actor, compiled, "compiled character", cl_ActorDesc::IsOwnCompiledHead);
   for (int level = 0; level < cl_ActorDesc::kLevels; ++level)
-    platform::os::DeleteFile(cl_ActorDesc::GetLevelFileName(compiled, level).c_str());
+    DeleteOwn(actor, cl_ActorDesc::GetLevelFileName(compiled, level), "texture set file", cl_ActorDesc::IsOwnSideFileHead);
 }
 
 struct st_ScriptMaterial {
