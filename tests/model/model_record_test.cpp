@@ -218,7 +218,7 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
     EXPECT_TRUE(model.IsSkinned());
   }
   // A damaged cache without its source fails; with a source it is rebuilt.
-  dir.write("quad.bmo", "garbage");
+  dir.write("quad.bmo", first.substr(0, first.size() / 2));
   {
     cl_Model model;
     testsupport::LogCapture log;
@@ -235,6 +235,20 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
     EXPECT_TRUE(log.contains("damaged"));
   }
   EXPECT_TRUE(dir.read("quad.bmo") == first);
+
+  // A file of another kind that bears the cache's name (a modder's notes) is no cache to rebuild:
+  // it stays, said, and the model is built in memory.
+  dir.write("quad.bmo", "notes on the quad");
+  ASSERT_TRUE(base::FileTimeCopy(mesh.c_str(), cache.c_str()));
+  {
+    cl_Model model;
+    testsupport::LogCapture log;
+    EXPECT_TRUE(InitModel(model, element));
+    EXPECT_TRUE(log.contains("quad.bmo' is no model cache of this program's (a file of another kind): not replaced; "
+                             "the model 'quad' stays built in memory"))
+        << log.text("\n");
+  }
+  EXPECT_EQ(dir.read("quad.bmo"), "notes on the quad");
 }
 
 TEST(ModelCache, ElementsWithoutLabelOrFileFail) {

@@ -3,6 +3,7 @@
 // protocol file beside the source, the pool lookup and the type's registration.
 #include "base/data/Xml.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/resource/ResourceMgr.h"
 #include "base/system.h"
@@ -22,6 +23,23 @@ bool IsElement(const StaticVariantIterator& e, const char* label) {
   return e.is_element() && e.get_label() == vocable::find(label);
 }
 
+// The protocol's first line, by which an earlier protocol is told from a file of another kind.
+constexpr char kProtocolHead[] = "#basic animations:";
+
+bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
+
+// The protocol beside the skeleton's file is a side product: written only inside the data folder,
+// over nothing or over an earlier protocol, never over a file of another kind its name meets.
+void WriteProtocol(const tString<BaseString>& source, const tString<BaseString>& path, const tString<BaseString>& text) {
+  const char* outcome = "no protocol is written";
+  if (!CheckBuiltBeside(source.c_str(), "protocol", path.c_str(), outcome) ||
+      !MayBuildAt(source.c_str(), "protocol", path.c_str(), "skeleton protocol", IsOwnProtocolHead, outcome))
+    return;
+  SaveFile(path.c_str(), reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
+}
+
 }  // namespace
 
 bool cl_Skeleton::Init(StaticVariantIterator element) {
@@ -36,7 +54,7 @@ bool cl_Skeleton::Init(StaticVariantIterator element) {
     sys::Output("ERROR: could not open file %s for mesh or unknown file format'%s'\n", fileName.c_str(), label.c_str());
     return false;
   }
-  protocol.print("#basic animations:\n");
+  protocol.print("%s\n", kProtocolHead);
   ListClips(*this, protocol);
 
   for (int i = 0; i < element.get_element_cnt(); ++i) {
@@ -85,8 +103,7 @@ bool cl_Skeleton::Init(StaticVariantIterator element) {
   }
 
   for (auto& a : animations) a.second->Compress();
-  const tString<BaseString> text = protocol.replace("\n", "\r\n");
-  SaveFile(protocolPath.c_str(), reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
+  WriteProtocol(fileName, protocolPath, protocol.replace("\n", "\r\n"));
   return true;
 }
 

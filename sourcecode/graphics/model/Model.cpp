@@ -3,9 +3,11 @@
 #include "graphics/model/Model.h"
 
 #include <memory>
+#include <string>
 
 #include "base/File.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/resource/ResourceMgr.h"
 #include "base/system.h"
@@ -15,6 +17,21 @@
 #include "platform/gpu/Device.h"
 
 namespace gfx {
+
+namespace {
+
+// A cache of ours, whole or cut, begins with the record's head: the skinned flag, the reserved
+// floats (always 0) and the vertex format's kind and position flags.
+bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  if (!read.Byte(0, 1)) return false;
+  for (size_t i = 0; i < sizeof(float) * 6; ++i) {
+    if (!read.Byte(0, 0)) return false;
+  }
+  return read.Byte(0, 1) && read.Byte(0, 1);
+}
+
+}  // namespace
 
 cl_Model::~cl_Model() { Clear(); }
 
@@ -87,6 +104,12 @@ bool cl_Model::BuildFromSource(base::StaticVariantIterator element, const char* 
     base::sys::Output("ERROR: model '%s' could not be built from %s\n", label, file);
     return false;
   }
+  // The cache's name comes from the model's "file": it is written only inside the data folder, and
+  // over nothing or an earlier cache, never over a modder's file that bears the name.
+  const std::string kept = "the model '" + std::string(label) + "' stays built in memory";
+  if (!base::CheckBuiltBeside(file, "model cache", cachePath, kept.c_str()) ||
+      !base::MayBuildAt(file, "model cache", cachePath, "model cache", IsOwnCacheHead, kept.c_str()))
+    return true;
   base::File out;
   if (!out.open(cachePath, base::File::STATUS_WRITE)) {
     base::sys::Output("Warning: could not write the model cache %s; '%s' stays built in memory\n", cachePath, label);
