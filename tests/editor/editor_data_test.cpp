@@ -221,7 +221,8 @@ TEST_F(EditorTest, ExportRefreshesACompiledSceneOlderThanItsProjectAndCompileCle
   quillane::RemoveScene(cl_Editor::GetSceneList(), "Quay");
   quillane::RemoveScene(cl_Editor::GetSceneList(), "Stage");
   const fs::path dat = m_data / "Scenes/Office.dat";
-  WriteBytes(dat, "compiled before the last edit");
+  // A compiled file an earlier build wrote (of another scene): the compile's own kind of file.
+  fs::copy_file(fs::path(QUILLANE_TEST_DIR).parent_path() / "scene/data/Tiny.dat", dat);
   const auto now = fs::last_write_time(m_data / "Scenes/Office/ProjectFile.xml");
   fs::last_write_time(dat, now - std::chrono::hours(1));
   ASSERT_TRUE(cl_Scene::IsCompiledSceneStale("Office"));
@@ -274,6 +275,74 @@ TEST_F(EditorTest, ExportCompilesAgainASceneNotMadeFromTheProjectBesideIt) {
   ASSERT_TRUE(back.Load("Office"));
   EXPECT_EQ(back.FindHotspot("later"), nullptr);
   EXPECT_FALSE(cl_Scene::IsCompiledSceneStale("Office"));
+}
+
+// The compiled scene and its protocol are the compile's own files: written only inside the data
+// folder and over nothing or a file of their own kind (one an earlier build wrote, cut short as it
+// may be). A modder's file of their name, the resource table a link there leads to and a file a
+// link leads to outside the folder keep their bytes, each refusal said on one line naming the
+// project, the file and why; a refused protocol leaves the scene compiled.
+TEST_F(EditorTest, ACompiledSceneAndItsProtocolAreWrittenOnlyInsideTheDataFolderAndOverTheirOwn) {
+  quillane::RemoveScene(cl_Editor::GetSceneList(), "Quay");
+  quillane::RemoveScene(cl_Editor::GetSceneList(), "Stage");
+  const fs::path outside = m_dir / "outside", dat = m_data / "Scenes/Office.dat",
+                 protocol = m_data / "Scenes/Office/Office_protocol.txt",
+                 project = m_data / "Scenes/Office/ProjectFile.xml", old = fs::path(QUILLANE_TEST_DIR).parent_path() / "scene/data";
+  fs::create_directories(outside);
+  WriteBytes(outside / "victim.txt", "the user's");
+  WriteBytes(m_data / "resources.xml", "<Resources><Font label=\"system\" file=\"font.xml\"/></Resources>\n");
+  const std::string tiny = Snapshot(old / "Tiny.dat");
+  // What stands at the file makes it older than the project: the export compiles the scene.
+  const auto older = fs::last_write_time(project) - std::chrono::hours(1);
+  const std::string head = "ERROR: Scenes/Office/ProjectFile.xml: ";
+  const std::string notOurs = "(a file of another kind): not replaced; ";
+  const struct {
+    const char* what;
+    fs::path at;
+    std::function<void()> make;
+    std::string line;  // empty: written over
+  } cases[] = {
+      {"compiled file: a link out", dat, [&] { fs::create_symlink(outside / "victim.txt", dat); },
+       head + "compiled file 'Scenes/Office.dat' leads out of the data folder through a symbolic link (to '" +
+           (outside / "victim.txt").string() + "'); the scene is not compiled"},
+      {"compiled file: a modder's", dat, [&] { WriteBytes(dat, "my notes on the office"); },
+       head + "compiled file 'Scenes/Office.dat' is no compiled scene of this program's " + notOurs +
+           "the scene is not compiled"},
+      {"compiled file: the table", dat, [&] { fs::create_symlink("../resources.xml", dat); },
+       head + "compiled file 'Scenes/Office.dat' is no compiled scene of this program's " + notOurs +
+           "the scene is not compiled"},
+      {"compiled file: an earlier build's, cut", dat, [&] { WriteBytes(dat, tiny.substr(0, 2)); }, ""},
+      {"protocol: a link out", protocol, [&] { fs::create_symlink(outside / "victim.txt", protocol); },
+       head + "protocol 'Scenes\\Office\\Office_protocol.txt' leads out of the data folder through a symbolic link (to '" +
+           (outside / "victim.txt").string() + "'); no protocol is written"},
+      {"protocol: a modder's", protocol, [&] { WriteBytes(protocol, "my notes on the office"); },
+       head + "protocol 'Scenes\\Office\\Office_protocol.txt' is no scene protocol of this program's " + notOurs +
+           "no protocol is written"},
+      {"protocol: an earlier build's", protocol, [&] { fs::copy_file(old / "Tiny_protocol.txt", protocol); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dat);
+    fs::remove(protocol);
+    c.make();
+    fs::last_write_time(c.at, older);
+    const std::string before = Snapshot(fs::canonical(c.at));
+    const size_t logged = Log().size();
+    m_editor->ExportAllScenes();
+    const std::string log = Log().substr(logged);
+    if (c.line.empty()) {
+      EXPECT_EQ(log.find(head), std::string::npos) << log;  // a cut file's reader says it is cut
+      EXPECT_NE(Snapshot(c.at), before);
+    } else {
+      EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
+      EXPECT_EQ(Snapshot(fs::canonical(c.at)), before);
+    }
+    // The scene is compiled unless its compiled file was refused.
+    cl_Scene compiled;
+    EXPECT_EQ(compiled.Load("Office"), c.at == protocol || c.line.empty());
+  }
+  EXPECT_EQ(Snapshot(outside / "victim.txt"), "the user's");
+  EXPECT_EQ(Snapshot(protocol).rfind("Write Scene: Office\r\n", 0), 0u);
 }
 
 // Compiles killed at random moments leave their temporary files; the next compile clears them.

@@ -3,6 +3,7 @@
 // sky / background / foreground layers, exposure and character scale, special-effect layers,
 // then three stage sections for the detail levels 2, 1 and 0.
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/SafeFile.h"
 #include "base/system.h"
 #include "base/text/Text.h"
@@ -113,6 +115,37 @@ base::tString<base::BaseString> ProtocolPath(const char* name) {
   return path;
 }
 
+// The protocol's first words, by which an earlier protocol is told from a file of another kind.
+constexpr char kProtocolHead[] = "Write Scene: ";
+
+// Longest scene name and tree name the head checks take: far above any the file system allows.
+constexpr int kLongestName = 4096;
+
+// A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
+// name table begins with a (non-zero) name id and that name.
+bool IsOwnSceneHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Name(1, kLongestName) && read.Word(1, INT32_MAX) && read.Name(0, kLongestName);
+}
+
+bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return base::cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
+
+// The compiled file and the protocol are the compile's own: written only inside the data folder,
+// and over nothing or a file of the program's own of that kind, never over one of the modder's
+// (nor, through a link, over the resource table).
+// The lines name the scene's project, the file the compile reads. Inside the folder, what a compile
+// killed earlier left beside the file goes first: this compile is the only writer now.
+bool MayWrite(const char* scene, const char* entry, const char* path, const char* kind, base::OwnHeadCheck ownHead,
+              const char* outcome) {
+  base::tString<base::BaseString> project = cl_Scene::GetScenePath(scene);
+  project += "ProjectFile.xml";
+  if (!base::CheckDataPath(project.c_str(), entry, path, base::DATA_BUILD, outcome)) return false;
+  base::RemoveStaleTempFiles(path);
+  return base::MayBuildAt(project.c_str(), entry, path, kind, ownHead, outcome);
+}
+
 }  // namespace
 
 base::tString<base::BaseString> cl_Scene::GetDataPath(const char* name) {
@@ -127,8 +160,12 @@ int cl_Scene::RemoveStaleTempFiles(const char* name) {
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
   int removed = 0;
-  for (const base::tString<base::BaseString>& target : {GetDataPath(name), ProtocolPath(name), project})
+  for (const base::tString<base::BaseString>& target : {GetDataPath(name), ProtocolPath(name), project}) {
+    // Beside a built file's link that leads out of the data folder nothing is the compile's: its
+    // own temporary files were never made there (the project is the modder's, linked or not).
+    if (target != project && !base::DataPathProblem(target.c_str(), base::DATA_BUILD).empty()) continue;
     removed += base::RemoveStaleTempFiles(target.c_str());
+  }
   if (removed > 0) base::sys::Output("Scene %s: removed %d temporary file(s) of a write that was killed\n", name, removed);
   return removed;
 }
@@ -289,8 +326,8 @@ bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
     base::sys::Output("ERROR: %s: the project's %s; the scene is not compiled\n", path.c_str(), broken.c_str());
     return false;
   }
-  // A compile killed earlier left its temporary file; this compile is the only writer now.
-  base::RemoveStaleTempFiles(path.c_str());
+  if (!MayWrite(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, "the scene is not compiled"))
+    return false;
   base::SetFileWriteProtection(path, false);
   base::File file;
   if (!file.open(path.c_str(), base::File::STATUS_WRITE)) {
@@ -319,7 +356,7 @@ bool cl_Scene::Write(base::File& file) {
   m_camera.GetViewportCenter(cx, cy);
   m_camera.GetClippingRange(zNear, zFar);
   auto d = [](float v) { return static_cast<double>(v); };
-  p.print("Write Scene: %s", m_name.c_str());
+  p.print("%s%s", kProtocolHead, m_name.c_str());
   p += "\nStatic Game Data:";
   p.print("\n\tDim: (%f,%f)\n\tExposure: %f\n\tCharacterScale: %f", d(m_width), d(m_height), d(m_exposure),
           d(m_characterScale));
@@ -398,7 +435,8 @@ bool cl_Scene::Write(base::File& file) {
 
   const base::tString<base::BaseString> text = p.replace("\n", "\r\n");
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
-  base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
+  if (MayWrite(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", IsOwnProtocolHead, "no protocol is written"))
+    base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }
 
