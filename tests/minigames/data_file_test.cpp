@@ -9,6 +9,7 @@
 #include "base/File.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/minigames/MinigameManager.h"
+#include "support/ScratchFolder.h"
 
 namespace minigametest {
 namespace {
@@ -99,6 +100,23 @@ TEST_F(MinigameTest, AFailedCompileIsLoggedAndTheOthersAreStillBuilt) {
   EXPECT_NE(Log().find("Error at cl_MinigameManager::Compile: ProbeTwo"), std::string::npos);
   EXPECT_EQ(ProbeCounts().compiles, 2);
   EXPECT_EQ(ProbeCounts().deleted, 2);
+}
+
+// A data file is built inside the data folder only: one whose folder is a link leading out of it
+// is refused with its line and nothing is written there; the other games are still built.
+TEST_F(MinigameTest, ADataFileIsNotCompiledThroughALinkLeadingOutOfTheDataFolder) {
+  const testsupport::cl_ScratchFolder outside("quillane_minigame_outside");
+  fs::create_directory_symlink(outside.path(), m_dir / "linked");
+  m_games->Register("ProbeOut", "linked/probe.dat", &cl_ProbeGame::Make);
+  const size_t logged = Log().size();
+  m_games->CompileMissing();
+  EXPECT_NE(Log().find("ERROR: mini-game data: file 'linked/probe.dat' leads out of the data folder through a "
+                       "symbolic link (to '" + (outside.path() / "probe.dat").string() + "'); the game is not compiled\n",
+                       logged),
+            std::string::npos)
+      << Log().substr(logged);
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_TRUE(fs::exists(m_dir / "probe.dat"));
 }
 
 }  // namespace

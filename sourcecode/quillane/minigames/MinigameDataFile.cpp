@@ -3,6 +3,7 @@
 
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/resource/Resource.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -30,7 +31,18 @@ bool cl_MinigameDataFile::Open(const char* name, int status) {
 
 bool cl_MinigameDataFile::OpenRead(const char* name) { return Open(name, base::File::STATUS_READ); }
 
-bool cl_MinigameDataFile::OpenWrite(const char* name) { return Open(name, base::File::STATUS_WRITE); }
+bool cl_MinigameDataFile::OpenWrite(const char* name) {
+  // Built only where no file stands (the games compile what is missing), and only inside the data
+  // folder: a folder on its way linked out of it would take the file elsewhere.
+  const char* outcome = "the game is not compiled";
+  if (!base::CheckDataPath("mini-game data", "file", name ? name : "", base::DATA_BUILD, outcome) ||
+      !base::MayBuildAt("mini-game data", "file", name, "mini-game data file", nullptr, outcome)) {
+    m_Name = name ? name : "";
+    m_Failed = true;
+    return false;
+  }
+  return Open(name, base::File::STATUS_WRITE);
+}
 
 bool cl_MinigameDataFile::OpenMemory(const void* data, int size, const char* name) {
   m_Name = name ? name : "";

@@ -30,7 +30,8 @@ class cl_MinigameDataFile {
   cl_MinigameDataFile(const cl_MinigameDataFile&) = delete;
   cl_MinigameDataFile& operator=(const cl_MinigameDataFile&) = delete;
 
-  // False (logged) when the file cannot be opened.
+  // False (logged) when the file cannot be opened. A write is refused (logged) where a file already
+  // stands, or where the name leads out of the data folder (base/file/DataPath.h).
   bool OpenRead(const char* name);
   bool OpenWrite(const char* name);
   // Reads from size bytes in memory (not copied); name is used in messages.
