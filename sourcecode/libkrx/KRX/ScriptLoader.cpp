@@ -18,6 +18,8 @@
 #include "KRX/runtime/Thread.h"
 #include "KRX/runtime/Types.h"
 #include "base/File.h"
+#include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/system.h"
 #include "base/String.h"
@@ -399,16 +401,29 @@ Var CompileText(const char* text, Thread* context, int64_t stepBudget) {
 
 // ---- module files
 
-bool ModuleSaveAll(const char* folder) {
+bool ModuleSaveAll(const char* folder, const char* source) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root) return true;
   const std::string base = folder ? folder : "";
+  const char* by = source ? source : "ModuleSaveAll";
   bool ok = true;
   for (const auto& [name, value] : root->GetSymbols()) {
     if (name.empty() || name[0] == '~') continue;
     BinCode* module = ModuleOf(&value);
     if (!module) continue;
+    // A source's module is named after its file; a module file names itself, with any text.
+    if (const char* problem = base::PlainNameProblem(name.c_str())) {
+      base::sys::Output("ERROR: %s: the module name \"%s\" %s; not saved\n", by, base::EscapedText(name).c_str(),
+                        problem);
+      ok = false;
+      continue;
+    }
     const std::string path = base + name + ".bincode";
+    if ((source && !base::CheckDataPath(source, "module file", path, base::DATA_BUILD, "not saved")) ||
+        !base::MayBuildAt(by, "module file", path.c_str(), "module file", IsOwnModuleFileHead, "not saved")) {
+      ok = false;
+      continue;
+    }
     if (!WriteModuleFile(path.c_str(), module)) {
       char message[1200];
       std::snprintf(message, sizeof message, "Unable to open file '%.1100s'", path.c_str());

@@ -13,6 +13,7 @@
 #include "KRX/runtime/Var.h"
 #include "KRX/runtime/VarTable.h"
 #include "base/File.h"
+#include "base/file/DataPath.h"
 #include "platform/os/Path.h"
 
 namespace KRX {
@@ -592,6 +593,11 @@ bool WriteModuleFile(const char* path, const BinCode* module) {
     return false;
   }
   return file.close();
+}
+
+bool IsOwnModuleFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  // WriteModule numbers the modules of a stream from 1, the file module first.
+  return base::cl_OwnHead(head, headSize, fileSize).Word(1, 1);
 }
 
 tRefPtr<BinCode> ReadModuleMemory(const uint8_t* data, size_t size, const char* name) {

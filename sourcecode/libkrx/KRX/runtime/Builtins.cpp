@@ -23,14 +23,19 @@ namespace {
 
 const Frame* CallerFrame(const t_Interface& in) { return in.m_thread ? in.m_thread->GetCurrentFrame() : nullptr; }
 
+// The calling frame's module file; null when it has none.
+const char* CallerFile(const t_Interface& in) {
+  const Frame* frame = CallerFrame(in);
+  return frame ? GetSymbolText(frame->m_module.get(), "~file") : nullptr;
+}
+
 // Reports with the calling frame's module file and line.
 void Report(const t_Interface& in, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Report(const t_Interface& in, const char* format, ...) {
   const Frame* frame = CallerFrame(in);
-  const char* file = frame ? GetSymbolText(frame->m_module.get(), "~file") : nullptr;
   va_list args;
   va_start(args, format);
-  VReportFileError(file, frame ? frame->m_line : -1, format, args);
+  VReportFileError(CallerFile(in), frame ? frame->m_line : -1, format, args);
   va_end(args);
 }
 
@@ -283,7 +288,9 @@ Var ModuleGetParent(t_Interface& in) {
 
 Var ModuleSaveAllBuiltin(t_Interface& in) {
   const char* folder = TextArg(in, 0);
-  ModuleSaveAll(folder ? folder : "");
+  // The folder is a name from a script: the files stay inside the data folder.
+  const char* file = CallerFile(in);
+  ModuleSaveAll(folder ? folder : "", file ? file : "a script");
   return Var();
 }
 
