@@ -9,6 +9,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
@@ -29,6 +30,13 @@ namespace {
 
 constexpr const char* kStringFile = "test.txt";
 constexpr const char* kGameStateFile = "scripts/initialgamestate.xml";
+
+// The string file test's own file, left by a test that was killed before it deleted it: the narrow
+// "Test" record first (the wide one follows).
+bool IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Word(4, 4) && read.Text("Test") && read.Word(4, 4);
+}
 
 // Every actor compiled (or its compiled file found sound); the outcome on the status line, as the
 // scenes' export has it.
@@ -170,6 +178,12 @@ std::string cl_EditorMenu::EntryText(const char* button) {
 }
 
 int cl_EditorMenu::RunStringFileTest(const char* file) {
+  // The file is written and deleted: never one of the modder's that bears its name, nor one a link
+  // there leads to.
+  const char* outcome = "the test does not run";
+  if (!base::CheckDataPath("Editor", "string file test", file ? file : "", base::DATA_BUILD, outcome) ||
+      !base::MayBuildAt("Editor", "string file test", file, "string test file", IsOwnStringFileHead, outcome))
+    return -1;
   base::tString<base::BaseString> narrow("Test");
   base::tString<base::BaseUnicodeString> wide(u"Test");
   base::File out;
