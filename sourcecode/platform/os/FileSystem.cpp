@@ -103,7 +103,7 @@ en_Entry InspectEntry(const char* path, std::string& what) {
   struct stat st;
   what.clear();
   if (stat(Resolve(path).c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ENTRY_MISSING;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return ENTRY_MISSING;
     what = errno == ELOOP ? "a symbolic link loop" : std::strerror(errno);
     return ENTRY_OTHER;
   }

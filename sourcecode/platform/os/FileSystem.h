@@ -33,7 +33,8 @@ bool IsRegularFile(const char* path);
 bool IsFolder(const char* path);
 
 // What stands at path, for files that may be absent but must not be taken as absent when
-// something else is there: ENTRY_MISSING (nothing, or a link to nothing), ENTRY_FILE, or
+// something else is there: ENTRY_MISSING (nothing, a link to nothing, or a name too long for its
+// folder, under which nothing can stand), ENTRY_FILE, or
 // ENTRY_OTHER with what set to the cause ("a folder", "a FIFO", "a device", "a socket",
 // "a symbolic link loop", or the system's reason it cannot be looked at).
 enum en_Entry { ENTRY_MISSING, ENTRY_FILE, ENTRY_OTHER };

@@ -322,9 +322,10 @@ bool Land(const std::string& path, int hops, std::string& out) {
     }
     const std::string next = real + "/" + part;
     struct stat st;
-    // Below a missing folder nothing exists (a builder may make the folders, none of them a link).
+    // Below a missing folder nothing exists (a builder may make the folders, none of them a link);
+    // nor under a name too long for its folder, which the write itself refuses with its cause.
     if (missing || lstat(next.c_str(), &st) != 0) {
-      if (!missing && errno != ENOENT && errno != ENOTDIR) return false;
+      if (!missing && errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return false;
       missing = true;
       real = next;
       continue;
