@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -214,22 +215,26 @@ TEST_F(SceneEditor, ASceneWithoutItsBackgroundOrFloorIsNotCompiledAndTheWindowSa
     const char* removed;
     bool compiles;
   } cases[] = {{"background.tga", false}, {"navmesh.xml", false}, {"desk.tga", true}};
+  // A compiled file an earlier build wrote: the compile's own kind, which it may write over.
+  const fs::path earlier = fs::path(QUILLANE_TEST_DIR).parent_path() / "scene/data/Tiny.dat";
+  std::ifstream earlierFile(earlier, std::ios::binary);
+  const std::string old(std::istreambuf_iterator<char>(earlierFile), {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.removed);
     CopyFromData("Scenes/Office");
     fs::remove(m_data / "Scenes/Office" / c.removed);
-    std::ofstream(compiled, std::ios::trunc) << "old";
+    std::ofstream(compiled, std::ios::binary | std::ios::trunc) << old;
     const std::string missing = std::string("Scenes/Office/") + c.removed;
     EXPECT_NE(compile("Office").find(missing + " (is missing)"), std::string::npos) << "on opening";
     EXPECT_TRUE(status.failure);
     if (c.compiles) {
       EXPECT_EQ(status.text, "Compiled Scenes/Office.dat without " + missing + " (is missing)");
-      EXPECT_NE(ReadText("Scenes/Office.dat"), "old");
+      EXPECT_NE(ReadText("Scenes/Office.dat"), old);
       continue;
     }
     const std::string refusal = "Scenes/Office: not compiled: " + missing + " cannot be read (is missing)";
     EXPECT_EQ(status.text, refusal);
-    EXPECT_EQ(ReadText("Scenes/Office.dat"), "old");
+    EXPECT_TRUE(ReadText("Scenes/Office.dat") == old);
     EXPECT_NE(Log().find("ERROR: " + refusal), std::string::npos) << Log();
   }
 

@@ -134,16 +134,25 @@ bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize
 
 // The compiled file and the protocol are the compile's own: written only inside the data folder,
 // and over nothing or a file of the program's own of that kind, never over one of the modder's
-// (nor, through a link, over the resource table).
-// The lines name the scene's project, the file the compile reads. Inside the folder, what a compile
-// killed earlier left beside the file goes first: this compile is the only writer now.
-bool MayWrite(const char* scene, const char* entry, const char* path, const char* kind, base::OwnHeadCheck ownHead,
-              const char* outcome) {
+// (nor, through a link, over the resource table). The lines name the scene's project, the file the
+// compile reads.
+base::tString<base::BaseString> ProjectOf(const char* scene) {
   base::tString<base::BaseString> project = cl_Scene::GetScenePath(scene);
   project += "ProjectFile.xml";
-  if (!base::CheckDataPath(project.c_str(), entry, path, base::DATA_BUILD, outcome)) return false;
+  return project;
+}
+
+// Inside the folder, what a compile killed earlier left beside the file goes: this compile is the
+// only writer now.
+bool MayWriteInside(const char* scene, const char* entry, const char* path, const char* outcome) {
+  if (!base::CheckDataPath(ProjectOf(scene).c_str(), entry, path, base::DATA_BUILD, outcome)) return false;
   base::RemoveStaleTempFiles(path);
-  return base::MayBuildAt(project.c_str(), entry, path, kind, ownHead, outcome);
+  return true;
+}
+
+bool MayWriteOver(const char* scene, const char* entry, const char* path, const char* kind, base::OwnHeadCheck ownHead,
+                  const char* outcome) {
+  return base::MayBuildAt(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome);
 }
 
 }  // namespace
@@ -326,17 +335,17 @@ bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
     base::sys::Output("ERROR: %s: the project's %s; the scene is not compiled\n", path.c_str(), broken.c_str());
     return false;
   }
-  if (!MayWrite(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, "the scene is not compiled"))
+  const char* notCompiled = "the scene is not compiled";
+  if (!MayWriteInside(m_name.c_str(), "compiled file", path.c_str(), notCompiled)) return false;
+  ReadFromVariant(false);
+  if (accept && !accept(*this)) return false;
+  // Said after what the build met: the modder learns both.
+  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, notCompiled))
     return false;
   base::SetFileWriteProtection(path, false);
   base::File file;
   if (!file.open(path.c_str(), base::File::STATUS_WRITE)) {
     base::sys::Output("ERROR: %s: the scene cannot be created%s\n", path.c_str(), file.write_error_note().c_str());
-    return false;
-  }
-  ReadFromVariant(false);
-  if (accept && !accept(*this)) {
-    file.discard();
     return false;
   }
   if (!Write(file)) {
@@ -435,7 +444,9 @@ bool cl_Scene::Write(base::File& file) {
 
   const base::tString<base::BaseString> text = p.replace("\n", "\r\n");
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
-  if (MayWrite(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", IsOwnProtocolHead, "no protocol is written"))
+  const char* noProtocol = "no protocol is written";
+  if (MayWriteInside(m_name.c_str(), "protocol", protocolPath.c_str(), noProtocol) &&
+      MayWriteOver(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", IsOwnProtocolHead, noProtocol))
     base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }
