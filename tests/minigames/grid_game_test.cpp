@@ -230,7 +230,9 @@ TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneStopsTheStart) {
     const fs::path path = m_dir / "gui/minigames" / file;
     const std::string good = ReadGridBytes(path);
     ASSERT_GT(good.size(), 1000u);
-    // The same sources give the same file; a fresh board reads every record back.
+    // The same sources give the same file; a fresh board reads every record back. A data file is
+    // built only where none stands: the last game's goes first.
+    fs::remove(m_dir / "again.dat");
     auto again = std::string(file) == "wiretap.dat" ? std::unique_ptr<cl_WiretapPanel>(new cl_WiretapPanel())
                                                     : std::unique_ptr<cl_WiretapPanel>(new quillane::cl_FloorLightsPanel());
     ASSERT_TRUE(again->Compile("again.dat")) << Log();
