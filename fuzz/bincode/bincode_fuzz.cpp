@@ -1,6 +1,7 @@
 // libFuzzer target for the ".bincode" module reader: any input either loads or is refused with a
 // message; a module that loads must save and load again, and its functions must list without
-// reading past their code.
+// reading past their code. The head check that decides whether a save may write over the file
+// reads the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)initialised;
+  (void)KRX::IsOwnModuleFileHead(data, static_cast<int>(size < 4096 ? size : 4096), static_cast<int64_t>(size));
   KRX::tRefPtr<KRX::BinCode> module = KRX::ReadModuleMemory(data, size, "fuzz.bincode");
   if (!module) return 0;
   ListFunctions(module.get(), 0);

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a compiled character file, then uses whatever loaded the way the game
 // does (clips and subsets up the chain, poses, the model's textures), so that a file the reader
-// lets through can never make them read out of bounds.
+// lets through can never make them read out of bounds. The head checks that decide whether a
+// compile may write over the file read the same bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,9 @@
 #include "../BaseFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int head = static_cast<int>(size < 4096 ? size : 4096);
+  (void)quillane::cl_ActorDesc::IsOwnCompiledHead(data, head, static_cast<int64_t>(size));
+  (void)quillane::cl_ActorDesc::IsOwnSideFileHead(data, head, static_cast<int64_t>(size));
   if (!fuzzsupport::BeginBaseInput(size, 512 * 1024)) return 0;
   static base::StaticVariant* element = [] {
     auto* e = new base::StaticVariant;

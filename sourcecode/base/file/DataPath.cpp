@@ -136,7 +136,8 @@ bool cl_OwnHead::Word(int least, int most) {
 bool cl_OwnHead::Name(int least, int most) {
   const int at = m_at;
   if (!Word(least, most)) return false;
-  if (m_at > m_size) return true;
+  // Ended before the length or inside it: nothing more can be told.
+  if (at + 4 > m_size) return true;
   int length = 0;
   std::memcpy(&length, m_head + at, 4);
   for (int i = 0; i < length && m_at < m_size; ++i, ++m_at) {
