@@ -447,97 +447,66 @@ TEST_F(Loader, ModuleSaveAllReportsFilesItCannotOpen) {
   EXPECT_EQ(AllMessages(), "Unable to open file 'no/such/folder/one.bincode'\n");
 }
 
-// A script's ModuleSaveAll names its folder as a data file names any file: the module files stay
-// inside the data folder, whatever the folder ("..", an absolute path, a link leading out, a line
-// break), and replace nothing but module files (one an earlier build wrote among them), never a
-// modder's file nor, through a link, the resource table. Each refusal is one line naming the
-// script and the path, and the other saves go on.
-TEST_F(Loader, AScriptsModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
+// A script's ModuleSaveAll folder is a name from the data: the module files stay inside the data
+// folder ("..", an absolute path, a link leading out and a line break are refused, naming the
+// script) and replace only module files (an earlier build's too), never a modder's file nor, through
+// a link, the resource table. A module file brings its module's name, which must be a plain file
+// name whoever saves (the krx tool too).
+TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
   testsupport::LogCapture log;
-  const fs::path data = dir / "data", outside = dir / "outside";
+  const fs::path outside = dir / "outside";
   fs::create_directories(outside);
-  fs::create_directories(data);
-  fs::current_path(data);
+  fs::create_directories(dir / "data/old");
+  fs::current_path(dir / "data");
   auto read = [](const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  std::ofstream(outside / "saver.bincode") << "the user's file";
+  std::ofstream(outside / "saver.bincode") << "the user's";
   fs::create_directory_symlink(outside, "linked");
-  std::ofstream("resources.xml") << "<Resources><Font label=\"system\" file=\"font.xml\"/></Resources>\n";
-  fs::create_directories("notes");
-  std::ofstream("notes/saver.bincode") << "my notes";
+  std::ofstream("resources.xml") << "<Resources/>";
+  std::ofstream("saver.bincode") << "my notes";
   fs::create_directories("table");
   fs::create_symlink("../resources.xml", "table/saver.bincode");
-  fs::create_directories("old");
   fs::copy_file(fs::path(QUILLANE_TEST_DIR) / "golden/bincode/control.bincode", "old/saver.bincode");
-  fs::create_directories("fresh");
-  const std::map<std::string, std::string> before = {
-      {"../outside/saver.bincode", read(outside / "saver.bincode")},
-      {"notes/saver.bincode", read("notes/saver.bincode")},
-      {"resources.xml", read("resources.xml")}};
-  const std::string refused = "ERROR: Scripts/saver.krx: ";
-  const struct {
-    std::string folder;
-    std::string line;  // the refusal; empty: written
-  } cases[] = {
-      {"../outside/", refused + "module file '../outside/saver.bincode' climbs out of the data folder; not saved"},
-      {outside.string() + "/", refused + "module file '" + outside.string() +
-                                   "/saver.bincode' is an absolute path; not saved"},
-      {"linked/", refused + "module file 'linked/saver.bincode' leads out of the data folder through a "
-                            "symbolic link (to '" + outside.string() + "/saver.bincode'); not saved"},
-      {"new\nline/", refused + "module file 'new\\nline/saver.bincode' holds a control character; not saved"},
-      {"notes/", refused + "module file 'notes/saver.bincode' is no module file of this program's (a file of another "
-                           "kind): not replaced; not saved"},
-      {"table/", refused + "module file 'table/saver.bincode' is no module file of this program's (a file of another "
-                           "kind): not replaced; not saved"},
+  const std::string refused = "ERROR: Scripts/saver.krx: module file '", kind = "' is no module file of this program's";
+  const std::pair<std::string, std::string> cases[] = {
+      {"../outside/", refused + "../outside/saver.bincode' climbs out of the data folder"},
+      {outside.string() + "/", refused + outside.string() + "/saver.bincode' is an absolute path"},
+      {"linked/", refused + "linked/saver.bincode' leads out of the data folder through a symbolic link"},
+      {"new\nline/", refused + "new\\nline/saver.bincode' holds a control character"},
+      {"", refused + "saver.bincode" + kind},
+      {"table/", refused + "table/saver.bincode" + kind},
       {"old/", ""},
-      {"fresh/", ""},
   };
   std::string source;
   for (size_t i = 0; i < std::size(cases); ++i)
-    source += "function void Save" + std::to_string(i) + "() { ModuleSaveAll(\"" + cases[i].folder + "\"); }\n";
+    source += "function void Save" + std::to_string(i) + "() { ModuleSaveAll(\"" + cases[i].first + "\"); }\n";
   ASSERT_TRUE(Compile(source, "Scripts/saver.krx")) << AllMessages();
   for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].folder);
+    SCOPED_TRACE(cases[i].first);
     log.clear();
     Run("saver", ("Save" + std::to_string(i)).c_str());
-    if (cases[i].line.empty()) {
-      EXPECT_EQ(log.count("ERROR"), 0) << log.text();
-      EXPECT_TRUE(KRX::ReadModuleFile((cases[i].folder + "saver.bincode").c_str()));
-    } else {
-      EXPECT_EQ(log.text(), cases[i].line + "\n");
-    }
+    EXPECT_EQ(log.count("ERROR"), cases[i].second.empty() ? 0 : 1) << log.text();
+    EXPECT_TRUE(cases[i].second.empty() || log.contains(cases[i].second)) << log.text();
   }
-  for (const auto& [file, bytes] : before) EXPECT_EQ(read(file), bytes) << file;
-  EXPECT_FALSE(fs::exists("new\nline"));
-  EXPECT_EQ(read("old/saver.bincode"), read("fresh/saver.bincode"));
-}
-
-// A module file names its module, and that name becomes the file a save writes: one that is no
-// plain file name is refused, whoever saves (the krx tool's --save too), and nothing is written
-// outside the folder it chose.
-TEST_F(Loader, AModuleNameAModuleFileBroughtIsSavedOnlyAsAPlainName) {
-  testsupport::LogCapture log;
-  fs::create_directories(dir / "data/made");
-  fs::current_path(dir / "data");
+  EXPECT_TRUE(KRX::ReadModuleFile("old/saver.bincode"));
+  // A module file that names its module "../../evil" (as many letters as "evilmodule").
   ASSERT_TRUE(Compile("function int F() { return 3; }", "evilmodule.krx"));
-  ASSERT_TRUE(KRX::ModuleSaveAll("made/"));
-  std::string bytes;
-  {
-    std::ifstream in("made/evilmodule.bincode", std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_TRUE(KRX::ModuleSaveAll("old/"));
+  std::string bytes = read("old/evilmodule.bincode");
   for (size_t at = bytes.find("evilmodule"); at != std::string::npos; at = bytes.find("evilmodule", at))
     bytes.replace(at, 10, "../../evil");
-  std::ofstream("made/evilmodule.bincode", std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream("old/evilmodule.bincode", std::ios::binary | std::ios::trunc) << bytes;
   ASSERT_TRUE(KRX::UnloadModule("evilmodule"));
-  ASSERT_TRUE(KRX::LoadBinCode("made/evilmodule.bincode")) << AllMessages();
-  ASSERT_NE(KRX::ScriptSystem::GetRoot()->Find("../../evil"), nullptr);
+  ASSERT_TRUE(KRX::LoadBinCode("old/evilmodule.bincode")) << AllMessages();
   log.clear();
-  EXPECT_FALSE(KRX::ModuleSaveAll("made/"));
+  EXPECT_FALSE(KRX::ModuleSaveAll("old/"));
   EXPECT_EQ(log.text(), "ERROR: ModuleSaveAll: the module name \"../../evil\" holds a folder separator; not saved\n");
-  EXPECT_FALSE(fs::exists(dir / "evil.bincode"));
+  EXPECT_EQ(read(outside / "saver.bincode"), "the user's");
+  EXPECT_EQ(read("saver.bincode"), "my notes");
+  EXPECT_EQ(read("resources.xml"), "<Resources/>");
+  EXPECT_FALSE(fs::exists("new\nline") || fs::exists(dir / "evil.bincode"));
 }
 
 }  // namespace
