@@ -48,7 +48,7 @@ bool ReadFlag(base::File* file, const char* what, unsigned char& flag) {
 }
 
 // The longest string the head checks take for a label or a file name: far above any path.
-constexpr int kLongestName = 4096;
+constexpr int kLongestActorText = 4096;
 // A side file's texture count: far above any character's.
 constexpr int kMostTextures = 1 << 16;
 
@@ -57,9 +57,9 @@ constexpr int kMostTextures = 1 << 16;
 bool cl_ActorDesc::IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize) {
   // The seven strings, the label never empty; earlier builds wrote the same.
   base::cl_OwnHead read(head, headSize, fileSize);
-  if (!read.Name(1, kLongestName)) return false;
+  if (!read.Name(1, kLongestActorText)) return false;
   for (int i = 1; i < 7; ++i) {
-    if (!read.Name(0, kLongestName)) return false;
+    if (!read.Name(0, kLongestActorText)) return false;
   }
   return true;
 }
@@ -67,7 +67,7 @@ bool cl_ActorDesc::IsOwnCompiledHead(const unsigned char* head, int headSize, in
 bool cl_ActorDesc::IsOwnSideFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
   // A texture list: its name table's count, then the first name.
   base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Word(0, kMostTextures) && read.Name(0, kLongestName);
+  return read.Word(0, kMostTextures) && read.Name(0, kLongestActorText);
 }
 
 void cl_ActorDesc::WriteHeader(base::File* file) {

@@ -119,13 +119,13 @@ base::tString<base::BaseString> ProtocolPath(const char* name) {
 constexpr char kProtocolHead[] = "Write Scene: ";
 
 // Longest scene name and tree name the head checks take: far above any the file system allows.
-constexpr int kLongestName = 4096;
+constexpr int kLongestSceneText = 4096;
 
 // A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
 // name table begins with a (non-zero) name id and that name.
 bool IsOwnSceneHead(const unsigned char* head, int headSize, int64_t fileSize) {
   base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Name(1, kLongestName) && read.Word(1, INT32_MAX) && read.Name(0, kLongestName);
+  return read.Name(1, kLongestSceneText) && read.Word(1, INT32_MAX) && read.Name(0, kLongestSceneText);
 }
 
 bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
