@@ -131,9 +131,11 @@ TEST_F(DdscTool, EveryInputKindBecomesTheEngineFormat) {
   }
 }
 
-// ddsc reads a TGA's alpha as the game does: a 32-bit gradient whose head counts its alpha bits is
-// cached with its alpha although its extension area says "no alpha"; the same area over a constant
-// alpha, and TrueVision's 16-bit kind (one bit counted, 0 everywhere), are cached opaque.
+// ddsc reads a TGA's alpha as the game does: a 32-bit gradient is cached with its alpha although
+// its extension area says "no alpha", whether its head counts 8 alpha bits or none (as a drawing
+// suite exports it, raw or run-length coded); the same area over a constant alpha, TrueVision's
+// 32-bit kind (no bits counted, 0 everywhere) and its 16-bit kind (one bit counted, 0 everywhere)
+// are cached opaque.
 TEST_F(DdscTool, ATgaIsCachedWithTheAlphaTheGameDrawsItWith) {
   const std::vector<uint32_t> gradient = testsupport::RadialGradient(64), constant(64 * 64, 0x00336699),
                               oneBitZero(64 * 64, 0x1234);
@@ -143,7 +145,10 @@ TEST_F(DdscTool, ATgaIsCachedWithTheAlphaTheGameDrawsItWith) {
     bool noAlphaArea;
     const char* fourcc;
   } cases[] = {{"gradient.tga", testsupport::Tga(64, 64, 32, 8, true, false, gradient), true, "DXT5"},
+               {"exported.tga", testsupport::Tga(64, 64, 32, 0, false, false, gradient), true, "DXT5"},
+               {"exported_rle.tga", testsupport::Tga(64, 64, 32, 0, true, false, gradient), true, "DXT5"},
                {"constant.tga", testsupport::Tga(64, 64, 32, 8, true, false, constant), true, "DXT1"},
+               {"sample32.tga", testsupport::Tga(64, 64, 32, 0, false, false, constant), true, "DXT1"},
                {"sample16.tga", testsupport::Tga(64, 64, 16, 1, false, false, oneBitZero), false, "DXT1"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
