@@ -238,7 +238,8 @@ TEST_F(DdscTool, FailuresExitNonZeroAndWriteNothing) {
 }
 
 // ddsc reads pictures through the game's loader: a picture cut short is refused with the game's line
-// for it, exit 1 and no output, never compressed with zeros for what is missing.
+// for it, exit 1 and no output, never compressed with zeros for what is missing; a BMP whose head
+// gives its pixels more bytes than its rows take (a writer counted its head in) is whole, and cached.
 TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
   for (const char* name : {"cut.bmp", "cut.tga", "cut.png"}) {
     const std::string in = WriteImage(name, 64, 32, false);
@@ -247,6 +248,16 @@ TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
     EXPECT_NE(errors_.find("ERROR: image '" + in + "': cut short"), std::string::npos) << errors_;
     EXPECT_FALSE(fs::exists(Path("out.dds")));
   }
+  const std::string in = WriteImage("whole.bmp", 64, 32, false);
+  std::ifstream written(in, std::ios::binary);
+  std::vector<char> bmp{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+  written.close();
+  const uint32_t offset = uint32_t(uint8_t(bmp[10])) | uint32_t(uint8_t(bmp[11])) << 8;
+  const uint32_t length = uint32_t(bmp.size()) - offset + 40;
+  for (int i = 0; i < 4; ++i) bmp[34 + size_t(i)] = char(length >> (8 * i));
+  std::ofstream(in, std::ios::binary | std::ios::trunc).write(bmp.data(), std::streamsize(bmp.size()));
+  EXPECT_EQ(Run(in + " " + Path("out.dds")), 0) << errors_;
+  EXPECT_EQ(Read(Path("out.dds")).fourcc_text, "DXT1");
 }
 
 // A PNG of 57 bytes whose text chunk declares a gigabyte is refused from the chunk's head, naming it,
