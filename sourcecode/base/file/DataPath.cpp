@@ -40,6 +40,7 @@ std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
   if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) {
     return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
   }
+  if (lands == folder) return "names the data folder itself";
   if (!Below(lands, folder)) return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
   return std::string();
 }

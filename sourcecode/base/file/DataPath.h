@@ -22,8 +22,8 @@ enum en_DataPathUse {
 
 // Why path cannot be used under the data folder, for a log line: "is empty", "holds a NUL byte",
 // "holds a control character", "is an absolute path", "climbs out of the data folder", and for
-// DATA_BUILD "leads out of the data folder through a symbolic link (to '…')" or "cannot be followed
-// to where it leads"; empty when it can be used.
+// DATA_BUILD "leads out of the data folder through a symbolic link (to '…')", "names the data
+// folder itself" or "cannot be followed to where it leads"; empty when it can be used.
 std::string DataPathProblem(std::string_view path, en_DataPathUse use);
 
 // The path as a log line shows it: between quotes, control characters and NUL as escapes, so that
