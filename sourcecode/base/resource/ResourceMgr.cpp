@@ -341,10 +341,13 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element, const cha
     i_Resource* r = type->Create(nullptr);
     if (!r) continue;
     sys::Output("Add File To Resourcegroup %s, label: %s", source.c_str(), label.c_str());
-    // An archive in a group is built from its definition first, as a single one would be.
-    if (str::compare(Tag(child), "Archive") == 0) PrepareArchive(child, list);
+    // An archive in a group is built from its definition first, as a single one would be. One whose
+    // name another kind of file holds (its line has said so) is not read either.
+    const bool refused = str::compare(Tag(child), "Archive") == 0 && PrepareArchive(child, list) == ARCHIVE_REFUSED;
     // A resource that cannot be built would leave a record nobody can trust: no cache then.
-    if (!r->Init(child)) {
+    if (refused) {
+      ok = false;
+    } else if (!r->Init(child)) {
       sys::Output("ERROR: resource group %s: resource %s (Type %s) failed to load\n", path.c_str(), label.c_str(),
                   Tag(child));
       ok = false;
