@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/data/Binary.h"
@@ -429,6 +431,65 @@ TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
   EXPECT_EQ(screen.GetQueueSize(), 0);
   ASSERT_TRUE(m.mgr.AddResources("blanks.xml"));
   EXPECT_EQ(Blob("logo"), "logo");
+}
+
+// An archive and a resource group's cache an earlier build wrote (data/old_build: the game built from
+// 9dc8eb76, before names were checked, whose writers are those of today) are read as they are; cut
+// short at any length, or damaged (a size word, the group's hash), each is taken as the program's
+// own and built anew, to the same bytes.
+TEST(ResourceList, AnEarlierBuildsArchiveAndCacheAreReadAndBuiltAnewWhenDamaged) {
+  namespace fs = std::filesystem;
+  WorkTree tree;
+  tree.write("old/one.txt", "one\n");
+  tree.write("old/sub/Two.TXT", "two");
+  tree.write("old/sub/deep/three.bin", std::string("\0\1\2three\xff", 9));
+  // The entries the earlier build was given, to the letter: the cache holds the hash of its group.
+  tree.write("resources.xml", R"(<Resources>
+	<Archive label="OldSmall" file="old/small.pak"><File path="old/one.txt"/><Dir path="old/sub" recursive="1"/></Archive>
+	<ResourceGroup file="old/group.cache"><Archive label="OldInGroup" file="old/in_group.pak"><Dir path="old/sub"/></Archive><Archive label="OldEmpty" file="old/empty.pak"/></ResourceGroup>
+</Resources>)");
+  const fs::path kept = fs::path(QUILLANE_TEST_DIR) / "data" / "old_build";
+  const auto original = [&](const char* name) {
+    std::ifstream in(kept / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto load = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    Manager m;
+    LogCapture log;
+    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    EXPECT_EQ(Count(log, "ERROR: resources.xml"), 0) << log.text("\n");
+    for (const auto& [archive, member, bytes] :
+         {std::tuple{"OldSmall", "old/one.txt", "one\n"}, std::tuple{"OldSmall", "OLD/SUB/TWO.TXT", "two"},
+          std::tuple{"OldInGroup", "old/sub/two.txt", "two"}}) {
+      base::Binary out;
+      ASSERT_TRUE(base::sys::GetFileFromArchive(archive, member, out, false)) << member;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get_buffer()), size_t(out.size())), bytes);
+    }
+    EXPECT_EQ(tree.read("old/small.pak"), original("small.pak"));
+    EXPECT_EQ(tree.read("old/group.cache"), original("group.cache"));
+  };
+  // Read as they are: nothing is built, not even the group's archive, which the cache holds.
+  for (const char* name : {"small.pak", "group.cache"}) tree.write(std::string("old/") + name, original(name));
+  {
+    LogCapture log;
+    load("as written");
+    EXPECT_FALSE(log.contains("Write Archive")) << log.text("\n");
+    EXPECT_FALSE(fs::exists(tree.path("old/in_group.pak")));
+  }
+  for (const char* name : {"small.pak", "group.cache"}) {
+    const std::string bytes = original(name);
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t length = 0; length < bytes.size(); ++length)
+      damaged.emplace_back("cut at " + std::to_string(length), bytes.substr(0, length));
+    std::string changed = bytes;
+    changed[std::string(name) == "small.pak" ? 0x58 : 4] ^= 0x40;  // a member's size word; the group's hash
+    damaged.emplace_back("changed", changed);
+    for (const auto& [what, file] : damaged) {
+      tree.write(std::string("old/") + name, file);
+      load(std::string(name) + " " + what);
+    }
+  }
 }
 
 namespace hostile {
