@@ -433,10 +433,10 @@ TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
   EXPECT_EQ(Blob("logo"), "logo");
 }
 
-// An archive and a resource group's cache an earlier build wrote (data/old_build: the game built from
-// 9dc8eb76, before names were checked, whose writers are those of today) are read as they are; cut
-// short at any length, or damaged (a size word, the group's hash), each is taken as the program's
-// own and built anew, to the same bytes.
+// An archive and a resource group's cache an earlier build wrote (data/old_build: the game built
+// from 9dc8eb76, before names were checked; b3ccab6c's writers give the same bytes) are read as
+// they are; cut short at any length, or damaged (a size word, the group's hash), each is taken as
+// the program's own and built anew, to the same bytes.
 TEST(ResourceList, AnEarlierBuildsArchiveAndCacheAreReadAndBuiltAnewWhenDamaged) {
   namespace fs = std::filesystem;
   WorkTree tree;
