@@ -570,7 +570,7 @@ struct st_Name {
 // What a built file's line says of a file of another kind at its name; %k: what is built there.
 constexpr char kOtherKind[] = "is no %k of this program's (a file of another kind): not replaced; skipped";
 
-std::vector<st_Name> Names(const fs::path& root) {
+std::vector<st_Name> HostileNames(const fs::path& root) {
   const std::string absolute = (root / "abs_victim.txt").string();
   return {
       {"../victim.txt", "../victim.txt", "climbs out of the data folder", false},
@@ -613,7 +613,7 @@ TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
     for (const bool localized : {false, true}) {
       if (localized && !slot.localizable) continue;
       hostile::st_Tree tree;
-      for (const hostile::st_Name& name : hostile::Names(tree.root)) {
+      for (const hostile::st_Name& name : hostile::HostileNames(tree.root)) {
         if (name.buildOnly && !slot.kind) continue;
         // Localised, the language folder goes in behind "loca/": "loca/german/../../x" is x.
         const bool inserted = localized && name.path[0] != '/';
