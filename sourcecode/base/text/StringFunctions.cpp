@@ -187,9 +187,9 @@ bool prints_as_float(const char* v, int length, float number) {
   }
   if (q < end) {
     // Any other value "%g" prints as -?[1-9](.digits)?e[+-]dd: at most five digits after the
-    // '.', the last not 0, and an exponent of two digits (a float's lie within 45 of 0). Those six
-    // digits come back from the float unchanged, so the exponent alone decides: below -4 or above
-    // 5 it is printed, else the value is printed as a decimal. Only near the float's limits
+    // '.', the last not 0, and an exponent of two digits (a float's lies from -45 to 38). Those
+    // six digits come back from the float unchanged, so the exponent alone decides: below -4 or
+    // above 5 it is printed, else the value is printed as a decimal. Only near the float's limits
     // (exponents from 38 on: subnormals, overflow, underflow to 0) is the float printed.
     if (*q != 'e' || integerDigits != 1 || *integer == '0') return false;
     if (fraction && (q - fraction == 0 || q - fraction > 5 || q[-1] == '0')) return false;
