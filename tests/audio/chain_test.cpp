@@ -63,6 +63,7 @@ TEST_F(ChainedOgg, EveryLinkIsHeardToItsEndOnEveryRoad) {
       {"the first claiming less", {Link(30870, 1, -1500), Link(57330, 2)}},
       {"the last claiming more", {Link(30870, 1), Link(57330, 2, 3000), Link(5000, 3, 3000)}},
   };
+  std::vector<uint8_t> shortFirst;  // the first case's chain
   for (const ChainCase& c : cases) {
     std::vector<uint8_t> chain;
     std::vector<float> expected;
@@ -85,19 +86,17 @@ TEST_F(ChainedOgg, EveryLinkIsHeardToItsEndOnEveryRoad) {
       EXPECT_EQ(d.length, expected.size()) << c.name;
       EXPECT_EQ(d.warning, warning) << c.name;
     }
+    if (shortFirst.empty()) shortFirst = chain;
   }
 
   // A short link first, as a sample and as a stream (the mix runs at the file's rate).
-  std::vector<uint8_t> chain = Link(30870, 1);
-  const std::vector<uint8_t> second = Link(57330, 2);
-  chain.insert(chain.end(), second.begin(), second.end());
-  const pa::SampleId sample = LoadBytes(chain);
+  const pa::SampleId sample = LoadBytes(shortFirst);
   ASSERT_NE(sample, pa::SampleId::None);
   EXPECT_EQ(m_lib.SampleLength(sample), 88200u);
 
   // A 100 ms buffer, which each update refills with what the 100 ms of mix between them took.
   ASSERT_TRUE(m_lib.SetStreamBufferMs(100));
-  const pa::StreamId stream = m_lib.OpenStream(WriteFile("stream.ogg", chain).c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
+  const pa::StreamId stream = m_lib.OpenStream(WriteFile("stream.ogg", shortFirst).c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
   m_lib.Update();
   ASSERT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Ready);
   ASSERT_GE(m_lib.PlayStream(pa::kAnyVoice, stream), 0);
