@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "base/File.h"
 #include "base/FileTools.h"
@@ -14,6 +15,7 @@
 #include "base/data/XmlChars.h"
 #include "base/data/XmlScan.h"
 #include "base/file/SafeFile.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "base/text/Text.h"
 #include "platform/os/FileSystem.h"
@@ -205,23 +207,26 @@ bool write_text(const Variant& tree, Text& out) { return xml_write_node(out, tre
 
 namespace {
 
+// Not written: the line "xml-file '<file>' <cause>" logged, and the cause kept for the window.
+st_WriteResult refuse(const char* file, std::string cause) {
+  sys::Output("ERROR: xml-file '%s' %s\n", file ? file : "", cause.c_str());
+  return st_WriteResult::Refused(file ? file : "", std::move(cause));
+}
+
 // The text through a temporary file renamed into place; then the temporary files killed saves of
 // it left go.
-bool write_out(const std::string& text, const char* file) {
+st_WriteResult write_out(const std::string& text, const char* file) {
   File f;
-  if (!f.open(file, File::STATUS_WRITE)) {
-    sys::Output("ERROR: xml-file '%s' cannot be created%s\n", file ? file : "", f.write_error_note().c_str());
-    return false;
-  }
+  if (!f.open(file, File::STATUS_WRITE)) return refuse(file, "cannot be created" + f.write_error_note());
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
-    sys::Output("ERROR: xml-file '%s' could not be written%s\n", file, f.write_error_note().c_str());
+    const std::string note = f.write_error_note();
     f.discard();
-    return false;
+    return refuse(file, "could not be written" + note);
   }
-  if (!f.close()) return false;
+  if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(file);
-  return true;
+  return st_WriteResult::Written(file);
 }
 
 // The file on disk opens with a declaration naming ISO-8859-1.
@@ -241,23 +246,17 @@ bool declares_latin1(const char* file) {
 
 }  // namespace
 
-bool write_file(const Variant& tree, const char* file) {
+st_WriteResult write_file(const Variant& tree, const char* file) {
   Writer w;
   w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  if (!w.node(tree, 0, true)) {
-    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
-    return false;
-  }
+  if (!w.node(tree, 0, true)) return refuse(file, std::string("not written: ") + w.problem.c_str());
   return write_out(w.out, file);
 }
 
-bool write_file_in_its_encoding(const Variant& tree, const char* file) {
+st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file) {
   if (!declares_latin1(file)) return write_file(tree, file);
   Writer w;
-  if (!w.node(tree, 0, true)) {
-    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
-    return false;
-  }
+  if (!w.node(tree, 0, true)) return refuse(file, std::string("not written: ") + w.problem.c_str());
   std::string latin1;
   if (!xml_scan::to_latin1(w.out, latin1)) {
     sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);

@@ -37,7 +37,7 @@ base::String SavegameSideFileName(const char* path) {
 }
 
 bool WriteSavegameXml(const char* path, const base::Variant& gameState) {
-  return base::xml::write_file(gameState, SavegameSideFileName(path).c_str());
+  return static_cast<bool>(base::xml::write_file(gameState, SavegameSideFileName(path).c_str()));
 }
 
 bool MergeSavegameXml(const char* path, base::Variant& gameState) {

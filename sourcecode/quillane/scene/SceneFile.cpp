@@ -277,38 +277,36 @@ void cl_Scene::ReadHotspotOffsets() {
 
 // ---- Writing
 
-bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
+base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
   const base::tString<base::BaseString> path = GetDataPath(m_name.c_str());
-  if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: the project could not be read (%s); the scene is not compiled\n", path.c_str(),
-                      m_projectProblem.c_str());
-    return false;
-  }
+  const auto refuse = [&path](const std::string& why) {
+    base::sys::Output("ERROR: %s: %s\n", path.c_str(), why.c_str());
+    return base::st_WriteResult::Refused(path.c_str(), why);
+  };
+  if (m_projectUnreadable)
+    return refuse("the project could not be read (" + std::string(GetScenePath().c_str()) +
+                  "ProjectFile.xml: " + m_projectProblem + "); the scene is not compiled");
   // A number the game cannot use would be written as it stands (infinity, a size of 0).
-  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty()) {
-    base::sys::Output("ERROR: %s: the project's %s; the scene is not compiled\n", path.c_str(), broken.c_str());
-    return false;
-  }
+  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty())
+    return refuse("the project's " + broken + "; the scene is not compiled");
   // A compile killed earlier left its temporary file; this compile is the only writer now.
   base::RemoveStaleTempFiles(path.c_str());
   base::SetFileWriteProtection(path, false);
   base::File file;
-  if (!file.open(path.c_str(), base::File::STATUS_WRITE)) {
-    base::sys::Output("ERROR: %s: the scene cannot be created%s\n", path.c_str(), file.write_error_note().c_str());
-    return false;
-  }
+  if (!file.open(path.c_str(), base::File::STATUS_WRITE))
+    return refuse("the scene cannot be created" + file.write_error_note());
   ReadFromVariant(false);
   if (accept && !accept(*this)) {
     file.discard();
-    return false;
+    return base::st_WriteResult::Refused(path.c_str(), "not taken");
   }
   if (!Write(file)) {
-    base::sys::Output("ERROR: %s: the scene could not be written%s; the old file stays\n", path.c_str(),
-                      file.write_error_note().c_str());
+    const std::string note = file.write_error_note();
     file.discard();
-    return false;
+    return refuse("the scene could not be written" + note + "; the old file stays");
   }
-  return file.close();
+  if (!file.close()) return base::st_WriteResult::Refused(path.c_str(), file.cause());  // logged by the file
+  return base::st_WriteResult::Written(path.c_str());
 }
 
 bool cl_Scene::Write(base::File& file) {
