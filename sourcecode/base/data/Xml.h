@@ -79,12 +79,18 @@ bool read_text(StaticVariant& out, const char* text, const char* name = "memory"
 // column 1").
 bool read_text_quietly(StaticVariant& out, const char* text, size_t size, std::string& problem);
 
+// How a float or double value is written: NUMBERS_PRINTED as "%g" prints it (six significant
+// digits, the data files' layout), NUMBERS_EXACT with the fewest digits that read back as the same
+// number, "inf", "-inf" and "nan" as they are (a saved state). Ints, and numbers read with their
+// text, are written as they are either way.
+enum en_Numbers { NUMBERS_PRINTED, NUMBERS_EXACT };
+
 // Writes '<?xml version="1.0" encoding="utf-8"?>', a line feed and the tree, through a temporary
 // file renamed into place; then the temporary files that killed saves of it left go. Not written
 // (logged, the cause in the result) when the file cannot be written or the tree cannot be written
 // so that it reads back (a name that is no XML name, a character XML cannot hold, nesting past
 // kMaxTreeDepth).
-st_WriteResult write_file(const Variant& tree, const char* file);
+st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers = NUMBERS_PRINTED);
 // As write_file, in the encoding the file on disk declares, so that a modder's editor reads it as
 // before: a file declaring ISO-8859-1 is written back in ISO-8859-1 with that declaration (a tree
 // holding a character ISO-8859-1 has not is written as UTF-8, with a Warning); any other as

@@ -84,6 +84,8 @@ bool element_like(const Variant& v) { return !v.is_atomic() && !v.is_void(); }
 
 class Writer {
  public:
+  explicit Writer(xml::en_Numbers numbers = xml::NUMBERS_PRINTED) : m_numbers(numbers) {}
+
   std::string out;
   tString<BaseString> problem;
 
@@ -97,6 +99,7 @@ class Writer {
       return true;
     }
     if (v.is_atomic()) {
+      if (append_exact(v)) return true;
       v.print_to(m_scratch);
       out += m_scratch.c_str();
       return true;
@@ -169,11 +172,26 @@ class Writer {
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
   }
+  // A float or double with the fewest digits that read back as it ("16777216", "1e-07", "inf"),
+  // where the numbers are to be exact; false for any other value, and where they are printed.
+  bool append_exact(const Variant& value) {
+    if (m_numbers != xml::NUMBERS_EXACT) return false;
+    char text[32];
+    std::to_chars_result r;
+    switch (value.get_datatype()->kind()) {
+      case Variant::datatype::K_FLOAT: r = std::to_chars(text, text + sizeof text, value.get_float()); break;
+      case Variant::datatype::K_DOUBLE: r = std::to_chars(text, text + sizeof text, value.get_double()); break;
+      default: return false;
+    }
+    out.append(text, r.ptr);
+    return true;
+  }
   bool append_attribute_value(const Variant& value) {
     if (value.is_int()) {
       append_int(value.get_int());
       return true;
     }
+    if (append_exact(value)) return true;
     if (value.is_string()) return append_escaped(out, value.get_string(), true);
     value.print_to(m_scratch);
     return append_escaped(out, m_scratch.c_str(), true);
@@ -190,6 +208,7 @@ class Writer {
 
   tString<BaseString> m_scratch;
   const char* m_element = "";  // the element being written, for messages
+  xml::en_Numbers m_numbers;
 };
 
 }  // namespace
@@ -246,8 +265,8 @@ bool declares_latin1(const char* file) {
 
 }  // namespace
 
-st_WriteResult write_file(const Variant& tree, const char* file) {
-  Writer w;
+st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers) {
+  Writer w(numbers);
   w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
   if (!w.node(tree, 0, true)) return refuse(file, std::string("not written: ") + w.problem.c_str());
   return write_out(w.out, file);
