@@ -116,7 +116,7 @@ namespace {
 
 // A refused read: the line "ERROR: " + shape (which names the file, then the cause) logged, and
 // the cause kept in *problem when the caller asked for it, so that it names the file itself.
-bool refuse(std::string* problem, const char* shape, const char* file, const std::string& cause) {
+bool refuse_read(std::string* problem, const char* shape, const char* file, const std::string& cause) {
   sys::Output(shape, file ? file : "", cause.c_str());
   if (problem) *problem = cause;
   return false;
@@ -154,7 +154,7 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name, std::
   st_Error misc;
   if (!xml_scan::skip_prolog(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
     const st_Error& e = misc.what ? misc : parser.error();
-    return refuse(problem, kQuoted, name, xml_scan::error_text(text, e));
+    return refuse_read(problem, kQuoted, name, xml_scan::error_text(text, e));
   }
   return true;
 }
@@ -162,7 +162,7 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name, std::
 // The whole of text, size bytes, read: no NUL byte or UTF-16 in it, then the document.
 bool read_whole_text(Variant& out, const char* text, size_t size, const char* name, std::string* problem) {
   st_Error e;
-  if (!xml_scan::whole_text(text, size, e)) return refuse(problem, kQuoted, name, xml_scan::error_text(text, e));
+  if (!xml_scan::whole_text(text, size, e)) return refuse_read(problem, kQuoted, name, xml_scan::error_text(text, e));
   return read_text_unguarded(out, text, name, problem);
 }
 }  // namespace
@@ -182,19 +182,20 @@ bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules, std
     return false;
   }
   if (f.get_size() > kMaxFileSize)
-    return refuse(
+    return refuse_read(
         problem, kNamed, file,
         "too large (" + std::to_string(f.get_size()) + " bytes, at most " + std::to_string(kMaxFileSize) + ")");
   Text text;
   if (!f.read_textfile(text)) {
     if (f.get_size() == 0)
-      return refuse(problem, kQuoted, file, "no element where one must start (the file is empty) at line 1, column 1");
-    return refuse(problem, kQuotedBare, file, "could not be read");
+      return refuse_read(problem, kQuoted, file,
+                         "no element where one must start (the file is empty) at line 1, column 1");
+    return refuse_read(problem, kQuotedBare, file, "could not be read");
   }
   if (!read_whole_text(out, text.c_str(), static_cast<size_t>(text.size()), file, problem)) return false;
   if (rules.empty()) return true;
   const std::string broken = check_numbers(text.c_str(), rules);
-  return broken.empty() || refuse(problem, kNamed, file, broken);
+  return broken.empty() || refuse_read(problem, kNamed, file, broken);
 }
 }  // namespace
 
@@ -203,14 +204,14 @@ en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules 
   switch (platform::os::InspectEntry(file, what)) {
     case platform::os::ENTRY_MISSING: return READ_MISSING;
     case platform::os::ENTRY_OTHER:
-      refuse(problem, kNamed, file, what + " stands in its place; not read");
+      refuse_read(problem, kNamed, file, what + " stands in its place; not read");
       return READ_FAILED;
     case platform::os::ENTRY_FILE: break;
   }
   // An unreadable file (no permission) opens as missing in read_file: it is there, so say so.
   File probe(file, File::STATUS_READ);
   if (!probe.is_open()) {
-    refuse(problem, kNamed, file, "cannot be opened for reading");
+    refuse_read(problem, kNamed, file, "cannot be opened for reading");
     return READ_FAILED;
   }
   probe.close();
@@ -219,7 +220,7 @@ en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules 
 
 bool read_binary(Variant& out, const Binary& data, const char* name, std::string* problem) {
   if (problem) problem->clear();
-  if (data.size() < 1) return refuse(problem, kQuotedBare, name, "is empty");
+  if (data.size() < 1) return refuse_read(problem, kQuotedBare, name, "is empty");
   return guarded(name, problem, [&] {
     std::string text(reinterpret_cast<const char*>(data.get_buffer()), static_cast<size_t>(data.size()));
     return read_whole_text(out, text.c_str(), text.size(), name ? name : "", problem);

@@ -227,7 +227,7 @@ bool write_text(const Variant& tree, Text& out) { return xml_write_node(out, tre
 namespace {
 
 // Not written: the line "xml-file '<file>' <cause>" logged, and the cause kept for the window.
-st_WriteResult refuse(const char* file, std::string cause) {
+st_WriteResult refuse_write(const char* file, std::string cause) {
   sys::Output("ERROR: xml-file '%s' %s\n", file ? file : "", cause.c_str());
   return st_WriteResult::Refused(file ? file : "", std::move(cause));
 }
@@ -236,11 +236,11 @@ st_WriteResult refuse(const char* file, std::string cause) {
 // it left go.
 st_WriteResult write_out(const std::string& text, const char* file) {
   File f;
-  if (!f.open(file, File::STATUS_WRITE)) return refuse(file, "cannot be created" + f.write_error_note());
+  if (!f.open(file, File::STATUS_WRITE)) return refuse_write(file, "cannot be created" + f.write_error_note());
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
     const std::string note = f.write_error_note();
     f.discard();
-    return refuse(file, "could not be written" + note);
+    return refuse_write(file, "could not be written" + note);
   }
   if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
@@ -268,14 +268,14 @@ bool declares_latin1(const char* file) {
 st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers) {
   Writer w(numbers);
   w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  if (!w.node(tree, 0, true)) return refuse(file, std::string("not written: ") + w.problem.c_str());
+  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
   return write_out(w.out, file);
 }
 
 st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file) {
   if (!declares_latin1(file)) return write_file(tree, file);
   Writer w;
-  if (!w.node(tree, 0, true)) return refuse(file, std::string("not written: ") + w.problem.c_str());
+  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
   std::string latin1;
   if (!xml_scan::to_latin1(w.out, latin1)) {
     sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);
