@@ -197,61 +197,29 @@ TEST_F(RefusedWrites, ARefusedWriteNamesItsFileOnceWithItsCause) {
   };
   const std::string level = std::string(kLevels) + "mine.xml";
   const std::string dance = std::string(kDances) + "mine.xml";
+  const std::vector<en_Way> writes = {kFolder, kReadOnly, kFull}, all = {kFolder, kReadOnly, kFull, kBroken, kTooLarge};
+  // clang-format off
   WalkWriters({
-      {"the scene's project",
-       "Scenes/Office/ProjectFile.xml",
-       "ProjectFile.xml",
-       {kFolder, kReadOnly, kFull, kBroken, kTooLarge},
-       nullptr,
-       projectStored},
-      {"the scene's compile", "Scenes/Office.dat", "Office.dat", {kFolder, kReadOnly, kFull}, nullptr, compiled},
-      {"the compile of a project that does not read",
-       "Scenes/Office/ProjectFile.xml",
-       "ProjectFile.xml",
-       {kBroken, kTooLarge},
-       nullptr,
-       compiled},
-      {"the scene list",
-       "scenes/scenes.xml",
-       "scenes.xml",
-       {kFolder, kReadOnly, kFull, kBroken, kTooLarge},
-       nullptr,
-       sceneListStored},
-      {"the character list",
-       quillane::kCharacterListFile,
-       "characters.xml",
-       {kFolder, kReadOnly, kFull, kBroken, kTooLarge},
-       viewerOpen,
-       characterDeleted},
+      {"the scene's project", "Scenes/Office/ProjectFile.xml", "ProjectFile.xml", all, nullptr, projectStored},
+      {"the scene's compile", "Scenes/Office.dat", "Office.dat", writes, nullptr, compiled},
+      {"the compile of a project that does not read", "Scenes/Office/ProjectFile.xml", "ProjectFile.xml",
+       {kBroken, kTooLarge}, nullptr, compiled},
+      {"the scene list", "scenes/scenes.xml", "scenes.xml", all, nullptr, sceneListStored},
+      {"the character list", quillane::kCharacterListFile, "characters.xml", all, viewerOpen, characterDeleted},
   });
   WalkWriters({
-      {"the dance editor's own move list",
-       dance,
-       "mine.xml",
-       {kFolder, kReadOnly, kFull, kBroken},
-       [&] { OpenRecording("mine.xml"); },
-       danceSaved},
-      {"the dance editor's read of a move list",
-       dance,
-       "mine.xml",
-       {kFolder, kBroken},
-       [&] { OpenRecording(); },
+      {"the dance editor's own move list", dance, "mine.xml", {kFolder, kReadOnly, kFull, kBroken},
+       [&] { OpenRecording("mine.xml"); }, danceSaved},
+      {"the dance editor's read of a move list", dance, "mine.xml", {kFolder, kBroken}, [&] { OpenRecording(); },
        danceRead},
   });
   WalkWriters({
-      {"the train editor's own level",
-       level,
-       "mine.xml",
-       {kFolder, kReadOnly, kFull, kBroken},
-       [&] { OpenBoard("mine.xml"); },
-       boardSaved},
-      {"the train editor's scenario",
-       level,
-       "sc_0.scr",
-       {kReadOnly, kFull},
-       [&] { OpenBoard("mine.xml"); },
+      {"the train editor's own level", level, "mine.xml", {kFolder, kReadOnly, kFull, kBroken},
+       [&] { OpenBoard("mine.xml"); }, boardSaved},
+      {"the train editor's scenario", level, "sc_0.scr", {kReadOnly, kFull}, [&] { OpenBoard("mine.xml"); },
        scenarioSaved},
   });
+  // clang-format on
 }
 
 }  // namespace
