@@ -3,6 +3,7 @@
 // size. Well-formed XML that also sits inside the engine's dialect, so every reader takes it.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -33,6 +34,31 @@ inline std::string MakeScene(size_t bytes) {
     s += "\t</NavMesh>\n";
   }
   s += "</Scene>\n";
+  return s;
+}
+
+// A scene as a modelling tool exports it: a mesh whose vertex positions, normals and texture
+// coordinates are printed with 6 to 9 significant digits ("%.6g" to "%.9g"), about one number in
+// nine so small or so large that it has an exponent ("-1.52587891e-05", "2.5e+09"). numbers: how
+// many it holds, in threes.
+inline std::string MakeExportedScene(int numbers) {
+  std::mt19937 rng(4321);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  auto num = [&] {
+    const int digits = 6 + static_cast<int>(rng() % 4);
+    double v = unit(rng) * 100.0;
+    if (rng() % 9 == 0) v *= rng() % 2 ? 1e-8 : 1e9;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    return std::string(text);
+  };
+  const char* kinds[] = {"Position", "Normal", "TexCoord"};
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Mesh name=\"exported\" exporter=\"modeller 2.3\">\n";
+  for (int n = 0; n < numbers / 3; ++n) {
+    const std::string x = num(), y = num(), z = num();
+    s += std::string("\t<") + kinds[n % 3] + " x=\"" + x + "\" y=\"" + y + "\" z=\"" + z + "\"/>\n";
+  }
+  s += "</Mesh>\n";
   return s;
 }
 

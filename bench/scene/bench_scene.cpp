@@ -100,7 +100,7 @@ bool MakeBigScene() {
                                               << "</StageElements></Project>";
   quillane::cl_Scene scene;
   scene.LoadProjectFile("Big");
-  return scene.Save();
+  return static_cast<bool>(scene.Save());
 }
 
 void BM_LoadScene(benchmark::State& state) {

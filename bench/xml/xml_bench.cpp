@@ -1,7 +1,8 @@
 // Parses a generated scene-like text of about 10 MB: into a Variant tree, into StaticVariant
 // words, with pugixml into its DOM and with expat's event callbacks. All four read the same bytes
 // (well-formed XML that also sits inside the engine's dialect). Throughput is bytes_per_second;
-// the ratios to pugixml follow the table, each failing below the least it is given.
+// the ratios to pugixml follow the table, each failing below the least it is given. The same
+// for an exported mesh, whose numbers all have six digits or more and some an exponent.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -121,16 +122,53 @@ void BM_Expat(benchmark::State& state) {
 }
 BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
 
+// ---- an exported mesh: 20,004 numbers of 6 to 9 digits, about 2,300 of them with exponents
+
+const std::string& Exported() {
+  static const std::string text = benchscene::MakeExportedScene(20004);
+  return text;
+}
+
+// Tree: base::Variant or base::StaticVariant.
+template <class Tree>
+void BM_Exported(benchmark::State& state) {
+  for (auto _ : state) {
+    Tree tree;
+    if (!base::xml::read_text(tree, Exported().c_str())) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(&tree);
+  }
+}
+BENCHMARK(BM_Exported<base::Variant>)->Name("BM_ExportedVariant")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exported<base::StaticVariant>)->Name("BM_ExportedStaticVariant")->Unit(benchmark::kMillisecond);
+
+void BM_ExportedPugixml(benchmark::State& state) {
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(Exported().data(), Exported().size())) {
+      state.SkipWithError("parse failed");
+      break;
+    }
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+}
+BENCHMARK(BM_ExportedPugixml)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // The least ratios are nine tenths (rounded down) of what the readers reached before a number
 // that a float prints otherwise kept its text (0.63, 0.23 and 0.32, the fastest of 15
-// repetitions): typing a value costs them a tenth at most. Run with --benchmark_repetitions=15.
+// repetitions; on the exported mesh 0.43 and 0.28): typing a value costs them a tenth at most,
+// exponents included. Run with --benchmark_repetitions=15.
 int main(int argc, char** argv) {
   benchscene::WarmHeap();
   return benchratios::RunWithRatios(
       argc, argv,
       {{"StaticVariant / pugixml (parse and free)", "BM_EngineStaticVariant", "BM_Pugixml", 0.56},
        {"Variant / pugixml (parse and free)", "BM_EngineVariant", "BM_Pugixml", 0.2},
-       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly", 0.28}});
+       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly", 0.28},
+       {"StaticVariant / pugixml (exported numbers)", "BM_ExportedStaticVariant", "BM_ExportedPugixml", 0.38},
+       {"Variant / pugixml (exported numbers)", "BM_ExportedVariant", "BM_ExportedPugixml", 0.25}});
 }

@@ -72,9 +72,19 @@ std::string cl_ErrorCatcher::Cause(const char* fallback) const {
 
 std::string cl_ErrorCatcher::CauseOf(const char* file, const char* fallback) const {
   std::string cause = Cause(fallback);
-  const std::string named = std::string("'") + (file ? file : "") + "': ";
-  const size_t at = file && *file ? cause.find(named) : std::string::npos;
-  return at == std::string::npos ? cause : cause.substr(at + named.size());
+  if (!file || !*file) return cause;
+  // The name quoted after a word ("image 'a.tga': ", "xml-file 'a.xml' cannot"), before the line's
+  // first colon, so a name quoted in the cause itself stays; or the name opening the line.
+  const std::string quoted = std::string("'") + file + "'";
+  size_t rest = std::string::npos;
+  if (const size_t at = cause.find(quoted); at != std::string::npos && at < cause.find(':'))
+    rest = at + quoted.size();
+  else if (const std::string named = std::string(file) + ":"; cause.starts_with(named))
+    rest = named.size() - 1;
+  if (rest == std::string::npos) return cause;
+  if (rest < cause.size() && cause[rest] == ':') ++rest;
+  while (rest < cause.size() && cause[rest] == ' ') ++rest;
+  return rest < cause.size() ? cause.substr(rest) : cause;
 }
 
 }  // namespace base

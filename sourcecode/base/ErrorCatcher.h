@@ -20,8 +20,11 @@ class cl_ErrorCatcher {
   // and the cause); fallback when none was logged. The last, since work logs what it goes on past
   // (a missing picture) before the step that ends it: call it before logging a summary line.
   std::string Cause(const char* fallback) const;
-  // Cause, but a line that names file as "'<file>': " gives only what follows: the caller names
-  // the file itself ("cut short: ..." of "image 'a.tga': cut short: ...").
+  // Cause, without the file's name where the line's head names it ("image '<file>': ", "xml-file
+  // '<file>' ", "<file>: "): the caller names the file itself ("cut short: ..." of "image 'a.tga':
+  // cut short: ..."). Only for the readers that hand no cause up (the picture and mesh loaders
+  // behind the resource types); the file layer, the XML reader and writer and the editors' files
+  // hand theirs up as values.
   std::string CauseOf(const char* file, const char* fallback) const;
 
  private:

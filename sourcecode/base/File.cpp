@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/data/Binary.h"
@@ -29,6 +30,7 @@ bool File::open(const char* name, int status) {
   m_name = name;
   m_error = false;
   m_openError = 0;
+  m_cause.clear();
   m_size = 0;
   m_position = 0;
   if (!name || !*name) return false;
@@ -57,7 +59,10 @@ bool File::open(const char* name, int status) {
       m_openError = errno;
       return false;
     }
-    if (!m_out.begin(name)) return false;
+    if (!m_out.begin(name)) {
+      m_cause = m_out.cause();
+      return false;
+    }
     m_handle = m_out.stream();
     m_status = STATUS_WRITE;
     return true;
@@ -94,6 +99,7 @@ bool File::close() {
   if (m_error) m_out.set_failed();
   if (!m_out.commit()) {
     m_error = true;
+    m_cause = m_out.cause();
     return false;
   }
   return true;
@@ -245,6 +251,11 @@ void File::report_error(const char* fmt, ...) {
   std::vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
   sys::Output("ERROR: file '%s': %s\n", m_name.c_str(), text);
+  try {
+    m_cause = text;
+  } catch (const std::bad_alloc&) {
+    // The line is in the log; a caller without the words names the file alone.
+  }
 }
 
 // ---- chunks and raw helpers

@@ -72,6 +72,9 @@ class File {
   // The system's errno behind a refused open (for reading or writing) or a failed write, for a
   // caller that tells the cause in its own words; 0 when the system gave none.
   int error_number() const { return m_openError ? m_openError : m_out.error_number(); }
+  // What the last failure this file logged said after its name (a write not put in place at
+  // close, a rejected record), for a caller that names the file itself; "" when none was logged.
+  const std::string& cause() const { return m_cause; }
   // Sticky failure flag: set by a short transfer or a rejected record, cleared by open.
   bool has_error() const { return m_error; }
   void set_error() { m_error = true; }
@@ -91,6 +94,7 @@ class File {
   int m_position = 0;
   bool m_error = false;
   int m_openError = 0;  // errno of a refused open
+  std::string m_cause;  // what the last failure logged, without the file's name
   cl_SafeFile m_out;  // write mode: the temporary file, committed by close()
 };
 

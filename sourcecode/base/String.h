@@ -150,7 +150,8 @@ bool is_whole_number(const char* p, int length);
 // Whether the number text [v, v + length) is what a float of its value prints as ("%g"), so the
 // float alone gives it back as written: "5", "0.25", "-3.5". "007", "10.50", "1.0", "+2",
 // "123456789" (past the float's digits) and "12 " are not: the XML readers keep their text.
-// Decided by the characters; only a text with an exponent is compared with the float's print.
+// number is the text's value as a float. Decided by the characters; only a text whose exponent
+// reaches the float's limits ("1e-40", "3.5e+38") is compared with the float's print.
 bool prints_as_float(const char* v, int length, float number);
 // A string value's numbers, in a Variant and in the words alike, of the text [p, p + length)
 // (terminated there or before). text_number: the C library's reading of what the text begins

@@ -64,7 +64,7 @@ std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector
   return out;
 }
 
-std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& frames) {
+std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& frames, int serial) {
   std::vector<uint8_t> out;
   vorbis_info info;
   vorbis_info_init(&info);
@@ -76,7 +76,7 @@ std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& f
   vorbis_analysis_init(&dsp, &info);
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
-  ogg_stream_init(&stream, 1234);
+  ogg_stream_init(&stream, serial);
   ogg_packet header, headerComment, headerCode;
   vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
   ogg_stream_packetin(&stream, &header);

@@ -14,8 +14,9 @@ std::vector<float> Sine(int rate, int channels, double seconds, double hz, doubl
 std::vector<float> NoisySine(int rate, int channels, double seconds, double hz, double amplitude, uint32_t seed);
 // A WAV file image: bits 8 or 16 (PCM) or 32 (float).
 std::vector<uint8_t> MakeWav(int rate, int channels, int bits, const std::vector<float>& frames);
-// An Ogg Vorbis file image (quality 0.5).
-std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& frames);
+// An Ogg Vorbis file image (quality 0.5) of one logical stream, numbered serial (images of other
+// numbers put one after another make a chain).
+std::vector<uint8_t> MakeOgg(int rate, int channels, const std::vector<float>& frames, int serial = 1234);
 // The granule position of an Ogg file image's last page: the frame its sound ends at.
 int64_t LastGranule(const std::vector<uint8_t>& ogg);
 // The Ogg file image with its last page's granule position set to granule and its end-of-stream

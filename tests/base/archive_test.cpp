@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/File.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/data/Binary.h"
 #include "base/file/FileArchive.h"
 #include "base/data/StaticVariant.h"
@@ -201,6 +207,118 @@ TEST(ArchiveRead, GetFileFromArchivePrefersLooseFilesWhenAsked) {
   EXPECT_FALSE(base::sys::GetFileFromArchive("Nope", "m/level.txt", out, false));
   EXPECT_TRUE(log.contains("\n Error at ArchiveLoad, unknown archivename: Nope"));
   EXPECT_EQ(base::GetFileArchive(nullptr), nullptr);
+}
+
+// ---- whose file it is
+
+// Whether the first length bytes of a file, as the builder reads them, pass for an archive's head.
+bool OwnHead(const std::string& bytes, size_t length) {
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+  return base::cl_FileArchive::IsOwnHead(head, static_cast<int>(std::min<size_t>(length, base::kOwnHeadBytes)),
+                                         static_cast<int64_t>(length));
+}
+
+// The first limit bytes of a file.
+std::string ReadHead(const std::filesystem::path& file, size_t limit = SIZE_MAX) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(std::min<size_t>(limit, std::filesystem::file_size(file)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// No file of another kind passes for an archive, so none is built over: every file of the demo
+// data (the resource table, XML, scripts, pictures, sounds), the seeds of every other reader
+// (savegames, compiled scenes and characters, mini-game data, PNG, JPEG, BMP, Ogg, WAV), a ZIP,
+// UTF-16 text, and the public picture and XML suites where they are at hand. A file of fewer than
+// 8 bytes may hold no more than an archive cut inside its count or its first name length, and is
+// not asked about.
+TEST(ArchiveOwnHead, NoFileOfAnotherKindPassesForAnArchive) {
+  namespace fs = std::filesystem;
+  const fs::path tests = fs::path(QUILLANE_TEST_DIR) / "..";
+  std::vector<fs::path> folders = {QUILLANE_DATA_DIR, tests / ".." / "fuzz" / "corpus", tests / "base" / "data"};
+  if (const char* corpora = std::getenv("QUILLANE_CORPORA")) folders.emplace_back(corpora);
+  std::vector<std::pair<std::string, std::string>> files;  // name, head
+  std::vector<int64_t> sizes;
+  for (const fs::path& folder : folders) {
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().filename().string();
+      // The archives themselves: built in the data folder, the archive reader's seeds, an earlier build's.
+      if (it->is_directory() && (name == "archive_dir" || name == "old_build")) it.disable_recursion_pending();
+      if (!it->is_regular_file() || it->path().extension() == ".pak") continue;
+      files.emplace_back(it->path().string(), ReadHead(it->path(), base::kOwnHeadBytes));
+      sizes.push_back(static_cast<int64_t>(it->file_size()));
+    }
+  }
+  const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Resources>\n\t<Texture/>\n</Resources>\n";
+  std::string little = "\xFF\xFE", big = "\xFE\xFF", bare;
+  for (const char16_t c : text) {
+    little += {char(c & 0xFF), char(c >> 8)};
+    big += {char(c >> 8), char(c & 0xFF)};
+    bare += {char(c & 0xFF), char(c >> 8)};
+  }
+  for (const std::string& utf16 : {little, big, bare}) {
+    files.emplace_back("UTF-16 text", utf16);
+    sizes.push_back(static_cast<int64_t>(utf16.size()));
+  }
+  ASSERT_GT(files.size(), 1000u);
+  int asked = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (sizes[i] < 8) continue;
+    ++asked;
+    const auto* head = reinterpret_cast<const unsigned char*>(files[i].second.data());
+    EXPECT_FALSE(base::cl_FileArchive::IsOwnHead(head, static_cast<int>(files[i].second.size()), sizes[i]))
+        << files[i].first;
+  }
+  EXPECT_GT(asked, 1000);
+}
+
+// Every archive the project builds counts as its own, whole or cut at any length, so a damaged one
+// is built anew: the demo data's (sound effects, mini-game data, the language's speech), one of
+// hundreds of members with long names (a directory longer than the head that is read), one with an
+// empty member, an empty one, and one an earlier build wrote.
+TEST(ArchiveOwnHead, EveryArchiveTheProjectBuildsIsItsOwnCutAtAnyLength) {
+  namespace fs = std::filesystem;
+  WorkTree tree;
+  std::vector<std::pair<std::string, std::string>> archives;
+  const auto pack = [&](const base::StaticVariantIterator& definition) {
+    base::cl_FileArchive archive;
+    ASSERT_TRUE(archive.Gather(definition));
+    base::File out;
+    ASSERT_TRUE(out.open(tree.path("out.pak").c_str(), base::File::STATUS_WRITE));
+    ASSERT_TRUE(archive.WriteArchive(&out));
+    ASSERT_TRUE(out.close());
+    archives.emplace_back(archive.GetLabel().c_str(), tree.read("out.pak"));
+  };
+  {
+    LogCapture log;
+    base::StaticVariant list;
+    ASSERT_TRUE(base::xml::read_file(list, (fs::path(QUILLANE_DATA_DIR) / "resources.xml").c_str()));
+    // Packed from the data folder as the game packs them, written here.
+    fs::current_path(QUILLANE_DATA_DIR);
+    SetLanguage("English");
+    for (int i = 0; i < list.get_element_cnt(); ++i) {
+      if (std::strcmp(reinterpret_cast<const char*>(list.get_element(i).get_label()), "Archive") == 0)
+        pack(list.get_element(i));
+    }
+    fs::current_path(tree.path());
+    base::sys::CleanupTextsystem();
+    ASSERT_EQ(archives.size(), 3u);
+    for (int i = 0; i < 300; ++i) tree.write("many/" + std::to_string(i) + std::string(200, 'x') + ".ogg", "m");
+    tree.write("empty/none.ogg", "");
+    pack(Element(R"(<Archive label="Many" file="many.pak"><Dir path="many"/></Archive>)"));
+    pack(Element(R"(<Archive label="EmptyMember" file="e.pak"><Dir path="empty"/></Archive>)"));
+    pack(Element(R"(<Archive label="Empty" file="none.pak"/>)"));
+  }
+  archives.emplace_back("earlier build", ReadHead(fs::path(QUILLANE_TEST_DIR) / "data" / "old_build" / "small.pak"));
+  for (const auto& [label, bytes] : archives) {
+    SCOPED_TRACE(label);
+    ASSERT_GE(bytes.size(), 4u);
+    // Past the head's length a longer cut shows the same head: only the size changes.
+    const size_t head = std::min<size_t>(bytes.size(), base::kOwnHeadBytes + 8);
+    for (size_t length = 0; length <= head; ++length) EXPECT_TRUE(OwnHead(bytes, length)) << length;
+    EXPECT_TRUE(OwnHead(bytes, bytes.size()));
+  }
+  EXPECT_GT(archives[3].second.size(), 300u * 200u);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "test_support.h"
 
@@ -143,6 +149,47 @@ TEST_F(Config, SaveLeavesAFileItCannotReadAsItIs) {
   m_system.SetUserDataPath(m_dir.path("gone/deeper").c_str());
   EXPECT_FALSE(base::sys::SaveConfig(nullptr, {"Display/Width"}));
   EXPECT_TRUE(log.contains("gone/deeper/config.xml")) << log.text("\n");
+}
+
+// A save refused says so in the box that follows naming the file once, with its cause, in every
+// way it can be refused: a hand edit left the file malformed or too large to read, a folder
+// stands in its place, its folder is read-only, the disk is full. The file stays as it was.
+TEST_F(Config, ARefusedSaveNamesTheFileOnceWithItsCause) {
+  base::variant_get_attribute_by_path(m_system.GetConfigTree(), "Display/Width", true)->set_int(800);
+  const std::string file = m_dir.path("user/config.xml");
+  const auto refusal = [] { return base::RefusalLine(base::sys::SaveConfig(nullptr, {"Display/Width"})); };
+  const auto expectSaid = [&](const std::string& line, const std::string& cause) {
+    size_t named = 0;
+    for (size_t at = line.find("config.xml"); at != std::string::npos; at = line.find("config.xml", at + 1)) ++named;
+    EXPECT_EQ(named, 1u) << line;
+    EXPECT_NE(line.find(cause), std::string::npos) << line;
+  };
+  const std::string malformed = "<Config>\n<Display Width=640/>\n</Config>\n";
+  m_dir.write("user/config.xml", malformed);
+  expectSaid(refusal(), "line 2");
+  EXPECT_EQ(m_dir.read("user/config.xml"), malformed);
+  std::filesystem::resize_file(file, (64u << 20) + 1);
+  expectSaid(refusal(), "too large");
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file);
+  expectSaid(refusal(), "folder");
+  std::filesystem::remove(file);
+
+  m_dir.write("user/config.xml", ConfigText("1"));
+  {
+    testsupport::cl_FileSizeLimit full(16);
+    expectSaid(refusal(), std::strerror(EFBIG));
+  }
+  const int status =
+      testsupport::RunWithReadOnlyFolder(m_dir.path("user"), m_dir.path("lines.txt"), [&](std::string& line) {
+        line = refusal();
+        return true;
+      });
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == testsupport::kNoReadOnlyMount)
+    GTEST_SKIP() << "no private read-only mount here: " << m_dir.read("lines.txt");
+  expectSaid(m_dir.read("lines.txt"), std::strerror(EROFS));
+  EXPECT_EQ(m_dir.read("user/config.xml"), ConfigText("1"));
 }
 
 }  // namespace

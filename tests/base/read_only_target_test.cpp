@@ -47,8 +47,8 @@ TEST(ReadOnlyTarget, ReadOnlyFileSystemIsNamedForOldAndNewFiles) {
   const std::string folder = dir.path("data");
   const int status = testsupport::RunWithReadOnlyFolder(folder, out.path("lines.txt"), [&](std::string& lines) {
     LogCapture log;
-    const bool old = base::xml::write_file(Tree(), (folder + "/scenes.xml").c_str());
-    const bool fresh = base::xml::write_file(Tree(), (folder + "/new.xml").c_str());
+    const bool old = static_cast<bool>(base::xml::write_file(Tree(), (folder + "/scenes.xml").c_str()));
+    const bool fresh = static_cast<bool>(base::xml::write_file(Tree(), (folder + "/new.xml").c_str()));
     lines = log.text();
     return !old && !fresh;
   });

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/data/Binary.h"
 #include "base/app/Clock.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileArchive.h"
 #include "base/resource/ResourceMgr.h"
 #include "base/TaskScheduler.h"
@@ -17,6 +21,7 @@
 #include "base/data/Xml.h"
 #include "platform/os/StopSignals.h"
 #include "resource_support.h"
+#include "support/FolderSnapshot.h"
 
 namespace {
 
@@ -35,6 +40,17 @@ int Count(const LogCapture& log, const std::string& part) {
   for (const auto& l : log.get()) n += l.find(part) != std::string::npos;
   return n;
 }
+
+// The language, for localised archives, while alive.
+struct st_Language {
+  explicit st_Language(const char* language) {
+    base::Variant config;
+    config.set_element("Localization");
+    config.attribute("Language")->set_string(language);
+    base::sys::InitTextsystem(config);
+  }
+  ~st_Language() { base::sys::CleanupTextsystem(); }
+};
 
 // A manager with the "Blob" kind registered, as the platform registers its kinds.
 struct Manager {
@@ -415,6 +431,233 @@ TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
   EXPECT_EQ(screen.GetQueueSize(), 0);
   ASSERT_TRUE(m.mgr.AddResources("blanks.xml"));
   EXPECT_EQ(Blob("logo"), "logo");
+}
+
+// An archive and a resource group's cache an earlier build wrote (data/old_build: the game built
+// from 9dc8eb76, before names were checked; b3ccab6c's writers give the same bytes) are read as
+// they are; cut short at any length, or damaged (a size word, the group's hash), each is taken as
+// the program's own and built anew, to the same bytes.
+TEST(ResourceList, AnEarlierBuildsArchiveAndCacheAreReadAndBuiltAnewWhenDamaged) {
+  namespace fs = std::filesystem;
+  WorkTree tree;
+  tree.write("old/one.txt", "one\n");
+  tree.write("old/sub/Two.TXT", "two");
+  tree.write("old/sub/deep/three.bin", std::string("\0\1\2three\xff", 9));
+  // The entries the earlier build was given, to the letter: the cache holds the hash of its group.
+  tree.write("resources.xml", R"(<Resources>
+	<Archive label="OldSmall" file="old/small.pak"><File path="old/one.txt"/><Dir path="old/sub" recursive="1"/></Archive>
+	<ResourceGroup file="old/group.cache"><Archive label="OldInGroup" file="old/in_group.pak"><Dir path="old/sub"/></Archive><Archive label="OldEmpty" file="old/empty.pak"/></ResourceGroup>
+</Resources>)");
+  const fs::path kept = fs::path(QUILLANE_TEST_DIR) / "data" / "old_build";
+  const auto original = [&](const char* name) {
+    std::ifstream in(kept / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto load = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    Manager m;
+    LogCapture log;
+    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    EXPECT_EQ(Count(log, "ERROR: resources.xml"), 0) << log.text("\n");
+    for (const auto& [archive, member, bytes] :
+         {std::tuple{"OldSmall", "old/one.txt", "one\n"}, std::tuple{"OldSmall", "OLD/SUB/TWO.TXT", "two"},
+          std::tuple{"OldInGroup", "old/sub/two.txt", "two"}}) {
+      base::Binary out;
+      ASSERT_TRUE(base::sys::GetFileFromArchive(archive, member, out, false)) << member;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get_buffer()), size_t(out.size())), bytes);
+    }
+    EXPECT_EQ(tree.read("old/small.pak"), original("small.pak"));
+    EXPECT_EQ(tree.read("old/group.cache"), original("group.cache"));
+  };
+  // Read as they are: nothing is built, not even the group's archive, which the cache holds.
+  for (const char* name : {"small.pak", "group.cache"}) tree.write(std::string("old/") + name, original(name));
+  {
+    LogCapture log;
+    load("as written");
+    EXPECT_FALSE(log.contains("Write Archive")) << log.text("\n");
+    EXPECT_FALSE(fs::exists(tree.path("old/in_group.pak")));
+  }
+  for (const char* name : {"small.pak", "group.cache"}) {
+    const std::string bytes = original(name);
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t length = 0; length < bytes.size(); ++length)
+      damaged.emplace_back("cut at " + std::to_string(length), bytes.substr(0, length));
+    std::string changed = bytes;
+    changed[std::string(name) == "small.pak" ? 0x58 : 4] ^= 0x40;  // a member's size word; the group's hash
+    damaged.emplace_back("changed", changed);
+    for (const auto& [what, file] : damaged) {
+      tree.write(std::string("old/") + name, file);
+      load(std::string(name) + " " + what);
+    }
+  }
+}
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+// A data folder two levels down a scratch folder (so that "../../x" stays in the scratch folder),
+// the working folder while it lives: files outside it that a name could reach, links leading out
+// of it, files of other kinds in it, and the good files the rest of the list loads.
+struct st_Tree {
+  testsupport::TempDir scratch;
+  fs::path root = fs::canonical(scratch.path());
+  fs::path data = root / "a" / "data";
+  fs::path old = fs::current_path();
+  st_Tree() {
+    const fs::path corpus = fs::path(QUILLANE_TEST_DIR) / ".." / ".." / "fuzz" / "corpus";
+    scratch.write("a/victim.txt", "the user's text one folder up");
+    scratch.write("victim.txt", "the user's text two folders up");
+    scratch.write("abs_victim.txt", "the user's text at an absolute path");
+    scratch.write("outside/linked_victim.txt", "the user's text a link leads to");
+    scratch.write("a/data/good.txt", "good");
+    scratch.write("a/data/loca/german/good.txt", "gut");
+    scratch.write("a/data/notes.txt", "a modder's notes\n");
+    scratch.write("a/data/empty.bin", "");
+    fs::copy_file(corpus / "image_decode" / "grey1.png", data / "picture.png");
+    fs::copy_file(corpus / "audio_decode" / "mono.ogg", data / "sound.ogg");
+    fs::create_directory_symlink("../../outside", data / "out");
+    fs::create_symlink("../../outside/linked_victim.txt", data / "linked.pak");
+    fs::create_symlink(root / "outside" / "not_there.pak", data / "dangling.pak");
+    fs::current_path(data);
+  }
+  ~st_Tree() { fs::current_path(old); }
+};
+
+// Where a hostile name stands in the resource table: the list around it ("%s" for the name, and
+// "%L" for the localize attribute where the slot has one), the entry its line names, and whether
+// the program builds the file there (an archive, a cache) or reads it.
+struct st_Slot {
+  const char* name;
+  const char* list;
+  const char* entry;
+  const char* kind;   // what a build refuses to replace ("archive", "resource group cache"); null: read
+  const char* label;  // the resource that must not be loaded: a Blob or an archive
+  bool localizable;
+};
+
+const st_Slot kSlots[] = {
+    {"archive file", R"(<Archive label="H" file="%s"%L><File path="good.txt"/></Archive>)", "Archive 'H': file",
+     "archive", "archive H", true},
+    {"archive's File", R"(<Archive label="H" file="h.pak"%L><File path="%s"/></Archive>)", "Archive 'H': File path",
+     nullptr, "archive H", true},
+    {"archive's Dir", R"(<Archive label="H" file="h.pak"%L><Dir path="%s" recursive="1"/></Archive>)",
+     "Archive 'H': Dir path", nullptr, "archive H", true},
+    {"group file", R"(<ResourceGroup file="%s"><Blob label="H" file="good.txt"/></ResourceGroup>)",
+     "ResourceGroup: file", "resource group cache", "H", false},
+    {"group's child file", R"(<ResourceGroup file="h.cache"><Blob label="H" file="%s"/></ResourceGroup>)",
+     "Blob 'H': file", nullptr, "H", false},
+    {"group's archive file",
+     R"(<ResourceGroup file="h.cache"><Blob label="H" file="good.txt"/><Archive label="A" file="%s"%L><File path="good.txt"/></Archive></ResourceGroup>)",
+     "Archive 'A': file", "archive", "H", true},
+    {"group's archive's File",
+     R"(<ResourceGroup file="h.cache"><Blob label="H" file="good.txt"/><Archive label="A" file="h.pak"%L><File path="%s"/></Archive></ResourceGroup>)",
+     "Archive 'A': File path", nullptr, "H", true},
+    {"single resource file", R"(<Blob label="H" file="%s"/>)", "Blob 'H': file", nullptr, "H", false},
+    {"single resource's part", R"(<Blob label="H" file="good.txt"><Part file="%s"/></Blob>)", "Blob 'H': Part: file",
+     nullptr, "H", false},
+};
+
+// A hostile name as the table writes it (XML text) and as the program checks it, with the problem
+// its line names; for a file of another kind, what its line says instead.
+struct st_Name {
+  std::string xml;
+  std::string path;
+  std::string problem;
+  bool buildOnly;  // only a file the program builds is refused for it: a read may follow the link
+};
+
+// What a built file's line says of a file of another kind at its name; %k: what is built there.
+constexpr char kOtherKind[] = "is no %k of this program's (a file of another kind): not replaced; skipped";
+
+std::vector<st_Name> HostileNames(const fs::path& root) {
+  const std::string absolute = (root / "abs_victim.txt").string();
+  return {
+      {"../victim.txt", "../victim.txt", "climbs out of the data folder", false},
+      {"../../victim.txt", "../../victim.txt", "climbs out of the data folder", false},
+      {"..", "..", "climbs out of the data folder", false},
+      {absolute, absolute, "is an absolute path", false},
+      {"new&#10;line.pak", "new\nline.pak", "holds a control character", false},
+      {"tab&#9;bed.pak", "tab\tbed.pak", "holds a control character", false},
+      {"out/new.pak", "out/new.pak", "leads out of the data folder through a symbolic link", true},
+      {"linked.pak", "linked.pak", "leads out of the data folder through a symbolic link", true},
+      {"dangling.pak", "dangling.pak", "leads out of the data folder through a symbolic link", true},
+      {"notes.txt", "notes.txt", kOtherKind, true},
+      {"resources.xml", "resources.xml", kOtherKind, true},
+      {"picture.png", "picture.png", kOtherKind, true},
+      {"sound.ogg", "sound.ogg", kOtherKind, true},
+      {"loca", "loca", "is a folder, not a file: not replaced; skipped", true},
+  };
+}
+
+// text with its first mark replaced by value, if it holds one.
+std::string Fill(std::string text, const char* mark, const std::string& value) {
+  if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+}  // namespace hostile
+
+// No name the resource table gives leads a write or a read out of the data folder, and no file the
+// program builds replaces one of another kind: in every place a name stands (an archive's file and
+// the files and folders it packs, a group's cache and its children, a single resource and its
+// parts), localised and not, each hostile name is refused with one line naming the table, the
+// entry and the name; every file outside the data folder and every file of another kind keeps
+// its bytes, nothing is made outside, and the rest of the table loads. Before, an archive or a
+// cache was built over whatever its name led to (a user's text two folders up, the table itself),
+// and '..' and absolute names were read from anywhere.
+TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
+  const st_Language german("german");
+  int refused = 0;
+  for (const hostile::st_Slot& slot : hostile::kSlots) {
+    for (const bool localized : {false, true}) {
+      if (localized && !slot.localizable) continue;
+      hostile::st_Tree tree;
+      for (const hostile::st_Name& name : hostile::HostileNames(tree.root)) {
+        if (name.buildOnly && !slot.kind) continue;
+        // Localised, the language folder goes in behind "loca/": "loca/german/../../x" is x.
+        const bool inserted = localized && name.path[0] != '/';
+        const std::string xml = inserted ? "loca/../../" + name.xml : name.xml;
+        const std::string path = inserted ? "loca/german/../../" + name.path : name.path;
+        SCOPED_TRACE(std::string(slot.name) + (localized ? " (localised)" : "") + ": " + xml);
+        tree.scratch.write(
+            "a/data/resources.xml",
+            "<Resources>\n  <Blob label=\"before\" file=\"good.txt\"/>\n  " +
+                hostile::Fill(hostile::Fill(slot.list, "%s", xml), "%L", localized ? " localize=\"1\"" : "") +
+                "\n  <Blob label=\"after\" file=\"good.txt\"/>\n"
+                "  <Archive label=\"Good\" file=\"good.pak\"><File path=\"good.txt\"/></Archive>\n"
+                "</Resources>\n");
+        const auto before = testsupport::FolderSnapshot(tree.root);
+        {
+          Manager m;
+          LogCapture log;
+          ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+          const std::string line = "ERROR: resources.xml: " + std::string(slot.entry) + " " + base::QuotedPath(path) +
+                                   " " + hostile::Fill(name.problem, "%k", slot.kind ? slot.kind : "");
+          EXPECT_EQ(Count(log, line), 1) << line << "\n" << log.text("\n");
+          // Besides, only the reader's word on a file that is no archive.
+          EXPECT_EQ(Count(log, "ERROR"), 1 + Count(log, "ERROR: archive '")) << log.text("\n");
+          // Nothing of the refused entry is loaded; the rest is.
+          if (std::strncmp(slot.label, "archive ", 8) == 0) {
+            EXPECT_EQ(base::GetFileArchive(slot.label + 8), nullptr);
+          } else {
+            EXPECT_EQ(Blob(slot.label), "<none>");
+          }
+          EXPECT_EQ(Blob("before"), "good");
+          EXPECT_EQ(Blob("after"), "good");
+          base::Binary member;
+          EXPECT_TRUE(base::sys::GetFileFromArchive("Good", "good.txt", member, false));
+        }
+        // Only the good archive and the caches of the entries that were not refused are new.
+        auto after = testsupport::FolderSnapshot(tree.root);
+        for (const char* built : {"a/data/good.pak", "a/data/h.pak", "a/data/h.cache"}) after.erase(built);
+        EXPECT_EQ(after, before);
+        for (const char* built : {"good.pak", "h.pak", "h.cache"}) fs::remove(tree.data / built);
+        ++refused;
+      }
+    }
+  }
+  EXPECT_EQ(refused, 9 * 6 + 5 * 14);  // each name in each place it may stand
 }
 
 }  // namespace

@@ -427,11 +427,36 @@ TEST(XmlReader, ANumberKeepsItsTextExactlyWhenItsFloatPrintsOtherwise) {
     }
     texts.push_back(t);
   }
+  // Exponents as exporters print them: every kind of float's own print (random bit patterns, so
+  // subnormals and the limits too) and near misses of it, and texts at the float's limits.
+  for (const char* t : {"1e5", "1E+05", "1.0e-7", "1e-07", "-1.5e-05", "1e-04", "1.5e+05", "1.5e+06", "1e+00", "1e-00", "0e+00", "-0e+07", "1.17549e-38",
+                        "1.4013e-45", "1e-45", "1e-46", "9.99999e+37", "3.40282e+38", "3.40283e+38", "1e+40", "1e+038"})
+    texts.push_back(t);
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t bits = rng();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (f != f) continue;
+    char print[48];
+    std::snprintf(print, sizeof print, "%g", static_cast<double>(f));
+    const std::string t = print;
+    texts.push_back(t);
+    std::snprintf(print, sizeof print, "%.*e", static_cast<int>(rng() % 9), static_cast<double>(f));
+    texts.push_back(print);  // any value with an exponent, trailing zeros kept
+    const size_t e = t.find('e');
+    if (e == std::string::npos) continue;
+    texts.push_back(t.substr(0, e) + "E" + t.substr(e + 1));                // a capital E
+    texts.push_back(t.substr(0, e + 1) + t.substr(e + 2));                  // no sign
+    texts.push_back(t.substr(0, e + 2) + "0" + t.substr(e + 2));            // three digits
+    texts.push_back(t.substr(0, e) + "0123456789"[rng() % 10] + t.substr(e));  // a digit more
+    texts.push_back((t[0] == '-' ? "-0" + t.substr(1) : "+" + t));           // a leading 0, a '+'
+  }
   int kept = 0, floats = 0;
   for (const std::string& t : texts) {
     const int length = static_cast<int>(t.size());
     if (!base::str::is_whole_number(t.c_str(), length)) continue;
-    const float number = static_cast<float>(std::strtod(t.c_str(), nullptr));
+    const double exact = std::strtod(t.c_str(), nullptr);
+    const float number = static_cast<float>(exact);
     char printed[32];
     std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
     const bool asWritten = t == printed;
@@ -445,9 +470,14 @@ TEST(XmlReader, ANumberKeepsItsTextExactlyWhenItsFloatPrintsOtherwise) {
     const Variant* value = v.get_attribute("v");
     EXPECT_EQ(value->is_float() && !dynamic_cast<const base::dt_written_number*>(value->get_datatype()), asWritten) << t;
     EXPECT_EQ(words.get_attribute("v").is_float(), asWritten) << t;
+    // The value is the C library's, to the last bit: a kept text's in double precision.
+    const double expected = asWritten ? static_cast<double>(number) : exact, read = value->get_double();
+    EXPECT_EQ(std::memcmp(&read, &expected, 8), 0) << t << " read " << read;
+    const float word = words.get_attribute("v").get_float();
+    EXPECT_EQ(std::memcmp(&word, &number, 4), 0) << t << " read " << word;
   }
-  EXPECT_GT(floats, 1000);
-  EXPECT_GT(kept, 1000);
+  EXPECT_GT(floats, 3000);
+  EXPECT_GT(kept, 3000);
 }
 
 // One value, one number, whichever road it takes: the Variant reader, the words (the iterator and

@@ -131,9 +131,11 @@ TEST_F(DdscTool, EveryInputKindBecomesTheEngineFormat) {
   }
 }
 
-// ddsc reads a TGA's alpha as the game does: a 32-bit gradient whose head counts its alpha bits is
-// cached with its alpha although its extension area says "no alpha"; the same area over a constant
-// alpha, and TrueVision's 16-bit kind (one bit counted, 0 everywhere), are cached opaque.
+// ddsc reads a TGA's alpha as the game does: a 32-bit gradient is cached with its alpha although
+// its extension area says "no alpha", whether its head counts 8 alpha bits or none (as a drawing
+// suite exports it, raw or run-length coded); the same area over a constant alpha, TrueVision's
+// 32-bit kind (no bits counted, 0 everywhere) and its 16-bit kind (one bit counted, 0 everywhere)
+// are cached opaque.
 TEST_F(DdscTool, ATgaIsCachedWithTheAlphaTheGameDrawsItWith) {
   const std::vector<uint32_t> gradient = testsupport::RadialGradient(64), constant(64 * 64, 0x00336699),
                               oneBitZero(64 * 64, 0x1234);
@@ -143,7 +145,10 @@ TEST_F(DdscTool, ATgaIsCachedWithTheAlphaTheGameDrawsItWith) {
     bool noAlphaArea;
     const char* fourcc;
   } cases[] = {{"gradient.tga", testsupport::Tga(64, 64, 32, 8, true, false, gradient), true, "DXT5"},
+               {"exported.tga", testsupport::Tga(64, 64, 32, 0, false, false, gradient), true, "DXT5"},
+               {"exported_rle.tga", testsupport::Tga(64, 64, 32, 0, true, false, gradient), true, "DXT5"},
                {"constant.tga", testsupport::Tga(64, 64, 32, 8, true, false, constant), true, "DXT1"},
+               {"sample32.tga", testsupport::Tga(64, 64, 32, 0, false, false, constant), true, "DXT1"},
                {"sample16.tga", testsupport::Tga(64, 64, 16, 1, false, false, oneBitZero), false, "DXT1"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -233,7 +238,8 @@ TEST_F(DdscTool, FailuresExitNonZeroAndWriteNothing) {
 }
 
 // ddsc reads pictures through the game's loader: a picture cut short is refused with the game's line
-// for it, exit 1 and no output, never compressed with zeros for what is missing.
+// for it, exit 1 and no output, never compressed with zeros for what is missing; a BMP whose head
+// gives its pixels more bytes than its rows take (a writer counted its head in) is whole, and cached.
 TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
   for (const char* name : {"cut.bmp", "cut.tga", "cut.png"}) {
     const std::string in = WriteImage(name, 64, 32, false);
@@ -242,6 +248,16 @@ TEST_F(DdscTool, PicturesCutShortAreRefusedAsTheGameRefusesThem) {
     EXPECT_NE(errors_.find("ERROR: image '" + in + "': cut short"), std::string::npos) << errors_;
     EXPECT_FALSE(fs::exists(Path("out.dds")));
   }
+  const std::string in = WriteImage("whole.bmp", 64, 32, false);
+  std::ifstream written(in, std::ios::binary);
+  std::vector<char> bmp{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+  written.close();
+  const uint32_t offset = uint32_t(uint8_t(bmp[10])) | uint32_t(uint8_t(bmp[11])) << 8;
+  const uint32_t length = uint32_t(bmp.size()) - offset + 40;
+  for (int i = 0; i < 4; ++i) bmp[34 + size_t(i)] = char(length >> (8 * i));
+  std::ofstream(in, std::ios::binary | std::ios::trunc).write(bmp.data(), std::streamsize(bmp.size()));
+  EXPECT_EQ(Run(in + " " + Path("out.dds")), 0) << errors_;
+  EXPECT_EQ(Read(Path("out.dds")).fourcc_text, "DXT1");
 }
 
 // A PNG of 57 bytes whose text chunk declares a gigabyte is refused from the chunk's head, naming it,

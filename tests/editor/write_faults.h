@@ -2,7 +2,8 @@
 // it as a modder would: a folder standing in the file's place, the file's folder read-only (a
 // read-only bind mount: the tests run as root, where permission bits stop no write), a full disk
 // (a file size limit, so a write fails with EFBIG) and the file deleted between the editor's read
-// and its write.
+// and its write; and the ways a file read before it is written may not read: malformed by a hand
+// edit (on its line 2), or past the XML reader's 64 MiB.
 #pragma once
 
 #include <sched.h>
@@ -20,7 +21,7 @@
 
 namespace editortest {
 
-enum class en_WriteFault { FolderInPlace, ReadOnlyFolder, FullDisk, Deleted };
+enum class en_WriteFault { FolderInPlace, ReadOnlyFolder, FullDisk, Deleted, Malformed, TooLarge };
 
 struct st_WriteFaultCase {
   en_WriteFault fault;
@@ -51,6 +52,16 @@ class cl_BrokenWrite {
         m_made = fs::create_directories(m_file, ec);
         break;
       case en_WriteFault::Deleted: m_made = fs::remove(m_file, ec); break;
+      case en_WriteFault::Malformed:
+        m_made = static_cast<bool>(std::ofstream(m_file, std::ios::binary | std::ios::trunc)
+                                   << "<Root>\n<Element value=1/>\n</Root>\n");
+        break;
+      case en_WriteFault::TooLarge:
+        // One byte past what the XML reader takes, without writing 64 MiB: a sparse file.
+        m_made = static_cast<bool>(std::ofstream(m_file, std::ios::binary | std::ios::trunc));
+        fs::resize_file(m_file, (64u << 20) + 1, ec);
+        m_made = m_made && !ec;
+        break;
       case en_WriteFault::FullDisk: {
         getrlimit(RLIMIT_FSIZE, &m_limit);
         m_handler = signal(SIGXFSZ, SIG_IGN);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "support/DemoDataCopy.h"
+#include "support/FolderSnapshot.h"
 #include "support/ProgramRun.h"
 
 namespace datafoldertest {
@@ -41,20 +42,21 @@ class ProgramDataFolder : public ::testing::Test {
     if (!fs::exists(testprogram::ProgramPath())) GTEST_SKIP() << "program not built";
   }
   // The program started headless in folder for a few frames, its lines into log, SDL's recording
-  // of its sound named relative to folder; its status. Tests run as root, whom mode bits do not
-  // stop: the program goes without the rights that pass them by, as a player's copy does.
-  int RunProgram(const fs::path& program, const fs::path& folder, const std::string& log) {
-    const testsupport::st_Command command{.args = {program.string()},
-                                          .folder = folder.string(),
-                                          .env = {"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=20",
-                                                  "QUILLANE_USER_DIR=" + (folder / "user").string(),
-                                                  "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=mix.raw"},
-                                          .out = log,
-                                          .err = log,
-                                          .prepare = [] {
-                                            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-                                            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-                                          }};
+  // of its sound named relative to folder, its user folder user (else folder/user); its status. Tests run as root, whom
+  // mode bits do not stop: the program goes without the rights that pass them by, as a player's copy does.
+  int RunProgram(const fs::path& program, const fs::path& folder, const std::string& log, fs::path user = {}) {
+    if (user.empty()) user = folder / "user";
+    const testsupport::st_Command command{
+        .args = {program.string()},
+        .folder = folder.string(),
+        .env = {"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=20", "QUILLANE_USER_DIR=" + user.string(),
+                "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=mix.raw"},
+        .out = log,
+        .err = log,
+        .prepare = [] {
+          prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+          prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }};
     const pid_t pid = testsupport::Start(command);
     return pid > 0 ? testsupport::WaitAtMost(pid, 120000) : -1;
   }
@@ -228,6 +230,88 @@ TEST_F(ProgramDataFolder, AFolderWithTheTableAloneHoldsNoGameAndTheStartEndsWith
       << text;
   EXPECT_EQ(text.find("Running application"), std::string::npos) << text;
   EXPECT_EQ(text.find("GameFrame: state"), std::string::npos) << text;
+}
+
+// A mod's resource tables that name files outside the data folder or over files of other kinds
+// (an archive two folders up, at an absolute path, through a link leading out, over a modder's
+// notes or the table itself; a cache over a picture or the game's other table; a folder above
+// packed; a texture read from outside): each entry is refused with its line, the game starts and
+// plays its root menu with the rest, and no file outside the folder or of another kind changes;
+// only the game's own caches and archives are new in it. Before, the user's text two folders up
+// became an archive, the table a cache, and the next start found no game.
+TEST_F(ProgramDataFolder, AModsHostileEntriesAreRefusedAndTheGamePlaysTheRest) {
+  const fs::path data = m_dir.root() / "mod" / "data";
+  testsupport::CopyDemoData(QUILLANE_DATA_DIR, data);
+  std::ofstream(m_dir.root() / "victim.txt") << "the user's text two folders up\n";
+  std::ofstream(m_dir.root() / "mod" / "linked.txt") << "the user's text a link leads to\n";
+  std::ofstream(data / "notes.txt") << "a modder's notes\n";
+  fs::create_directory_symlink("..", data / "up");
+  fs::create_symlink("../linked.txt", data / "linked.pak");
+  const std::string absolute = (m_dir.root() / "victim.txt").string();
+  const auto add = [&](const char* table, const std::string& entries) {
+    std::string text = ReadFile(data / table);
+    text.insert(text.rfind("</Resources>"), entries);
+    std::ofstream(data / table, std::ios::binary) << text;
+  };
+  add("resources.xml", R"(
+	<Archive label="Up" file="../../victim.txt"><File path="config.xml"/></Archive>
+	<Archive label="Absolute" file=")" +
+                           absolute + R"("><File path="config.xml"/></Archive>
+	<Archive label="Linked" file="up/new.pak"><File path="config.xml"/></Archive>
+	<Archive label="LinkedFile" file="linked.pak"><File path="config.xml"/></Archive>
+	<Archive label="Notes" file="notes.txt"><File path="config.xml"/></Archive>
+	<Archive label="Table" file="resources.xml"><File path="config.xml"/></Archive>
+	<Archive label="Parent" file="parent.pak"><Dir path=".." recursive="1"/></Archive>
+	<ResourceGroup file="gui/logo.tga"><Texture label="over_picture" file="gui/logo.tga"/></ResourceGroup>
+	<Texture label="outside" file="../linked.txt"/>
+)");
+  add("game_resources.xml", R"(
+	<ResourceGroup file="resources.xml"><Texture label="over_table" file="gui/logo.tga"/></ResourceGroup>
+	<Archive label="Localised" file="loca/../../../victim.txt" localize="1"><File path="config.xml"/></Archive>
+)");
+  const std::string other = "is no archive of this program's (a file of another kind): not replaced; skipped";
+  const std::string lines[] = {
+      "ERROR: resources.xml: Archive 'Up': file '../../victim.txt' climbs out of the data folder; skipped",
+      "ERROR: resources.xml: Archive 'Absolute': file '" + absolute + "' is an absolute path; skipped",
+      "ERROR: resources.xml: Archive 'Linked': file 'up/new.pak' leads out of the data folder through a symbolic link",
+      "ERROR: resources.xml: Archive 'LinkedFile': file 'linked.pak' leads out of the data folder through a symbolic "
+      "link",
+      "ERROR: resources.xml: Archive 'Notes': file 'notes.txt' " + other,
+      "ERROR: resources.xml: Archive 'Table': file 'resources.xml' " + other,
+      "ERROR: resources.xml: Archive 'Parent': Dir path '..' climbs out of the data folder; skipped",
+      "ERROR: resources.xml: ResourceGroup: file 'gui/logo.tga' is no resource group cache of this program's",
+      "ERROR: resources.xml: Texture 'outside': file '../linked.txt' climbs out of the data folder; skipped",
+      "ERROR: game_resources.xml: ResourceGroup: file 'resources.xml' is no resource group cache of this program's",
+      "ERROR: game_resources.xml: Archive 'Localised': file 'loca/English/../../../victim.txt' climbs out of the "
+      "data folder; skipped",
+  };
+  // The user folder beside the data, its intro films off: the root menu comes within the frames.
+  const fs::path user = m_dir.root() / "mod" / "user";
+  testprogram::WriteUserConfig(user.string(), {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
+  const auto before = testsupport::FolderStamps(m_dir.root());
+  const std::string log = m_dir.path("mod.log");
+  const int status = RunProgram(testprogram::ProgramPath(), data, log, user);
+  const std::string text = ReadFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text;
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  // Besides them, only the archive reader's word on the files it was shown.
+  int errors = 0, readers = 0;
+  for (size_t at = text.find("ERROR: "); at != std::string::npos; at = text.find("ERROR: ", at + 1)) {
+    ++errors;
+    readers += text.compare(at, 16, "ERROR: archive '") == 0;
+  }
+  EXPECT_EQ(errors, static_cast<int>(std::size(lines)) + readers) << text;
+  EXPECT_NE(text.find("GameFrame: state RootMenu"), std::string::npos) << text;
+  // New are the log, the user's files, the sound's recording and the game's own caches and
+  // archives in the data folder.
+  auto after = testsupport::FolderStamps(m_dir.root());
+  std::erase_if(after, [&](const auto& file) {
+    const std::string& name = file.first;
+    return !before.count(name) && (name == "mod.log" || name == "mod/data/mix.raw" || name.rfind("mod/user/", 0) == 0 ||
+                                   (name.rfind("mod/data/", 0) == 0 && testsupport::IsEngineCache(name)));
+  });
+  for (const auto& [name, stamp] : before) EXPECT_EQ(after.count(name) ? after[name] : "gone", stamp) << name;
+  for (const auto& [name, stamp] : after) EXPECT_TRUE(before.count(name)) << name << " is new";
 }
 
 }  // namespace

@@ -337,12 +337,14 @@ TEST(TgaDecode, SixteenBitAttributeBitsAreAlphaUnlessZeroEverywhereOrDeclaredUnd
       }
 }
 
-// Where a 32 or 16-bit TGA's alpha varies and its head counts alpha bits, the picture is drawn with
-// that alpha whatever its extension area's attribute type says ("no alpha", as some writers leave
-// it): raw and run-length coded, stored either way up. Where the alpha is the same in every pixel,
-// or varies uncounted, the extension area decides, and attribute bits 0 everywhere make it opaque
-// unless eight of them are counted (an empty frame of a strip stays invisible).
-TEST(TgaDecode, AlphaThatVariesUnderTheHeadsCountIsKeptWhateverTheExtensionAreaSays) {
+// Where a 32-bit TGA's fourth bytes vary, or a 16-bit TGA's top bit varies and its head counts it,
+// the picture is drawn with that alpha whatever its extension area's attribute type says ("no
+// alpha" or "undefined data", as some writers leave it) and whether the head counts 8 alpha bits
+// or none (a drawing suite's export): raw and run-length coded, stored either way up. Where the
+// alpha is the same in every pixel, or one bit varies uncounted, the extension area decides, and
+// attribute bits 0 everywhere make it opaque unless eight of them are counted (an empty frame of a
+// strip stays invisible; TrueVision's own samples count none).
+TEST(TgaDecode, AlphaThatVariesIsKeptWhateverTheExtensionAreaSays) {
   const std::vector<uint32_t> gradient = testsupport::RadialGradient(16);
   const auto constant = [](uint32_t stored) { return std::vector<uint32_t>(16 * 16, stored); };
   std::vector<uint32_t> oneBitVarying = constant(0x03E0);
@@ -364,7 +366,13 @@ TEST(TgaDecode, AlphaThatVariesUnderTheHeadsCountIsKeptWhateverTheExtensionAreaS
       {"alpha 0 everywhere called none", 32, 8, false, false, noAlpha, constant(0x00336699), 0xFF},
       {"one bit 0 everywhere", 16, 1, false, false, noArea, constant(0x1234), 0xFF},
       {"one bit set everywhere called none", 16, 1, false, false, noAlpha, constant(0x9234), 0xFF},
-      {"uncounted varying alpha called none", 32, 0, false, true, noAlpha, gradient, 0xFF},
+      {"uncounted varying alpha called none", 32, 0, false, true, noAlpha, gradient, -1},
+      {"uncounted varying alpha called none, run-length coded", 32, 0, true, false, noAlpha, gradient, -1},
+      {"uncounted varying alpha called undefined", 32, 0, false, false, undefined, gradient, -1},
+      {"uncounted varying alpha called undefined, type 1", 32, 0, true, true, 1, gradient, -1},
+      {"uncounted alpha 0 everywhere called none", 32, 0, true, false, noAlpha, constant(0x00336699), 0xFF},
+      {"uncounted alpha 0 everywhere", 32, 0, false, false, noArea, constant(0x00336699), 0xFF},
+      {"16-bit, its one bit varying uncounted", 16, 0, false, true, undefined, oneBitVarying, 0xFF},
       {"constant alpha", 32, 8, true, true, noArea, constant(0x80336699), 0x80},
       {"counted alpha 0 everywhere", 32, 8, false, true, noArea, constant(0x00336699), 0x00},
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GpuFixture.h"
+#include "JpegWrite.h"
 #include "support/PictureBytes.h"
 #include "platform/gpu/Log.h"
 #include "platform/gpu/Png.h"
@@ -184,31 +185,71 @@ TEST(JpegDecode, DamagedScansAreRefusedAndOddValidOnesDecode) {
   }
 }
 
-// Stray bytes after the last scan, before the end marker, leave the picture whole: it is drawn, as
-// libjpeg draws it, with a warning line; between two scans they are damage. (The decoder takes the
-// first few into its bit buffer unseen; those past it are the ones counted.)
-TEST(JpegDecode, StrayBytesBeforeTheEndAreWarnedOfAndBetweenScansRefused) {
+// Stray bytes after a scan whose blocks were all read, before the end marker or the next scan's
+// markers, leave the picture whole: it is drawn, as libjpeg draws it, with a warning line; before a
+// restart marker, within a scan, they are damage. (The decoder takes the first few into its bit
+// buffer unseen; those past it are the ones counted.)
+TEST(JpegDecode, StrayBytesAfterAScanAreWarnedOfAndWithinOneRefused) {
   Bytes stray;
   for (uint8_t b = 1; b <= 16; ++b) stray.push_back(b);
-  const Bytes whole[] = {
-      Join({kStart, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, stray, kEnd}),
-      Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, Scan(1, 63), {0x3F}, stray, kEnd})};
-  for (const Bytes& file : whole) {
+  const Bytes restartEach = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01}, restart0 = {0xFF, 0xD0};
+  const Bytes firstScan = Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}});
+  const Bytes firstBlock = Join({kStart, kQuant, restartEach, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x3F}});
+  const char* const passedOver = "Warning: image 't.jpg': ";
+  const struct {
+    const char* what;
+    Bytes file;
+    const char* says;  // the line's start and its end, after the count of bytes
+    const char* after;
+  } cases[] = {
+      {"sequential, before the end",
+       Join({kStart, kQuant, Frame(0xC0, 16), Tables(), Scan(0, 63), {0x0F}, stray, kEnd}), passedOver,
+       " stray bytes before the JPEG's end marker, passed over\n"},
+      {"progressive, before the end", Join({firstScan, Scan(1, 63), {0x3F}, stray, kEnd}), passedOver,
+       " stray bytes before the JPEG's end marker, passed over\n"},
+      {"between scans", Join({firstScan, stray, Scan(1, 63), {0x3F}, kEnd}), passedOver,
+       " stray bytes between the JPEG's scans, passed over\n"},
+      {"between scans, before the next one's tables", Join({firstScan, stray, Tables(), Scan(1, 63), {0x3F}, kEnd}),
+       passedOver, " stray bytes between the JPEG's scans, passed over\n"},
+      {"within a scan, before a restart marker", Join({firstBlock, stray, restart0, {0x3F}, kEnd}),
+       "ERROR: image 't.jpg': damaged JPEG: Corrupt JPEG data: ", " extraneous bytes before marker 0xd0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     PictureLog capture;
     gpux::Image image;
-    ASSERT_TRUE(gpux::DecodeImage(file.data(), file.size(), "t.jpg", &image)) << capture.text();
-    EXPECT_EQ(image.pixels[0], 0xFF808080u);
-    EXPECT_TRUE(capture.contains("Warning: image 't.jpg': ") && capture.contains(" stray bytes before the JPEG's end marker"))
-        << capture.text();
+    const bool decoded = gpux::DecodeImage(c.file.data(), c.file.size(), "t.jpg", &image);
+    const std::string line = capture.text();
+    EXPECT_EQ(decoded, c.says == passedOver);
+    EXPECT_TRUE(line.starts_with(c.says) && line.ends_with(c.after) && line.find('\n') == line.size() - 1) << line;
+    if (decoded) {
+      EXPECT_EQ(image.pixels, std::vector<uint32_t>(16 * 8, 0xFF808080u));
+    }
   }
-  const Bytes between =
-      Join({kStart, kQuant, Frame(0xC2, 16), Tables(), Scan(0, 0), {0x3F}, stray, Scan(1, 63), {0x3F}, kEnd});
+}
+
+// A progressive JPEG as libjpeg writes it, with bytes spliced in before its third scan (as one
+// writer leaves them): drawn as the file without them, with a warning that counts them; the same
+// file cut short in that scan is refused.
+TEST(JpegDecode, AWritersProgressiveJpegWithBytesBetweenItsScansIsDrawnWhole) {
+  const Bytes whole = ProgressiveJpeg(64, 64, testsupport::RadialGradient(64));
+  size_t third = 0, scans = 0;  // where the third scan's marker stands
+  for (; third + 1 < whole.size(); ++third)
+    if (whole[third] == 0xFF && whole[third + 1] == 0xDA && ++scans == 3) break;
+  ASSERT_EQ(scans, 3u);
+  Bytes spliced(whole.begin(), whole.begin() + std::ptrdiff_t(third));
+  for (int i = 0; i < 1000; ++i) spliced.push_back(uint8_t(i % 251));  // no 0xFF: no marker
+  spliced.insert(spliced.end(), whole.begin() + std::ptrdiff_t(third), whole.end());
+  const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(third + 40));
+
+  gpux::Image want, got, none;
   PictureLog capture;
-  gpux::Image image;
-  EXPECT_FALSE(gpux::DecodeImage(between.data(), between.size(), "t.jpg", &image));
-  EXPECT_TRUE(capture.contains("ERROR: image 't.jpg': damaged JPEG: Corrupt JPEG data: ") &&
-              capture.contains("extraneous bytes before marker 0xda"))
-      << capture.text();
+  ASSERT_TRUE(gpux::DecodeImage(whole.data(), whole.size(), "whole.jpg", &want)) << capture.text();
+  ASSERT_TRUE(gpux::DecodeImage(spliced.data(), spliced.size(), "dwarf.jpg", &got)) << capture.text();
+  EXPECT_EQ(got.pixels, want.pixels);
+  EXPECT_EQ(capture.text(), "Warning: image 'dwarf.jpg': 1000 stray bytes between the JPEG's scans, passed over\n");
+  EXPECT_FALSE(gpux::DecodeImage(cut.data(), cut.size(), "cut.jpg", &none));
+  EXPECT_TRUE(capture.contains("ERROR: image 'cut.jpg': damaged JPEG: ")) << capture.text();
 }
 
 // Bytes between the markers of a JPEG's head, right after its start marker too, hold nothing of the

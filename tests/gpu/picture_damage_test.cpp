@@ -206,10 +206,11 @@ TEST(BmpDecode, AV5HeadsAlphaMaskIsHonouredWhateverByteItNames) {
 }
 
 // A head field the reader does not need to place a pixel, but that no picture has (planes other
-// than 1, a file or pixel length past the file's end, a density a thousand times wider than high,
-// a palette longer than both the pixels can index and the file holds, a channel of no bits or two
-// that share bits), tells a damaged file: refused by what it says. Beside each, the valid value
-// nearest it is drawn.
+// than 1, a file length past the file's end, a pixel length past what the largest picture takes, a
+// density a thousand times wider than high, a palette longer than both the pixels can index and
+// the file holds, a channel of no bits or two that share bits), tells a damaged file: refused by
+// what it says. Beside each, the valid value nearest it is drawn, as its rows give it: a pixel
+// length past the file's end (writers count the head in it) too, unless the rows are not there.
 TEST(BmpDecode, HeadFieldsNoPictureHasAreRefused) {
   const Bytes rows = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};  // 2 x 2 pixels of 24 bits
   const Bytes base = Bmp(40, 2, 2, 24, 0, {}, rows);
@@ -219,7 +220,9 @@ TEST(BmpDecode, HeadFieldsNoPictureHasAreRefused) {
   };
   const uint32_t size = uint32_t(base.size());
   Bytes noLastPadding(base.begin(), base.end() - 2);  // the head still counts it
+  const Bytes lastRowCut = with(2, 0, Bytes(base.begin(), base.end() - 3));  // no file size to tell it
   const Bytes indexed = Bmp(40, 2, 1, 8, 0, std::vector<uint32_t>(4, 0x808080), {0, 1, 2, 3});
+  const Bytes runs = Bmp(40, 2, 2, 8, 1, {0x102030, 0x405060}, {2, 1, 0, 0, 2, 0, 0, 1});
   const struct {
     const char* what;
     Bytes file;
@@ -228,8 +231,13 @@ TEST(BmpDecode, HeadFieldsNoPictureHasAreRefused) {
       {"2 planes", with(26, 0x00180002, base), "a BMP of 2 planes, where there is only ever 1"},
       {"a file past its end", with(2, size + 100, base), "cut short: the head gives the file 170 bytes, and it holds 70"},
       {"the last row's padding missing", noLastPadding, nullptr},
-      {"pixels past the file's end", with(34, 1000000, base),
-       "cut short: the head gives the pixels 1000000 bytes, and the file holds 16 from where they start"},
+      {"pixels 40 bytes past the file's end", with(34, 16 + 40, base), nullptr},
+      {"pixels past the file's end", with(34, 1000000, base), nullptr},
+      {"runs past the file's end", with(34, 8 + 40, runs), nullptr},
+      {"rows past the file's end", with(34, 16, lastRowCut),
+       "cut short: the file ends before the picture its head describes"},
+      {"pixels past the largest picture", with(34, 2129587950, base),
+       "a BMP whose head gives the pixels 2129587950 bytes, more than any picture of 67108864 pixels takes"},
       {"a density of 30000000 by 3", with(42, 3, with(38, 30000000, base)),
        "a BMP whose pixels are 30000000 by 3 to the metre, one side more than 1000 times the other"},
       {"a density of 2835 by 5669", with(42, 5669, base), nullptr},
@@ -248,6 +256,8 @@ TEST(BmpDecode, HeadFieldsNoPictureHasAreRefused) {
     EXPECT_EQ(decoded, c.refusal == nullptr) << why;
     if (c.refusal) {
       EXPECT_EQ(why, std::string("ERROR: image 'head.bmp': ") + c.refusal + "\n");
+    } else if (c.file[28] == 24) {  // base's pixels, whatever else the head says
+      EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF090807u, 0xFF0C0B0Au, 0xFF030201u, 0xFF060504u}));
     }
   }
 }

@@ -253,14 +253,18 @@ TEST_F(Textures, NamedListFindsTheFirstOfAName) {
 
 TEST_F(Textures, ResourceListFilesTexturesByLabel) {
   ASSERT_TRUE(Solid(0x0000FF).SaveBMP(Path("blue.bmp").c_str()));
-  std::ofstream(Path("res.xml")) << "<Resources><Texture label=\"blue\" file=\"" << Path("blue.bmp")
-                                 << "\" x=\"4\" y=\"2\"/><Texture label=\"blue\" file=\"other.tga\"/></Resources>";
+  std::ofstream(Path("res.xml")) << "<Resources><Texture label=\"blue\" file=\"blue.bmp\" x=\"4\" y=\"2\"/>"
+                                 << "<Texture label=\"blue\" file=\"other.tga\"/></Resources>";
   testsupport::LogCapture log;
-  base::sys::AddResources(Path("res.xml").c_str());
+  // A list names its files from the working folder, the data folder.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(Path(""));
+  base::sys::AddResources("res.xml");
+  std::filesystem::current_path(previous);
   cl_Texture* t = gfx::TextureExists("blue");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->GetCenterX(), 4.0f);
-  EXPECT_EQ(std::string(t->GetFileName().c_str()), Path("blue.bmp"));  // the first definition stays
+  EXPECT_EQ(std::string(t->GetFileName().c_str()), "blue.bmp");  // the first definition stays
   EXPECT_EQ(gfx::TextureExists("nothing"), nullptr);
   EXPECT_TRUE(log.contains("blue"));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../menu/MenuFixture.h"
+#include "../support/DemoResources.h"
 #include "../support/GoldenImage.h"
 #include "SavegameWriter.h"
 #include "base/app/GameFrame.h"
@@ -37,7 +38,8 @@ std::string Attribute(const std::string& line, const std::string& name) {
 }
 
 // The demo resource lines the title screen and the panel use, with their files made absolute.
-std::string DemoResources(const std::string& data) {
+// The list names the pictures through demo, the data folder as the working folder sees it.
+std::string DemoResources(const std::string& data, const std::string& demo) {
   std::ifstream in(data + "/resources.xml");
   const char* const wanted[] = {"bg_main",   "menubutton_", "frame_round_", "loadsave_perga", "deco_list", "scroll_",
                                 "corner_0", "load_save_",  "diary",        "game_small"};
@@ -52,7 +54,7 @@ std::string DemoResources(const std::string& data) {
     for (const char* prefix : wanted) use = use || label.rfind(prefix, 0) == 0;
     if (!use || label == "game") continue;
     const std::string rest = kind == "DXFont" ? " system=\"1\" size=\"" + Attribute(line, "size") + "\"" : "";
-    out += "<" + kind + " label=\"" + label + "\" file=\"" + (kind == "DXFont" ? file : data + "/" + file) + "\"" +
+    out += "<" + kind + " label=\"" + label + "\" file=\"" + (kind == "DXFont" ? file : demo + "/" + file) + "\"" +
            rest + "/>";
   }
   return out + "</Resources>";
@@ -64,7 +66,7 @@ class LoadPanelShotTest : public MenuTest {
   void LoadDemo() {
     const std::string data = QUILLANE_DATA_DIR;
     ASSERT_TRUE(fs::exists(data + "/gui/loadsave/loadsave_perga.tga")) << "demo data not generated";
-    std::ofstream(m_dir / "demo.xml") << DemoResources(data);
+    std::ofstream(m_dir / "demo.xml") << DemoResources(data, testsupport::LinkDemoData(m_dir, data));
     ASSERT_TRUE(base::sys::AddResources((m_dir / "demo.xml").string().c_str()));
     for (const char* table : {"menus_English.xml", "quillane_English.xml", "loadsave_English.xml"})
       fs::copy_file(data + "/loca/" + table, m_dir / "loca" / table);

@@ -83,8 +83,9 @@ void MenuTest::AddPicture(const std::string& label, int w, int h, uint32_t rgb, 
   bitmap.Create(w, h);
   const base::Color24 colour(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
   for (int i = 0; i < w * h; ++i) bitmap.GetPixels()[i] = colour;
-  const std::string file = (m_dir / "pictures" / (label + ".bmp")).string();
-  ASSERT_TRUE(bitmap.SaveBMP(file.c_str()));
+  // Named from the working folder, the data folder the lists are read from.
+  const std::string file = "pictures/" + label + ".bmp";
+  ASSERT_TRUE(bitmap.SaveBMP((m_dir / file).string().c_str()));
   m_pictures += std::string("<") + (texture ? "Texture" : "Image") + " label=\"" + label + "\" file=\"" + file + "\"/>";
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/DemoResources.h"
 #include "../support/EngineLogCapture.h"
 #include "../support/GoldenImage.h"
 #include "MenuFixture.h"
@@ -99,10 +100,11 @@ class RootMenuTest : public MenuTest {
   void LoadDemoMenu() {
     const std::string data = QUILLANE_DATA_DIR;
     ASSERT_TRUE(std::filesystem::exists(data + "/gui/menu/buttons_bg_main.tga")) << "demo data not generated";
-    std::string resources = "<Resources><Image label=\"bg_main\" file=\"" + data + "/gui/title_background.tga\"/>";
+    const std::string demo = testsupport::LinkDemoData(m_dir, data);
+    std::string resources = "<Resources><Image label=\"bg_main\" file=\"" + demo + "/gui/title_background.tga\"/>";
     for (const char* label : {"logo", "buttons_bg_main", "menubutton_default", "menubutton_disabled"}) {
       const std::string file = std::string(label) == "logo" ? "menu_logo" : label;
-      resources += std::string("<Image label=\"") + label + "\" file=\"" + data + "/gui/menu/" + file + ".tga\"/>";
+      resources += std::string("<Image label=\"") + label + "\" file=\"" + demo + "/gui/menu/" + file + ".tga\"/>";
     }
     std::ofstream(m_dir / "demo.xml") << resources << "</Resources>";
     ASSERT_TRUE(base::sys::AddResources((m_dir / "demo.xml").string().c_str()));

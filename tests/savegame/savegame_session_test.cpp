@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -357,6 +359,46 @@ TEST_F(SavegameSession, AScriptsStringsComeBackAsStrings) {
     EXPECT_TRUE(turns.is_number());
     EXPECT_EQ(turns.get_int(), 815);
   }
+}
+
+// A script's numbers come back from a load through the side file as the numbers it saved: every
+// digit of those "%g" would cut (16777216, 2147483520, 1e-7, 1234567), and inf, -inf and NaN,
+// which XML reads as words; beside them a string that reads as a number stays the string.
+TEST_F(SavegameSession, AScriptsNumbersComeBackTheSameThroughTheSideFile) {
+  const std::pair<const char*, float> numbers[] = {
+      {"Big", 16777216.0f}, {"Edge", 2147483520.0f}, {"Tiny", 1e-7f}, {"Seven", 1234567.0f},
+      {"Inf", INFINITY},    {"MinusInf", -INFINITY}, {"NaN", NAN}};
+  Write("Scripts/Scenes/Hall.lua",
+        "function SetNumbers()\n  SetValue(\"N/Big\", 16777216.0)\n  SetValue(\"N/Edge\", 2147483520.0)\n"
+        "  SetValue(\"N/Tiny\", 0.0000001)\n  SetValue(\"N/Seven\", 1234567.0)\n  SetValue(\"N/Inf\", 1.0 / 0.0)\n"
+        "  SetValue(\"N/MinusInf\", -1.0 / 0.0)\n  SetValue(\"N/NaN\", 0.0 / 0.0)\n  SetValue(\"N/Code\", \"0815\")\n"
+        "end\nfunction Get(key)\n  return GetValue(key)\nend\n");
+  Populate();
+  m_session->RunSceneScript("Hall", "SetNumbers", base::Variant());
+  Savegame_WriteXML = true;
+  ASSERT_TRUE(m_session->SaveGame("numbers.sav", u"numbers", nullptr));
+  Savegame_ReadXML = true;
+  m_session->GetGameState()->set_element("GameState");
+  ASSERT_TRUE(m_session->LoadGame("numbers.sav"));
+  ASSERT_TRUE(StepUntilState("Session"));
+  const auto get = [this](const std::string& key) {
+    base::Variant args;
+    args.set_array(1);
+    args[0].set_string(key.c_str());
+    return m_session->RunSceneScript("Hall", "Get", args);
+  };
+  for (const auto& [key, number] : numbers) {
+    const base::Variant value = get(std::string("N/") + key);
+    ASSERT_TRUE(value.is_number()) << key << " came back as \"" << (value.is_string() ? value.get_string() : "")
+                                   << "\"";
+    if (std::isnan(number))
+      EXPECT_TRUE(std::isnan(value.get_float())) << key;
+    else
+      EXPECT_EQ(value.get_float(), number) << key << ": " << std::setprecision(9) << value.get_float();
+  }
+  const base::Variant code = get("N/Code");
+  ASSERT_TRUE(code.is_string());
+  EXPECT_STREQ(code.get_string(), "0815");
 }
 
 TEST_F(SavegameSession, ThumbnailsComeFromTheCapturedPictureGreyFirst) {

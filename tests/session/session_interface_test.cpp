@@ -86,7 +86,7 @@ class SessionInterface : public sessiontest::SessionTest {
              {"fluffy_glow", 64, 64, base::Color24(64, 64, 64)}}) {
       const std::string file = std::string("pictures/") + label + ".bmp";
       WritePicture(file, w, h, colour, false);
-      resources += std::string("<Texture label=\"") + label + "\" file=\"" + (m_dir / file).string() + "\"/>";
+      resources += std::string("<Texture label=\"") + label + "\" file=\"" + file + "\"/>";
     }
     Write("pictures.xml", resources + "</Resources>");
     StartFrame(

@@ -14,6 +14,14 @@
 
 namespace testsupport {
 
+// The demo's data folder as a list written into dir names it: "demo", a link in dir that leads to
+// data. A list names its files from the working folder (dir, then) and never by an absolute path.
+inline std::string LinkDemoData(const std::filesystem::path& dir, const std::filesystem::path& data) {
+  std::error_code ec;
+  std::filesystem::create_directory_symlink(data, dir / "demo", ec);
+  return "demo";
+}
+
 // The number of entries loaded; -1 when the list cannot be read or the slice cannot be loaded.
 inline int LoadDemoResources(const std::filesystem::path& data, const std::filesystem::path& dir,
                              std::initializer_list<const char*> folders, const std::set<std::string>& fonts,

@@ -1,8 +1,11 @@
 // "GuiSelfTest" through the default skin with the demo textures: a scripted input sequence (row
 // clicks, a hovered menu folder, typing, an opened branch, a preview image), then the frame
 // against a reviewed picture.
+#include <unistd.h>
+
 #include <fstream>
 
+#include "../support/DemoResources.h"
 #include "../support/GuiSelfTestValues.h"
 #include "SkinFixture.h"
 #include "base/Imaging.h"
@@ -17,11 +20,14 @@ constexpr int kCtrl = 0x02;
 
 TEST_F(SkinTest, GuiSelfTestMatchesTheReviewedPicture) {
   const std::string data = QUILLANE_DATA_DIR;
+  // The list is read from the working folder, where it names the demo's pictures through a link.
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
+  const std::string demo = testsupport::LinkDemoData(m_dir, data);
   std::ofstream(m_dir / "skin.xml") << "<Resources>"
-                                    << "<Texture label=\"GUI_check\" file=\"" << data << "/gui/skin/check.tga\"/>"
-                                    << "<Texture label=\"GUI_dot\" file=\"" << data << "/gui/skin/dot.tga\"/>"
-                                    << "<Texture label=\"GUI_checker\" file=\"" << data << "/gui/skin/checker.tga\"/>"
-                                    << "<Texture label=\"GUI_folderarrow\" file=\"" << data
+                                    << "<Texture label=\"GUI_check\" file=\"" << demo << "/gui/skin/check.tga\"/>"
+                                    << "<Texture label=\"GUI_dot\" file=\"" << demo << "/gui/skin/dot.tga\"/>"
+                                    << "<Texture label=\"GUI_checker\" file=\"" << demo << "/gui/skin/checker.tga\"/>"
+                                    << "<Texture label=\"GUI_folderarrow\" file=\"" << demo
                                     << "/gui/skin/folderarrow.tga\"/></Resources>";
   ASSERT_TRUE(base::sys::AddResources((m_dir / "skin.xml").string().c_str()));
   ASSERT_NE(win32dx9::GetSkinTexture(win32dx9::SKIN_TEX_CHECKER), nullptr) << "demo data not generated";

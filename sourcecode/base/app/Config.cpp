@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 
-#include "base/ErrorCatcher.h"
 #include "base/File.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
@@ -35,15 +34,17 @@ void TellRead(const tString<BaseString>& path) {
 }
 
 // The file's text as it stands, for an edit in place: READ_MISSING when nothing is there,
-// READ_FAILED (logged, naming the file and what is wrong) when it cannot be read or is malformed.
-xml::en_OptionalRead ReadConfigText(const tString<BaseString>& path, std::string& text) {
+// READ_FAILED (logged, naming the file and what is wrong; problem: what is wrong) when it cannot
+// be read or is malformed.
+xml::en_OptionalRead ReadConfigText(const tString<BaseString>& path, std::string& text, std::string& problem) {
   Variant parsed;
-  const xml::en_OptionalRead read = xml::read_optional_file(parsed, path.c_str());
+  const xml::en_OptionalRead read = xml::read_optional_file(parsed, path.c_str(), {}, &problem);
   if (read != xml::READ_OK) return read;
   File f(path.c_str(), File::STATUS_READ);
   text.resize(static_cast<size_t>(f.is_open() ? f.get_size() : 0));
   if (text.empty() || !f.read(text.data(), static_cast<int>(text.size()))) {
-    Output("ERROR: %s: could not be read\n", path.c_str());
+    problem = "could not be read";
+    Output("ERROR: %s: %s\n", path.c_str(), problem.c_str());
     return xml::READ_FAILED;
   }
   return xml::READ_OK;
@@ -80,22 +81,19 @@ st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& path
   cl_System* system = cl_System::GetInstance();
   if (!system) return st_WriteResult::Refused(name, "no configuration is held");
   const tString<BaseString> path = JoinPath(GetUserDataPath(), name);
-  std::string text, note;
-  cl_ErrorCatcher errors;
-  switch (ReadConfigText(path, text)) {
-    case xml::READ_FAILED: {
-      // The reader's line (with its line and column) is the cause, not the summary below.
-      st_WriteResult refused = st_WriteResult::Caught(path.c_str(), false, errors, "cannot be read");
-      refused.cause += "; not written, so that nothing in it is lost";
+  std::string text, note, problem;
+  switch (ReadConfigText(path, text, problem)) {
+    case xml::READ_FAILED:
+      // The reader's cause (with its line and column), not the summary below.
       Output("ERROR: %s: not written, so that nothing in it is lost; the settings hold until the program ends\n",
              path.c_str());
-      return refused;
-    }
+      return st_WriteResult::Refused(path.c_str(), problem + "; not written, so that nothing in it is lost");
     case xml::READ_OK: break;
     case xml::READ_MISSING: {
       const bool deleted = UserFilesSeen().count(path.c_str()) > 0;
       const tString<BaseString> shipped = JoinPath(GetApplicationPath(), name);
-      if (!deleted && shipped != path && ReadConfigText(shipped, text) == xml::READ_OK) break;
+      std::string ignored;  // logged; the settings in use are written instead
+      if (!deleted && shipped != path && ReadConfigText(shipped, text, ignored) == xml::READ_OK) break;
       Text whole;
       if (!xml::write_text(system->GetConfigTree(), whole)) {
         Output("ERROR: %s: not written: the configuration cannot be written as XML\n", path.c_str());
@@ -123,8 +121,8 @@ st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& path
     return st_WriteResult::Refused(path.c_str(), "not written: " + why);
   }
   platform::os::SetReadOnly(path.c_str(), false);
-  if (!SaveFileSafely(path.c_str(), edited.data(), edited.size()))
-    return st_WriteResult::Caught(path.c_str(), false, errors, "not written");
+  if (std::string cause; !SaveFileSafely(path.c_str(), edited.data(), edited.size(), &cause))
+    return st_WriteResult::Refused(path.c_str(), cause);
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(path.c_str());
   UserFilesSeen().insert(path.c_str());

@@ -30,6 +30,7 @@
 
 #include "base/String.h"
 #include "base/data/XmlCheck.h"
+#include "base/file/WriteResult.h"
 
 namespace base {
 
@@ -45,16 +46,21 @@ constexpr int kMaxFileSize = 64 << 20;
 
 // The root element of the file into out. A missing file fails silently (callers probe for
 // optional files); an empty or malformed one fails with a log line, and so does one with a number
-// that breaks rules ("ERROR: <file>: line N: attribute ...", XmlCheck.h).
-bool read_file(Variant& out, const char* file, tNumberRules rules = {});
+// that breaks rules ("ERROR: <file>: line N: attribute ...", XmlCheck.h). problem, when given,
+// takes what was wrong in the line's words after the file's name ("too large (...)", "tag not
+// closed ... at line 2, column 7"; for a file that did not open, FileProblem's words), for a
+// caller that names the file itself.
+bool read_file(Variant& out, const char* file, tNumberRules rules = {}, std::string* problem = nullptr);
 // As above into StaticVariant words (out is replaced). A missing file logs "xml-file %s not found.".
 bool read_file(StaticVariant& out, const char* file);
 // For a file that may be absent but must never be taken for absent when it is there and cannot
 // be read (its caller would write a fresh one over it). READ_MISSING, quietly, when nothing stands
 // at file; READ_FAILED with one "ERROR: <file>: <cause>" line for a folder, FIFO, device or link
-// loop in its place and for a file read_file refuses (empty, too large, malformed, too deep).
+// loop in its place and for a file read_file refuses (empty, too large, malformed, too deep);
+// problem as read_file gives it.
 enum en_OptionalRead { READ_MISSING, READ_OK, READ_FAILED };
-en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules = {});
+en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules = {},
+                                   std::string* problem = nullptr);
 // The first root element of a file that holds several one after the other (a nav mesh: the mesh,
 // then its cameras). The roots after it are read too: one left open, or text between them, fails
 // the read as text after the one root of read_file does.
@@ -63,7 +69,7 @@ bool read_first_root_file(StaticVariant& out, const char* file);
 // what stands around it is not looked at.
 bool read_multi_root_file(StaticVariant& out, const char* file, const char* root);
 // As read_file for a text held in memory (archive members); name is used in messages.
-bool read_binary(Variant& out, const Binary& data, const char* name = "memory");
+bool read_binary(Variant& out, const Binary& data, const char* name = "memory", std::string* problem = nullptr);
 // The same for text already in memory.
 bool read_text(Variant& out, const char* text, const char* name = "memory");
 bool read_text(StaticVariant& out, const char* text, const char* name = "memory");
@@ -73,16 +79,23 @@ bool read_text(StaticVariant& out, const char* text, const char* name = "memory"
 // column 1").
 bool read_text_quietly(StaticVariant& out, const char* text, size_t size, std::string& problem);
 
+// How a float or double value is written: NUMBERS_PRINTED as "%g" prints it (six significant
+// digits, the data files' layout), NUMBERS_EXACT with the fewest digits that read back as the same
+// number, "inf", "-inf" and "nan" as they are (a saved state). Ints, and numbers read with their
+// text, are written as they are either way.
+enum en_Numbers { NUMBERS_PRINTED, NUMBERS_EXACT };
+
 // Writes '<?xml version="1.0" encoding="utf-8"?>', a line feed and the tree, through a temporary
-// file renamed into place; then the temporary files that killed saves of it left go. False
-// (logged) when the file cannot be written or the tree cannot be written so that it reads back
-// (a name that is no XML name, a character XML cannot hold, nesting past kMaxTreeDepth).
-bool write_file(const Variant& tree, const char* file);
+// file renamed into place; then the temporary files that killed saves of it left go. Not written
+// (logged, the cause in the result) when the file cannot be written or the tree cannot be written
+// so that it reads back (a name that is no XML name, a character XML cannot hold, nesting past
+// kMaxTreeDepth).
+st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers = NUMBERS_PRINTED);
 // As write_file, in the encoding the file on disk declares, so that a modder's editor reads it as
 // before: a file declaring ISO-8859-1 is written back in ISO-8859-1 with that declaration (a tree
 // holding a character ISO-8859-1 has not is written as UTF-8, with a Warning); any other as
 // write_file writes.
-bool write_file_in_its_encoding(const Variant& tree, const char* file);
+st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file);
 // Renders the tree as text and sends it to the log; the second argument is not used.
 void write_log(const Variant& tree, const char* unused = nullptr);
 // The tree as text (no prolog). False when the tree cannot be written (see write_file).

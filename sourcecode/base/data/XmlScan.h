@@ -384,7 +384,9 @@ inline bool number_value_slow(const char* v, int length, double& out) {
 
 // Plain decimals ([+-]digits[.digits], at most 15 digits) are converted here: the digits form an
 // exact double and so does the power of ten, so one division gives the correctly rounded double,
-// the same value the text-to-double conversion gives. Everything else takes the general path.
+// the same value the text-to-double conversion gives. So are those with an exponent that leaves
+// the power of ten within 22 either way (what exporters write: "1.52587891e-05"), by one
+// multiplication or division. Everything else takes the general path.
 inline bool number_value(const char* v, int length, double& out) {
   const char* q = v;
   const char* end = v + length;
@@ -407,10 +409,23 @@ inline bool number_value(const char* v, int length, double& out) {
       ++fraction;
     }
   }
-  if (digits == 0 || digits > 15 || (q < end && (*q == 'e' || *q == 'E'))) return number_value_slow(v, length, out);
+  if (digits == 0 || digits > 15) return number_value_slow(v, length, out);
+  int power = -fraction;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    const bool down = q < end && *q == '-';
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    int exponent = 0;
+    const char* first = q;
+    for (; q < end && str::is_digit(*q) && exponent < 100; ++q) exponent = exponent * 10 + (*q - '0');
+    if (q == first || (q < end && str::is_digit(*q))) return number_value_slow(v, length, out);
+    power += down ? -exponent : exponent;
+    if (power < -22 || power > 22) return number_value_slow(v, length, out);
+  }
   if (!rest_blank(q, end)) return false;
   double value = static_cast<double>(mantissa);
-  if (fraction) value /= kPowersOfTen[fraction];
+  if (power < 0) value /= kPowersOfTen[-power];
+  else if (power > 0) value *= kPowersOfTen[power];
   out = negative ? -value : value;
   return true;
 }

@@ -3,15 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "base/data/Binary.h"
 #include "base/File.h"
-#include "base/text/Text.h"
+#include "base/FileTools.h"
+#include "base/data/Binary.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTypes.h"
 #include "base/data/Xml.h"
 #include "base/data/XmlAttributeIndex.h"
 #include "base/data/XmlScan.h"
 #include "base/system.h"
+#include "base/text/Text.h"
 #include "platform/os/FileSystem.h"
 
 namespace base {
@@ -112,17 +113,39 @@ int xml_parse_variant(const tString<BaseString>& text, Variant& out, int positio
 namespace xml {
 
 namespace {
-// The readers proper; the public functions run them under guard_memory.
-bool read_text_unguarded(Variant& out, const char* text, const char* name);
-bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules);
+
+// A refused read: the line "ERROR: " + shape (which names the file, then the cause) logged, and
+// the cause kept in *problem when the caller asked for it, so that it names the file itself.
+bool refuse_read(std::string* problem, const char* shape, const char* file, const std::string& cause) {
+  sys::Output(shape, file ? file : "", cause.c_str());
+  if (problem) *problem = cause;
+  return false;
+}
+constexpr const char* kNamed = "ERROR: %s: %s\n";                 // "<file>: <cause>"
+constexpr const char* kQuoted = "ERROR: xml-file '%s': %s\n";     // "xml-file '<file>': <cause>"
+constexpr const char* kQuotedBare = "ERROR: xml-file '%s' %s\n";  // "xml-file '<file>' <cause>"
+
+// The readers proper; the public functions run them under guard_memory, which tells of memory
+// running out.
+bool read_text_unguarded(Variant& out, const char* text, const char* name, std::string* problem);
+bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules, std::string* problem);
+
+// guard_memory's refusal for problem too.
+template <class Read>
+bool guarded(const char* name, std::string* problem, Read&& read) {
+  if (xml_scan::guard_memory(name, read)) return true;
+  if (problem && problem->empty()) *problem = "out of memory";
+  return false;
+}
+
 }  // namespace
 
 bool read_text(Variant& out, const char* text, const char* name) {
-  return xml_scan::guard_memory(name, [&] { return read_text_unguarded(out, text, name); });
+  return xml_scan::guard_memory(name, [&] { return read_text_unguarded(out, text, name, nullptr); });
 }
 
 namespace {
-bool read_text_unguarded(Variant& out, const char* text, const char* name) {
+bool read_text_unguarded(Variant& out, const char* text, const char* name, std::string* problem) {
   if (!text) return false;
   std::string converted;
   text = xml_scan::as_utf8(text, converted);
@@ -131,70 +154,76 @@ bool read_text_unguarded(Variant& out, const char* text, const char* name) {
   st_Error misc;
   if (!xml_scan::skip_prolog(p, misc) || !parser.element(p, out, 0) || !xml_scan::only_misc_after_root(p, misc)) {
     const st_Error& e = misc.what ? misc : parser.error();
-    sys::Output("ERROR: xml-file '%s': %s\n", name, xml_scan::error_text(text, e).c_str());
-    return false;
+    return refuse_read(problem, kQuoted, name, xml_scan::error_text(text, e));
   }
   return true;
 }
+
+// The whole of text, size bytes, read: no NUL byte or UTF-16 in it, then the document.
+bool read_whole_text(Variant& out, const char* text, size_t size, const char* name, std::string* problem) {
+  st_Error e;
+  if (!xml_scan::whole_text(text, size, e)) return refuse_read(problem, kQuoted, name, xml_scan::error_text(text, e));
+  return read_text_unguarded(out, text, name, problem);
+}
 }  // namespace
 
-bool read_file(Variant& out, const char* file, tNumberRules rules) {
-  return xml_scan::guard_memory(file, [&] { return read_file_unguarded(out, file, rules); });
+bool read_file(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
+  if (problem) problem->clear();
+  return guarded(file, problem, [&] { return read_file_unguarded(out, file, rules, problem); });
 }
 
 namespace {
-bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules) {
+bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
   File f(file, File::STATUS_READ);
-  if (!f.is_open()) return false;  // callers probe for optional files
-  if (f.get_size() > kMaxFileSize) {
-    sys::Output("ERROR: %s: too large (%d bytes, at most %d)\n", file, f.get_size(), kMaxFileSize);
+  if (!f.is_open()) {
+    // Callers probe for optional files: not logged here (a folder in its place logs its line).
+    if (problem) *problem = FileProblem(file ? file : "");
+    if (problem && problem->empty()) *problem = "cannot be read";  // no size (past 2 GiB)
     return false;
   }
+  if (f.get_size() > kMaxFileSize)
+    return refuse_read(
+        problem, kNamed, file,
+        "too large (" + std::to_string(f.get_size()) + " bytes, at most " + std::to_string(kMaxFileSize) + ")");
   Text text;
   if (!f.read_textfile(text)) {
     if (f.get_size() == 0)
-      sys::Output("ERROR: xml-file '%s': no element where one must start (the file is empty) at line 1, column 1\n",
-                  file);
-    else
-      sys::Output("ERROR: xml-file '%s' could not be read\n", file);
-    return false;
+      return refuse_read(problem, kQuoted, file,
+                         "no element where one must start (the file is empty) at line 1, column 1");
+    return refuse_read(problem, kQuotedBare, file, "could not be read");
   }
-  if (!xml_scan::whole_text(text.c_str(), static_cast<size_t>(text.size()), file) || !read_text(out, text.c_str(), file))
-    return false;
+  if (!read_whole_text(out, text.c_str(), static_cast<size_t>(text.size()), file, problem)) return false;
   if (rules.empty()) return true;
   const std::string broken = check_numbers(text.c_str(), rules);
-  if (!broken.empty()) sys::Output("ERROR: %s: %s\n", file, broken.c_str());
-  return broken.empty();
+  return broken.empty() || refuse_read(problem, kNamed, file, broken);
 }
 }  // namespace
 
-en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules) {
+en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
   std::string what;
   switch (platform::os::InspectEntry(file, what)) {
     case platform::os::ENTRY_MISSING: return READ_MISSING;
     case platform::os::ENTRY_OTHER:
-      sys::Output("ERROR: %s: %s stands in its place; not read\n", file, what.c_str());
+      refuse_read(problem, kNamed, file, what + " stands in its place; not read");
       return READ_FAILED;
     case platform::os::ENTRY_FILE: break;
   }
   // An unreadable file (no permission) opens as missing in read_file: it is there, so say so.
   File probe(file, File::STATUS_READ);
   if (!probe.is_open()) {
-    sys::Output("ERROR: %s: cannot be opened for reading\n", file);
+    refuse_read(problem, kNamed, file, "cannot be opened for reading");
     return READ_FAILED;
   }
   probe.close();
-  return read_file(out, file, rules) ? READ_OK : READ_FAILED;
+  return read_file(out, file, rules, problem) ? READ_OK : READ_FAILED;
 }
 
-bool read_binary(Variant& out, const Binary& data, const char* name) {
-  if (data.size() < 1) {
-    sys::Output("ERROR: xml-file '%s' is empty\n", name ? name : "");
-    return false;
-  }
-  return xml_scan::guard_memory(name, [&] {
+bool read_binary(Variant& out, const Binary& data, const char* name, std::string* problem) {
+  if (problem) problem->clear();
+  if (data.size() < 1) return refuse_read(problem, kQuotedBare, name, "is empty");
+  return guarded(name, problem, [&] {
     std::string text(reinterpret_cast<const char*>(data.get_buffer()), static_cast<size_t>(data.size()));
-    return xml_scan::whole_text(text.c_str(), text.size(), name) && read_text(out, text.c_str(), name ? name : "");
+    return read_whole_text(out, text.c_str(), text.size(), name ? name : "", problem);
   });
 }
 

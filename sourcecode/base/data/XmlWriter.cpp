@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "base/File.h"
 #include "base/FileTools.h"
@@ -14,6 +15,7 @@
 #include "base/data/XmlChars.h"
 #include "base/data/XmlScan.h"
 #include "base/file/SafeFile.h"
+#include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "base/text/Text.h"
 #include "platform/os/FileSystem.h"
@@ -82,6 +84,8 @@ bool element_like(const Variant& v) { return !v.is_atomic() && !v.is_void(); }
 
 class Writer {
  public:
+  explicit Writer(xml::en_Numbers numbers = xml::NUMBERS_PRINTED) : m_numbers(numbers) {}
+
   std::string out;
   tString<BaseString> problem;
 
@@ -95,6 +99,7 @@ class Writer {
       return true;
     }
     if (v.is_atomic()) {
+      if (append_exact(v)) return true;
       v.print_to(m_scratch);
       out += m_scratch.c_str();
       return true;
@@ -167,11 +172,26 @@ class Writer {
     const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
     out.append(text, r.ptr);
   }
+  // A float or double with the fewest digits that read back as it ("16777216", "1e-07", "inf"),
+  // where the numbers are to be exact; false for any other value, and where they are printed.
+  bool append_exact(const Variant& value) {
+    if (m_numbers != xml::NUMBERS_EXACT) return false;
+    char text[32];
+    std::to_chars_result r;
+    switch (value.get_datatype()->kind()) {
+      case Variant::datatype::K_FLOAT: r = std::to_chars(text, text + sizeof text, value.get_float()); break;
+      case Variant::datatype::K_DOUBLE: r = std::to_chars(text, text + sizeof text, value.get_double()); break;
+      default: return false;
+    }
+    out.append(text, r.ptr);
+    return true;
+  }
   bool append_attribute_value(const Variant& value) {
     if (value.is_int()) {
       append_int(value.get_int());
       return true;
     }
+    if (append_exact(value)) return true;
     if (value.is_string()) return append_escaped(out, value.get_string(), true);
     value.print_to(m_scratch);
     return append_escaped(out, m_scratch.c_str(), true);
@@ -188,6 +208,7 @@ class Writer {
 
   tString<BaseString> m_scratch;
   const char* m_element = "";  // the element being written, for messages
+  xml::en_Numbers m_numbers;
 };
 
 }  // namespace
@@ -205,23 +226,26 @@ bool write_text(const Variant& tree, Text& out) { return xml_write_node(out, tre
 
 namespace {
 
+// Not written: the line "xml-file '<file>' <cause>" logged, and the cause kept for the window.
+st_WriteResult refuse_write(const char* file, std::string cause) {
+  sys::Output("ERROR: xml-file '%s' %s\n", file ? file : "", cause.c_str());
+  return st_WriteResult::Refused(file ? file : "", std::move(cause));
+}
+
 // The text through a temporary file renamed into place; then the temporary files killed saves of
 // it left go.
-bool write_out(const std::string& text, const char* file) {
+st_WriteResult write_out(const std::string& text, const char* file) {
   File f;
-  if (!f.open(file, File::STATUS_WRITE)) {
-    sys::Output("ERROR: xml-file '%s' cannot be created%s\n", file ? file : "", f.write_error_note().c_str());
-    return false;
-  }
+  if (!f.open(file, File::STATUS_WRITE)) return refuse_write(file, "cannot be created" + f.write_error_note());
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
-    sys::Output("ERROR: xml-file '%s' could not be written%s\n", file, f.write_error_note().c_str());
+    const std::string note = f.write_error_note();
     f.discard();
-    return false;
+    return refuse_write(file, "could not be written" + note);
   }
-  if (!f.close()) return false;
+  if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(file);
-  return true;
+  return st_WriteResult::Written(file);
 }
 
 // The file on disk opens with a declaration naming ISO-8859-1.
@@ -241,23 +265,17 @@ bool declares_latin1(const char* file) {
 
 }  // namespace
 
-bool write_file(const Variant& tree, const char* file) {
-  Writer w;
+st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers) {
+  Writer w(numbers);
   w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  if (!w.node(tree, 0, true)) {
-    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
-    return false;
-  }
+  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
   return write_out(w.out, file);
 }
 
-bool write_file_in_its_encoding(const Variant& tree, const char* file) {
+st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file) {
   if (!declares_latin1(file)) return write_file(tree, file);
   Writer w;
-  if (!w.node(tree, 0, true)) {
-    sys::Output("ERROR: xml-file '%s' not written: %s\n", file ? file : "", w.problem.c_str());
-    return false;
-  }
+  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
   std::string latin1;
   if (!xml_scan::to_latin1(w.out, latin1)) {
     sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);

@@ -40,6 +40,7 @@ std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
   if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) {
     return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
   }
+  if (lands == folder) return "names the data folder itself";
   if (!Below(lands, folder)) return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
   return std::string();
 }
@@ -68,11 +69,13 @@ std::string EscapedText(std::string_view text) {
 }
 
 bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
-                   const char* outcome) {
-  const std::string problem = DataPathProblem(path, use);
-  if (problem.empty()) return true;
-  sys::Output("ERROR: %s: %s %s %s; %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(path).c_str(),
-              problem.c_str(), outcome ? outcome : "skipped");
+                   const char* outcome, std::string* problem) {
+  const std::string found = DataPathProblem(path, use);
+  if (found.empty()) return true;
+  const std::string cause = found + "; " + (outcome ? outcome : "skipped");
+  sys::Output("ERROR: %s: %s %s %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(path).c_str(),
+              cause.c_str());
+  if (problem) *problem = cause;
   return false;
 }
 
@@ -102,11 +105,13 @@ std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ow
 }
 
 bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
-                const char* outcome) {
-  const std::string problem = BuiltFileProblem(path, kind, ownHead);
-  if (problem.empty()) return true;
-  sys::Output("ERROR: %s: %s %s %s: not replaced; %s\n", source ? source : "?", entry ? entry : "file",
-              QuotedPath(path ? path : "").c_str(), problem.c_str(), outcome ? outcome : "skipped");
+                const char* outcome, std::string* problem) {
+  const std::string found = BuiltFileProblem(path, kind, ownHead);
+  if (found.empty()) return true;
+  const std::string cause = found + ": not replaced; " + (outcome ? outcome : "skipped");
+  sys::Output("ERROR: %s: %s %s %s\n", source ? source : "?", entry ? entry : "file",
+              QuotedPath(path ? path : "").c_str(), cause.c_str());
+  if (problem) *problem = cause;
   return false;
 }
 

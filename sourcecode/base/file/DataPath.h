@@ -22,8 +22,8 @@ enum en_DataPathUse {
 
 // Why path cannot be used under the data folder, for a log line: "is empty", "holds a NUL byte",
 // "holds a control character", "is an absolute path", "climbs out of the data folder", and for
-// DATA_BUILD "leads out of the data folder through a symbolic link (to '…')" or "cannot be followed
-// to where it leads"; empty when it can be used.
+// DATA_BUILD "leads out of the data folder through a symbolic link (to '…')", "names the data
+// folder itself" or "cannot be followed to where it leads"; empty when it can be used.
 std::string DataPathProblem(std::string_view path, en_DataPathUse use);
 
 // The path as a log line shows it: between quotes, control characters and NUL as escapes, so that
@@ -35,9 +35,10 @@ std::string EscapedText(std::string_view text);
 
 // DataPathProblem; when there is one, logs "ERROR: <source>: <entry> <quoted path> <problem>; <outcome>"
 // and returns false. source names the file that gave the name (or the field, the variable), entry
-// the place in it ("Archive \"Sfx\": file"), outcome what becomes of it.
+// the place in it ("Archive \"Sfx\": file"), outcome what becomes of it; problem, when given,
+// receives "<problem>; <outcome>" for a window that tells the user.
 bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
-                   const char* outcome = "skipped");
+                   const char* outcome = "skipped", std::string* problem = nullptr);
 
 // For a file the program builds beside a source another part named (a model's cache, a
 // skeleton's protocol): CheckDataPath with DATA_BUILD when path is relative, a name from the data
@@ -58,9 +59,9 @@ inline constexpr int kOwnHeadBytes = 4096;
 std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead);
 
 // BuiltFileProblem; when there is one, logs "ERROR: <source>: <entry> <quoted path> <problem>: not
-// replaced; <outcome>" and returns false.
+// replaced; <outcome>" and returns false; problem, when given, receives what follows the path.
 bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
-                const char* outcome = "skipped");
+                const char* outcome = "skipped", std::string* problem = nullptr);
 
 // Reads a built file's head for an OwnHeadCheck, part by part in the order its writer wrote them.
 // Each part is false when the bytes there are not what the program writes, and true when they are

@@ -54,45 +54,52 @@ void cl_FileArchive::AddMember(const tString<BaseString>& path, const tString<Ba
 }
 
 bool cl_FileArchive::IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  const auto word = [&](int at, int& v) {
+  // The little-endian word at `at`; false where the head ends before it.
+  const auto word = [&](int64_t at, int64_t& v) {
     if (at + 4 > headSize) return false;
-    v = static_cast<int>(static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
-                         static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24);
+    v = static_cast<int64_t>(static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+                             static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24);
     return true;
   };
-  // Cut inside the count: only its high bytes, which are 0 for any count an archive holds.
-  if (fileSize < 4) {
-    for (int i = 1; i < headSize; ++i) {
-      if (head[i] != 0) return false;
-    }
-    return true;
-  }
-  int count = 0;
+  // Cut inside the count, an archive of any size may have held these bytes.
+  if (fileSize < 4) return true;
+  int64_t count = 0;
   // Four bytes of text (none of them NUL) make a count of at least 0x01010101.
-  if (!word(0, count) || count < 0 || count >= 1 << 24) return false;
+  if (!word(0, count) || count >= 1 << 24) return false;
   // An empty archive is its count alone.
   if (count == 0) return fileSize == 4;
-  const int64_t directory = 4 + static_cast<int64_t>(count) * kEntryFixed;
-  int at = 4;
-  for (int entry = 0; entry < count; ++entry) {
-    int n = 0;
-    if (!word(at, n)) break;
-    if (n < 0 || n > 4096) return false;
+  // Then the layout WriteArchive gives, as far as the head holds it: entries in byte order of
+  // their names (each name once, at least one byte, a path with "/" separators, so no NUL and no
+  // "\"), and the members behind the directory in that order, each behind its size word and none
+  // past 2 GiB. Damage behind the directory (a member, a size word) leaves the head as it was.
+  const unsigned char* previous = nullptr;
+  int64_t previousLength = 0, firstOffset = 0, nextOffset = 0;
+  int64_t at = 4;
+  for (int64_t entry = 0; entry < count; ++entry) {
+    int64_t n = 0;
+    if (!word(at, n)) return true;
+    if (n < 1 || n > 4096) return false;
     at += 4;
-    // Member names are paths with "/" separators: no control character, no NUL, no "\".
-    for (int i = 0; i < n && at + i < headSize; ++i) {
-      const unsigned char c = head[at + i];
-      if (c < 0x20 || c == 0x7F || c == '\\') return false;
-    }
+    const unsigned char* name = head + at;
+    const int64_t seen = std::min<int64_t>(n, headSize - at);
+    const auto stray = [](unsigned char c) { return c == 0 || c == '\\'; };
+    if (std::find_if(name, name + seen, stray) != name + seen) return false;
+    if (seen < n) return true;
+    if (previous && !std::lexicographical_compare(previous, previous + previousLength, name, name + n)) return false;
+    previous = name;
+    previousLength = n;
     at += n;
-    int offset = 0, size = 0;
-    if (!word(at, offset)) break;
-    if (offset < directory + 4) return false;
-    if (!word(at + 4, size)) break;
-    if (size < 0) return false;
+    int64_t offset = 0, size = 0;
+    if (!word(at, offset)) return true;
+    if (entry == 0 ? offset < 4 + count * kEntryFixed + 4 : offset != nextOffset) return false;
+    if (entry == 0) firstOffset = offset;
+    if (!word(at + 4, size)) return true;
+    if (offset + size > 0x7FFFFFFF) return false;
+    nextOffset = offset + size + 4;
     at += 8;
   }
-  return true;
+  // The whole directory in the head: the first member lies right behind it, past its size word.
+  return firstOffset == at + 4;
 }
 
 bool cl_FileArchive::HasMember(const char* name) const { return m_directory.count(MemberName(name)) != 0; }

@@ -67,10 +67,12 @@ class cl_FileArchive : public i_Resource {
   // Enters a file to pack under the member name derived from path (MemberName).
   void AddMember(const tString<BaseString>& path, const tString<BaseString>& source);
 
-  // Whether a file's first bytes (and its size) read as an archive's head, damaged or cut short as
-  // it may be: a member count no text reaches and the entries' name lengths, names and places as
-  // far as the head holds them. A file that does not (text, a picture, another program's) is no
-  // archive to build anew over. An empty file holds nothing to lose and counts as one.
+  // Whether a file's first bytes (and its size) read as the head of an archive this program wrote,
+  // cut short or damaged behind its directory as it may be: a member count no text reaches, then
+  // the directory as WriteArchive lays it out (names in order, members one behind the other) as
+  // far as the head holds it. A file that does not (text, a picture, another program's) is no
+  // archive to build anew over. A file of fewer than 4 bytes, an empty one too, cannot be told
+  // from an archive cut inside its count and counts as one (it holds next to nothing to lose).
   static bool IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   // The member name of a path: its letters folded as the file lookup folds them, "/" separators.

@@ -19,14 +19,15 @@ bool cl_KeptFile::is_deleted() const {
          platform::os::InspectEntry(file.c_str(), standing) == platform::os::ENTRY_MISSING;
 }
 
-bool cl_KeptFile::write(Variant& tree, const std::function<bool(const Variant&)>& writer) {
-  if (writer(tree)) {
+st_WriteResult cl_KeptFile::write(Variant& tree, const std::function<st_WriteResult(const Variant&)>& writer) {
+  st_WriteResult written = writer(tree);
+  if (written) {
     m_watch.remember();
     m_tree = tree;
-    return true;
+  } else {
+    undo(tree);
   }
-  undo(tree);
-  return false;
+  return written;
 }
 
 }  // namespace base

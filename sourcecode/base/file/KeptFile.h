@@ -7,7 +7,8 @@
 //
 //   base::cl_KeptFile list("scenes/scenes.xml");
 //   list.remember(); read the file into tree; list.keep(tree);
-//   change tree; if (!list.write(tree, writer)) the tree is as before the change
+//   change tree; if (!list.write(tree, writer)) the tree is as before the change, and the result
+//   says why
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "base/data/Variant.h"
 #include "base/file/FileWatch.h"
+#include "base/file/WriteResult.h"
 
 namespace base {
 
@@ -39,9 +41,9 @@ class cl_KeptFile {
   bool is_deleted() const;
   // Writes tree through writer (which logs its own failure). Written: the file as it stands now
   // and tree are remembered and kept. Not written: tree becomes the tree last kept, so nothing of
-  // a change the window called failed stays in memory for the next change to write. True when
-  // written.
-  bool write(Variant& tree, const std::function<bool(const Variant&)>& writer);
+  // a change the window called failed stays in memory for the next change to write. The writer's
+  // result.
+  st_WriteResult write(Variant& tree, const std::function<st_WriteResult(const Variant&)>& writer);
   // A change refused before any write (the file changed or deleted by another program, a value
   // that cannot be stored): tree goes back to the tree last kept, as write() does on a failure.
   void undo(Variant& tree) const { tree = m_tree; }

@@ -23,6 +23,7 @@ bool cl_SafeFile::begin(const char* name) {
   m_name = name ? name : "";
   m_failed = false;
   m_error = 0;
+  m_cause.clear();
   m_target.clear();
   if (m_name.empty()) return fail("no file name", 0);
   platform::os::ResolvePath(m_name.c_str(), m_target);
@@ -179,10 +180,8 @@ void cl_SafeFile::abandon() {
 bool cl_SafeFile::fail(const char* what, int error) {
   m_failed = true;
   if (!m_error) m_error = error;
-  if (error)
-    sys::Output("ERROR: file '%s': %s (%s)\n", m_name.c_str(), what, std::strerror(error));
-  else
-    sys::Output("ERROR: file '%s': %s\n", m_name.c_str(), what);
+  m_cause = error ? std::string(what) + " (" + std::strerror(error) + ")" : what;
+  sys::Output("ERROR: file '%s': %s\n", m_name.c_str(), m_cause.c_str());
   return false;
 }
 
@@ -208,11 +207,15 @@ int RemoveStaleTempFiles(const char* name) {
   return removed;
 }
 
-bool SaveFileSafely(const char* name, const void* data, size_t size) {
+bool SaveFileSafely(const char* name, const void* data, size_t size, std::string* cause) {
   cl_SafeFile out;
-  if (!out.begin(name)) return false;
-  out.write(data, size);
-  return out.commit();
+  bool written = out.begin(name);
+  if (written) {
+    out.write(data, size);  // a failure shows at commit
+    written = out.commit();
+  }
+  if (!written && cause) *cause = out.cause();
+  return written;
 }
 
 }  // namespace base

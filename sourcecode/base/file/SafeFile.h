@@ -25,7 +25,8 @@
 //   out.write(body.data(), body.size());
 //   return out.commit();                                   // logged; old file kept on failure
 //
-// Failures log one "ERROR: file '<name>': ..." line through base::sys::Output with the cause.
+// Failures log one "ERROR: file '<name>': ..." line through base::sys::Output with the cause, and
+// keep its words (cause()) for a caller that tells the user in its own words.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,9 @@ class cl_SafeFile {
   // system gave.
   const char* write_error() const;
   int error_number() const { return m_error; }  // the same as the system's errno; 0 for none
+  // What the last failure logged said after the file's name ("cannot be put in place, the previous
+  // contents are kept (Is a directory)"), for a caller that names the file itself; "" when none.
+  const std::string& cause() const { return m_cause; }
   bool is_open() const { return m_stream != nullptr; }
   bool written_through() const { return m_through; }  // a pipe or a device, no temporary file
 
@@ -93,13 +97,15 @@ class cl_SafeFile {
   std::string m_temp;
   bool m_failed = false;
   int m_error = 0;  // errno of the first failed write
+  std::string m_cause;  // what the last failure logged, without the file's name
 };
 
 // Removes the temporary files a killed writer of name left beside it (a single writer's own
 // targets only: another writer's unfinished file would go too). The number removed.
 int RemoveStaleTempFiles(const char* name);
 
-// Writes size bytes to name through a cl_SafeFile. False (logged, the old file kept) on failure.
-bool SaveFileSafely(const char* name, const void* data, size_t size);
+// Writes size bytes to name through a cl_SafeFile. False (logged, the old file kept) on failure;
+// cause, when given, then holds cl_SafeFile::cause().
+bool SaveFileSafely(const char* name, const void* data, size_t size, std::string* cause = nullptr);
 
 }  // namespace base

@@ -52,6 +52,8 @@ tString<BaseString> ArchiveFile(const StaticVariantIterator& element) {
 // description is noticed and rebuilt instead of being trusted forever: "QRGC", the hash of the
 // description, the record count and the byte count of the records that follow.
 constexpr char kCacheMagic[4] = {'Q', 'R', 'G', 'C'};
+// The entry a refused cache name is named by in its line.
+constexpr char kGroupEntry[] = "ResourceGroup: file";
 constexpr int kCacheHeader = 16;
 
 // A cache of ours, whole or damaged, begins with the magic (or, cut inside it, with what it holds
@@ -146,7 +148,8 @@ bool cl_ResourceMgr::AddResources(const char* file) {
     return false;
   }
   // A game asked to stop loads nothing more: it ends before the frame loop.
-  for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i) LoadEntry(list.get_element(i), file);
+  for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i)
+    LoadEntry(list.get_element(i), file);
   return true;
 }
 
@@ -180,12 +183,10 @@ void FileLooseArchive(i_ResourceType& type, StaticVariantIterator element, const
 }
 
 // The archive element's names checked at the door: its file is one the program builds, its "File"
-// and "Dir" paths are read. False (logged) when one leads out of the data folder, or the file
-// stands where something that is no archive stands.
+// and "Dir" paths are read. False (logged) when one leads out of the data folder.
 bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
   const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str());
-  const tString<BaseString> file = ArchiveFile(element);
-  if (!CheckDataPath(list, (entry + ": file").c_str(), file.c_str(), DATA_BUILD)) return false;
+  if (!CheckDataPath(list, (entry + ": file").c_str(), ArchiveFile(element).c_str(), DATA_BUILD)) return false;
   int localize = 0;
   element.get_attribute_int("localize", localize);
   for (int i = 0; i < element.get_element_cnt(); ++i) {
@@ -200,34 +201,58 @@ bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
     if (path.empty() && str::compare(tag, "Dir") == 0) continue;
     if (!CheckDataPath(list, (entry + ": " + tag + " path").c_str(), path.c_str(), DATA_READ)) return false;
   }
-  return MayBuildAt(list, (entry + ": file").c_str(), file.c_str(), "archive", cl_FileArchive::IsOwnHead);
+  return true;
 }
 
-// A single resource's "file" is read from the data folder (a system font's family name passes as
-// the plain name it is).
-bool ResourceFileFits(const char* list, const StaticVariantIterator& element) {
+// Every "file" a single resource names, its own and its parts' (a skeleton's animation sets), is
+// read from the data folder (a system font's family name passes as the plain name it is).
+bool ResourceFilesFit(const char* list, const std::string& entry, const StaticVariantIterator& element) {
   tString<BaseString> file;
-  if (!GetAttributeText(element, "file", file)) return true;
-  const std::string entry = std::string(Tag(element)) + " " + QuotedPath(Attribute(element, "label").c_str()) + ": file";
-  return CheckDataPath(list, entry.c_str(), file.c_str(), DATA_READ);
-}
-
-// A group's cache is built by the program over nothing or over a cache of its own; its children
-// are checked as single resources and archives are. False (logged) when any name does not fit:
-// the cache holds the whole group or nothing.
-bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
-  const tString<BaseString> file = Attribute(element, "file");
-  const char* entry = "ResourceGroup: file";
-  if (!CheckDataPath(list, entry, file.c_str(), DATA_BUILD)) return false;
+  if (GetAttributeText(element, "file", file) &&
+      !CheckDataPath(list, (entry + ": file").c_str(), file.c_str(), DATA_READ)) {
+    return false;
+  }
   for (int i = 0; i < element.get_element_cnt(); ++i) {
     const StaticVariantIterator child = element.get_element(i);
-    const bool fits = str::compare(Tag(child), "Archive") == 0 ? ArchiveNamesFit(list, child) : ResourceFileFits(list, child);
+    if (child.is_element() && !ResourceFilesFit(list, entry + ": " + Tag(child), child)) return false;
+  }
+  return true;
+}
+
+bool ResourceFileFits(const char* list, const StaticVariantIterator& element) {
+  return ResourceFilesFit(list, std::string(Tag(element)) + " " + QuotedPath(Attribute(element, "label").c_str()),
+                          element);
+}
+
+// A group's cache is one the program builds; its children are checked as single resources and
+// archives are. False (logged) when any name does not fit: the cache holds the whole group or nothing.
+bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
+  if (!CheckDataPath(list, kGroupEntry, Attribute(element, "file").c_str(), DATA_BUILD)) return false;
+  for (int i = 0; i < element.get_element_cnt(); ++i) {
+    const StaticVariantIterator child = element.get_element(i);
+    const bool fits =
+        str::compare(Tag(child), "Archive") == 0 ? ArchiveNamesFit(list, child) : ResourceFileFits(list, child);
     if (!fits) return false;
   }
-  return MayBuildAt(list, entry, file.c_str(), "resource group cache", IsOwnCacheHead);
+  return true;
 }
 
 }  // namespace
+
+cl_ResourceMgr::en_ArchiveFile cl_ResourceMgr::PrepareArchive(StaticVariantIterator element, const char* list) {
+  const tString<BaseString> file = ArchiveFile(element);
+  const bool there = FileExists(file);
+  if (cl_FileArchive probe; there && probe.Init(element)) return ARCHIVE_READY;
+  // Built over nothing or over an archive of the program's own only, whole, cut short or damaged
+  // (the reader has said why it does not read), never over a modder's file of another kind.
+  const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str()) + ": file";
+  if (!MayBuildAt(list, entry.c_str(), file.c_str(), "archive", cl_FileArchive::IsOwnHead)) return ARCHIVE_REFUSED;
+  // An archive is built from loose files: one that is there but does not read is built anew once,
+  // as a resource group's cache that no longer fits is, instead of failing every read from it
+  // until the player deletes it.
+  if (there) sys::Output("Warning: archive %s is built anew from its files\n", file.c_str());
+  return BuildArchive(element) ? ARCHIVE_READY : ARCHIVE_NOT_BUILT;
+}
 
 void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) {
   const char* tag = Tag(element);
@@ -235,10 +260,17 @@ void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) 
   if (str::compare(tag, "ResourceGroup") == 0) {
     if (!GroupNamesFit(list, element)) return;
     const tString<BaseString> file = Attribute(element, "file");
-    if (!FileExists(file) && !WriteResourceGroup(element, list)) return;
+    // The cache is built over nothing or over a cache of the program's own only.
+    const auto mayBuild = [&] {
+      return MayBuildAt(list, kGroupEntry, file.c_str(), "resource group cache", IsOwnCacheHead);
+    };
+    if (!FileExists(file) && !(mayBuild() && WriteResourceGroup(element, list))) return;
     if (ReadResourceGroup(element)) return;
     // A cache that exists but no longer fits its description is rebuilt once.
-    if (FileExists(file) && WriteResourceGroup(element, list) && ReadResourceGroup(element)) return;
+    if (FileExists(file)) {
+      if (!mayBuild()) return;
+      if (WriteResourceGroup(element, list) && ReadResourceGroup(element)) return;
+    }
     sys::Output("Unabel to load ResourceGroup %s. skipping...\n", file.c_str());
     return;
   }
@@ -250,19 +282,10 @@ void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) 
       return;
     }
     if (!ArchiveNamesFit(list, element)) return;
-    if (!FileExists(file) && !BuildArchive(element)) {
-      FileLooseArchive(*type, element, file);
-      return;
-    }
-    // An archive is built from loose files: one that is there but does not read (cut short,
-    // damaged; the reader has said why) is built anew once, as a resource group's cache that no
-    // longer fits is, instead of failing every read from it until the player deletes it.
-    if (cl_FileArchive probe; !probe.Init(element)) {
-      sys::Output("Warning: archive %s is built anew from its files\n", file.c_str());
-      if (!BuildArchive(element)) {
-        FileLooseArchive(*type, element, file);
-        return;
-      }
+    switch (PrepareArchive(element, list)) {
+      case ARCHIVE_REFUSED: return;
+      case ARCHIVE_NOT_BUILT: FileLooseArchive(*type, element, file); return;
+      case ARCHIVE_READY: break;
     }
     type->Load(element);
     sys::Output("Loading resource %s (Type %s, File=%s)\n", Attribute(element, "label").c_str(), tag, file.c_str());
@@ -318,12 +341,13 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element, const cha
     i_Resource* r = type->Create(nullptr);
     if (!r) continue;
     sys::Output("Add File To Resourcegroup %s, label: %s", source.c_str(), label.c_str());
-    // An archive in a group is built from its definition first, as a single one would be.
-    if (str::compare(Tag(child), "Archive") == 0 && !FileExists(ArchiveFile(child)) && ArchiveNamesFit(list, child)) {
-      BuildArchive(child);
-    }
+    // An archive in a group is built from its definition first, as a single one would be. One whose
+    // name another kind of file holds (its line has said so) is not read either.
+    const bool refused = str::compare(Tag(child), "Archive") == 0 && PrepareArchive(child, list) == ARCHIVE_REFUSED;
     // A resource that cannot be built would leave a record nobody can trust: no cache then.
-    if (!r->Init(child)) {
+    if (refused) {
+      ok = false;
+    } else if (!r->Init(child)) {
       sys::Output("ERROR: resource group %s: resource %s (Type %s) failed to load\n", path.c_str(), label.c_str(),
                   Tag(child));
       ok = false;

@@ -49,14 +49,20 @@ class cl_ResourceMgr : public i_ResourceMgr {
   // the list file in the lines that refuse an entry whose names lead out of the data folder, or
   // whose cache or archive would be built over a file that is not one (base/file/DataPath.h).
   void LoadEntry(StaticVariantIterator element, const char* list = "resource list");
-  // Builds the group's cache file from its description (through a temporary file). False when
-  // the file cannot be written or a resource fails to initialise; true for a group without
-  // children, which writes nothing.
+  // Builds the group's cache file from its description (through a temporary file), whatever
+  // stands at its name (LoadEntry has asked). An archive in the group is made ready first
+  // (PrepareArchive). False when the file cannot be written or a resource fails to initialise;
+  // true for a group without children, which writes nothing.
   bool WriteResourceGroup(StaticVariantIterator element, const char* list = "resource list");
   // Reads the group's resources from its cache into their pools. False when the cache is missing
   // or does not match the description (changed, truncated, or records that do not line up).
   bool ReadResourceGroup(StaticVariantIterator element);
   bool BuildArchive(StaticVariantIterator element);
+  // An archive's file before it is read: READY when it reads, or was built because it was missing
+  // or did not read; REFUSED (logged, naming list) when something that is no archive of the
+  // program's own stands at its name; NOT_BUILT when the build failed (it has said why).
+  enum en_ArchiveFile { ARCHIVE_READY, ARCHIVE_REFUSED, ARCHIVE_NOT_BUILT };
+  en_ArchiveFile PrepareArchive(StaticVariantIterator element, const char* list);
 
   static cl_ResourceMgr* s_pResourceMgr;
 

@@ -186,8 +186,16 @@ bool prints_as_float(const char* v, int length, float number) {
     while (q < end && is_digit(*q)) ++q;
   }
   if (q < end) {
-    // Only a text with an exponent (rare in data) is compared with the float's print.
-    if (*q != 'e' && *q != 'E') return false;
+    // Any other value "%g" prints as -?[1-9](.digits)?e[+-]dd: at most five digits after the
+    // '.', the last not 0, and an exponent of two digits (a float's lies from -45 to 38). Those
+    // six digits come back from the float unchanged, so the exponent alone decides: below -4 or
+    // above 5 it is printed, else the value is printed as a decimal. Only near the float's limits
+    // (exponents from 38 on: subnormals, overflow, underflow to 0) is the float printed.
+    if (*q != 'e' || integerDigits != 1 || *integer == '0') return false;
+    if (fraction && (q - fraction == 0 || q - fraction > 5 || q[-1] == '0')) return false;
+    if (end - q != 4 || (q[1] != '+' && q[1] != '-') || !is_digit(q[2]) || !is_digit(q[3])) return false;
+    const int exponent = (q[2] - '0') * 10 + (q[3] - '0');
+    if (exponent < 38) return exponent > (q[1] == '+' ? 5 : 4);
     char printed[32];
     const int n = std::snprintf(printed, sizeof printed, "%g", static_cast<double>(number));
     return n == length && std::memcmp(printed, v, static_cast<size_t>(n)) == 0;

@@ -75,7 +75,8 @@ class Decoder {
   virtual bool Rewind() = 0;
   const std::string& Problem() const { return m_problem; }
   // What the data lacks that did not stop it playing ("" while nothing), once a read found it:
-  // an Ogg whose frames end before its last page says (Frames() is then what there was).
+  // an Ogg whose frames end before its last page says, or a chain's link whose do (Frames() is
+  // then what there was).
   const std::string& Warning() const { return m_warning; }
 
  protected:

@@ -1,7 +1,8 @@
 // Ogg Vorbis through libvorbisfile, reading through our ByteSource so that memory and files go the
 // same way and nothing is read past the bytes given. A cut-off or damaged file is refused, or
 // ends where the damage is, rather than played short past it. Whole pages whose frames end before
-// the last one says (some encoders wrote them so) are played to their end, with a warning.
+// the last one says (some encoders wrote them so) are played to their end, with a warning. A
+// chain's links play one after another, each ending where its own last page says.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -202,6 +203,14 @@ class OggDecoder final : public Decoder {
     m_rate = static_cast<uint32_t>(info->rate);
     const ogg_int64_t total = ov_pcm_total(&m_file, -1);
     m_frames = total > 0 ? static_cast<uint64_t>(total) : 0;
+    for (long link = 0; link < ov_streams(&m_file); ++link)
+      m_linkFrames.push_back(static_cast<uint64_t>(std::max<ogg_int64_t>(ov_pcm_total(&m_file, static_cast<int>(link)), 0)));
+    // libvorbisfile opens a chain whose first link holds all its sound on one page with that page
+    // passed over: it would be heard from the second link on.
+    if (ov_pcm_tell(&m_file) != 0 && !Rewind()) {
+      problem = "cannot go back to the first frame";
+      return false;
+    }
     return true;
   }
 
@@ -214,8 +223,8 @@ class OggDecoder final : public Decoder {
   long ReadFrames(float* out, uint32_t frames) {
     uint32_t done = 0;
     while (done < frames) {
-      // The last page's granule position ends the sound: libvorbisfile trims at most the last
-      // packet's samples past it, and plays the rest of a longer cut.
+      // Each link's last page's granule position ends that link: libvorbisfile trims at most the
+      // last packet's samples past it, and plays the rest of a longer cut.
       uint64_t want = std::min<uint64_t>(frames - done, 4096);
       if (m_frames > 0) want = std::min(want, m_frames - m_position);
       if (want == 0) break;
@@ -227,50 +236,70 @@ class OggDecoder final : public Decoder {
         m_problem = m_checked.check.Problem();  // Read names the source's problem before it
         return -1;
       }
-      if (got == 0) {
-        // Every page was whole and sound, yet the frames end before the last page's granule
-        // position: it claimed too much. The sound is what the pages hold, played to its end as
-        // other players play it.
-        if (m_position < m_frames) {
-          char text[128];
-          std::snprintf(text, sizeof text, "the data ends after %llu of the %llu frames its last page claims",
-                        static_cast<unsigned long long>(m_position), static_cast<unsigned long long>(m_frames));
-          m_warning = text;
-          m_frames = m_position;
-        }
-        break;
-      }
       if (got < 0) {
         m_problem = VorbisError(static_cast<int>(got));
         return -1;
       }
+      // Every link before the one read now, or every link at the end, has given all it holds.
+      const size_t reached = got == 0 ? m_linkFrames.size() : static_cast<size_t>(section);
+      while (m_link < reached && m_link < m_linkFrames.size()) EndLink();
+      if (got == 0) break;
       const vorbis_info* info = ov_info(&m_file, section);
       if (!info || static_cast<uint32_t>(info->channels) != m_channels || static_cast<uint32_t>(info->rate) != m_rate) {
         m_problem = "a chained section changes the channel count or rate";
         return -1;
       }
-      for (long i = 0; i < got; ++i)
+      long take = got;
+      if (m_frames > 0 && m_link < m_linkFrames.size())
+        take = static_cast<long>(std::min<uint64_t>(static_cast<uint64_t>(got), m_linkFrames[m_link] - m_linkPosition));
+      for (long i = 0; i < take; ++i)
         for (uint32_t c = 0; c < m_channels; ++c) {
           const float v = pcm[c][i];
           out[(done + i) * m_channels + c] = std::isfinite(v) ? std::clamp(v, -8.0f, 8.0f) : 0.0f;
         }
-      done += static_cast<uint32_t>(got);
-      m_position += static_cast<uint64_t>(got);
+      done += static_cast<uint32_t>(take);
+      m_position += static_cast<uint64_t>(take);
+      m_linkPosition += static_cast<uint64_t>(take);
     }
     return static_cast<long>(done);
   }
 
   bool Rewind() override {
     m_position = 0;
+    m_link = 0;
+    m_linkPosition = 0;
     return ov_pcm_seek(&m_file, 0) == 0;
   }
 
  private:
+  // The link read so far has ended. Every page was whole and sound, yet when its frames end before
+  // its last page's granule position, that page claimed too much: the link is what its pages hold,
+  // played to its end as other players play it, and the chain goes on with the next.
+  void EndLink() {
+    const uint64_t claimed = m_linkFrames[m_link];
+    if (m_linkPosition < claimed && m_frames > 0) {
+      if (m_warning.empty()) {
+        const std::string link = m_linkFrames.size() == 1 ? std::string()
+                                                           : "link " + std::to_string(m_link + 1) + " of " +
+                                                                 std::to_string(m_linkFrames.size()) + ": ";
+        m_warning = link + "the data ends after " + std::to_string(m_linkPosition) + " of the " +
+                    std::to_string(claimed) + " frames its last page claims";
+      }
+      m_frames -= claimed - m_linkPosition;
+      m_linkFrames[m_link] = m_linkPosition;  // read again after a rewind, it holds as much
+    }
+    ++m_link;
+    m_linkPosition = 0;
+  }
+
   std::unique_ptr<ByteSource> m_source;
   CheckedSource m_checked;
   OggVorbis_File m_file{};
   bool m_open = false;
-  uint64_t m_position = 0;  // frames read since the start
+  uint64_t m_position = 0;             // frames read since the start
+  std::vector<uint64_t> m_linkFrames;  // each link's frames: its last page's claim, or what it held
+  size_t m_link = 0;                   // the link being read
+  uint64_t m_linkPosition = 0;         // frames read from it
 };
 
 }  // namespace

@@ -54,6 +54,9 @@ struct st_Head {
 // The most one side of a pixel may be longer than the other, by the head's density: printers and
 // faxes are 2 or 4.
 constexpr int64_t kMaxAspect = 1000;
+// The most bytes the head may give the pixels: four a pixel, as many as a row of one pixel takes
+// with its padding, of the largest picture taken.
+constexpr uint64_t kMaxPixelBytes = 4 * kMaxPicturePixels;
 
 // The compression codes of the Windows heads; OS/2's 64-byte head gives 3 and 4 other meanings.
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpegInside = 4, kPngInside = 5, kAlphaBitFields = 6 };
@@ -151,10 +154,11 @@ std::string ReadHead(const uint8_t* p, size_t size, st_Head* h) {
   if (h->pixelsAt > size) return kCutShort;
   if (!h->os2) {
     // The pixels' length (0 is allowed) and the density are not needed to read the picture; values
-    // no picture has tell a damaged head.
-    if (const uint32_t length = ReadLe32(p + 34); length > size - h->pixelsAt && length - (size - h->pixelsAt) > 3)
-      return "cut short: the head gives the pixels " + std::to_string(length) + " bytes, and the file holds " +
-             std::to_string(size - h->pixelsAt) + " from where they start";
+    // no picture has tell a damaged head. A length past the file's end is not one of them: writers
+    // count bytes the pixels do not take (the head's, say), and the rows tell a file cut short.
+    if (const uint32_t length = ReadLe32(p + 34); length > kMaxPixelBytes)
+      return "a BMP whose head gives the pixels " + std::to_string(length) + " bytes, more than any picture of " +
+             std::to_string(kMaxPicturePixels) + " pixels takes";
     const int64_t across = int32_t(ReadLe32(p + 38)), down = int32_t(ReadLe32(p + 42));
     if (across > 0 && down > 0 && (across > kMaxAspect * down || down > kMaxAspect * across))
       return "a BMP whose pixels are " + std::to_string(across) + " by " + std::to_string(down) +

@@ -1,8 +1,8 @@
 // JPEG files through libjpeg: baseline, extended and progressive, Huffman or arithmetic coded, grey,
 // YCbCr, RGB, CMYK and YCCK. What the library only warns of (data cut short, a bad code, scans that do
 // not follow one another) refuses the file too: the picture it would give is not the one stored;
-// bytes between the markers of the head (right after the start marker too), and after the last
-// scan before the end marker, are passed over with a warning.
+// bytes between the markers of the head (right after the start marker too), between scans and
+// after the last scan before the end marker are passed over with a warning.
 // What the format allows and the library does not read (12-bit samples, the lossless and hierarchical
 // processes) is refused by what it is.
 #include <cstdio>  // jpeglib.h needs FILE declared first
@@ -27,8 +27,9 @@ struct st_JpegErrors {
   jpeg_error_mgr manager;  // first: libjpeg hands this back as the error manager
   jmp_buf jump;
   char fault[JMSG_LENGTH_MAX + 96];
-  int strayInHead = 0;     // bytes between the markers before the first scan
-  int strayBeforeEnd = 0;  // bytes between the last scan and the end marker
+  int strayInHead = 0;        // bytes between the markers before the first scan
+  int strayBetweenScans = 0;  // bytes after a scan before the next scan's markers
+  int strayBeforeEnd = 0;     // bytes between the last scan and the end marker
 };
 
 // The words for what the library refused, where its own do not say what the file is.
@@ -57,18 +58,23 @@ void Describe(j_common_ptr cinfo, char* out, size_t size) {
 // Warnings of damage end the decoding as errors do; those about a head's details (an unknown JFIF
 // revision or Adobe transform) and the trace messages (level 0 and up) are let pass. So are bytes
 // skipped before a marker of the head (padding some cameras and editors write between segments),
-// which hold nothing of the picture; once a scan began, bytes its blocks did not take are damage.
-// Bytes before the end marker follow a scan whose blocks were all read: the picture is whole. Both
-// are drawn, as libjpeg draws them, with a warning.
+// which hold nothing of the picture, and bytes skipped after a scan whose blocks were all read,
+// before the next scan's markers or the end marker: the scans read are whole. Within a scan, bytes
+// its blocks did not take before a restart marker are damage. What is passed over is drawn, as
+// libjpeg draws it, with a warning.
 void OnJpegMessage(j_common_ptr cinfo, int level) {
-  const int code = cinfo->err->msg_code;
+  const int code = cinfo->err->msg_code, marker = cinfo->err->msg_parm.i[1];
   auto* errors = reinterpret_cast<st_JpegErrors*>(cinfo->err);
-  const bool padding = code == JWRN_EXTRANEOUS_DATA && cinfo->is_decompressor &&
-                       reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number == 0;
-  const bool beforeEnd = code == JWRN_EXTRANEOUS_DATA && cinfo->err->msg_parm.i[1] == 0xD9;
-  if (padding) errors->strayInHead += cinfo->err->msg_parm.i[0];
-  else if (beforeEnd) errors->strayBeforeEnd += cinfo->err->msg_parm.i[0];
-  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && !padding && !beforeEnd) OnJpegError(cinfo);
+  const bool stray = code == JWRN_EXTRANEOUS_DATA && cinfo->is_decompressor;
+  const bool padding = stray && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number == 0;
+  const bool beforeEnd = stray && !padding && marker == JPEG_EOI;
+  const bool betweenScans = stray && !padding && !beforeEnd && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7);
+  int* count = padding        ? &errors->strayInHead
+               : beforeEnd    ? &errors->strayBeforeEnd
+               : betweenScans ? &errors->strayBetweenScans
+                              : nullptr;
+  if (count) *count += cinfo->err->msg_parm.i[0];
+  if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && !count) OnJpegError(cinfo);
 }
 
 void OnJpegProgress(j_common_ptr cinfo) {
@@ -144,11 +150,16 @@ std::string ReadJpeg(const uint8_t* data, size_t size, Image* out) {
   }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return errors.fault;
-  if (errors.strayInHead)
-    image.warning = std::to_string(errors.strayInHead) + " stray bytes in the JPEG's head, passed over";
-  if (errors.strayBeforeEnd)
-    image.warning += (image.warning.empty() ? "" : "; ") + std::to_string(errors.strayBeforeEnd) +
-                     " stray bytes before the JPEG's end marker, passed over";
+  const struct {
+    int bytes;
+    const char* where;
+  } strays[] = {{errors.strayInHead, "in the JPEG's head"},
+                {errors.strayBetweenScans, "between the JPEG's scans"},
+                {errors.strayBeforeEnd, "before the JPEG's end marker"}};
+  for (const auto& stray : strays)
+    if (stray.bytes)
+      image.warning += (image.warning.empty() ? "" : "; ") + std::to_string(stray.bytes) + " stray bytes " +
+                       stray.where + ", passed over";
   *out = std::move(image);
   return {};
 }

@@ -38,8 +38,8 @@ struct Image {
 };
 
 // Decodes any supported file (DDS included, decompressed). Bad data: one "ERROR: image '<name>': …"
-// log line and false. A picture drawn whole from a file that holds more (stray bytes before a
-// JPEG's end) gets one "Warning: image '<name>': …" line.
+// log line and false. A picture drawn whole from a file that holds more (stray bytes between a
+// JPEG's scans or before its end) gets one "Warning: image '<name>': …" line.
 bool DecodeImage(const void* data, size_t size, const char* name, Image* out);
 
 // The size of the picture in a file that begins with these bytes (the header of a DDS, TGA, BMP

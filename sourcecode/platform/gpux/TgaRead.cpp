@@ -2,13 +2,14 @@
 // 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
 // The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte), and a grey pixel's
 // second byte where the head counts it, are its alpha. Where that alpha varies and the head counts
-// alpha bits, the two agree and nothing else is asked: a TGA 2.0 extension area's attribute type,
-// which writers fill in carelessly, counts only where they do not. There an extension area that
-// calls the bits no alpha (none, or undefined data) makes the picture opaque, and so do bits 0 in
-// every pixel that the head counts none of, or only the one bit of 16: tools that write sprites
-// leave the count at 0 and their transparency in those bits, while others fill them with 0 (or
-// leave 0 in that one bit) for an opaque picture. Counted bytes 0 everywhere stay invisible (an
-// empty frame of a strip).
+// alpha bits, or the bits are a 32-bit colour's fourth byte, nothing else is asked: the head's count
+// and a TGA 2.0 extension area's attribute type, which writers fill in carelessly (a drawing suite
+// exports its alpha with a count of 0 and an area that calls it none), count only where it does
+// not. There an extension area that calls the bits no alpha (none, or undefined data) makes the
+// picture opaque, and so do bits 0 in every pixel that the head counts none of, or only the one bit
+// of 16: tools that write sprites leave the count at 0 and their transparency in those bits, while
+// others fill them with 0 (or leave 0 in that one bit) for an opaque picture. Counted bytes 0
+// everywhere stay invisible (an empty frame of a strip).
 // Rows bottom first unless the head says top first; right to left when it says so.
 #include <algorithm>
 #include <cstring>
@@ -40,7 +41,8 @@ int ExtensionAttributeType(const uint8_t* p, size_t size) {
 bool HasAlpha(const std::vector<uint32_t>& pixels, uint32_t alphaBits, bool oneBit, const uint8_t* p, size_t size) {
   const uint32_t first = pixels.front() >> 24;
   const bool varies = std::any_of(pixels.begin(), pixels.end(), [first](uint32_t c) { return c >> 24 != first; });
-  if (varies && alphaBits > 0) return true;
+  // Varying fourth bytes are a picture's alpha; one varying bit of 16 may be a writer's leftover.
+  if (varies && (alphaBits > 0 || !oneBit)) return true;
   const int attributeType = ExtensionAttributeType(p, size);
   if (attributeType >= 0 && attributeType <= 2) return false;
   return varies || first != 0 || (alphaBits > 0 && !oneBit);

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/data/Binary.h"
 #include "base/data/VariantTools.h"
@@ -75,27 +74,31 @@ struct st_ScriptMaterial {
 
 }  // namespace
 
-bool WriteCharacterList(const base::Variant& tree) {
+base::st_WriteResult WriteCharacterList(const base::Variant& tree) {
   base::SetFileWriteProtection(kCharacterListFile, false);
   // An ISO-8859-1 list stays ISO-8859-1: a modder's editor would read it otherwise.
   return base::xml::write_file_in_its_encoding(tree, kCharacterListFile);  // the writer logs a failure
 }
 
-bool ReadCharacterList(base::Variant& tree) {
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, kCharacterListFile);
+bool ReadCharacterList(base::Variant& tree, std::string* problem) {
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, kCharacterListFile, {}, problem);
   // The reader is quiet about a missing file, which is no change to write into.
-  if (read == base::xml::READ_MISSING)
-    base::sys::Output("ERROR: %s: is missing (deleted by another program); nothing is written\n", kCharacterListFile);
+  if (read == base::xml::READ_MISSING) {
+    constexpr const char* kMissing = "is missing (deleted by another program); nothing is written";
+    base::sys::Output("ERROR: %s: %s\n", kCharacterListFile, kMissing);
+    if (problem) *problem = kMissing;
+  }
   return read == base::xml::READ_OK;
 }
 
-bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {
+base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {
   base::Variant list;
-  if (!ReadCharacterList(list)) return false;
+  if (std::string problem; !ReadCharacterList(list, &problem))
+    return base::st_WriteResult::Refused(kCharacterListFile, problem);
   base::variant_remove_elements_by_attribute_value(list, "label", label);
-  if (!WriteCharacterList(list)) return false;
-  registry.LoadActorList(kCharacterListFile);
-  return true;
+  base::st_WriteResult written = WriteCharacterList(list);
+  if (written) registry.LoadActorList(kCharacterListFile);
+  return written;
 }
 
 void ImportMaterialScriptText(base::Variant& character, const char* text, int size, const tText& folder) {
@@ -152,9 +155,7 @@ void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tS
 void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) {
   cl_ActorRegistry* registry = GetActorRegistry();
   if (!registry) return;
-  base::cl_ErrorCatcher errors;
-  const base::st_WriteResult removed = base::st_WriteResult::Caught(
-      kCharacterListFile, RemoveFromCharacterList(*registry, label.c_str()), errors, "could not be written");
+  const base::st_WriteResult removed = RemoveFromCharacterList(*registry, label.c_str());
   if (!removed) {
     ShowWriteRefusal(removed, (std::string(label.c_str()) + " could not be deleted").c_str());
     return;

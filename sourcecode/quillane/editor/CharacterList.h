@@ -3,8 +3,11 @@
 // character. Parsers here take bytes, so hostile files and the fuzzers reach the same code.
 #pragma once
 
+#include <string>
+
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/WriteResult.h"
 
 namespace quillane {
 
@@ -12,17 +15,19 @@ class cl_ActorRegistry;
 
 // Clears the file's write protection and writes tree through a temporary file, in the encoding
 // the file declares (base::xml::write_file_in_its_encoding): the old file stays when writing fails
-// (one "ERROR: ..." line naming the file). True when written.
-bool WriteCharacterList(const base::Variant& tree);
+// (one "ERROR: ..." line naming the file, the cause in the result).
+base::st_WriteResult WriteCharacterList(const base::Variant& tree);
 
 // Reads the list file as it stands now, before a change is written into it. False with one
-// "ERROR: ..." line naming the file and the cause, for a missing file too: the viewer read it,
-// so another program deleted it, and a list written from nothing would drop every character.
-bool ReadCharacterList(base::Variant& tree);
+// "ERROR: ..." line naming the file and the cause (in problem when given, without the file's
+// name), for a missing file too: the viewer read it, so another program deleted it, and a list
+// written from nothing would drop every character.
+bool ReadCharacterList(base::Variant& tree, std::string* problem = nullptr);
 
 // Removes every entry labelled label from the list file and makes the registry read the list
-// again. False, changing nothing, when the list cannot be read (ReadCharacterList) or written.
-bool RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label);
+// again. Not written, changing nothing, when the list cannot be read (ReadCharacterList) or
+// written; the result says why.
+base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label);
 
 // The material script text (size bytes, any content) into character: its "Mesh" children
 // "Material" and its "Texture" children are replaced by those the script names; texture files

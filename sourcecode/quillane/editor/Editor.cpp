@@ -260,7 +260,6 @@ bool cl_Editor::ReadChangedSceneList() {
 }
 
 bool cl_Editor::SaveSceneList() {
-  base::cl_ErrorCatcher errors;
   if (m_sceneListUnreadable) {
     base::sys::Output("ERROR: %s: cannot be read (%s); kept as it is, not written over\n", kSceneListFile,
                       m_sceneListProblem.c_str());
@@ -278,11 +277,8 @@ bool cl_Editor::SaveSceneList() {
     });
     return false;
   }
-  const base::st_WriteResult saved = base::st_WriteResult::Caught(
-      kSceneListFile,
-      m_sceneListFile.write(m_sceneList,
-                            [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); }),
-      errors, "could not be written");
+  const base::st_WriteResult saved = m_sceneListFile.write(
+      m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); });
   ShowWriteRefusal(saved, "the list could not be saved");
   return static_cast<bool>(saved);
 }

@@ -109,13 +109,9 @@ void RenderEditorStatus(const base::cl_Window* windows) {
 }
 
 bool StoreProjectFile(cl_Scene& scene, const char* what) {
-  base::cl_ErrorCatcher errors;
   st_State& state = State();
   const std::string project = std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml";
-  // The cause is taken at once: the scene shown again below logs the pictures it cannot read (its
-  // folder moved away, say), and those are not why the file was not written.
-  const base::st_WriteResult saved =
-      base::st_WriteResult::Caught(project, scene.SaveProjectFile(), errors, "could not be written");
+  const base::st_WriteResult saved = scene.SaveProjectFile();
   if (saved) {
     // The failure of an earlier save still shown is over (the file was mended), and so is any
     // outcome of earlier work (a failed compile): this change is the work now. A warning about the

@@ -1,7 +1,8 @@
 // The editor's status line: the outcome of the last save, compile, import or export, drawn at the
 // foot of the window until the next piece of work (another outcome, another scene, a window
-// opened), so a failure is seen where the work is done and not only in the log; a
-// base::cl_ErrorCatcher hands it the cause the lower layers logged.
+// opened), so a failure is seen where the work is done and not only in the log: a write's
+// refusal as the writer hands it up (base::st_WriteResult), the failure of other work (an export,
+// a project that does not open) as a base::cl_ErrorCatcher caught its line.
 #pragma once
 
 #include <string>

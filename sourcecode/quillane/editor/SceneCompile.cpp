@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "base/ErrorCatcher.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
@@ -59,20 +58,18 @@ st_CompileOutcome CompileScene(cl_Scene& scene) {
   const std::string name = scene.GetName().c_str();
   const std::string path = cl_Scene::GetDataPath(name.c_str()).c_str();
   std::string refusal;
-  base::cl_ErrorCatcher errors;
-  outcome.written = scene.Save([&refusal](const cl_Scene& built) {
+  const base::st_WriteResult saved = scene.Save([&refusal](const cl_Scene& built) {
     refusal = Refusal(built);
     return refusal.empty();
   });
+  outcome.written = static_cast<bool>(saved);
   if (!refusal.empty()) {
     outcome.text = "Scenes/" + name + ": not compiled: " + refusal;
     base::sys::Output("ERROR: %s; %s is left as it was\n", outcome.text.c_str(), path.c_str());
     return outcome;
   }
   if (!outcome.written) {
-    // Taken before the line below, which would be the last.
-    outcome.text = base::RefusalLine(base::st_WriteResult::Caught(path, false, errors, "could not be written"),
-                                     "the scene could not be compiled");
+    outcome.text = base::RefusalLine(saved, "the scene could not be compiled");
     base::sys::Output("ERROR: %s: the scene could not be compiled; the old file stays\n", path.c_str());
     return outcome;
   }

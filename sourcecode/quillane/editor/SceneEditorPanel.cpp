@@ -314,8 +314,9 @@ void cl_SceneEditorPanel::Render(float x, float y) {
 void cl_SceneEditorPanel::DrawUnreadableProject(const cl_Scene& scene, const base::cl_Window& tree) {
   const base::st_ScreenRect& r = tree.m_AbsRect;
   constexpr float kInset = 4.0f;
-  const std::string text = scene.GetProjectProblem() + "\n\nNothing is changed or compiled until the file reads: " +
-                           "mend it by hand, and it is read again.";
+  const std::string text =
+      std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml: " + scene.GetProjectProblem() +
+      "\n\nNothing is changed or compiled until the file reads: mend it by hand, and it is read again.";
   const std::string& shown = m_unreadable.Get(text.c_str(), r.right - r.left - 2.0f * kInset);
   gfx::DrawText(static_cast<int>(r.left + kInset), static_cast<int>(r.top + kInset), shown.c_str(), kUnreadableRed);
 }

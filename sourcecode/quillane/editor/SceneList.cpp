@@ -44,7 +44,7 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file) {
   return base::xml::READ_OK;
 }
 
-bool WriteSceneList(const base::Variant& list, const char* file) {
+base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file) {
   const base::tString<base::BaseString> folder = base::ExtractPath(file);
   if (!folder.empty() && !platform::os::IsFolder(folder.c_str())) base::EagerMkdir(folder);
   base::SetFileWriteProtection(file, false);

@@ -18,9 +18,9 @@ namespace quillane {
 // an ERROR line naming the file and the label.
 base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file);
 // Writes the list through a temporary file renamed into place, after clearing the file's write
-// protection and making its folder when it is missing. False (logged, the old file kept) when it
-// cannot be written.
-bool WriteSceneList(const base::Variant& list, const char* file);
+// protection and making its folder when it is missing. Not written (logged, the old file kept,
+// the cause in the result) when it cannot be written.
+base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file);
 
 // out := element "List" with one "String" {label, value} per scene of the list, in list order.
 void FillSceneEntries(const base::Variant& list, base::Variant& out);

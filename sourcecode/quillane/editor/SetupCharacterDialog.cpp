@@ -107,17 +107,16 @@ void cl_SetupCharacterDialog::LoadCharacter() {
 }
 
 void cl_SetupCharacterDialog::SaveCharacter() {
-  base::cl_ErrorCatcher errors;
   if (m_name.empty()) {
-    base::sys::Output("ERROR: %s: a character without a name is not imported\n", kCharacterListFile);
-    ShowFailure(errors, kCharacterListFile);
+    const std::string refused = std::string(kCharacterListFile) + ": a character without a name is not imported";
+    base::sys::Output("ERROR: %s\n", refused.c_str());
+    ShowEditorStatus(refused, true);
     return;
   }
   base::Variant list;
   const std::string refused = std::string(m_name.c_str()) + " is not imported";
-  if (!ReadCharacterList(list)) {
-    ShowWriteRefusal(base::st_WriteResult::Caught(kCharacterListFile, false, errors, "cannot be read"),
-                     refused.c_str());
+  if (std::string problem; !ReadCharacterList(list, &problem)) {
+    ShowWriteRefusal(base::st_WriteResult::Refused(kCharacterListFile, problem), refused.c_str());
     return;
   }
   // A copy either way: the dialog stays open and later selections still edit this element.
@@ -127,8 +126,7 @@ void cl_SetupCharacterDialog::SaveCharacter() {
     base::variant_append_variant(list, m_character);
   }
   base::variant_sort_by_attribute(list, "label");
-  const base::st_WriteResult written =
-      base::st_WriteResult::Caught(kCharacterListFile, WriteCharacterList(list), errors, "could not be written");
+  const base::st_WriteResult written = WriteCharacterList(list);
   if (!written) {
     ShowWriteRefusal(written, refused.c_str());
     return;

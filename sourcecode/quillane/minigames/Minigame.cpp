@@ -175,13 +175,17 @@ void i_Minigame::SetResult(bool won) {
     win->set_int(won ? 1 : 0);
 }
 
-bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member) {
+bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::string* problem) {
   if (!member) return false;
   base::Binary bytes;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
-  if (!base::sys::GetFileFromArchive("MinigameData", member, bytes, true)) return false;
+  if (!base::sys::GetFileFromArchive("MinigameData", member, bytes, true)) {
+    if (problem) *problem = base::FileProblem(member);  // neither loose nor in the archive
+    if (problem && problem->empty()) *problem = "cannot be read";
+    return false;
+  }
   base::Variant level;
-  if (!base::xml::read_binary(level, bytes, member)) return false;
+  if (!base::xml::read_binary(level, bytes, member, problem)) return false;
   out.cut(level);
   return true;
 }

@@ -117,8 +117,9 @@ class i_Minigame : public base::cl_Panel {
   // mission path (opened from the editor's menu), whose play is no part of a waiting session.
   void RaiseSkill(int bonus);
   // Parses the member of the archive "MinigameData" as XML into out; false (out untouched) when
-  // the name is null or the member cannot be read.
-  bool ReadMinigameData(base::Variant& out, const char* member);
+  // the name is null or the member cannot be read, with why in problem when given (without the
+  // member's name: "is a folder, not a file", "tag not closed ... at line 4").
+  bool ReadMinigameData(base::Variant& out, const char* member, std::string* problem = nullptr);
 
   // The skip strip's record, the last of every compiled data file.
   bool ReadPanicStrip(base::File& file);

@@ -87,8 +87,8 @@ class cl_Scene {
   bool Read(base::File& file);
   // Rebuilds the lists from the description and writes the file (temporary file, rename; a
   // failed write keeps the old file). With accept, the rebuilt scene is written only when accept
-  // takes it. False when it cannot be written or was not accepted.
-  bool Save(const std::function<bool(const cl_Scene&)>& accept = nullptr);
+  // takes it. Not written (the result says why) when it cannot be written or was not accepted.
+  base::st_WriteResult Save(const std::function<bool(const cl_Scene&)>& accept = nullptr);
   bool Write(base::File& file);
 
   // ---- project description (SceneProject.cpp)
@@ -98,17 +98,17 @@ class cl_Scene {
   // stands there that cannot be read as a project: the description is then an empty stand-in,
   // and SaveProjectFile and Save refuse to write from it.
   bool LoadProjectFile(const char* name);
-  // The last LoadProjectFile failed: the reader's cause (the file, its line and what is wrong);
-  // empty after a read that did not fail.
+  // The last LoadProjectFile failed: the reader's cause (its line and what is wrong, without the
+  // file's name); empty after a read that did not fail.
   bool IsProjectUnreadable() const { return m_projectUnreadable; }
   const std::string& GetProjectProblem() const { return m_projectProblem; }
-  // Temporary file, rename; false when it failed. Afterwards the description's numbers are the
-  // file's (six digits). Refused (logged, false) while IsProjectFileChanged: what another program
-  // put there is not written over; nor is a file deleted by another program since it was read
-  // written anew (IsProjectFileDeleted). Whenever it returns false the description is put back
-  // as the file was last read or written: nothing of a change not saved stays in it for the next
-  // save to write. The layers built from it are the caller's to rebuild (ReadFromVariant).
-  bool SaveProjectFile();
+  // Temporary file, rename; not written (the result says why) when it failed. Afterwards the
+  // description's numbers are the file's (six digits). Refused (logged) while
+  // IsProjectFileChanged: what another program put there is not written over; nor is a file
+  // deleted by another program since it was read written anew (IsProjectFileDeleted). Whenever it returns false the
+  // description is put back as the file was last read or written: nothing of a change not saved stays in it for the
+  // next save to write. The layers built from it are the caller's to rebuild (ReadFromVariant).
+  base::st_WriteResult SaveProjectFile();
   // "ProjectFile.xml" was on disk when this scene last read or wrote it, and nothing stands there
   // now: deleted by another program. Quiet.
   bool IsProjectFileDeleted() const;

@@ -144,15 +144,17 @@ base::tString<base::BaseString> ProjectOf(const char* scene) {
 
 // Inside the folder, what a compile killed earlier left beside the file goes: this compile is the
 // only writer now.
-bool MayWriteInside(const char* scene, const char* entry, const char* path, const char* outcome) {
-  if (!base::CheckDataPath(ProjectOf(scene).c_str(), entry, path, base::DATA_BUILD, outcome)) return false;
+// problem, when given, receives the refusal's cause for the window.
+bool MayWriteInside(const char* scene, const char* entry, const char* path, const char* outcome,
+                    std::string* problem = nullptr) {
+  if (!base::CheckDataPath(ProjectOf(scene).c_str(), entry, path, base::DATA_BUILD, outcome, problem)) return false;
   base::RemoveStaleTempFiles(path);
   return true;
 }
 
 bool MayWriteOver(const char* scene, const char* entry, const char* path, const char* kind, base::OwnHeadCheck ownHead,
-                  const char* outcome) {
-  return base::MayBuildAt(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome);
+                  const char* outcome, std::string* problem = nullptr) {
+  return base::MayBuildAt(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome, problem);
 }
 
 }  // namespace
@@ -323,38 +325,39 @@ void cl_Scene::ReadHotspotOffsets() {
 
 // ---- Writing
 
-bool cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
+base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& accept) {
   const base::tString<base::BaseString> path = GetDataPath(m_name.c_str());
-  if (m_projectUnreadable) {
-    base::sys::Output("ERROR: %s: the project could not be read (%s); the scene is not compiled\n", path.c_str(),
-                      m_projectProblem.c_str());
-    return false;
-  }
+  const auto refuse = [&path](const std::string& why) {
+    base::sys::Output("ERROR: %s: %s\n", path.c_str(), why.c_str());
+    return base::st_WriteResult::Refused(path.c_str(), why);
+  };
+  if (m_projectUnreadable)
+    return refuse("the project could not be read (" + std::string(GetScenePath().c_str()) +
+                  "ProjectFile.xml: " + m_projectProblem + "); the scene is not compiled");
   // A number the game cannot use would be written as it stands (infinity, a size of 0).
-  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty()) {
-    base::sys::Output("ERROR: %s: the project's %s; the scene is not compiled\n", path.c_str(), broken.c_str());
-    return false;
-  }
+  if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty())
+    return refuse("the project's " + broken + "; the scene is not compiled");
   const char* notCompiled = "the scene is not compiled";
-  if (!MayWriteInside(m_name.c_str(), "compiled file", path.c_str(), notCompiled)) return false;
+  std::string refused;  // logged by the door
+  if (!MayWriteInside(m_name.c_str(), "compiled file", path.c_str(), notCompiled, &refused))
+    return base::st_WriteResult::Refused(path.c_str(), refused);
   ReadFromVariant(false);
-  if (accept && !accept(*this)) return false;
+  if (accept && !accept(*this)) return base::st_WriteResult::Refused(path.c_str(), "not taken");
   // Said after what the build met: the modder learns both.
-  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, notCompiled))
-    return false;
+  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, notCompiled,
+                    &refused))
+    return base::st_WriteResult::Refused(path.c_str(), refused);
   base::SetFileWriteProtection(path, false);
   base::File file;
-  if (!file.open(path.c_str(), base::File::STATUS_WRITE)) {
-    base::sys::Output("ERROR: %s: the scene cannot be created%s\n", path.c_str(), file.write_error_note().c_str());
-    return false;
-  }
+  if (!file.open(path.c_str(), base::File::STATUS_WRITE))
+    return refuse("the scene cannot be created" + file.write_error_note());
   if (!Write(file)) {
-    base::sys::Output("ERROR: %s: the scene could not be written%s; the old file stays\n", path.c_str(),
-                      file.write_error_note().c_str());
+    const std::string note = file.write_error_note();
     file.discard();
-    return false;
+    return refuse("the scene could not be written" + note + "; the old file stays");
   }
-  return file.close();
+  if (!file.close()) return base::st_WriteResult::Refused(path.c_str(), file.cause());  // logged by the file
+  return base::st_WriteResult::Written(path.c_str());
 }
 
 bool cl_Scene::Write(base::File& file) {

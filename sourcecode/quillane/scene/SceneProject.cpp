@@ -116,10 +116,11 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   // Before the read: a change in between is then seen as one, and read again.
   RememberProjectFile();
   m_settings.set_nil();
-  base::cl_ErrorCatcher errors;
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules());
+  std::string problem;
+  const base::xml::en_OptionalRead read =
+      base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules(), &problem);
   const bool ok = read != base::xml::READ_FAILED;
-  m_projectProblem = ok ? std::string() : errors.Cause((std::string(path.c_str()) + ": cannot be read").c_str());
+  m_projectProblem = ok ? std::string() : problem;
   if (read != base::xml::READ_OK || !m_settings.is_element()) {
     m_settings.set_element("Project");
     m_settings.attribute("name")->set_string(name);
@@ -131,33 +132,34 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   return ok;
 }
 
-bool cl_Scene::SaveProjectFile() {
+base::st_WriteResult cl_Scene::SaveProjectFile() {
   base::tString<base::BaseString> path = GetScenePath();
   path += "ProjectFile.xml";
   // Every refusal puts the description back as the file holds it: the editor shows what is on
   // disk, and the next change does not write this one, which the window called failed.
-  const auto refuse = [&](const char* why) {
-    base::sys::Output("ERROR: %s: %s\n", path.c_str(), why);
+  const auto refuse = [&](const std::string& why) {
+    base::sys::Output("ERROR: %s: %s\n", path.c_str(), why.c_str());
     m_projectFile.undo(m_settings);
-    return false;
+    return base::st_WriteResult::Refused(path.c_str(), why);
   };
   // The empty stand-in of a file that could not be read must never replace it.
-  if (m_projectUnreadable) return refuse(("could not be read (" + m_projectProblem + "); not written over").c_str());
+  if (m_projectUnreadable) return refuse("could not be read (" + m_projectProblem + "); not written over");
   if (IsProjectFileChanged()) return refuse("changed by another program since it was read; not written over");
   if (IsProjectFileDeleted()) return refuse("deleted by another program since it was read; not written anew");
   // What could not be read back as it stands (x="inf") is not written.
   if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty())
-    return refuse((broken + "; not written").c_str());
+    return refuse(broken + "; not written");
   base::SetFileWriteProtection(path, false);
-  if (!m_projectFile.write(m_settings, [&](const base::Variant& tree) { return base::xml::write_file(tree, path.c_str()); }))
-    return false;
+  base::st_WriteResult written = m_projectFile.write(
+      m_settings, [&](const base::Variant& tree) { return base::xml::write_file(tree, path.c_str()); });
+  if (!written) return written;
   base::Variant stored;
   const base::cl_FileWatch& file = m_projectFile.watch();
   if (file.was_on_disk() && base::xml::read_text(stored, file.bytes().c_str(), path.c_str())) {
     TakeStoredNumbers(m_settings, stored);
     m_projectFile.keep(m_settings);
   }
-  return true;
+  return written;
 }
 
 void cl_Scene::RememberProjectFile() {

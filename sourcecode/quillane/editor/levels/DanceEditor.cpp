@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
@@ -286,8 +285,8 @@ bool cl_DanceMinigameEditor::ProcessEvent(const base::Variant& event) {
 
 bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   const base::String name = base::StripExtension(file);
-  base::cl_ErrorCatcher errors;
-  if (LoadMoveList(name.c_str())) {
+  std::string problem;
+  if (LoadMoveList(name.c_str(), &problem)) {
     m_DanceName = name;
     m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
     m_OwnList.remember();
@@ -296,7 +295,7 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   // Never the editor's own: an "ok" under its name asks first, as for any other list.
   const base::String path = MoveListPath(name.c_str());
   base::String why;
-  why.print("%s could not be read: %s", path.c_str(), errors.CauseOf(path.c_str(), "missing, or not a file").c_str());
+  why.print("%s could not be read: %s", path.c_str(), problem.c_str());
   ClearMessage();  // a list not read refuses no write: not said in red
   m_Message = "Error: " + why;
   if (m_DanceName == name) m_DanceName.clear();
@@ -339,10 +338,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("variation")->set_string("");
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  base::cl_ErrorCatcher errors;
-  if (const base::st_WriteResult written = base::st_WriteResult::Caught(
-          path.c_str(), base::xml::write_file(list, path.c_str()), errors, "could not be written");
-      !written) {
+  if (const base::st_WriteResult written = base::xml::write_file(list, path.c_str()); !written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
     return false;

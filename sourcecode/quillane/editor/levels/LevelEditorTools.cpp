@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
@@ -155,11 +154,10 @@ st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, co
   }
   if (!own.is_changed()) return out;
   base::Variant ignored;
-  base::cl_ErrorCatcher errors;
-  if (!game.ReadMinigameData(ignored, path)) {
+  if (std::string problem; !game.ReadMinigameData(ignored, path, &problem)) {
     // The reader's cause names the line and column the hand edit broke.
-    const base::st_WriteResult refused = base::st_WriteResult::Refused(
-        path, "changed by another program and cannot be read (" + errors.CauseOf(path, "not a file") + ")");
+    const base::st_WriteResult refused =
+        base::st_WriteResult::Refused(path, "changed by another program and cannot be read (" + problem + ")");
     out.problem = base::RefusalLine(refused, "not written over") + "; mend it, or save under another name";
     base::sys::Output("ERROR: %s\n", out.problem.c_str());
     return out;

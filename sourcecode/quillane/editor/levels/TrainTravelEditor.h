@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/file/FileWatch.h"
+#include "base/file/WriteResult.h"
 #include "base/math/Vector.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/minigames/traintravel/TrainTravel.h"
@@ -63,7 +64,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   bool SaveGraph();
   // SaveGraph under name; a failure keeps the name it had (what is on disk).
   bool SaveGraphAs(const base::String& name);
-  bool SaveScenario(const base::String& path);  // the write's result
+  base::st_WriteResult SaveScenario(const base::String& path);
   // The board differs from what was last loaded or saved under a name (an empty board at first).
   bool HasUnsavedChanges();
   static base::String GetBackgroundImageName(const base::String& path);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
 #include "base/file/FileWatch.h"
@@ -183,9 +182,7 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
     path = GetLevelPath(name);
     if (!base::FileExists(path)) break;
   }
-  base::cl_ErrorCatcher errors;
-  if (const base::st_WriteResult written =
-          base::st_WriteResult::Caught(path.c_str(), SaveScenario(path), errors, "could not be written"))
+  if (const base::st_WriteResult written = SaveScenario(path))
     ReportSaved(path);
   else
     ReportRefusal(base::RefusalLine(written, "the scenario could not be saved"));
@@ -215,10 +212,9 @@ void cl_TrainTravelEditor::OpenLoadBrowser(const char* pattern) {
 
 bool cl_TrainTravelEditor::ReadLevelFile(const base::String& file, base::Variant& out) {
   const base::String path = GetLevelPath(file);
-  base::cl_ErrorCatcher errors;
-  if (ReadMinigameData(out, path.c_str())) return true;
-  Report((std::string(path.c_str()) + " could not be read: " + errors.CauseOf(path.c_str(), "missing, or not a file"))
-             .c_str());
+  std::string problem;
+  if (ReadMinigameData(out, path.c_str(), &problem)) return true;
+  Report((std::string(path.c_str()) + " could not be read: " + problem).c_str());
   return false;
 }
 
@@ -233,7 +229,6 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   const base::String path = GetLevelPath(file);
   base::Variant graph;
   if (!ReadLevelFile(file, graph)) return;
-  base::cl_ErrorCatcher errors;
   SetGraphData(graph);
   m_GraphFile = file;
   m_Loading = true;
@@ -244,7 +239,8 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   for (int i = 0; i < kMaxAgents; ++i) SetAgentNode(-1, i);
   m_AgentCount = m_EditorAgentCount = 0;
   m_Movers.clear();
-  const bool loaded = LoadGraph(path, "", 0, 0);
+  std::string problem;
+  const bool loaded = LoadGraph(path, "", 0, 0, &problem);
   m_Loading = false;
   if (loaded) {
     MarkSaved();
@@ -255,8 +251,7 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   // A level the board holds only a part of (more stations than it takes) is not that level:
   // the board is unsaved work without a file.
   m_GraphFile.clear();
-  const std::string why = errors.CauseOf(path.c_str(), "refused");
-  Report((std::string(path.c_str()) + " could not be loaded whole: " + why).c_str());
+  Report((std::string(path.c_str()) + " could not be loaded whole: " + problem).c_str());
 }
 
 bool cl_TrainTravelEditor::LoadScenario(base::String name) {
@@ -307,9 +302,7 @@ bool cl_TrainTravelEditor::SaveGraph() {
   base::Variant graph;
   BuildGraph(graph);
   const base::String path = GetLevelPath(m_GraphFile);
-  base::cl_ErrorCatcher errors;
-  const base::st_WriteResult written = base::st_WriteResult::Caught(
-      path.c_str(), base::xml::write_file(graph, path.c_str()), errors, "could not be written");
+  const base::st_WriteResult written = base::xml::write_file(graph, path.c_str());
   // The file and the writer's cause (read-only folder, full disk, long name).
   if (!written) ReportRefusal(base::RefusalLine(written, "the level could not be saved"));
   return static_cast<bool>(written);
@@ -329,7 +322,7 @@ bool cl_TrainTravelEditor::SaveGraphAs(const base::String& name) {
   return false;
 }
 
-bool cl_TrainTravelEditor::SaveScenario(const base::String& path) {
+base::st_WriteResult cl_TrainTravelEditor::SaveScenario(const base::String& path) {
   base::Variant scenario;
   scenario.set_element("Nodes");
   for (int i = 0; i < m_AgentCount; ++i) {

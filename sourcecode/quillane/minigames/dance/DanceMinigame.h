@@ -10,6 +10,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/String.h"
@@ -152,10 +153,10 @@ class cl_DanceMinigame : public i_Minigame {
   virtual void StartDance();
 
   // ---- move lists (DanceMoveList.cpp)
-  // Reads the move list name from "MinigameData": false (nothing else changed) when it cannot
-  // be read. Moves with a track outside 0..3 or a time that is not a number are dropped with a
-  // warning and count as made; a speed that is not positive becomes 1.
-  bool LoadMoveList(const char* name);
+  // Reads the move list name from "MinigameData": false (nothing else changed, why in problem
+  // when given) when it cannot be read. Moves with a track outside 0..3 or a time that is not a
+  // number are dropped with a warning and count as made; a speed that is not positive becomes 1.
+  bool LoadMoveList(const char* name, std::string* problem = nullptr);
   // Takes a move list already read (the list is moved in); path names it in messages.
   void SetMoveList(base::Variant& list, const char* path);
   static base::String MoveListPath(const char* name);  // "gui/minigames/dance/<name>.xml"

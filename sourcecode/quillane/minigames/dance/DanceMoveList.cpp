@@ -35,10 +35,10 @@ base::String cl_DanceMinigame::MusicPath(const char* sample) {
   return path;
 }
 
-bool cl_DanceMinigame::LoadMoveList(const char* name) {
+bool cl_DanceMinigame::LoadMoveList(const char* name, std::string* problem) {
   const base::String path = MoveListPath(name);
   base::Variant list;
-  if (!ReadMinigameData(list, path.c_str())) return false;
+  if (!ReadMinigameData(list, path.c_str(), problem)) return false;
   SetMoveList(list, path.c_str());
   return true;
 }

@@ -139,8 +139,10 @@ class cl_TrainTravelPanel : public i_Minigame {
 
   // ---- the board
   // Builds the board for one play: reads the graph member (only when m_ReloadGraph), places the
-  // stations, applies the scenario or the random set-up. False (logged) for a missing or bad file.
-  bool LoadGraph(base::String graphFile, base::String scenario, int agentCount, int outOfOrderCount);
+  // stations, applies the scenario or the random set-up. False (logged, why in problem when
+  // given) for a missing or bad file.
+  bool LoadGraph(base::String graphFile, base::String scenario, int agentCount, int outOfOrderCount,
+                 std::string* problem = nullptr);
   // Fills node from a "Node" element; true when all of Name, OriginDistance,
   // DestinationDistance, X and Y were present.
   // Takes graph as the graph file already read: the next LoadGraph builds from it (the editor's

@@ -227,12 +227,12 @@ gfx::cl_Image* cl_TrainTravelPanel::FindBackgroundPicture(const base::String& na
   return image.release();
 }
 
-bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenario, int agentCount,
-                                    int outOfOrderCount) {
+bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenario, int agentCount, int outOfOrderCount,
+                                    std::string* problem) {
   agentCount = std::clamp(agentCount, 0, kMaxAgents);
   m_NodeCount = 0;
   if (m_ReloadGraph) {
-    if (!ReadMinigameData(m_GraphData, graphFile.c_str()))
+    if (!ReadMinigameData(m_GraphData, graphFile.c_str(), problem))
       return Fail(graphFile.c_str(), "graph file missing or not XML", 0);
     m_ReloadGraph = false;
   }
@@ -268,7 +268,10 @@ bool cl_TrainTravelPanel::LoadGraph(base::String graphFile, base::String scenari
     const base::Variant& child = graph[i];
     const char* label = child.get_label();
     if (!label || std::strcmp(label, "Node") != 0) continue;
-    if (m_NodeCount >= kMaxNodes) return Fail(file, "more stations than the board holds", kMaxNodes);
+    if (m_NodeCount >= kMaxNodes) {
+      if (problem) *problem = "more stations than the board holds (" + std::to_string(kMaxNodes) + ")";
+      return Fail(file, "more stations than the board holds", kMaxNodes);
+    }
     const int index = m_NodeCount++;
     st_TrainNode fresh;
     ReadNode(child, index, fresh);
