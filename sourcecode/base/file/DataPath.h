@@ -54,7 +54,7 @@ inline constexpr int kOwnHeadBytes = 4096;
 
 // Why the program may not build its file of kind ("archive", "resource group cache") at path:
 // empty when nothing stands there (a dangling link included) or the file there is its own
-// (ownHead says so); else "is a folder, not a file", "is a named pipe, not a file", "cannot be
+// (ownHead says so); else "is a folder, not a file", "is a FIFO, not a file", "cannot be
 // read (…)" or "is no <kind> of this program's (a file of another kind)".
 std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead);
 
