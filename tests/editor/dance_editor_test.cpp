@@ -158,6 +158,75 @@ TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
   EXPECT_EQ(list.size(), 1) << "the recording";
 }
 
+// A recording replaces the moves of the list loaded, not the rest of it. With no move it writes
+// nothing, said in the panel and the overlay, demo.xml byte for byte; six taps over its ten notes
+// are asked about first, naming the file and the four moves lost; Yes writes them with the list's
+// needed score, animation and variation, which the panel shows.
+TEST_F(DanceEditorTest, ARecordingOverTheLoadedListKeepsItsHeadAndNeverWritesLessUnasked) {
+  CopyFromData("gui/minigames/dance/demo.xml");
+  const fs::path demo = m_data / "gui/minigames/dance/demo.xml";
+  const std::string before = Slurp(demo);
+  Tap('L');
+  ASSERT_TRUE(ClickEntry("FileNames", "demo.xml")) << Log();
+  ASSERT_TRUE(Click("Ok"));
+  Step(0.0f);
+  ASSERT_EQ(S(m_dance->GetDanceName()), "demo");
+  const auto saveAsDemo = [this] {
+    Window("dance_name")->m_Value.set_string("demo");
+    ASSERT_TRUE(Click("ok"));
+    Step();
+  };
+
+  Tap(base::key::Enter);
+  Tap('F');
+  ASSERT_NE(Window("DanceEditor"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(saveAsDemo());
+  EXPECT_EQ(Window("DialogBox"), nullptr) << "nothing to ask: nothing is written";
+  EXPECT_EQ(WhyRefused(), "Nothing to save: no moves");
+  ASSERT_NE(Window("DanceEditor"), nullptr) << "the panel stays";
+  EXPECT_NE(S(m_dance->GetOverlayText()).find("Error: the recording has no moves: nothing to save"), std::string::npos)
+      << S(m_dance->GetOverlayText());
+  EXPECT_FALSE(m_dance->SaveMoveList("demo", 1.0f, 0, 1.0f)) << "nor by another way in";
+  EXPECT_EQ(Slurp(demo), before);
+  ASSERT_TRUE(Click("cancel"));
+  Step(0.0f);
+
+  Tap(base::key::Enter);
+  Step(4.0f);
+  for (const uint8_t key : {'Q', 'A', 'W', 'S', 'Q', 'W'}) {
+    Step(0.25f);
+    Tap(key);
+  }
+  ASSERT_EQ(m_dance->GetTotalMoves(), 6);
+  Tap('F');
+  ASSERT_NE(Window("DanceEditor"), nullptr);
+  const std::map<std::string, std::string> shown = {{"needed", "50"},
+                                                    {"animation", "quillane_dance_01"},
+                                                    {"variation", "quillane_dance_01_var01"}};
+  for (const auto& [field, value] : shown) {
+    ASSERT_NE(Window(field.c_str()), nullptr) << field;
+    EXPECT_EQ(std::string(Window(field.c_str())->m_Value.get_string()), value) << field;
+  }
+  ASSERT_NO_FATAL_FAILURE(saveAsDemo());
+  EXPECT_EQ(Question(),
+            "gui/minigames/dance/demo.xml holds 10 moves, the recording 6: 4 moves would be lost. Write over it?");
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(Slurp(demo), before) << "Escape writes nothing";
+  ASSERT_NO_FATAL_FAILURE(saveAsDemo());
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  EXPECT_EQ(Window("DanceEditor"), nullptr);
+  base::Variant list;
+  ASSERT_TRUE(base::xml::read_file(list, demo.string().c_str()));
+  EXPECT_EQ(list.size(), 6);
+  for (const auto& [attribute, value] : shown) {
+    base::String written;
+    EXPECT_TRUE(list.get_attribute_string(attribute.c_str(), written)) << attribute;
+    EXPECT_EQ(S(written), value) << attribute;
+  }
+}
+
 // Every name typed into the save panel stands for one file, the one the game's lookup finds
 // whatever the letter case: "Demo", or "demo.xml" with its extension in any case, is asked about
 // as the demo's gui/minigames/dance/demo.xml, and Escape leaves every move list as it was (no
@@ -474,6 +543,7 @@ TEST_F(DanceEditorTest, TheCountersTheKeyHelpAndTheEditorsOutcomeDoNotOverlap) {
   Step();
   m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
   ASSERT_NE(m_dance, nullptr);
+  RecordOneTap();  // a recording without moves is never saved
   ASSERT_TRUE(m_dance->SaveMoveList("the_long_dance_of_the_ferry_deck", 1.0f, 0, 1.0f)) << Log();
   const auto noOverlap = [&] {
     std::vector<gfx::st_DrawnText> texts;

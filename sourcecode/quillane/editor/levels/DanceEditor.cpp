@@ -39,6 +39,8 @@ constexpr const char* kPanelLabel = "DanceEditor";
 constexpr const char* kOverwriteQuestion = "Save move list";
 constexpr const char* kDiscardQuestion = "Drop recording";
 constexpr const char* kDiscardText = "The recording is not saved. Discard it?";
+// A list without moves is no level: never written, least of all over one that has them.
+constexpr const char* kNoMoves = "the recording has no moves: nothing to save";
 using base::kBlack;
 using base::kFailureRed;
 using base::kGrey;
@@ -79,6 +81,7 @@ i_Minigame* cl_DanceMinigameEditor::Create() { return new cl_DanceMinigameEditor
 bool cl_DanceMinigameEditor::Init(base::Variant* mission, bool restart) {
   if (!cl_DanceMinigame::Init(mission, restart)) return false;
   m_PanicStrip.reset();
+  KeepListHead();
   return true;
 }
 
@@ -290,6 +293,7 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
     m_DanceName = name;
     m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
     m_OwnList.remember();
+    KeepListHead();
     return true;
   }
   // Never the editor's own: an "ok" under its name asks first, as for any other list.
@@ -312,8 +316,33 @@ bool cl_DanceMinigameEditor::SaveMoveList(const char* name, float speed, int nee
   return SaveMoveList(ResolveName(name), speed, needed, length);
 }
 
-bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float speed, int needed, float length) {
+void cl_DanceMinigameEditor::KeepListHead() {
+  m_KeptNeeded = 0;
+  if (m_MoveList.is_element()) m_MoveList.get_attribute_int("needed", m_KeptNeeded);
+  // SetMoveList took the list's own (empty where it has none); without a list, the game's.
+  m_KeptAnimation = m_Animation;
+  m_KeptVariation = m_Variation;
+}
+
+int cl_DanceMinigameEditor::RecordedMoves() const {
+  int moves = 0;
+  for (int i = 0; i < m_MoveList.size(); ++i) moves += m_MoveList[i].is_element() ? 1 : 0;
+  return moves;
+}
+
+bool cl_DanceMinigameEditor::RefuseEmptyRecording() {
+  if (RecordedMoves() > 0) return false;
   ClearMessage();
+  m_Message.print("Error: %s; tap Q, A, W or S while it records", kNoMoves);
+  base::sys::Output("Warning: dance editor: %s\n", kNoMoves);
+  PlayErrorSound();
+  return true;
+}
+
+bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
+                                          const char* animation, const char* variation) {
+  ClearMessage();
+  if (RefuseEmptyRecording()) return false;
   if (!target.problem.empty()) {
     base::sys::Output("ERROR: dance editor: file name refused: %s; nothing written\n", target.problem.c_str());
     SayRefusal("file name refused: " + target.problem);
@@ -334,8 +363,11 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("needed")->set_int(needed);
   list.attribute("sample")->set_string(m_Sample.c_str());
   list.attribute("length")->set_float(length);
-  list.attribute("animation")->set_string("");
-  list.attribute("variation")->set_string("");
+  // What the panel does not change is the list's: a recording replaces its moves alone.
+  const base::String dance = animation ? base::String(animation) : m_KeptAnimation;
+  const base::String step = variation ? base::String(variation) : m_KeptVariation;
+  list.attribute("animation")->set_string(dance.c_str());
+  list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
   if (const base::st_WriteResult written = base::xml::write_file(list, path.c_str()); !written) {
@@ -349,6 +381,9 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_DanceName = own;
   m_OwnList.set_path(path.c_str());
   m_OwnList.remember();
+  m_KeptNeeded = needed;
+  m_Animation = m_KeptAnimation = dance;
+  m_Variation = m_KeptVariation = step;
   m_MenuOpen = false;
   return true;
 }
@@ -383,6 +418,21 @@ bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, st
       return false;
     }
     question = own.question;
+    if (question.empty()) {
+      // A recording replaces the list's moves: fewer ones lose the rest.
+      base::Variant held;
+      const base::String path = MoveListPath(base::StripExtension(target.file).c_str());
+      const int recorded = RecordedMoves();
+      int moves = 0;
+      if (ReadMinigameData(held, path.c_str()))
+        for (int i = 0; i < held.size(); ++i) moves += held[i].is_element() ? 1 : 0;
+      if (moves > recorded) {
+        base::String text;
+        text.print("%s holds %d moves, the recording %d: %d moves would be lost. Write over it?", path.c_str(), moves,
+                   recorded, moves - recorded);
+        question = text.c_str();
+      }
+    }
   }
   return true;
 }
@@ -487,16 +537,24 @@ void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float ti
   set("speed", speedText);
   movesText.print("%i", moves);
   set("total_moves", movesText);
-  set("needed", "0");
+  base::String neededText;
+  neededText.print("%i", m_Editor->m_KeptNeeded);
+  set("needed", neededText);
   timeText.print("%f", static_cast<double>(time));
   set("time", timeText);
+  set("animation", m_Editor->m_KeptAnimation);
+  set("variation", m_Editor->m_KeptVariation);
 }
 
 void cl_DanceMinigameEditor::cl_DanceMenu::Save(const st_TypedName& target) {
   const base::cl_Window* needed = FindByLabel("needed");
   const char* neededText = needed ? needed->m_Value.get_string() : nullptr;
   const int neededValue = neededText ? std::atoi(neededText) : (needed ? needed->m_Value.get_int() : 0);
-  if (m_Editor->SaveMoveList(target, FieldFloat(this, "speed"), neededValue, FieldFloat(this, "time"))) Close();
+  // A layout without the field leaves the list's value.
+  const auto text = [this](const char* label) { return FindByLabel(label) ? FieldText(this, label) : nullptr; };
+  if (m_Editor->SaveMoveList(target, FieldFloat(this, "speed"), neededValue, FieldFloat(this, "time"),
+                             text("animation"), text("variation")))
+    Close();
 }
 
 bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessInput(base::ICMD& cmd) {
@@ -515,6 +573,10 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
   }
   if (std::strcmp(label, "ButtonPressed") != 0) return true;
   if (button == "ok") {
+    if (m_Editor->RefuseEmptyRecording()) {
+      ShowRefusal(*this, "Nothing to save: no moves");
+      return true;
+    }
     // Resolved once: the question, and the write its Yes makes, name the one file the name stood
     // for when "ok" was pressed. The file as it is on disk: "Demo" stands for demo.xml where the
     // lookup finds that one.

@@ -21,11 +21,14 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
  public:
   static constexpr float kMinSpeed = 0.1f;
 
-  // The side panel "DanceEditor": the name, speed, needed score and length of the list to write.
+  // The side panel "DanceEditor": the name, speed, needed score, length, animation and variation
+  // of the list to write.
   class cl_DanceMenu : public base::cl_Panel {
    public:
     explicit cl_DanceMenu(cl_DanceMinigameEditor* editor);
-    void Fill(float speed, int moves, float time);  // the speed, the taps, the length; "needed" 0
+    // The speed, the taps, the length; needed, animation and variation as the list loaded or last
+    // saved here holds them (a recording replaces the moves, not the rest of the list).
+    void Fill(float speed, int moves, float time);
     bool ProcessInput(base::ICMD& cmd) override;  // takes every command while it exists
     // "ok" saves (and closes on success), first asking before another move list, or the own one
     // changed by another program, is written over (QuestionBeforeSaving); "cancel" closes; always
@@ -58,21 +61,26 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool TriggerTutorial(base::String prefix, base::String trigger, bool once) override;  // no marks
 
   // Writes the recording as the move list name stands for (ResolveTypedName: "demo", "Demo" and
-  // "demo.xml" all write gui/minigames/dance/demo.xml when that is on disk). False (the overlay
-  // says why, the panel stays open) for a refused name, a speed that is not positive, or a failed
-  // write.
+  // "demo.xml" all write gui/minigames/dance/demo.xml when that is on disk), with animation and
+  // variation (null: those of the list loaded or last saved here). False (the overlay says why,
+  // the panel stays open) for a recording without moves, a refused name, a speed that is not
+  // positive, or a failed write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
   // The same for a name resolved already (ResolveName), whose refusal is said here.
-  bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length);
+  bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
+                    const char* animation = nullptr, const char* variation = nullptr);
+  // The recording holds no move: says so (the overlay, the error sound, a log line) and true.
+  bool RefuseEmptyRecording();
   // The move list a typed name stands for, asked without a log line.
   static st_TypedName ResolveName(const char* name);
   // The move list target stands for exists and is not the one loaded or last saved here.
   bool WouldWriteOver(const st_TypedName& target) const;
   // target is the move list loaded or last saved here.
   bool IsOwnList(const st_TypedName& target) const;
-  // What to ask before the recording is written as target: another existing list, or the own one
-  // changed by another program since (read again, CheckOwnFile); empty: nothing. False, the
-  // overlay saying why, when the own list changed so that it no longer reads: nothing is written.
+  // What to ask before the recording is written as target: another existing list, the own one
+  // changed by another program since (read again, CheckOwnFile), or the own one holding more moves
+  // than the recording (how many would be lost); empty: nothing. False, the overlay saying why,
+  // when the own list changed so that it no longer reads: nothing is written.
   bool QuestionBeforeSaving(const st_TypedName& target, std::string& question);
   // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
   // file that cannot be read is not: the overlay says why, the list and name stay as they were.
@@ -95,6 +103,10 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   void Preset(float speed, int moves, int pattern, int needed);
   void ToggleMenu();
   void DrawSeats();
+  // The needed score, animation and variation the panel starts with: the list's just loaded or
+  // saved, or the game's own without one.
+  void KeepListHead();
+  int RecordedMoves() const;  // the notes the recording holds, as a save writes them
   // The outcome line says nothing.
   void ClearMessage();
   // The outcome line says line, a write refused or failed (base::RefusalLine: the file, what was
@@ -111,6 +123,9 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool m_MessageRefusal = false;  // m_Message says a write refused or failed (SayRefusal): drawn in red
   base::cl_FileWatch m_OwnList;  // the move list of m_DanceName as last loaded or saved here
   gfx::cl_WrappedText m_MessageShown;  // m_Message wrapped left of the key help
+  int m_KeptNeeded = 0;              // KeepListHead's
+  base::String m_KeptAnimation;
+  base::String m_KeptVariation;
 };
 
 }  // namespace quillane
