@@ -331,9 +331,10 @@ TEST_F(TrainEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
     Step();
     ASSERT_NO_FATAL_FAILURE(Answer("sc"));
     expectNotSaved("sc_0.scr", "the scenario could not be saved");
+    // The play-test writes no file: a folder that refuses writes still plays.
     Popup(900, 650, "PlayQuick");
-    EXPECT_FALSE(m_train->IsPlaying());
-    expectNotSaved("__tmp.xml", "the level could not be saved");
+    EXPECT_TRUE(m_train->IsPlaying()) << S(m_train->GetMessage());
+    Popup(900, 650, "Stop");
     broken.PutBack();
     ASSERT_NO_FATAL_FAILURE(save());
     EXPECT_NE(S(m_train->GetEditorInfo()).find("saved gui/minigames/traintravel/t2.xml"), std::string::npos);

@@ -3,6 +3,8 @@
 // under the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -202,6 +204,43 @@ TEST_F(TrainEditorTest, ARefusalGoesWithTheNextCommandDone) {
   EXPECT_NE(S(m_train->GetEditorInfo()).find("file name refused: __tmp.xml is the play-test's own file"),
             std::string::npos)
       << S(m_train->GetEditorInfo());
+}
+
+// The scenarios and the play find a station by its name: one another station has ("A", as the
+// game tells names apart, "a" being another) is refused where it is typed, in the name dialog
+// and in the station options, which stay open saying why; the station keeps its name.
+TEST_F(TrainEditorTest, AStationNameAnotherStationHasIsRefusedInTheDialog) {
+  Station(200, 300, "A");
+  Station(400, 300, "B");
+  const std::string why = "Another station is named \"A\": every station needs a name of its own";
+  const auto said = [this] {  // as one line: the dialog wraps it
+    std::string text = WhyRefused();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  Popup(400 + Half(), 300 + Half(), "SetName");
+  ASSERT_NO_FATAL_FAILURE(Answer("A"));
+  ASSERT_NE(Window("EnterLabel"), nullptr) << "the dialog stays";
+  EXPECT_EQ(said(), why);
+  EXPECT_EQ(S(Node(1).m_Name), "B");
+  ASSERT_NO_FATAL_FAILURE(Answer("a"));
+  EXPECT_EQ(Window("EnterLabel"), nullptr);
+  EXPECT_EQ(S(Node(1).m_Name), "a");
+
+  ASSERT_TRUE(Command("NodeSettings", 400.0f + Half(), 300.0f + Half()));
+  Step();
+  ASSERT_NE(Window("NodeName"), nullptr);
+  Window("NodeName")->m_Value.set_string("A");
+  ASSERT_TRUE(Click("SaveNodeSettings"));
+  Step();
+  ASSERT_NE(Window("NodeName"), nullptr) << "the options stay";
+  EXPECT_EQ(said(), why);
+  EXPECT_EQ(S(Node(1).m_Name), "a");
+  Window("NodeName")->m_Value.set_string("C");
+  ASSERT_TRUE(Click("SaveNodeSettings"));
+  Step();
+  EXPECT_EQ(Window("NodeName"), nullptr);
+  EXPECT_EQ(S(Node(1).m_Name), "C");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,10 @@ namespace fs = std::filesystem;
 using quillane::cl_TrainTravelEditor;
 using quillane::st_TrainNode;
 
-// "PlayQuick" plays __tmp.xml with the editor's player station and agents and is won by clicks;
-// "Stop" rebuilds the edited board without random closures; "Reset" restarts the play-test.
+// "PlayQuick" plays the edited board with the editor's player station and agents and is won by
+// clicks, writing no file (a __tmp.xml in the level folder was listed among the levels); "Stop"
+// rebuilds the edited board without random closures; "Reset" restarts the play-test. Escape in a
+// play-test stops it, over unsaved stations too, where it asked to close the editor.
 TEST_F(TrainEditorTest, APlayTestRunsTheEditedBoardAndStopRestoresIt) {
   for (int i = 0; i < 3; ++i) Command("AddNode", 200.0f + 200.0f * i, 300.0f);
   Command("AddNode", 400.0f, 500.0f);  // an island for the agent
@@ -33,9 +36,10 @@ TEST_F(TrainEditorTest, APlayTestRunsTheEditedBoardAndStopRestoresIt) {
   Command("SetDestination", 600.0f + h, 300.0f + h);
   Command("SetAgentNode", 400.0f + h, 500.0f + h);
   Command("SavePlayOptions");  // without its panel: nothing
+  const std::map<std::string, std::string> levels = FolderSnapshot(m_data / kLevels);
   Popup(900, 650, "PlayQuick");
   ASSERT_TRUE(m_train->IsPlaying()) << m_train->GetMessage().c_str();
-  EXPECT_TRUE(fs::exists(m_data / kLevels / "__tmp.xml"));
+  EXPECT_EQ(FolderSnapshot(m_data / kLevels), levels) << "no file written";
   EXPECT_EQ(m_train->GetPlayerNode(), 0);
   ASSERT_EQ(m_train->GetAgentCount(), 1);
   EXPECT_EQ(m_train->GetAgentNode(0), 3);
@@ -64,6 +68,18 @@ TEST_F(TrainEditorTest, APlayTestRunsTheEditedBoardAndStopRestoresIt) {
   EXPECT_EQ(m_train->GetAgentNode(0), 3);
   for (int i = 0; i < m_train->GetNodeCount(); ++i) EXPECT_FALSE(Node(i).HasFlags(st_TrainNode::OutOfOrder)) << i;
   EXPECT_EQ(m_train->GetGraphFile().size(), 0);
+
+  ASSERT_TRUE(m_train->HasUnsavedChanges());
+  Popup(900, 650, "PlayQuick");
+  ASSERT_TRUE(m_train->IsPlaying());
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(Window("DialogBox"), nullptr) << Question();
+  EXPECT_FALSE(m_train->IsPlaying());
+  ASSERT_EQ(Window("TrainTravelGame"), m_train);
+  EXPECT_EQ(m_train->GetNodeCount(), 5);
+  EXPECT_EQ(m_train->GetPlayerNode(), 0);
+  EXPECT_EQ(FolderSnapshot(m_data / kLevels), levels) << "no file written";
 }
 
 // The play-test draws the game's own board: the demo level with its scenario against the game's

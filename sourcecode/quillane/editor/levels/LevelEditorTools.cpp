@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "base/FileTools.h"
 #include "base/file/DataPath.h"
@@ -65,10 +66,12 @@ void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern)
   }
 }
 
-bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y) {
+bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y,
+                    std::function<std::string(const char*)> check) {
   base::Variant element;
   element.set_element(answer);
-  return Show(listener, cl_EnterLabelDialog::Open(listener, element, text ? text : ""), x, y, x >= 0.0f);
+  return Show(listener, cl_EnterLabelDialog::Open(listener, element, text ? text : "", std::move(check)), x, y,
+              x >= 0.0f);
 }
 
 bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,

@@ -3,6 +3,7 @@
 // user types stands for a file of a level folder. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "base/String.h"
@@ -22,8 +23,10 @@ class i_Minigame;
 void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern);
 
 // Opens the name dialog modally over listener's GUI at (x, y); false when listener has no GUI or
-// the dialog cannot be made.
-bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y);
+// the dialog cannot be made. check, when given, refuses names in the dialog with its cause (an
+// empty one too); without one only an empty name is refused.
+bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* text, float x, float y,
+                    std::function<std::string(const char*)> check = nullptr);
 // The same for the name of a file to write into folder, at the layout's place: a name
 // ResolveTypedName refuses (with extension) is refused in the dialog, with its cause.
 bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,

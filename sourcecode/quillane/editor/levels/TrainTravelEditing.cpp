@@ -3,6 +3,7 @@
 // answers, and the commands on the board and on one station with the upkeep of the "Exit"
 // station and the agents.
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "base/app/ICMD.h"
@@ -10,6 +11,8 @@
 #include "base/system.h"
 #include "graphics/image/Image.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EnterLabelDialog.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
@@ -177,7 +180,12 @@ bool cl_TrainTravelEditor::HandleMenuEvent(const base::Variant* event, base::cl_
   }
   if (label == "NameEntered") {
     if (m_SelectedNode < 0) return false;
-    m_Nodes[m_SelectedNode].m_Name = EventAttribute(*event, "label");
+    // The dialog refused it already; an answer sent otherwise is held to the same rule.
+    const base::String name = EventAttribute(*event, "label");
+    if (const std::string why = StationNameRefusal(name.c_str(), m_SelectedNode); !why.empty())
+      Report(why.c_str());
+    else
+      m_Nodes[m_SelectedNode].m_Name = name;
     return true;
   }
   return HandleFileAnswer(label, *event);
@@ -193,8 +201,7 @@ bool cl_TrainTravelEditor::HandleCommand(const base::String& command, base::cl_W
 bool cl_TrainTravelEditor::HandleBoardCommand(const base::String& command, base::cl_Window* sender) {
   if (command == "SaveNodeSettings") {
     if (!sender || m_SelectedNode < 0) return true;
-    TakeNodeSettings(sender);
-    sender->Close();
+    if (TakeNodeSettings(sender)) sender->Close();
     return true;
   }
   if (command == "AddNode") {
@@ -305,7 +312,9 @@ bool cl_TrainTravelEditor::HandleStationCommand(const base::String& command) {
     return true;
   }
   if (command == "SetName") {
-    OpenNameDialog(this, "NameEntered", "", m_MousePos.x, m_MousePos.y);
+    // The scenarios and the play find a station by its name: two of one name would be one.
+    OpenNameDialog(this, "NameEntered", "", m_MousePos.x, m_MousePos.y,
+                   [this, station = m_SelectedNode](const char* typed) { return StationNameRefusal(typed, station); });
     return true;
   }
   if (command == "SetOrigin") {
@@ -377,10 +386,25 @@ void cl_TrainTravelEditor::CompactAgents() {
   m_AgentCount = m_EditorAgentCount = kept;
 }
 
-void cl_TrainTravelEditor::TakeNodeSettings(base::cl_Window* sender) {
+std::string cl_TrainTravelEditor::StationNameRefusal(const char* typed, int station) const {
+  const std::string name = typed ? typed : "";
+  if (name.empty()) return cl_EnterLabelDialog::kEmptyRefusal;
+  for (int i = 0; i < m_NodeCount; ++i)
+    if (i != station && m_Nodes[i].m_Name == name.c_str())
+      return "Another station is named \"" + name + "\": every station needs a name of its own";
+  return {};
+}
+
+bool cl_TrainTravelEditor::TakeNodeSettings(base::cl_Window* sender) {
   st_TrainNode& node = m_Nodes[m_SelectedNode];
-  if (base::cl_Window* name = sender->FindByLabel("NodeName"))
-    node.m_Name = name->m_Value.get_string() ? name->m_Value.get_string() : "";
+  if (base::cl_Window* name = sender->FindByLabel("NodeName")) {
+    const char* typed = name->m_Value.get_string() ? name->m_Value.get_string() : "";
+    // Refused in the panel, which stays open with every value as typed.
+    const std::string why = StationNameRefusal(typed, m_SelectedNode);
+    ShowRefusal(*sender, why);
+    if (!why.empty()) return false;
+    node.m_Name = typed;
+  }
   node.m_DestinationDistance = ControlInt(sender, "DestinationDistance");
   node.m_OriginDistance = ControlInt(sender, "OriginDistance");
   if (base::cl_Window* type = sender->FindByLabel("NodeType")) {
@@ -401,6 +425,7 @@ void cl_TrainTravelEditor::TakeNodeSettings(base::cl_Window* sender) {
     else
       kept.ClearFlags(flag);
   }
+  return true;
 }
 
 // ---- the "Exit" station's upkeep

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/data/Xml.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
 
@@ -43,6 +44,10 @@ void cl_TrainTravelEditor::Update(float dt) {
 // ---- closing
 
 void cl_TrainTravelEditor::RequestClose() {
+  if (m_Playing) {
+    StopPlayTest();
+    return;
+  }
   if (!HasUnsavedChanges() || !OpenQuestion(this, kCloseQuestion, kDiscardText)) CloseEditor();
 }
 
@@ -103,6 +108,8 @@ void cl_TrainTravelEditor::EnsureMission() {
 void cl_TrainTravelEditor::Restart() {
   // The game's start names its graph file; the editor keeps the name it edits under.
   const base::String kept = m_GraphFile;
+  // A start that failed asks the game to read its file again: the play-test's board has none.
+  if (m_PlayBoard.is_element()) SetGraphData(m_PlayBoard);
   m_Loading = true;
   cl_TrainTravelPanel::Restart();
   m_Loading = false;
@@ -113,21 +120,23 @@ void cl_TrainTravelEditor::Restart() {
 }
 
 void cl_TrainTravelEditor::StartPlayTest() {
+  // The board goes through its file's text, as the game reads a level, but into no file: one in
+  // the level folder was listed among the levels, and a test killed left it there.
+  base::Variant board;
+  if (!base::xml::read_text(board, GraphText().c_str(), GetLevelPath(kPlayTestFile).c_str())) {
+    Report("the board could not be handed to the play-test");
+    return;
+  }
+  m_PlayBoard.cut(board);
   m_Playing = true;
-  m_ReloadGraph = true;
-  const base::String kept = m_GraphFile;
-  m_GraphFile = kPlayTestFile;
-  const bool saved = SaveGraph();
   m_SavedPlayerNode = m_PlayerNode;
   EnsureMission();
   m_MissionElement.attribute("Filename")->set_string(kPlayTestFile);
-  if (saved) Restart();
+  Restart();
   // Every load of the edited board went through the game's restart and counted a try; a
   // play-test starts at the first, as the game does.
   m_Tries = 0;
   m_Loading = false;
-  m_GraphFile = kept;
-  if (!saved) m_Playing = false;  // no board to play: the status line says why
 }
 
 void cl_TrainTravelEditor::StopPlayTest() {

@@ -30,7 +30,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
  public:
   static constexpr float kBoardWidth = 1024.0f;
   static constexpr float kBoardHeight = 640.0f;
-  static constexpr const char* kPlayTestFile = "__tmp.xml";  // the play-test's board, written over each time
+  // The name the play-test's board goes by in the game's messages; no file of that name is
+  // written (the board is handed over as read), and none may be saved under it.
+  static constexpr const char* kPlayTestFile = "__tmp.xml";
 
   cl_TrainTravelEditor();
   ~cl_TrainTravelEditor() override;
@@ -40,10 +42,12 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void Update(float dt) override;                          // the game's only while play-testing
   void Render(float x, float y) override;                  // the game's while play-testing, else the editing view over the whole window
   bool HandleInput(base::ICMD& cmd) override;              // always true
-  void RequestClose() override;                            // asks first over unsaved changes, as "Exit"
+  // While play-testing, stops the test (Escape leaves the test before the editor); else asks
+  // first over unsaved changes, as "Exit".
+  void RequestClose() override;
   bool ProcessEvent(const base::Variant& event) override;  // HandleMenuEvent without a sender
   bool LoadScenario(base::String name) override;           // also takes the agents as the editor's
-  void Restart() override;                                 // the game afresh with the editor's agents
+  void Restart() override;  // the game afresh with the editor's agents, on the board last play-tested
   st_TrainNode* SetOriginNode(int index) override;         // keeps the "Exit" station beside the origin
   float GetScale() override { return m_Playing ? cl_TrainTravelPanel::GetScale() : 1.0f; }
   float GetOffsetY() override { return m_Playing ? cl_TrainTravelPanel::GetOffsetY() : 0.0f; }
@@ -68,8 +72,12 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // The board differs from what was last loaded or saved under a name (an empty board at first).
   bool HasUnsavedChanges();
   static base::String GetBackgroundImageName(const base::String& path);
+  // The game on the board as its level file would read, without writing one.
   void StartPlayTest();
   void StopPlayTest();
+  // Why typed is refused as the name of station: empty, or another station's (names are told
+  // apart as the game finds them, letter case included); empty when taken.
+  std::string StationNameRefusal(const char* typed, int station) const;
   void SwapOriginAndDestination();
   base::tVector2<float> ClampToBoard(float x, float y) const;
   base::tVector2<float> GetMenuPosition() const;
@@ -121,7 +129,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void ClearBoard();
   void ToggleAgent(int station);
   void CompactAgents();
-  void TakeNodeSettings(base::cl_Window* sender);
+  // The station options panel's values onto the selected station; false, and nothing taken,
+  // when its name is refused (said in the panel).
+  bool TakeNodeSettings(base::cl_Window* sender);
   void ToggleLink(int from, int to);
   void Report(const char* message);  // a refused action: error sound, status line, log line
   // Report for a write refused or failed (base::RefusalLine: the file, what was not saved, the
@@ -174,6 +184,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   base::String m_Outcome;      // the last save's outcome, shown before them
   base::String m_OutcomeBoard;  // GraphText when either was shown: a change ends them
   base::String m_SavedGraph;   // GraphText as last loaded or saved; a difference is unsaved work
+  base::Variant m_PlayBoard;   // the board of the last play-test, as its file would read
   base::String m_PendingSaveName;  // "Save as" waiting for the answer to write over that level
   base::cl_FileWatch m_OwnFile;    // the level of m_GraphFile as last loaded or saved here
   gfx::cl_WrappedText m_info;      // the status line, wrapped again only when it changes
