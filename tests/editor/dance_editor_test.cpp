@@ -209,7 +209,7 @@ TEST_F(DanceEditorTest, ARecordingOverTheLoadedListKeepsItsHeadAndNeverWritesLes
   }
   ASSERT_NO_FATAL_FAILURE(saveAsDemo());
   EXPECT_EQ(Question(),
-            "gui/minigames/dance/demo.xml holds 10 moves, the recording 6: 4 moves would be lost. Write over it?");
+            "gui/minigames/dance/demo.xml holds 10 moves, the recording 6: 4 would be lost. Write over it?");
   Key(base::key::Escape);
   Step();
   EXPECT_EQ(Slurp(demo), before) << "Escape writes nothing";

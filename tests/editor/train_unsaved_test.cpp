@@ -127,6 +127,36 @@ TEST_F(TrainEditorTest, LoadingOverUnsavedWorkAndSavingOverAnotherLevelAskFirst)
   EXPECT_FALSE(m_train->HasUnsavedChanges());
 }
 
+// The board written over its own level with fewer stations than the file holds (the demo's six,
+// one removed) asks first, naming the file and how many would be lost: Escape keeps it byte for
+// byte, Yes writes the five.
+TEST_F(TrainEditorTest, SavingFewerStationsOverTheOwnLevelAsksFirst) {
+  const fs::path demo = m_data / kLevels / "demo.xml";
+  const std::string before = Slurp(demo);
+  ASSERT_TRUE(SelectFile("demo.xml", "MinigameLoadXML"));
+  Step();
+  ASSERT_EQ(m_train->GetNodeCount(), 6) << S(m_train->GetMessage());
+  const float h = static_cast<float>(Half());
+  ASSERT_TRUE(Command("RemoveNode", 420.0f + h, 100.0f + h));  // B
+  ASSERT_EQ(m_train->GetNodeCount(), 5);
+  for (const bool yes : {false, true}) {
+    Popup(800, 600, "SaveAs");
+    Answer("demo");
+    EXPECT_EQ(Question(), "gui/minigames/traintravel/demo.xml holds 6 stations, the board 5: 1 would be lost. "
+                          "Write over it?");
+    if (!yes) {
+      Key(base::key::Escape);
+      Step();
+      EXPECT_EQ(Slurp(demo), before);
+      continue;
+    }
+    ASSERT_TRUE(Click("button0"));
+    Step();
+  }
+  EXPECT_NE(Slurp(demo), before);
+  EXPECT_FALSE(m_train->HasUnsavedChanges());
+}
+
 // "Save" on a board with its own file offers the level folder: another level chosen there, the
 // game's own demo too, is asked about first (Escape and No keep it byte for byte, Yes writes over
 // it and makes it the board's file); the board's own file is written at once.

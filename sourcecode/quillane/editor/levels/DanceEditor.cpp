@@ -428,7 +428,7 @@ bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, st
         for (int i = 0; i < held.size(); ++i) moves += held[i].is_element() ? 1 : 0;
       if (moves > recorded) {
         base::String text;
-        text.print("%s holds %d moves, the recording %d: %d moves would be lost. Write over it?", path.c_str(), moves,
+        text.print("%s holds %d moves, the recording %d: %d would be lost. Write over it?", path.c_str(), moves,
                    recorded, moves - recorded);
         question = text.c_str();
       }

@@ -144,7 +144,8 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // A name typed ("Save as", the browser's "Name:") or chosen in the browser ("Save"), as
   // ResolveTypedName takes it: asks under question before writing over another existing level,
   // named as it is on disk, or over the board's own one changed by another program since it was
-  // loaded or saved (CheckOwnFile), and refuses to write over that one when it no longer reads.
+  // loaded or saved (CheckOwnFile) or holding more stations than the board (StationsLostQuestion),
+  // and refuses to write over that one when it no longer reads.
   void SaveNamed(const base::String& typed, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
@@ -158,6 +159,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   bool Readable(const base::String& file);
   void ReportSaved(const base::String& path);  // a save's outcome, on the status line
   void BuildGraph(base::Variant& graph);  // the graph file's tree of the board
+  // The question before the board is written over its own level file that holds more stations
+  // than it (naming the file and how many would be lost); empty: none.
+  base::String StationsLostQuestion(const base::String& file);
   base::String GraphText();               // that tree as XML text
   void MarkSaved();
 

@@ -157,7 +157,7 @@ void cl_TrainTravelEditor::SaveNamed(const base::String& typed, const char* ques
       ReportRefusal(own.problem);
       return;
     }
-    if (own.changed) text = own.question.c_str();
+    text = own.changed ? base::String(own.question.c_str()) : StationsLostQuestion(target.file);
   }
   if (!text.empty()) {
     m_PendingSaveName = target.file;
@@ -279,6 +279,27 @@ void cl_TrainTravelEditor::BuildGraph(base::Variant& graph) {
       link.attribute("a")->set_int(m_Nodes[i].m_Id);
       link.attribute("b")->set_int(m_Nodes[m_Nodes[i].m_Links[l]].m_Id);
     }
+}
+
+base::String cl_TrainTravelEditor::StationsLostQuestion(const base::String& file) {
+  const auto stations = [](const base::Variant& graph) {
+    int count = 0;
+    for (int i = 0; i < graph.size(); ++i) {
+      const char* label = graph[i].is_element() ? graph[i].get_label() : nullptr;
+      count += label && std::strcmp(label, "Node") == 0 ? 1 : 0;
+    }
+    return count;
+  };
+  base::Variant held, board;
+  const base::String path = GetLevelPath(file);
+  if (!ReadMinigameData(held, path.c_str())) return {};
+  BuildGraph(board);
+  const int had = stations(held), has = stations(board);
+  base::String text;
+  if (has < had)
+    text.print("%s holds %d stations, the board %d: %d would be lost. Write over it?", path.c_str(), had, has,
+               had - has);
+  return text;
 }
 
 base::String cl_TrainTravelEditor::GraphText() {
