@@ -320,6 +320,44 @@ TEST_F(RootMenuTest, APanelButtonTheMouseRestsOnComesDueForItsTooltip) {
   EXPECT_TRUE(button->m_TooltipDue);
 }
 
+// A click made while the game's end credits were on the screen, read only once the menu that
+// replaces them shows (a busy machine) or before its first picture, is not the menu's, nor is its
+// release: "Exit Game" asks nothing. A click made on the menu's picture is its own.
+TEST_F(RootMenuTest, AClickMadeBeforeTheMenuShowedIsNotTheMenus) {
+  AddPicture("menubutton_default", 256, 32, 0x806040);
+  LoadPictures();
+  Run(10);
+  auto picture = [&](bool menu) {
+    if (menu) {
+      RenderFrame();
+      m_menu->Render();
+      EndFrame();
+    }
+    m_system->CountFrame();
+  };
+  picture(true);  // the menu before the game
+  base::cl_Window* quit = MainPanel()->FindByLabel("quit");
+  ASSERT_NE(quit, nullptr);
+  auto click = [&](uint16_t picturesAgo) {
+    const int x = int(quit->m_AbsRect.left) + 4, y = int(quit->m_AbsRect.top) + 4;
+    for (const int type : {base::ICMD::MOUSE_MOVE, base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+      base::ICMD cmd = Cmd(type, x, y);
+      if (type == base::ICMD::LEFT_DOWN) cmd.picturesAgo = picturesAgo;
+      base::ICMD copy = cmd;
+      m_system->ProcessInput(copy);
+      m_menu->ProcessInput(cmd);
+    }
+  };
+  for (int i = 0; i < 5; ++i) picture(false);  // the game to its end credits
+  click(0);
+  EXPECT_EQ(m_menu->GetQuitBox(), nullptr) << "read before the menu's first picture";
+  picture(true);
+  click(2);
+  EXPECT_EQ(m_menu->GetQuitBox(), nullptr) << "made on the credits two pictures before";
+  click(0);
+  EXPECT_NE(m_menu->GetQuitBox(), nullptr) << "made on the menu";
+}
+
 TEST_F(RootMenuTest, MenuRendersTheTitleAndTheButtonsOverBlack) {
   AddPicture("bg_main", 1024, 1024, 0x102030);
   AddPicture("menubutton_default", 256, 32, 0x806040);

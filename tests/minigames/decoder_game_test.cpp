@@ -3,6 +3,7 @@
 // "Win" box shown and clicked away), leaving at the edge (a loss), levels that cannot be played
 // refused with an error and no game, and the drawn frame against a stored picture; in an
 // 800 x 600 window the knobs' labels between their arrow buttons.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -134,7 +135,8 @@ TEST_F(DecoderGame, APressAtTheEdgeLeavesWithALoss) {
 
 // An arrow rides on its knob. A second click aimed where the picture on the screen showed it,
 // made before the first click's turn was shown and read only once the letters have rolled (a busy
-// machine), turns the knob again; at that point once the turned knob shows, a click is no arrow's.
+// machine), turns the knob again; so does a third there once the turned knob shows: the side keeps
+// its arrow.
 TEST_F(DecoderGame, AClickOnAKnobsArrowTakesItWhereThePictureOnTheScreenShowedIt) {
   SmallLevel();
   cl_DecoderPanel* game = StartDecoder(3);
@@ -162,8 +164,45 @@ TEST_F(DecoderGame, AClickOnAKnobsArrowTakesItWhereThePictureOnTheScreenShowedIt
   ASSERT_TRUE(StepUntilRested(*game));
   ASSERT_FALSE(game->IsSolved());
   click(0);
-  EXPECT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(start + 2 * d, size))
-      << "a click where the turned knob shows no arrow turned it";
+  EXPECT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(start + 3 * d, size))
+      << "a click on the side the arrow stood on, with the turned knob shown, turned nothing";
+}
+
+// Each click on a knob's arrow turns it, one frame after the last (the letters still rolling),
+// and an arrow turns the knob the way of the side it is drawn on, at every angle of every knob:
+// clicked on its side where it stands unturned, or where the turned knob carried it.
+TEST_F(DecoderGame, EveryClickOnAKnobsArrowTurnsItTheWayOfItsSide) {
+  SmallLevel();
+  cl_DecoderPanel* game = StartDecoder(3);
+  ASSERT_NE(game, nullptr) << Log();
+  ASSERT_TRUE(StepUntilRested(*game));
+  int clicksWhileRolling = 0;
+  auto clickTurns = [&](int wheel, float x, float y, int d, const char* what) {
+    const int size = game->GetCipher().m_Sizes[wheel];
+    const int before = game->GetCipher().m_Offsets[wheel];
+    ASSERT_FALSE(game->IsSolved());
+    clicksWhileRolling += game->GetLine(0).IsRolling() || game->GetLine(1).IsRolling();
+    Click(x, y);  // one frame
+    ASSERT_EQ(game->GetCipher().m_Offsets[wheel], cl_DecoderCipher::WrapOffset(before + d, size))
+        << what << ", wheel " << wheel << " at " << x << ", " << y;
+  };
+  for (int arrow = 0; arrow < 6; ++arrow) {
+    const int wheel = cl_DecoderPanel::ArrowWheel(arrow);
+    const quillane::cl_RotateButton& button = game->GetArrow(arrow);
+    // The way of the knob's right-hand side: the way of the arrow standing there unturned.
+    const base::tVector2<float> side = button.PositionAt(0.0f);
+    const int right = side.x > button.m_Center[0] ? cl_DecoderPanel::ArrowDirection(arrow)
+                                                  : -cl_DecoderPanel::ArrowDirection(arrow);
+    for (int turn = 0; turn < game->GetCipher().m_Sizes[wheel]; ++turn) {
+      clickTurns(wheel, side.x, side.y, cl_DecoderPanel::ArrowDirection(arrow), "the arrow on its side");
+      const float dx = button.m_Position[0] - button.m_Center[0];
+      if (std::abs(dx) < 2.0f) continue;  // straight above or below the centre
+      const int drawnWay = dx > 0.0f ? right : -right;
+      clickTurns(wheel, button.m_Position[0], button.m_Position[1], drawnWay, "the arrow where the knob carried it");
+      clickTurns(wheel, side.x, side.y, cl_DecoderPanel::ArrowDirection(arrow), "the arrow on its side");
+    }
+  }
+  EXPECT_GT(clicksWhileRolling, 10) << "the clicks came while the letters still rolled";
 }
 
 // Levels whose letters could never settle or whose wheels cannot hide the message, and a

@@ -102,8 +102,8 @@ const st_PlayFile kPlayFiles[] = {
     // The office games left through their exits, each a loss that Quillane remarks on.
     {"games_left.play", {kQuickLaunch}, {}, {"Minigame Error"}, false, 1300},
     // Every hotspot of the Office and the Quay has its caption and tooltip and answers a click: a
-    // line, a mini-game (skipped) or another scene; the gangway's game leads to the game's end.
-    {"hotspots.play", {kQuickLaunch, kQuickSkip}, {}, {"Minigame Error"}, false, 3200},
+    // line, a mini-game (skipped) or another scene; the gangway's game, given up, leads to the game's end.
+    {"hotspots.play", {kQuickLaunch, kQuickSkip}, {}, {"Minigame Error"}, false, 3400},
     {"savegame.play", {kQuickLaunch, kSideFiles}, {}, {}},
     // A new player's twenty minutes in the Office, every game won by clicks, tokens dropped where
     // they are of no use, then a save under a typed name through the menu and the panel: the road

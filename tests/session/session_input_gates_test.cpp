@@ -9,6 +9,7 @@
 #include "base/app/KeyCode.h"
 #include "base/gui/GUI.h"
 #include "quillane/gui/GameGUI.h"
+#include "quillane/gui/Messagebox.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/minigames/Minigame.h"
 #include "quillane/minigames/MinigameManager.h"
@@ -84,6 +85,12 @@ TEST_F(SessionInputGates, EveryHeldPressNamesItsGateAndNoOtherPressWritesALine) 
   gui->AddModalWindow(box);
   ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "shown: \"QuitBox\"");
   gui->CloseWindow(box);
+  // A question of the load panel has no label: it is named by the words it shows.
+  cl_Messagebox* question = cl_Messagebox::Show(
+      "MB_YESNO", "#loads0_1532 Do you really want to load? All progress will be lost!", "MB_load", nullptr, gui, nullptr);
+  ASSERT_NE(question, nullptr);
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "Do you really want to load? All progress will be lost!\"");
+  gui->CloseWindow(question);
 
   // The running sequence, with its script and what it waits for: the press is held for its click.
   StartTrigger("shelf");

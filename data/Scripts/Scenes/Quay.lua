@@ -148,7 +148,11 @@ end
 function Board()
   StartMinigame("TrainTravel")
   DiarySolveQuest("QuestBoard", true)
-  maininclude_Earn(10)
+  -- Quillane boards either way; a connection given up at the exit is no step done and earns
+  -- nothing, as a game given up anywhere else.
+  if GetValue("Minigames/TrainTravel/Win") == 1 then
+    maininclude_Earn(10)
+  end
   DiaryAddChapterEnd("Chapter1", "#story0_20 On board", "#story0_21 The gangway creaks behind me.", "diary_pic_default", "ChapterEnd1")
   -- The diary joins the outro's two texts before it looks the key up, so one key carries both the
   -- closing words and the label of the count after them.

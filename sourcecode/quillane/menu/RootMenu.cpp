@@ -166,6 +166,13 @@ void cl_RootMenu::Update(float time, float dt) {
 }
 
 void cl_RootMenu::Render() {
+  // The credits cover the menu: the run of its pictures starts after them.
+  const uint32_t picture = base::sys::FramesShown() + 1;
+  if (m_bCreditsPlaying)
+    m_FirstPicture = picture + 1;
+  else if (picture > m_LastPicture + 1)
+    m_FirstPicture = picture;
+  m_LastPicture = picture;
   gfx::Begin2D();
   gfx::ClearScreen(0xFF000000u);
   gfx::SetBlendNone();
@@ -189,10 +196,52 @@ void cl_RootMenu::Render() {
 
 // ---- input and events
 
+namespace {
+
+// The bit of the mouse button a command presses or releases; 0 for other commands. The system's
+// double click comes with its second press.
+uint8_t ButtonBit(uint8_t type, bool& press) {
+  press = true;
+  switch (type) {
+    case base::ICMD::LEFT_DOWN:
+    case base::ICMD::DOUBLE_CLICK: return 1;
+    case base::ICMD::RIGHT_DOWN: return 2;
+    case base::ICMD::MIDDLE_DOWN: return 4;
+    default: break;
+  }
+  press = false;
+  switch (type) {
+    case base::ICMD::LEFT_UP: return 1;
+    case base::ICMD::RIGHT_UP: return 2;
+    case base::ICMD::MIDDLE_UP: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool cl_RootMenu::IsFromAnotherPicture(const base::ICMD& cmd) {
+  bool press = false;
+  const uint8_t bit = ButtonBit(cmd.type, press);
+  if (bit == 0) return false;
+  if (!press) {
+    const bool held = (m_ButtonsFromBefore & bit) != 0;
+    m_ButtonsFromBefore = static_cast<uint8_t>(m_ButtonsFromBefore & ~bit);
+    return held;
+  }
+  // A busy machine reads a press late: the picture it was made on counts, not the one shown now.
+  const uint32_t shown = base::sys::FramesShown();
+  const uint32_t seen = shown > cmd.picturesAgo ? shown - cmd.picturesAgo : 0;
+  const bool other = seen < m_FirstPicture || seen > m_LastPicture;
+  m_ButtonsFromBefore = static_cast<uint8_t>(other ? m_ButtonsFromBefore | bit : m_ButtonsFromBefore & ~bit);
+  return other;
+}
+
 bool cl_RootMenu::ProcessInput(base::ICMD& cmd) {
   if (m_bCreditsPlaying) {
     if (cl_VideoController* video = cl_VideoController::GetInstance()) video->ProcessInput(cmd);
   }
+  if (IsFromAnotherPicture(cmd)) return true;
   if (m_pGUIRoot && m_pGUIRoot->ProcessInput(cmd)) return true;
   if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::F1 && Debug_KeysEnabled) {
     StartEditor();

@@ -5,6 +5,8 @@
 // told "Refresh" when a game returns to the main menu. One exists at a time (GetInstance).
 #pragma once
 
+#include <cstdint>
+
 #include "base/String.h"
 #include "base/TaskScheduler.h"
 #include "base/app/GameFrame.h"
@@ -43,7 +45,8 @@ class cl_RootMenu : public base::cl_Module {
   void Update(float time, float dt) override;
   void Render() override;
   // The credits movie first (while it plays), then the GUI root; F1 starts the editor when the
-  // debug keys are on.
+  // debug keys are on. A mouse press made while the screen showed something else (the game's end
+  // credits, the menu's own credits, a loading screen) is taken here unused, with its release.
   bool ProcessInput(base::ICMD& cmd) override;
   // The main menu's buttons, the quit box's answer "MB_quit", "LoadGame" from the load/save panel
   // and "Refresh". Every event is refused while the credits play.
@@ -61,6 +64,9 @@ class cl_RootMenu : public base::cl_Module {
   void OpenSibling(const char* label, const char* mode, bool init);
   // Uncovers the screen at once and makes and runs a new session; null (logged) when none came.
   base::i_GameSession* StartSession();
+  // Whether a mouse command is a press made on a picture that was not the menu's, or the release
+  // of one; such a press is remembered until its release.
+  bool IsFromAnotherPicture(const base::ICMD& cmd);
 
   gfx::cl_Image* m_pBackground = nullptr;  // "bg_main", looked up at the first render
   base::cl_Window* m_pGUIRoot;             // not owned
@@ -70,6 +76,11 @@ class cl_RootMenu : public base::cl_Module {
   cl_Messagebox* m_pQuitBox = nullptr;  // in the GUI root while open
   bool m_bThemePending = true;
   bool m_bCreditsPlaying = false;
+  // The menu's pictures on the screen without a break, as base::sys::FramesShown() counts them;
+  // a later picture of another module starts a new run at the menu's next one.
+  uint32_t m_FirstPicture = 0;
+  uint32_t m_LastPicture = 0;
+  uint8_t m_ButtonsFromBefore = 0;  // bit per mouse button: pressed on another picture, not released
   cl_RootMenuEventWrapper m_EventWrapper;
 };
 

@@ -5,7 +5,9 @@
 
 #include "base/app/ICMD.h"
 #include "base/system.h"
+#include "base/text/Textsystem.h"
 #include "quillane/gui/GameGUI.h"
+#include "quillane/gui/Messagebox.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/script/GameThread.h"
@@ -21,6 +23,17 @@ const char* YesNo(bool on) { return on ? "yes" : "no"; }
 const char* KindName(const st_GameAction& action) {
   const char* name = GetGameActionKindName(action.m_kind);
   return *name ? name : "event";
+}
+
+// A message box by the text it shows (its label is mostly empty), any other window by its label.
+std::string ModalName(const base::cl_Window& window) {
+  const auto* box = dynamic_cast<const cl_Messagebox*>(&window);
+  if (!box) return window.m_Label.c_str();
+  const base::tString<base::BaseUnicodeString>& shown = box->GetMessageText();
+  base::tString<base::BaseString> text;
+  // One line in the log (a character beyond the first plane shows as U+FFFD).
+  for (int i = 0; i < shown.size(); ++i) base::AppendUtf8(text, shown[i] == u'\n' ? U' ' : char32_t{shown[i]});
+  return text.c_str();
 }
 
 std::string ScriptShown(const GameThread* thread) {
@@ -48,7 +61,7 @@ void cl_Session::LogHeldPress(en_InputGate gate, const base::ICMD& cmd) const {
     case en_InputGate::MODAL:
       for (const base::cl_Window* window : m_gameGUI->GetModalWindows()) {
         if (!state.empty()) state += ", ";
-        state += "\"" + std::string(window->m_Label.c_str()) + "\"";
+        state += "\"" + ModalName(*window) + "\"";
       }
       state = "shown: " + state;
       break;

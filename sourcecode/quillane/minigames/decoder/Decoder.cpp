@@ -82,6 +82,15 @@ float LabelRoom(int wheel) {
   return right - left - 2.0f * (kFixedArrowRadius + kLabelMargin);
 }
 
+// The way a knob's arrow drawn dx right of the knob's centre turns it, where unturned it stands
+// restDx right of it: as the arrow standing unturned on that side does (a player reads the
+// right-hand arrow as one way, whatever the knob's angle); its own way straight above or below.
+int SideDirection(int direction, float dx, float restDx) {
+  constexpr float kOnTheUpright = 1.0f;  // pixels
+  if (std::fabs(dx) < kOnTheUpright) return direction;
+  return (dx > 0.0f) == (restDx > 0.0f) ? direction : -direction;
+}
+
 std::u16string MissionText(const base::Variant* mission, const char* name, const char* fallback) {
   base::String text(fallback);
   if (mission) {
@@ -320,14 +329,24 @@ void cl_DecoderPanel::TurnWheel(int wheel, int d) {
   for (st_DecoderLine& line : m_lines) m_cipher.Recompute(line, d > 0);
 }
 
-int cl_DecoderPanel::ArrowAt(float x, float y, const std::array<float, 3>& knobAngles) const {
+cl_DecoderPanel::st_ArrowTurn cl_DecoderPanel::ArrowAt(float x, float y,
+                                                      const std::array<float, 3>& knobAngles) const {
   for (int i = 0; i < kArrows; ++i) {
     const st_ArrowPlace& place = kArrowPlaces[i];
-    if (place.onKnob ? m_arrows[i].HitsAt(x, y, KnobStep(place.wheel, knobAngles[place.wheel]))
-                     : m_arrows[i].Hits(x, y))
-      return i;
+    const cl_RotateButton& button = m_arrows[i];
+    if (!place.onKnob) {
+      if (button.Hits(x, y)) return {i, place.direction};
+      continue;
+    }
+    // A second click aimed at the same side as the first finds the side's arrow there, even
+    // once the picture shows the knob turned and the arrow carried away.
+    if (button.HitsAt(x, y, 0.0f)) return {i, place.direction};
+    const float step = KnobStep(place.wheel, knobAngles[place.wheel]);
+    if (button.HitsAt(x, y, step))
+      return {i, SideDirection(place.direction, button.PositionAt(step).x - button.m_Center[0],
+                               button.PositionAt(0.0f).x - button.m_Center[0])};
   }
-  return kNoArrow;
+  return {};
 }
 
 bool cl_DecoderPanel::OverSkipButton(float x, float y) const {
@@ -338,9 +357,9 @@ bool cl_DecoderPanel::HandleInput(base::ICMD& cmd) {
   if (HitSkipButton(cmd, 0.0f, m_backgroundOffset, m_Scale) || HandleTutorialInput(cmd)) return true;
   const float x = cmd.mouseX, y = cmd.mouseY;
   const std::array<float, 3>* seen = m_drawnKnobs.Seen(cmd.picturesAgo);
-  const int arrow = ArrowAt(x, y, seen ? *seen : m_knobAngles);
+  const st_ArrowTurn turn = ArrowAt(x, y, seen ? *seen : m_knobAngles);
   if (!m_solved) {
-    SetGameCursor(arrow != kNoArrow ? "cursor_manipulate" : "gamecursor");
+    SetGameCursor(turn.arrow != kNoArrow ? "cursor_manipulate" : "gamecursor");
     if (cmd.type == base::ICMD::MOUSE_MOVE) {
       m_edge = OverSkipButton(x, y) ? EDGE_NONE : EdgeZoneAt(cmd.mouseX);
       if (m_edge == EDGE_LEFT) SetGameCursor("cursor_exit_left");
@@ -354,8 +373,9 @@ bool cl_DecoderPanel::HandleInput(base::ICMD& cmd) {
   // Solved, the machine uses nothing more: the commands go on (F1 leaves the editor it is open in).
   if (m_solved) return false;
   if (cmd.type != base::ICMD::LEFT_UP) return false;
-  if (m_lines[0].IsRolling() || m_lines[1].IsRolling()) return false;
-  if (arrow != kNoArrow) TurnWheel(kArrowPlaces[arrow].wheel, kArrowPlaces[arrow].direction);
+  // Every click turns, also while the letters still roll from the last one: they roll on from
+  // where they are.
+  if (turn.arrow != kNoArrow) TurnWheel(kArrowPlaces[turn.arrow].wheel, turn.direction);
   PlaceKnobArrows();
   m_clatterOn = true;
   return true;
@@ -378,7 +398,9 @@ bool cl_DecoderPanel::GetPlayTarget(const char* name, float& x, float& y) {
   char rest = 0;
   if (std::sscanf(std::string(what).c_str(), "arrow %d%c", &arrow, &rest) == 1) {
     if (arrow < 0 || arrow >= kArrows) return false;
-    x = m_arrows[arrow].m_Position[0], y = m_arrows[arrow].m_Position[1];
+    // A knob's arrow on its side, where it always turns its way.
+    const base::tVector2<float> at = m_arrows[arrow].PositionAt(0.0f);
+    x = at.x, y = at.y;
     return IsOnWindow(x, y);
   }
   for (int wheel = 0; wheel < cl_DecoderCipher::WHEEL_COUNT; ++wheel) {

@@ -48,7 +48,7 @@ class cl_DecoderPanel : public i_Minigame {
   void Render(float x, float y) override;
   // "vowels|consonants|alphabet back": the fixed arrow that turns the wheel towards offset 0 (at
   // offset 0 the knob's middle, where a click turns nothing); the base's.
-  // "arrow <n>": arrow n (0 .. kArrows - 1), on a knob or beside it.
+  // "arrow <n>": arrow n (0 .. kArrows - 1) beside a knob, or on its knob's side where it stands unturned.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
   void ListPlayTargets(std::vector<std::string>& out) const override;
   bool IsPlayCondition(const char* name) override;  // "idle": also no letter rolling
@@ -77,8 +77,15 @@ class cl_DecoderPanel : public i_Minigame {
   float KnobStep(int wheel, float angle) const;
   void PlaceKnobArrows();
   void TurnWheel(int wheel, int d);
-  // The arrow under the point with the knobs at the angles a picture showed them.
-  int ArrowAt(float x, float y, const std::array<float, 3>& knobAngles) const;
+  // An arrow under a click and the way it turns its wheel.
+  struct st_ArrowTurn {
+    int arrow = kNoArrow;
+    int direction = 0;
+  };
+  // The arrow under the point with the knobs at the angles a picture showed them, or a knob's
+  // arrow on the side where it stands unturned. A knob's arrows keep their sides: whichever the
+  // point finds turns the knob as the arrow standing unturned on that side of it does.
+  st_ArrowTurn ArrowAt(float x, float y, const std::array<float, 3>& knobAngles) const;
   bool OverSkipButton(float x, float y) const;
   void DrawLine(const st_DecoderLine& line, float x, float y);
   // The largest font in which each wheel's label fits between its fixed arrow buttons at the

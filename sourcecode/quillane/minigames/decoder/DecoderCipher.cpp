@@ -82,7 +82,8 @@ bool cl_DecoderCipher::StepRolling(st_DecoderLine& line, int s) const {
 }
 
 void cl_DecoderCipher::Recompute(st_DecoderLine& line, bool forward) const {
-  line.m_Previous = line.m_Rolling = line.m_Shown;
+  // Letters still rolling from a turn before go on from where they are, not from its end.
+  line.m_Previous = line.m_Rolling;
   Encipher(line);
   line.m_RollDistance = forward ? static_cast<int>(kRollStep) : -static_cast<int>(kRollStep);
   line.m_RollProgress = 0.0f;

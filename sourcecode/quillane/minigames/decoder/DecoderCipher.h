@@ -35,7 +35,8 @@ class cl_DecoderCipher {
   // offset += d, then wrapped into -(size div 2) .. size div 2.
   void Turn(int wheel, int d);
   static int WrapOffset(int offset, int size);
-  // After a turn: the old shown text starts rolling toward the new one in direction forward.
+  // After a turn: the letters as they roll (at rest, the old shown text) start rolling toward the
+  // new text in direction forward.
   void Recompute(st_DecoderLine& line, bool forward) const;
   // One alphabet step of c in direction s (+1 or -1); a letter outside the alphabet enters it.
   char16_t StepLetter(char16_t c, int s) const;

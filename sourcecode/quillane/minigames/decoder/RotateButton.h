@@ -23,6 +23,8 @@ class cl_RotateButton : public base::cl_Window {
   bool Hits(float x, float y) const;
   // The same with the button turned to step, where an earlier picture showed it.
   bool HitsAt(float x, float y, float step) const;
+  // Where the button stands turned to step.
+  base::tVector2<float> PositionAt(float step) const;
 
   float m_Step = 0.0f;
   float m_StepCount = 1.0f;
@@ -30,9 +32,6 @@ class cl_RotateButton : public base::cl_Window {
   float m_Position[2] = {0.0f, 0.0f};
   float m_Center[2] = {0.0f, 0.0f};
   float m_Radius = 0.0f;
-
- private:
-  base::tVector2<float> PositionAt(float step) const;
 };
 
 }  // namespace quillane
