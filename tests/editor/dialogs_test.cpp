@@ -180,6 +180,7 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   EXPECT_FALSE(Window("Preview")->HasFlag(base::WF_HIDDEN));
   Window("label")->m_Value.set_string("wall left");
   WriteTga(picture, 48, 16, 0x808080);
+  Step(0.5f);  // a click again a while later, not a double click
   ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
   EXPECT_EQ(dialog->GetPictureWidth(), 48) << "the picture as it is now";
   EXPECT_EQ(Field("Width"), "48");

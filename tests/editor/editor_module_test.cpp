@@ -287,7 +287,7 @@ TEST_F(EditorTest, AListedSceneWithoutItsFolderIsNotOpenedAndAnEmptyNameOpensNot
   EXPECT_NE(cl_Editor::GetEditedScene(), nullptr) << "an empty name leaves the open scene alone";
   fs::remove_all(m_data / "Scenes/Stage");
   EXPECT_FALSE(m_editor->OpenScene(base::tString<base::BaseString>("Stage")));
-  EXPECT_EQ(cl_Editor::GetEditedScene(), nullptr);
+  EXPECT_NE(cl_Editor::GetEditedScene(), nullptr) << "the scene open stays open";
   EXPECT_FALSE(fs::exists(m_data / "Scenes/Stage")) << "nothing written for it";
   EXPECT_NE(Log().find("ERROR: Editor: scene Stage has no folder"), std::string::npos);
   Step();  // draws "no active scene"

@@ -28,6 +28,8 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   // opens nothing and says so in a box. "Edit" of a scene with a very large picture says so on the
   // status line and opens it at the next Update after a frame was drawn.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a scene's row is its "Edit".
+  bool ProcessInput(base::ICMD& cmd) override;
 
  private:
   void OfferNewScenes();
@@ -50,6 +52,8 @@ class cl_NewScene : public base::cl_Panel {
   // "Ok" sends the listener "NewScene" {name = the selected entry of "SceneNames"}, then closes;
   // "Cancel" closes. Every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a folder's row is its "Ok".
+  bool ProcessInput(base::ICMD& cmd) override;
 
  private:
   base::cl_Window* m_listener;
