@@ -24,7 +24,7 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   void Render(float x, float y) override;
   // "Add", "Remove", "Edit" and the answers of the dialogs they open; false for every event.
   // "Remove" asks first, naming the scene and the list file, and removes it on Yes. "Remove" and
-  // "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
+  // "Edit" without a selected row say so on the status line until a row is picked; "Edit" while a level editor runs
   // opens nothing and says so in a box. "Edit" of a scene with a very large picture says so on the
   // status line and opens it at the next Update after a frame was drawn.
   bool ProcessEvent(const base::Variant& event) override;
