@@ -117,6 +117,8 @@ void File::discard() {
 
 std::string File::write_error_note() const {
   const char* cause = m_openError ? std::strerror(m_openError) : m_out.write_error();
+  // A refusal of the writer's own (a dangling link into a missing folder) has no system word.
+  if (!*cause && !m_out.cause().empty()) return " (" + m_out.cause() + ")";
   return *cause ? std::string(" (") + cause + ")" : std::string();
 }
 

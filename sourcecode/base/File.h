@@ -67,7 +67,8 @@ class File {
   int get_remaining() const;  // read mode: bytes between the position and the end
 
   // Why opening for writing or a write failed, for the caller's message: " (Read-only file
-  // system)", " (No space left on device)" and the like; "" when the system gave no reason.
+  // system)", " (No space left on device)" and the like; where the system gave no reason, the
+  // writer's own refusal (" (not written: it is a socket)"), or "".
   std::string write_error_note() const;
   // The system's errno behind a refused open (for reading or writing) or a failed write, for a
   // caller that tells the cause in its own words; 0 when the system gave none.

@@ -16,6 +16,7 @@
 #include "base/system.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorMenu.h"
+#include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/frame/GameFrame.h"
@@ -209,16 +210,32 @@ bool EditorCrawl::Answer(bool ok, const st_Step& step) {
   // lands on what the first left there (the dialog still open, the next one, or what lay under it).
   for (const char* label : {"Ok", "ok", "button0", "Start", "SaveNodeSettings"})
     if (base::cl_Window* button = Below(dialog, label)) {
+      const size_t logged = Log().size();
       PressMiddle(button);
       Mouse(base::ICMD::LEFT_DOWN, m_mouseX, m_mouseY);
       Mouse(base::ICMD::LEFT_UP, m_mouseX, m_mouseY);
       Step();
+      ExpectRefusalStillSaid(logged);
       return true;
     }
   Key(base::key::Enter);
   Key(base::key::Enter);
   Step();
   return true;
+}
+
+void EditorCrawl::ExpectRefusalStillSaid(size_t logged) {
+  const std::string since = Log().substr(std::min(logged, Log().size()));
+  const size_t error = since.rfind("ERROR: ");
+  if (error == std::string::npos) return;
+  const std::string line = since.substr(error, since.find('\n', error) - error);
+  // The file the refusal names (its first word, up to a colon), where it names one by its path.
+  std::string file = line.substr(7, line.find_first_of(": ", 7) - 7);
+  if (file.starts_with("file '")) file = file.substr(6);
+  if (file.find('/') == std::string::npos) return;
+  const std::string& status = quillane::GetEditorStatus().text;
+  EXPECT_TRUE(status.find(file) != std::string::npos || DrawnWords().find(file) != std::string::npos)
+      << "the second press hid the refusal \"" << line << "\"; the window says \"" << status << "\"";
 }
 
 void EditorCrawl::Walk(const std::string& name, bool ok, const std::function<void()>& act, const st_Step& step) {

@@ -66,6 +66,9 @@ class EditorCrawl : public EditorTest {
   base::cl_Window* Dialog() const;
   std::set<base::cl_Window*> Shown() const;  // the GUI's top-level windows
 
+  // After a dialog's "Ok" pressed twice: the refusal the log's last ERROR line since logged
+  // says (one that names a file by its path) is still said on the status line or in the window.
+  void ExpectRefusalStillSaid(size_t logged);
   // One step: act, then its dialogs answered (ok: Ok or Yes; else Escape) until none is left, and
   // the rules above checked.
   void Walk(const std::string& name, bool ok, const std::function<void()>& act, const st_Step& step = {});

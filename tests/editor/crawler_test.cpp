@@ -164,7 +164,8 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
 // The property menus the panel's "Edit" opens stay open after "Ok": each menu's check box turned
 // and "Ok" pressed twice at once, then once, then once while the project cannot be written (each
 // way a write fails) and once after it is put back. Each time the program goes on, and the project
-// file holds what the box shows: after the refused write the box shows the file as it stayed.
+// file holds what the box shows: after the refused write the box keeps what was pressed, which the
+// next "Ok" writes.
 // ERROR lines come only from the refused writes.
 TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
   const fs::path project = m_data / "Scenes/Office/ProjectFile.xml";
@@ -214,6 +215,7 @@ TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
   const auto ok = [&](const st_Menu& m, int presses) {
     base::cl_Window* menu = Window(m.menu);
     ASSERT_NE(menu, nullptr) << "the menu closed";
+    const size_t logged = Log().size();
     ASSERT_TRUE(PressMiddle(Below(menu, "Ok")));
     for (int i = 1; i < presses; ++i) {
       Mouse(base::ICMD::LEFT_DOWN, m_mouseX, m_mouseY);
@@ -222,6 +224,7 @@ TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
     Step();
     Step();  // a menu follows a scene read again at its next frame
     ASSERT_NE(Window(m.menu), nullptr) << "the menu closed";
+    if (presses > 1) ExpectRefusalStillSaid(logged);
   };
   // The log since `from` holds no ERROR line; where it ends now.
   const auto noError = [this](size_t from) {
@@ -259,8 +262,7 @@ TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
       Step();
       logged = Log().size();  // the refused write says so
       EXPECT_EQ(stored(m), before) << "the refused write";
-      EXPECT_EQ(shown(m), before) << "the box after the refused write";
-      ASSERT_TRUE(PressMiddle(box(m)));
+      EXPECT_NE(shown(m), before) << "the box after the refused write keeps what was pressed";
       ASSERT_NO_FATAL_FAILURE(ok(m, 1));
       EXPECT_NE(stored(m), before) << "after the file was put back";
       EXPECT_EQ(stored(m), shown(m)) << "after the file was put back";

@@ -164,7 +164,8 @@ TEST_F(Dialogs, EveryRefusalStandsInsideItsDialogClearOfItsButtons) {
 }
 
 // A plain click on the row already chosen reads its picture again (saved anew since), keeping the
-// name typed; "Ok" for a layer whose name was emptied is refused with its cause, the browser open.
+// name typed; "Ok" for a layer whose name was emptied is refused with its cause, the browser open;
+// a double click on the row is "Ok".
 TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused) {
   ASSERT_NE(EditorTest::Open("Office"), nullptr);
   const std::filesystem::path picture = m_data / "Scenes/Office/wall.tga";
@@ -180,6 +181,7 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   EXPECT_FALSE(Window("Preview")->HasFlag(base::WF_HIDDEN));
   Window("label")->m_Value.set_string("wall left");
   WriteTga(picture, 48, 16, 0x808080);
+  Step(0.5f);  // a click again a while later, not a double click
   ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
   EXPECT_EQ(dialog->GetPictureWidth(), 48) << "the picture as it is now";
   EXPECT_EQ(Field("Width"), "48");
@@ -191,6 +193,16 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   EXPECT_TRUE(Open()) << "the browser stays for a name";
   EXPECT_TRUE(m_listener->events.empty());
   EXPECT_EQ(WhyRefused(), cl_LoadImageDialog::kNoLayerName) << "said in the browser";
+
+  // Named again, a double click on the row takes it as "Ok" does.
+  Window("label")->m_Value.set_string("wall left");
+  Step(0.5f);
+  ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
+  ASSERT_TRUE(ClickEntry("FileNames", "wall.tga"));
+  Step();
+  ASSERT_TRUE(Open());
+  EXPECT_NE(dynamic_cast<quillane::cl_CropTool*>(m_frame->GetSystemGUI()->GetModalWindows().front()), nullptr)
+      << "the double click took the row: its picture goes to the crop tool";
 }
 
 TEST_F(Dialogs, InASceneAStripAnswersATextureStripAndPreviewsItsFirstFrame) {

@@ -193,6 +193,21 @@ TEST_F(EditorTest, ASortLineDraggedThirtyPixelsAtZoomTwoMovesByFifteenAndTheRele
   Mouse(base::ICMD::LEFT_UP, static_cast<int>(at.x), static_cast<int>(at.y) + 30);
   EXPECT_EQ(m_editor->GetPickedSortLayer(), nullptr);
   EXPECT_EQ(ProjectElement("Office", "StageElements", "desk").get_attribute("ysort")->get_int(), kDeskSortLine + 15);
+
+  // Past the scene's foot or top the line stays on the scene, where it is drawn and found again.
+  scene->SetZoom(1.0f);
+  scene->SetScroll(0.0f, 0.0f);
+  const base::tVector2<float> moved = scene->SceneToScreen(500.0f, static_cast<float>(kDeskSortLine + 15));
+  const base::tVector2<float> top = scene->SceneToScreen(500.0f, 0.0f);
+  Mouse(base::ICMD::LEFT_DOWN, static_cast<int>(moved.x), static_cast<int>(moved.y));
+  ASSERT_NE(m_editor->GetPickedSortLayer(), nullptr);
+  Mouse(base::ICMD::MOUSE_MOVE, static_cast<int>(moved.x), static_cast<int>(top.y) - 40);
+  EXPECT_EQ(scene->FindLayer("desk")->GetYSort(), 1);
+  const int below = static_cast<int>(moved.y) + static_cast<int>(scene->GetHeight());
+  Mouse(base::ICMD::MOUSE_MOVE, static_cast<int>(moved.x), below);
+  Mouse(base::ICMD::LEFT_UP, static_cast<int>(moved.x), below);
+  EXPECT_EQ(ProjectElement("Office", "StageElements", "desk").get_attribute("ysort")->get_int(),
+            static_cast<int>(scene->GetHeight()));
 }
 
 TEST_F(EditorTest, ShiftTurnsAPickedLocatorOneStepAMoveAndTheReleaseWritesItsPlace) {
@@ -287,7 +302,7 @@ TEST_F(EditorTest, AListedSceneWithoutItsFolderIsNotOpenedAndAnEmptyNameOpensNot
   EXPECT_NE(cl_Editor::GetEditedScene(), nullptr) << "an empty name leaves the open scene alone";
   fs::remove_all(m_data / "Scenes/Stage");
   EXPECT_FALSE(m_editor->OpenScene(base::tString<base::BaseString>("Stage")));
-  EXPECT_EQ(cl_Editor::GetEditedScene(), nullptr);
+  EXPECT_NE(cl_Editor::GetEditedScene(), nullptr) << "the scene open stays open";
   EXPECT_FALSE(fs::exists(m_data / "Scenes/Stage")) << "nothing written for it";
   EXPECT_NE(Log().find("ERROR: Editor: scene Stage has no folder"), std::string::npos);
   Step();  // draws "no active scene"

@@ -143,9 +143,41 @@ TEST_F(FailedWrites, ADeletedProjectIsWrittenAnewOnlyOnYes) {
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(Stored(), before);
   EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(quillane::GetEditorStatus().text, std::string(kProject) + " written anew");
   Drag();
   EXPECT_EQ(Shown(), Stored());
   EXPECT_NE(Stored(), before);
+}
+
+// A symbolic link to a missing file in the project's place was put there, not deleted: the next
+// change makes the file where the link names it, the link kept, and says so in white; a link into
+// a folder that does not exist is refused in red, and nothing is made.
+TEST_F(FailedWrites, ADanglingLinkAtTheProjectMakesItsFileOrIsRefused) {
+  const fs::path file = m_data / kProject;
+  const fs::path made = m_data / "elsewhere/ProjectFile.xml";
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  fs::create_directories(made.parent_path());
+  fs::remove(file);
+  fs::create_symlink("../../elsewhere/ProjectFile.xml", file);
+  Drag();
+  EXPECT_EQ(Question(), "");
+  EXPECT_TRUE(fs::is_symlink(file));
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(Shown(), Stored());
+  EXPECT_FALSE(status.failure) << status.text;
+  EXPECT_EQ(status.text, std::string(kProject) + " is a symbolic link to " +
+                             (fs::canonical(made.parent_path()) / "ProjectFile.xml").string() +
+                             ", which was missing: written there, the link kept");
+
+  fs::remove(file);
+  fs::create_symlink("../../gone/ProjectFile.xml", file);
+  Drag();
+  EXPECT_EQ(Question(), "");
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_FALSE(fs::exists(m_data / "gone"));
+  EXPECT_TRUE(status.failure) << status.text;
+  EXPECT_NE(status.text.find("whose folder does not exist"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("deleted"), std::string::npos) << status.text;
 }
 
 // The project deleted by hand and left so: Compile writes no scene from what the editor holds

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
 #include "graphics/image/TextureStrip.h"
+#include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/LayerMenus.h"
 #include "quillane/editor/SceneEditorPanel.h"
 #include "quillane/frame/GameFrame.h"
@@ -96,6 +98,57 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
   m_panel->ProcessEvent(Button("Edit"));  // a second press closes it
   Step();
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel), nullptr);
+}
+
+// A value the project file cannot hold is refused in red with its cause, and the menu keeps it
+// beside the line: a second "Ok" (a double click) repeats the refusal rather than writing the
+// file's value and wiping the line. Escape closes a menu as its close box does.
+TEST_F(SceneEditor, ARefusedValueStaysSaidThroughASecondOkAndEscapeClosesTheMenu) {
+  base::Variant sky = Event("AddElement", "HeavenElements");
+  base::Variant& layer = sky.add_element("Layer");
+  layer.attribute("label")->set_string("sky"), layer.attribute("file")->set_string("desk.tga");
+  m_panel->ProcessEvent(sky);
+  struct st_Case {
+    const char* group;
+    const char* element;
+    const char* menu;
+    const char* value;
+    const char* attribute;
+    const char* said;  // the value as the refusal prints it
+  };
+  for (const st_Case& c :
+       {st_Case{"StageElements", "lamp", quillane::cl_TextureStripMenu::kLabel, "nan", "frame_step", "nan"},
+        st_Case{"HeavenElements", "sky", quillane::cl_HeavenMenu::kLabel, "1e9", "scroll_step", "1e+09"}}) {
+    SCOPED_TRACE(c.menu);
+    Select(c.group, c.element);
+    m_panel->ProcessEvent(Button("Edit"));
+    Step();
+    base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(c.menu);
+    ASSERT_NE(menu, nullptr);
+    const std::string before = ReadText("Scenes/Office/ProjectFile.xml");
+    menu->FindByLabel("speedvalue")->m_Value.set_string(c.value);
+    for (int press = 1; press <= 2; ++press) {
+      menu->ProcessEvent(Button("Ok"));
+      Step();  // the menu follows the scene read again
+      const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+      EXPECT_TRUE(status.failure) << press;
+      EXPECT_NE(status.text.find(std::string("\"") + c.attribute + "\""), std::string::npos) << status.text;
+      EXPECT_NE(status.text.find(std::string(c.said) + " is not a number"), std::string::npos) << status.text;
+      EXPECT_STREQ(menu->FindByLabel("speedvalue")->m_Value.get_string(), c.value) << press;
+      EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml"), before) << press;
+    }
+    Key(base::key::Escape);
+    Step();
+    EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(c.menu), nullptr) << "Escape";
+  }
+  // An "Ok" logs what it refused, and nothing else: no bare line for each element of the group.
+  Select("StageElements", "desk");
+  m_panel->ProcessEvent(Button("Edit"));
+  Step();
+  base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel);
+  ASSERT_NE(menu, nullptr);
+  menu->ProcessEvent(Button("Ok"));
+  for (const char* bare : {"\nlamp\n", "\nsky\n", "\ndesk\n"}) EXPECT_EQ(Log().find(bare), std::string::npos) << bare;
 }
 
 }  // namespace

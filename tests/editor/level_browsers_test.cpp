@@ -2,7 +2,8 @@
 // pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
 // (neither the picture browser's placeholder, a size nor an empty box's checkerboard) and reads
 // none, also while a scene is open (a level was looked up as a picture in that scene's folder:
-// "ERROR: Scenes/Office/demo.xml: no loader for this file format"). The log has no error.
+// "ERROR: Scenes/Office/demo.xml: no loader for this file format") and when its row is pressed
+// again (its empty path was: "ERROR: : no loader ..."). The log has no error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +55,9 @@ TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
         if (chosen) {
           const std::vector<std::string> rows = Rows("FileNames");
           if (rows.empty()) continue;  // no song shipped
+          ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
+          Step(0.5f);
+          // A second press on the row chosen reads a picture again; a level has none to read.
           ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
           Step();
         }

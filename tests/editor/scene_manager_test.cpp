@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -105,10 +106,11 @@ TEST_F(SceneManager, AddOffersOnlyUnlistedFoldersAndOkWritesTheSortedList) {
 }
 
 // A row of the manager's list and of the Add dialog's takes a press anywhere across the list, not
-// only over its name.
-TEST_F(SceneManager, ARowTakesAPressAcrossTheList) {
+// only over its name; a double click on a row is the dialog's main button: the Add dialog's "Ok",
+// the manager's "Edit".
+TEST_F(SceneManager, ARowTakesAPressAcrossTheListAndADoubleClickTakesIt) {
   ASSERT_NE(OpenManager(), nullptr);
-  const auto pressRight = [this](const char* control, const char* row) {
+  const auto pressRight = [this](const char* control, const char* row, bool twice) {
     base::cl_Window* list = Window(control);
     const base::cl_Window* line = list ? Below(list, row) : nullptr;
     ASSERT_NE(line, nullptr) << row;
@@ -120,11 +122,24 @@ TEST_F(SceneManager, ARowTakesAPressAcrossTheList) {
     Mouse(base::ICMD::LEFT_UP, x, y);
     Step();
     EXPECT_STREQ(list->GetSelectedLabel().c_str(), row) << control;
+    if (!twice) return;
+    Mouse(base::ICMD::LEFT_DOWN, x, y);
+    Mouse(base::ICMD::LEFT_UP, x, y);
+    Step();
   };
-  pressRight("SceneList", "Quay");
+  pressRight("SceneList", "Quay", false);
   ASSERT_TRUE(Click("Add"));
   Step();
-  pressRight("SceneNames", "Test");
+  pressRight("SceneNames", "Test", true);
+  EXPECT_EQ(Window("SceneNames"), nullptr) << "the dialog took the row and closed";
+  Step();
+  const std::vector<std::string> listed = ListLabels(cl_Editor::GetSceneList());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Test"), listed.end()) << "Test not added";
+  Step(0.5f);
+  pressRight("SceneList", "Quay", true);
+  ASSERT_NE(cl_Editor::GetEditedScene(), nullptr);
+  EXPECT_EQ(std::string(cl_Editor::GetEditedScene()->GetName().c_str()), "Quay");
+  EXPECT_EQ(Window("SceneList"), nullptr);
 }
 
 // Add selects the new scene where the sorted list puts it ("Edit" then opens that one, not the row
@@ -210,6 +225,7 @@ TEST_F(SceneManager, EditTakesTheLazyCompileBoxOpensTheSceneAndClosesTheManager)
   Editor_LazyCompile = false;
   ASSERT_TRUE(Click("LazyCompile"));
   ASSERT_TRUE(ClickEntry("SceneList", "Office"));
+  EXPECT_EQ(quillane::GetEditorStatus().text, "") << "a row picked ends the line that asks for one";
   ASSERT_TRUE(Click("Edit"));
   Step();
   EXPECT_TRUE(Editor_LazyCompile);

@@ -358,11 +358,11 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
   EXPECT_EQ(Labels(stored.GetSettings().get_element("Lights")).back(), "blobb shadow2");
   EXPECT_EQ(m_scene->Lights.size(), before + 1);
   EXPECT_NE(quillane::GetEditorStatus().text, "") << "the line speaks of the light still there";
-  // Once that light goes too, the line naming it goes with it.
+  // Once that light goes too, the line naming it goes with it: the removal is said instead.
   Select("Lights", "blobb shadow2");
   m_panel->ProcessEvent(Button("Remove"));
   AnswerQuestion(true);
-  EXPECT_EQ(quillane::GetEditorStatus().text, "");
+  EXPECT_EQ(quillane::GetEditorStatus().text, "Removed Lights \"blobb shadow2\"");
   EXPECT_EQ(m_scene->Lights.size(), before);
 
   // A project written before labels were kept apart: two of one label, the second one selected.

@@ -355,25 +355,45 @@ TEST_F(OptionsTest, ARefusedSaveNamesTheFileAndItsCauseInRedAndTheValuesStayAppl
 // The user's config.xml another program deleted while the game ran is written anew at the next
 // Save with the settings in use (the developer keys and QuickLaunch it held among them), not the
 // shipped file's, and the box that follows says so; one that is a symbolic link is written
-// through to its file, and stays a link.
+// through to its file, and stays a link; a link whose file went is no deletion: its file is made
+// where the link names it, and the box says that, and one whose folder went is refused in red.
 TEST_F(OptionsTest, TheUsersConfigDeletedOrLinkedIsWrittenWhereItWasWithTheSettingsInUse) {
   const std::filesystem::path user = m_dir / "user", linked = m_dir / "dotfiles/config.xml";
   std::filesystem::create_directories(user);
   std::filesystem::create_directories(linked.parent_path());
   std::string own = ReadFile(m_dir / "config.xml");
   own.replace(own.find("<Config>") + 8, 0, "<DevTools QuickLaunch=\"editor\"/><Tweakables Debug_KeysEnabled=\"1\"/>");
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link" : "deleted");
+  enum en_Way { DELETED, LINK, DANGLING, NO_FOLDER };
+  for (const en_Way way : {DELETED, LINK, DANGLING, NO_FOLDER}) {
+    SCOPED_TRACE(way);
+    const bool link = way != DELETED;
     const std::filesystem::path written = link ? linked : user / "config.xml";
     std::filesystem::remove(user / "config.xml");
+    std::filesystem::remove(linked);
     std::ofstream(written) << own;
     if (link) std::filesystem::create_symlink("../dotfiles/config.xml", user / "config.xml");
     m_system->SetUserDataPath(user.c_str());
     ASSERT_TRUE(m_system->LoadConfig("config.xml"));
     if (!link) std::filesystem::remove(user / "config.xml");
+    if (way == DANGLING) std::filesystem::remove(linked);
+    if (way == NO_FOLDER) {
+      std::filesystem::remove(user / "config.xml");
+      std::filesystem::create_symlink("../gone/config.xml", user / "config.xml");
+    }
     OpenPanel();
     const std::string chosen = SaveWithMusicMoved();
     EXPECT_EQ(std::filesystem::is_symlink(user / "config.xml"), link);
+    const auto boxText = [&] {
+      if (m_gui->GetModalWindows().size() != 1u) return std::string("(no box)");
+      auto* box = static_cast<cl_Messagebox*>(m_gui->GetModalWindows().front());
+      return std::string(base::str::convert_unicode_to_string(box->GetMessageText()).c_str());
+    };
+    if (way == NO_FOLDER) {
+      EXPECT_FALSE(std::filesystem::exists(m_dir / "gone"));
+      EXPECT_NE(boxText().find("whose folder does not exist"), std::string::npos) << boxText();
+      Answer(13);
+      continue;
+    }
     base::Variant saved;
     ASSERT_TRUE(base::xml::read_file(saved, written.c_str())) << ReadFile(written);
     EXPECT_EQ(OptionValueText(*base::variant_get_attribute_by_path(saved, "Options/Sfx/MusicVolume/Value", false)),
@@ -384,16 +404,16 @@ TEST_F(OptionsTest, TheUsersConfigDeletedOrLinkedIsWrittenWhereItWasWithTheSetti
     const base::Variant* keys = base::variant_get_attribute_by_path(saved, "Tweakables/Debug_KeysEnabled", false);
     ASSERT_NE(keys, nullptr) << ReadFile(written);
     EXPECT_EQ(keys->get_int(), 1);
-    if (link) {
+    if (way == LINK) {
       EXPECT_TRUE(m_gui->GetModalWindows().empty());
-    } else {
-      ASSERT_EQ(m_gui->GetModalWindows().size(), 1u);
-      auto* box = static_cast<cl_Messagebox*>(m_gui->GetModalWindows().front());
-      EXPECT_EQ(
-          std::string(base::str::convert_unicode_to_string(box->GetMessageText()).c_str()),
-          (user / "config.xml").string() + " was deleted by another program: written anew with the settings in use");
-      Answer(13);
+      continue;
     }
+    EXPECT_EQ(boxText(), way == DELETED ? (user / "config.xml").string() +
+                                              " was deleted by another program: written anew with the settings in use"
+                                        : (user / "config.xml").string() + " is a symbolic link to " +
+                                              (std::filesystem::canonical(linked.parent_path()) / "config.xml").string() +
+                                              ", which was missing: written there, the link kept");
+    Answer(13);
   }
 }
 

@@ -100,7 +100,12 @@ st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& path
         return st_WriteResult::Refused(path.c_str(), "the configuration cannot be written as XML");
       }
       text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + whole.c_str();
-      if (deleted) {
+      std::string resolved;
+      platform::os::ResolvePath(path.c_str(), resolved);
+      if (const std::string made = platform::os::DanglingLinkTarget(resolved); !made.empty()) {
+        note = LinkMadeNote(path.c_str(), made);
+        Output("Warning: %s\n", note.c_str());
+      } else if (deleted) {
         note = std::string(path.c_str()) + " was deleted by another program: written anew with the settings in use";
         Output("Warning: %s\n", note.c_str());
       }

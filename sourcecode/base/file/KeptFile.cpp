@@ -4,8 +4,20 @@
 #include <utility>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
 
 namespace base {
+
+namespace {
+
+// The path as the system finds it (any letter case, "\\" separators).
+std::string Resolved(const std::string& path) {
+  std::string resolved;
+  platform::os::ResolvePath(path.c_str(), resolved);
+  return resolved;
+}
+
+}  // namespace
 
 void cl_KeptFile::set_path(std::string path) {
   m_watch.set_path(std::move(path));
@@ -15,12 +27,16 @@ void cl_KeptFile::set_path(std::string path) {
 bool cl_KeptFile::is_deleted() const {
   const std::string& file = m_watch.path();
   std::string standing;
+  // A link to a missing file was put there, not deleted: the write makes its file.
   return m_watch.was_on_disk() && !file.empty() &&
-         platform::os::InspectEntry(file.c_str(), standing) == platform::os::ENTRY_MISSING;
+         platform::os::InspectEntry(file.c_str(), standing) == platform::os::ENTRY_MISSING &&
+         platform::os::DanglingLinkTarget(Resolved(file)).empty();
 }
 
 st_WriteResult cl_KeptFile::write(Variant& tree, const std::function<st_WriteResult(const Variant&)>& writer) {
+  const std::string made = platform::os::DanglingLinkTarget(Resolved(m_watch.path()));
   st_WriteResult written = writer(tree);
+  if (written && !made.empty() && written.note.empty()) written.note = LinkMadeNote(m_watch.path(), made);
   if (written) {
     m_watch.remember();
     m_tree = tree;

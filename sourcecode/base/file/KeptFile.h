@@ -37,12 +37,13 @@ class cl_KeptFile {
   // Another program changed the file since it was remembered (cl_FileWatch::is_changed).
   bool is_changed() const { return m_watch.is_changed(); }
   // The file was on disk when remembered and nothing stands at its path now: deleted by another
-  // program, not to be written anew without a word.
+  // program, not to be written anew without a word. A symbolic link to a missing file is no
+  // deletion: the next write makes that file.
   bool is_deleted() const;
   // Writes tree through writer (which logs its own failure). Written: the file as it stands now
   // and tree are remembered and kept. Not written: tree becomes the tree last kept, so nothing of
   // a change the window called failed stays in memory for the next change to write. The writer's
-  // result.
+  // result, with LinkMadeNote when it made the missing file a link at the path names.
   st_WriteResult write(Variant& tree, const std::function<st_WriteResult(const Variant&)>& writer);
   // A change refused before any write (the file changed or deleted by another program, a value
   // that cannot be stored): tree goes back to the tree last kept, as write() does on a failure.

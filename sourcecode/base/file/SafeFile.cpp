@@ -28,8 +28,15 @@ bool cl_SafeFile::begin(const char* name) {
   if (m_name.empty()) return fail("no file name", 0);
   platform::os::ResolvePath(m_name.c_str(), m_target);
   // A link's file is written, and the link stays: a modder's config.xml linked from elsewhere
-  // stays linked.
+  // stays linked. The file a dangling link names is made, as ">" makes it, but no folder for it.
+  const std::string named = m_target;
   m_target = platform::os::FollowLink(m_target);
+  if (m_target != named) {
+    const size_t end = m_target.rfind('/');
+    const std::string folder = end == 0 ? std::string("/") : m_target.substr(0, end);
+    if (end != std::string::npos && !platform::os::IsFolder(folder.c_str()))
+      return fail(("not written: it is a symbolic link to " + m_target + ", whose folder does not exist").c_str(), 0);
+  }
   // Said before the bytes are written: only the rename at the end would find it.
   const size_t slash = m_target.rfind('/');
   const size_t length = m_target.size() - (slash == std::string::npos ? 0 : slash + 1);

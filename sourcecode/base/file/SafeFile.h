@@ -11,7 +11,8 @@
 // link put at a temporary name is never followed.
 //
 // A symbolic link at the target is followed, as a shell's ">" follows it: the file it leads to is
-// replaced (its temporary file made beside that file) and the link stays a link.
+// replaced (its temporary file made beside that file) and the link stays a link; the missing file
+// a dangling link names is made, in its folder (a missing folder is refused, not made).
 //
 // A target that is a named pipe or a character device is written through, as a shell's ">" would
 // (a reader waiting on the pipe gets the bytes; /dev/null takes them): it is never replaced by a

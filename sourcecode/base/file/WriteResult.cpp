@@ -20,6 +20,10 @@ st_WriteResult st_WriteResult::Refused(std::string file, std::string cause) {
   return result;
 }
 
+std::string LinkMadeNote(const std::string& file, const std::string& target) {
+  return file + " is a symbolic link to " + target + ", which was missing: written there, the link kept";
+}
+
 std::string RefusalLine(const st_WriteResult& result, const char* what) {
   if (result.written) return result.note;
   std::string line = result.file;

@@ -24,6 +24,10 @@ struct st_WriteResult {
   static st_WriteResult Refused(std::string file, std::string cause);
 };
 
+// The note of a write that made the missing file a dangling symbolic link at file named (target):
+// the window says where the bytes went, not that the file was deleted.
+std::string LinkMadeNote(const std::string& file, const std::string& target);
+
 // The line a window shows for the result: not written, "<file>: <what>: <cause>" (without what,
 // "<file>: <cause>"); written, its note; empty for one written without a word.
 std::string RefusalLine(const st_WriteResult& result, const char* what = nullptr);

@@ -292,10 +292,21 @@ std::string FollowLink(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* followed = realpath(path.c_str(), nullptr);
-  if (!followed) return path;
+  if (!followed) {
+    const std::string missing = DanglingLinkTarget(path);
+    return missing.empty() ? path : missing;
+  }
   std::string file(followed);
   std::free(followed);
   return file;
+}
+
+std::string DanglingLinkTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::string();
+  if (stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return std::string();
+  std::string lands;
+  return WhereWriteLands(path.c_str(), lands) ? lands : std::string();
 }
 
 namespace {

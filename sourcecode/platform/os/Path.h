@@ -44,9 +44,14 @@ std::string TempPrefixBeside(const std::string& target);
 std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath);
 
 // The file a symbolic link at path leads to, through every link on its way: a write by name puts
-// its bytes there and leaves the link as it is, as a shell's ">" does. path itself when it is no
-// link, or when the link leads nowhere (a dangling link or a loop: the write says what stands there).
+// its bytes there and leaves the link as it is, as a shell's ">" does, and makes the file a
+// dangling link names (DanglingLinkTarget). path itself when it is no link, or when the link
+// leads nowhere that can be told (a loop: the write says what stands there).
 std::string FollowLink(const std::string& path);
+// Where the missing file a dangling symbolic link at path names lies (links on its way followed,
+// its missing part as the link gives it); empty when path is no link or its link leads to
+// something that stands, or nowhere that can be told.
+std::string DanglingLinkTarget(const std::string& path);
 
 // Where a write by name to path lands, every symbolic link on its way followed (its folders', its
 // own, a dangling link's target too, which a rename would not create but a tool might): an absolute

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/app/ICMD.h"
 #include "base/data/Variant.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
@@ -134,7 +135,33 @@ bool cl_DialogBox::ProcessEvent(const base::Variant& event) {
   return m_listener && m_listener->ProcessEvent(answer);
 }
 
-void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAnew) {
+namespace {
+
+// The list the last press these lists saw went to (null: none of them): the system pairs two
+// presses by time alone, and the first one of a pair on a dialog's "Ok" must not make the second,
+// on the list the closed dialog lay over, a double click there.
+const base::cl_Window* g_pressedList = nullptr;
+
+}  // namespace
+
+bool TakeRowDoubleClick(base::cl_Window& window, const char* list, const char* button, const base::ICMD& cmd) {
+  base::cl_Window* rows = window.FindByLabel(list);
+  const bool onRows = rows && rows->HitTest(cmd);
+  if (cmd.type == base::ICMD::LEFT_DOWN) g_pressedList = onRows ? rows : nullptr;
+  if (cmd.type != base::ICMD::DOUBLE_CLICK || !onRows || g_pressedList != rows) return false;
+  // The first press of the pair selected the row; a click beside the rows opens nothing.
+  base::tWindowList chosen;
+  rows->CollectSelected(chosen);
+  const auto row = std::ranges::find_if(chosen, [&](base::cl_Window* w) { return w != rows; });
+  if (row == chosen.end() || !(*row)->HitTest(cmd)) return false;
+  base::Variant press;
+  press.set_element("ButtonPressed");
+  press.attribute("ctrl_label")->set_string(button);
+  window.ProcessEvent(press);
+  return true;
+}
+
+void AskAboutDeletedFile(const std::string& file, std::function<bool()> writeAnew) {
   base::sys::Output("ERROR: %s: deleted by another program since the editor read it; the change is not written\n",
                     file.c_str());
   ShowWriteRefusal(base::st_WriteResult::Refused(file, "deleted by another program since the editor read it"),
@@ -144,8 +171,12 @@ void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAne
   const std::string text = file + " was deleted by another program since the editor read it.\n" +
                            "Write it anew from what the editor shows? (The change just made is not in it.)";
   gui->AddModalWindow(cl_DialogBox::Ask("File deleted", text.c_str(), "Write anew", "Leave deleted",
-                                        [write = std::move(writeAnew)](bool yes) {
-                                          if (yes) write();
+                                        [write = std::move(writeAnew), file](bool yes) {
+                                          if (!yes || !write()) return;
+                                          // A note the write brought (a link's file made) says more.
+                                          const st_EditorStatus& status = GetEditorStatus();
+                                          if (status.failure || status.text.empty())
+                                            ShowEditorStatus(file + " written anew", false);
                                         }));
 }
 

@@ -15,6 +15,10 @@ namespace quillane {
 // True when event is a "ButtonPressed" naming its control; label := the control's "ctrl_label".
 bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>& label);
 
+// A double click on the selected row of the list labelled list below window is answered as a
+// press of its button labelled button (a modder opens a row so); true when cmd was one.
+bool TakeRowDoubleClick(base::cl_Window& window, const char* list, const char* button, const base::ICMD& cmd);
+
 class cl_DialogBox : public base::cl_Panel {
  public:
   // A new box (not yet in a GUI) with the title on "TitleBar", the text on "text" and the button
@@ -48,8 +52,9 @@ class cl_DialogBox : public base::cl_Panel {
 
 // A file an editor keeps, deleted by another program since the editor read it, at the editor's
 // next change: the change is not written, and a modal box in the editor's GUI asks, naming the
-// file, whether to write it anew from what the editor shows (writeAnew on Yes); No leaves it
-// deleted, and the next change asks again. The status line says so meanwhile.
-void AskAboutDeletedFile(const std::string& file, std::function<void()> writeAnew);
+// file, whether to write it anew from what the editor shows (writeAnew on Yes, true once written,
+// which the status line then says); No leaves it deleted, and the next change asks again. The
+// status line says so meanwhile.
+void AskAboutDeletedFile(const std::string& file, std::function<bool()> writeAnew);
 
 }  // namespace quillane

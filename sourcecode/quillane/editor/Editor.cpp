@@ -136,8 +136,8 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
   if (!platform::os::IsFolder(cl_Scene::GetScenePath(name.c_str()).c_str())) {
     base::sys::Output("ERROR: Editor: scene %s has no folder %s; not opened\n", name.c_str(),
                       cl_Scene::GetScenePath(name.c_str()).c_str());
+    // The scene open stays open: nothing took its place.
     ShowEditorStatus(std::string(cl_Scene::GetScenePath(name.c_str()).c_str()) + ": no such folder; not opened", true);
-    CloseScene();
     return false;
   }
   CloseScene();
@@ -270,10 +270,10 @@ bool cl_Editor::SaveSceneList() {
   if (m_sceneListFile.is_deleted()) {
     m_sceneListFile.undo(m_sceneList);
     AskAboutDeletedFile(kSceneListFile, [] {
-      if (cl_Editor* editor = GetEditor()) {
-        editor->m_sceneListFile.remember();  // gone now: the write puts it back
-        editor->SaveSceneList();
-      }
+      cl_Editor* editor = GetEditor();
+      if (!editor) return false;
+      editor->m_sceneListFile.remember();  // gone now: the write puts it back
+      return editor->SaveSceneList();
     });
     return false;
   }

@@ -74,9 +74,10 @@ class cl_Editor : public base::cl_Module {
 
   // ---- scenes
   // Opens the scene of that name for editing, in place of an open one, once the temporary files
-  // killed writes left beside it are gone. False (no scene open, the cause on the status line)
-  // for an empty name, a name that would leave the scenes folder, a
-  // scene whose folder "Scenes/<name>/" does not exist or whose project file cannot be read.
+  // killed writes left beside it are gone. False (the cause on the status line) for an empty
+  // name, a name that would leave the scenes folder or a scene whose folder "Scenes/<name>/" does
+  // not exist, the scene open before kept open; and for one whose project file cannot be read,
+  // no scene open then.
   bool OpenScene(const base::tString<base::BaseString>& name);
   // Deletes the open scene. The windows onto it (the scene editor panel, the layer menus) close
   // themselves when they next see it gone (cl_EditedSceneWatch).

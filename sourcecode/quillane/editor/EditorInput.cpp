@@ -4,8 +4,8 @@
 // whole window, which hides what lies under it, the scene too), the display toggle keys, Shift and
 // F1, the menu on a right press, and the mouse drags on the open scene: a left press picks a stage
 // sort line (the boundaries shown, or an element selected) or else a locator (locators shown, or
-// an element selected); moves drag it (Shift turns a locator instead); the release writes the
-// result into the scene's project file.
+// an element selected); moves drag it (a sort line within the scene's height; Shift turns a
+// locator instead); the release writes the result into the scene's project file.
 #include <algorithm>
 #include <cmath>
 
@@ -183,7 +183,11 @@ void cl_Editor::PressLeft(const base::ICMD& cmd) {
 void cl_Editor::MoveMouse(const base::ICMD& cmd) {
   const float x = cmd.mouseX, y = cmd.mouseY;
   if (m_pickedSortLayer) {
-    m_pickedSortLayer->SetYSort(static_cast<int>(m_dragA + (y - m_dragB) / m_scene->GetEffectiveZoom()));
+    // Kept on the scene, where its line is drawn (a line at 0 is none): dragged past its foot or
+    // its top it would be saved where nobody sees it to drag it back.
+    const int foot = std::max(1, static_cast<int>(m_scene->GetHeight()));
+    const float dragged = m_dragA + (y - m_dragB) / m_scene->GetEffectiveZoom();
+    m_pickedSortLayer->SetYSort(static_cast<int>(std::clamp(dragged, 1.0f, static_cast<float>(foot))));
   } else if (m_shiftHeld) {
     // One step per move event, whatever its distance; the pointer is held where Shift went down.
     const float d = m_turnReferenceX - x;

@@ -117,7 +117,10 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
     // outcome of earlier work (a failed compile): this change is the work now. A warning about the
     // change just saved (shown this frame) stays, and so does one about an element still there.
     const bool earlier = state.shown == state.shownThen && state.status.about.empty();
-    if (state.failedStore == state.shown || earlier) ClearEditorStatus();
+    if (!saved.note.empty())
+      ShowEditorStatus(saved.note, false);
+    else if (state.failedStore == state.shown || earlier)
+      ClearEditorStatus();
     return true;
   }
   // The description went back to the file (SaveProjectFile); the scene shown follows it, so the
@@ -127,9 +130,9 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
   if (scene.IsProjectFileDeleted()) {
     AskAboutDeletedFile(project, [watch = cl_EditedSceneWatch(), change = std::string(what)] {
       cl_Scene* edited = cl_Editor::GetEditedScene();
-      if (watch.IsGone() || !edited) return;
+      if (watch.IsGone() || !edited) return false;
       edited->AcceptProjectFileDeleted();
-      StoreProjectFile(*edited, change.c_str());
+      return StoreProjectFile(*edited, change.c_str());
     });
     state.failedStore = state.shown;
     return false;
@@ -146,7 +149,10 @@ bool IsStoreRefusalShown() {
 }
 
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what) {
-  if (!result) ShowEditorStatus(base::RefusalLine(result, what), true);
+  if (!result)
+    ShowEditorStatus(base::RefusalLine(result, what), true);
+  else if (!result.note.empty())
+    ShowEditorStatus(result.note, false);
 }
 
 void ShowFailure(const base::cl_ErrorCatcher& errors, const char* fallback) {

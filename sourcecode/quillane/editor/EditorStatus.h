@@ -48,14 +48,16 @@ void RenderEditorStatus(const base::cl_Window* windows);
 // Writes the scene's project file; a failure ("what could not be saved") is logged and shown on
 // the status line with the cause the writer named (ShowWriteRefusal), and the edited scene is
 // shown again as the file holds it (cl_Editor::ShowProjectAsRead); a success ends such a failure
-// still shown, and any line of earlier work that speaks of no element. False on failure.
+// still shown, and any line of earlier work that speaks of no element; a note the write brought
+// is shown in its place. False on failure.
 bool StoreProjectFile(cl_Scene& scene, const char* what = "the change");
 // The line shown is the refusal of a project save, and nothing was shown since: what follows from
 // it (the file another program changed, read again) is said after it, not in its place.
 bool IsStoreRefusalShown();
 
 // The one door an editor's write not done takes to the window: base::RefusalLine (the file, what
-// could not be done, the writer's cause) on the status line, in red. Nothing for one written.
+// could not be done, the writer's cause) on the status line, in red. For one written, its note
+// (a link's missing file made) in white, or nothing.
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what);
 // Shows the cause errors caught (or fallback) as a failure.
 void ShowFailure(const base::cl_ErrorCatcher& errors, const char* fallback);

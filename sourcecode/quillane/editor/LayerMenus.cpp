@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/app/ICMD.h"
+#include "base/app/KeyCode.h"
 #include "base/system.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/editor/Editor.h"
@@ -93,6 +95,22 @@ void cl_SceneElementMenu::Update(float dt) {
   if (m_watch.TakeReread()) ShowElement();
 }
 
+bool cl_SceneElementMenu::ProcessInput(base::ICMD& cmd) {
+  if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::Escape) {
+    Close();
+    return true;
+  }
+  return cl_Window::ProcessInput(cmd);
+}
+
+bool cl_SceneElementMenu::ProcessEvent(const base::Variant& event) {
+  Answer(event);
+  // The reading that put the scene back after the refused write is this menu's own: the values
+  // refused stay shown with the line that says why, and a second "Ok" is refused as the first.
+  if (IsOk(event) && IsStoreRefusalShown()) m_watch.TakeReread();
+  return false;
+}
+
 // ---- the sky layer
 
 cl_HeavenMenu::cl_HeavenMenu(base::cl_Window* listener) : cl_SceneElementMenu(listener) {
@@ -114,13 +132,13 @@ bool cl_HeavenMenu::ShowElement() {
   return true;
 }
 
-bool cl_HeavenMenu::ProcessEvent(const base::Variant& event) {
-  if (!IsOk(event)) return false;
+void cl_HeavenMenu::Answer(const base::Variant& event) {
+  if (!IsOk(event)) return;
   cl_HeavenLayer* layer = FindHeavenLayer(m_label, m_ordinal);
   base::Variant* element = FindElement("HeavenElements", m_label, m_ordinal);
   if (!layer || !element) {
     Gone(*this, "sky layer", m_label);
-    return false;
+    return;
   }
   const bool scroll = Integer(*this, "Scroll") > 0;
   const float speed = Number(*this, "speedvalue");
@@ -128,7 +146,6 @@ bool cl_HeavenMenu::ProcessEvent(const base::Variant& event) {
   element->attribute("scroll")->set_int(scroll ? 1 : 0);
   element->attribute("scroll_step")->set_float(speed);
   SaveProject();
-  return false;
 }
 
 // ---- any image layer
@@ -154,12 +171,12 @@ bool cl_LayerMenu::ShowElement() {
   return true;
 }
 
-bool cl_LayerMenu::ProcessEvent(const base::Variant& event) {
-  if (!IsOk(event) || !GetListener()) return false;
+void cl_LayerMenu::Answer(const base::Variant& event) {
+  if (!IsOk(event) || !GetListener()) return;
   const base::Variant* element = FindElement(m_group.c_str(), m_label, m_ordinal);
   if (!element) {
     Gone(*this, "layer", m_label);
-    return false;
+    return;
   }
   // A copy: the event takes it over, and the menu stays for the next "Ok".
   base::Variant changed(*element);
@@ -170,7 +187,6 @@ bool cl_LayerMenu::ProcessEvent(const base::Variant& event) {
   update.attribute("ordinal")->set_int(m_ordinal);
   update.push_back(changed);
   GetListener()->ProcessEvent(update);
-  return false;
 }
 
 // ---- a texture strip
@@ -205,13 +221,13 @@ bool cl_TextureStripMenu::ShowElement() {
   return true;
 }
 
-bool cl_TextureStripMenu::ProcessEvent(const base::Variant& event) {
-  if (!IsOk(event)) return false;
+void cl_TextureStripMenu::Answer(const base::Variant& event) {
+  if (!IsOk(event)) return;
   cl_Layer* layer = FindStripLayer(m_label, m_ordinal);
   base::Variant* element = FindElement("StageElements", m_label, m_ordinal);
   if (!layer || !element) {
     Gone(*this, "texture strip", m_label);
-    return false;
+    return;
   }
   gfx::cl_TextureStrip* strip = layer->GetStrip();
   const float step = Number(*this, "speedvalue");
@@ -248,7 +264,6 @@ bool cl_TextureStripMenu::ProcessEvent(const base::Variant& event) {
   element->attribute("LOD_show_first_frame")->set_int(firstFrame);
   layer->SetLod(lod, firstFrame == 1);
   SaveProject();
-  return false;
 }
 
 }  // namespace quillane

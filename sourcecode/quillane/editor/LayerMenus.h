@@ -7,9 +7,10 @@
 // its label, not the layer nor a copy of the element: every edit of the scene may free or move
 // those, so each "Ok" looks both up again and writes what the menu shows; an element gone by then
 // is logged and the menu closes. A menu stays open after "Ok", and shows its element again when
-// the scene is read again from its file (changed by another program, or put back so after a save
-// that failed). A menu closes itself when the edited scene goes, and the panel closes its menus
-// when it goes. At most one menu of each kind is open (the panel's openers toggle them).
+// the scene is read again from its file (changed by another program); after its own "Ok" was
+// refused it keeps the values refused beside the red line. Escape closes a menu as its close box
+// does. A menu closes itself when the edited scene goes, and the panel closes its menus when it
+// goes. At most one menu of each kind is open (the panel's openers toggle them).
 #pragma once
 
 #include "base/String.h"
@@ -28,12 +29,20 @@ class cl_SceneElementMenu : public base::cl_Panel {
   // Closes the menu once the scene it was opened on is no longer edited; shows its element again
   // once the scene was read again.
   void Update(float dt) override;
-  bool ProcessInput(base::ICMD& cmd) override { return cl_Window::ProcessInput(cmd); }
+  // Escape closes the menu as "Cancel" does; other input as a window takes it.
+  bool ProcessInput(base::ICMD& cmd) override;
+  // Answers the event (Answer); an "Ok" whose write was refused keeps what the controls show
+  // (the scene is put back as the file holds it), so the refusal stays said beside the values it
+  // refused, and another "Ok" repeats it rather than writing the file's values over it. Always
+  // false.
+  bool ProcessEvent(const base::Variant& event) final;
   base::cl_Window* GetListener() const { return m_listener; }
 
  protected:
   // The controls from the element as the scene holds it now; false when it is gone.
   virtual bool ShowElement() = 0;
+  // "Ok" written into the scene and its project file; other events pass.
+  virtual void Answer(const base::Variant& event) = 0;
 
  private:
   base::cl_Window* m_listener;
@@ -48,8 +57,8 @@ class cl_HeavenMenu : public cl_SceneElementMenu {
   // False when the scene has no sky layer of that label and ordinal (the n-th of the label, from
   // 0); else the controls show its scroll.
   bool Setup(const char* label, int ordinal = 0);
-  // "Ok": scroll flag and speed into the layer and "scroll", "scroll_step"; saved. Always false.
-  bool ProcessEvent(const base::Variant& event) override;
+  // "Ok": scroll flag and speed into the layer and "scroll", "scroll_step"; saved.
+  void Answer(const base::Variant& event) override;
 
  protected:
   bool ShowElement() override;
@@ -68,8 +77,8 @@ class cl_LayerMenu : public cl_SceneElementMenu {
   // "UseBackgroundPixel" shows its flag. False when the scene has no such element.
   bool Setup(const base::Variant& element, const char* group, int ordinal = 0);
   // "Ok": a copy of the element as the scene holds it now, with the flag shown, goes to the
-  // listener as "UpdateElement". False.
-  bool ProcessEvent(const base::Variant& event) override;
+  // listener as "UpdateElement".
+  void Answer(const base::Variant& event) override;
 
  protected:
   bool ShowElement() override;
@@ -89,8 +98,8 @@ class cl_TextureStripMenu : public cl_SceneElementMenu {
   // False when no stage layer of that label and ordinal holds a strip; else the controls show
   // the strip.
   bool Setup(const char* label, int ordinal = 0);
-  // "Ok": the settings into the strip, the layer and the description entry; saved. Always false.
-  bool ProcessEvent(const base::Variant& event) override;
+  // "Ok": the settings into the strip, the layer and the description entry; saved.
+  void Answer(const base::Variant& event) override;
 
  protected:
   bool ShowElement() override;

@@ -15,6 +15,7 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/CropTool.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/NameRules.h"
@@ -255,6 +256,8 @@ bool cl_LoadImageDialog::ProcessEvent(const base::Variant& event) {
 }
 
 bool cl_LoadImageDialog::ProcessInput(base::ICMD& cmd) {
+  // A double click on a file's row takes it, as "Ok" does.
+  if (TakeRowDoubleClick(*this, "FileNames", "Ok", cmd)) return true;
   base::cl_Window* files = FindByLabel("FileNames");
   base::cl_Window* again = nullptr;
   if (cmd.type == base::ICMD::LEFT_DOWN && !(cmd.modifiers & base::kSelectionToggleModifier) && files &&
@@ -264,7 +267,8 @@ bool cl_LoadImageDialog::ProcessInput(base::ICMD& cmd) {
     if (!chosen.empty() && chosen.front()->HitTest(cmd)) again = chosen.front();
   }
   const bool taken = cl_Panel::ProcessInput(cmd);
-  if (again && again->HasFlag(base::WF_SELECTED) && again->m_Label == m_selected) {
+  // A row without a picture (a level, a song) has nothing to read again.
+  if (again && again->HasFlag(base::WF_SELECTED) && again->m_Label == m_selected && !m_previewPath.empty()) {
     const base::tString<base::BaseString> name = FieldText("label");
     SetPreview(m_previewPath, 1);
     if (base::cl_Window* label = FindByLabel("label")) label->m_Value.set_string(name.c_str());

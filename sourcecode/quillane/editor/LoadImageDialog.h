@@ -62,7 +62,8 @@ class cl_LoadImageDialog : public base::cl_Panel {
   // "Ok" and "Cancel", and a new selection in "FileNames"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
   // The children's; a plain click on the row already chosen (which changes no selection, so the
-  // list says nothing) reads its picture again, the name typed kept: it may have been saved anew.
+  // list says nothing) reads its picture again, the name typed kept: it may have been saved anew
+  // (a row without a picture, a level's, reads nothing). A double click on a row is "Ok".
   bool ProcessInput(base::ICMD& cmd) override;
   // A picture waiting to be read is read once a frame has said so.
   void Update(float dt) override;

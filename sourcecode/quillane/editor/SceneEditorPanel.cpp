@@ -350,13 +350,14 @@ bool cl_SceneEditorPanel::ProcessEvent(const base::Variant& event) {
   return true;
 }
 
-void cl_SceneEditorPanel::Store(const char* group) {
+void cl_SceneEditorPanel::Store(const char* group, const std::string& done) {
   cl_Scene* scene = cl_Editor::GetEditedScene();
   // A change that could not be saved is undone there: the scene shows what is on disk.
-  if (StoreProjectFile(*scene) && base::str::equals(group, "NavMeshes")) {
-    // The graph and the camera must follow the description; the layers are as they were.
-    scene->ReadNavMeshes();
-  }
+  const bool stored = StoreProjectFile(*scene);
+  // The graph and the camera must follow the description; the layers are as they were.
+  if (stored && base::str::equals(group, "NavMeshes")) scene->ReadNavMeshes();
+  // A warning about the change (the name it was given) says more.
+  if (stored && !done.empty() && GetEditorStatus().text.empty()) ShowEditorStatus(done, false);
   RebuildResourceTree();
 }
 
@@ -437,8 +438,10 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
   }
   scene->AddElement(group.c_str(), element, true, 0);
   if (group == "NavMeshes" && !TakeNavMesh(file, before)) return;
+  const std::string done = std::string("Added ") + group.c_str() + " \"" +
+                           (group == "NavMeshes" ? file.c_str() : label.c_str()) + "\"";
   // The nav mesh is read already; the save's own reading would read it again.
-  Store(group == "NavMeshes" ? "" : group.c_str());
+  Store(group == "NavMeshes" ? "" : group.c_str(), done);
 }
 
 bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before) {
@@ -501,11 +504,10 @@ void cl_SceneEditorPanel::PressButton(const base::tString<base::BaseString>& but
       scene->RemoveElement(group.c_str(), label.c_str(), ordinal);
       // The label would go on framing elements of that name, in this room and the game's.
       DropSelection();
+      // What the line said of the element (the name it was given) no longer holds.
+      ForgetEditorStatusAbout(ElementKey(group, label));
     }
-    Store(group.c_str());
-    // What the line said of the element (the name it was given) no longer holds; a failed save
-    // has put its own line there.
-    if (element) ForgetEditorStatusAbout(ElementKey(group, label));
+    Store(group.c_str(), element ? std::string("Removed ") + group.c_str() + " \"" + label.c_str() + "\"" : std::string());
   } else if (button == "Up" || button == "Down") {
     if (element) scene->MoveElement(group.c_str(), label.c_str(), button == "Up", ordinal);
     Store(group.c_str());

@@ -9,6 +9,8 @@
 // when that scene goes, with the layer menus it opened.
 #pragma once
 
+#include <string>
+
 #include "base/String.h"
 #include "base/data/Variant.h"
 #include "base/gui/GUI.h"
@@ -78,8 +80,9 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   void OpenTestRun();  // hides the panel; shown again when the test run ends or is refused
   void DropSelection();  // no row selected, g_SelectedElementLabel empty
   // Writes the project file (StoreProjectFile, which shows a failed write's scene as the file
-  // holds it); on NavMeshes re-reads the scene; rebuilds the tree.
-  void Store(const char* group);
+  // holds it); on NavMeshes re-reads the scene; rebuilds the tree. done, when given, says a write
+  // that went through where the status line holds nothing else.
+  void Store(const char* group, const std::string& done = std::string());
 
   gfx::cl_WrappedText m_info;  // the selected element's summary, wrapped again only when it changes
   gfx::cl_WrappedText m_unreadable;  // why the project cannot be read, in the tree's place

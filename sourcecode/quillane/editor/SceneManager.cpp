@@ -61,13 +61,17 @@ std::string LongReadNote(const base::tString<base::BaseString>& scene) {
   return largest;
 }
 
+// What the line that asks for a row speaks of: a row picked ends it.
+constexpr const char* kNoSceneSelected = "the scene list's selection";
+
 // The row selected in the panel's scene list; empty without one. An empty selection is named on
 // the status line for the button pressed: pressed without a row, the button would do nothing.
 base::tString<base::BaseString> SelectedScene(base::cl_Window& panel, const char* button) {
   base::tString<base::BaseString> name;
   if (base::cl_Window* list = panel.FindByLabel("SceneList")) name = list->GetSelectedLabel();
   if (name.empty())
-    ShowEditorStatus(std::string("No scene is selected: select one in the list, then \"") + button + "\"", true);
+    ShowEditorStatus(std::string("No scene is selected: select one in the list, then \"") + button + "\"", true,
+                     kNoSceneSelected);
   return name;
 }
 
@@ -137,6 +141,8 @@ bool cl_SceneManagerPanel::ProcessEvent(const base::Variant& event) {
     AskRemove();
   } else if (button == "Edit") {
     EditSelected();
+  } else if (name && base::str::compare(name, "SelectionChanged") == 0) {
+    ForgetEditorStatusAbout(kNoSceneSelected);
   } else if (name && base::str::compare(name, "NewScene") == 0) {
     AddNewScene(event);
   } else if (name && base::str::compare(name, kRemoveSceneQuestion) == 0) {
@@ -145,6 +151,10 @@ bool cl_SceneManagerPanel::ProcessEvent(const base::Variant& event) {
     m_pendingRemoval.clear();
   }
   return false;
+}
+
+bool cl_SceneManagerPanel::ProcessInput(base::ICMD& cmd) {
+  return TakeRowDoubleClick(*this, "SceneList", "Edit", cmd) || cl_Panel::ProcessInput(cmd);
 }
 
 void cl_SceneManagerPanel::AskRemove() {
@@ -260,6 +270,10 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
 // ---- the new-scene dialog
 
 cl_NewScene::cl_NewScene(base::cl_Window* listener) : m_listener(listener) { LoadFromFile("GUI.xml", "NewScene"); }
+
+bool cl_NewScene::ProcessInput(base::ICMD& cmd) {
+  return TakeRowDoubleClick(*this, "SceneNames", "Ok", cmd) || cl_Panel::ProcessInput(cmd);
+}
 
 bool cl_NewScene::ProcessEvent(const base::Variant& event) {
   const base::tString<base::BaseString> button = PressedButton(event);

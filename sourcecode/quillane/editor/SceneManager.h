@@ -24,10 +24,12 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   void Render(float x, float y) override;
   // "Add", "Remove", "Edit" and the answers of the dialogs they open; false for every event.
   // "Remove" asks first, naming the scene and the list file, and removes it on Yes. "Remove" and
-  // "Edit" without a selected row say so on the status line; "Edit" while a level editor runs
+  // "Edit" without a selected row say so on the status line until a row is picked; "Edit" while a level editor runs
   // opens nothing and says so in a box. "Edit" of a scene with a very large picture says so on the
   // status line and opens it at the next Update after a frame was drawn.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a scene's row is its "Edit".
+  bool ProcessInput(base::ICMD& cmd) override;
 
  private:
   void OfferNewScenes();
@@ -50,6 +52,8 @@ class cl_NewScene : public base::cl_Panel {
   // "Ok" sends the listener "NewScene" {name = the selected entry of "SceneNames"}, then closes;
   // "Cancel" closes. Every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a folder's row is its "Ok".
+  bool ProcessInput(base::ICMD& cmd) override;
 
  private:
   base::cl_Window* m_listener;

@@ -28,11 +28,6 @@ typename std::list<T*>::iterator FindNamed(std::list<T*>& list, const base::tStr
 }
 
 template <class T>
-void LogNames(const std::list<T*>& list) {
-  for (const T* element : list) base::sys::Output("%s\n", NameOf(element).c_str());
-}
-
-template <class T>
 bool RemoveNamed(std::list<T*>& list, const base::tString<base::BaseString>& name, int ordinal) {
   auto it = FindNamed(list, name, ordinal);
   if (it == list.end()) return false;
@@ -54,7 +49,6 @@ void MoveNamed(std::list<T*>& list, const base::tString<base::BaseString>& name,
 // Replaces the ordinal-th element of that name by a fresh one (null: removed), keeping its place.
 template <class T>
 void ReplaceNamed(std::list<T*>& list, const base::tString<base::BaseString>& name, int ordinal, T* fresh) {
-  LogNames(list);
   auto it = FindNamed(list, name, ordinal);
   if (it == list.end()) {
     delete fresh;
@@ -63,7 +57,6 @@ void ReplaceNamed(std::list<T*>& list, const base::tString<base::BaseString>& na
   delete *it;
   it = list.erase(it);
   if (fresh) list.insert(it, fresh);
-  LogNames(list);
 }
 
 base::tString<base::BaseString> ElementLabel(const base::Variant& element) {
