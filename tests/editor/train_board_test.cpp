@@ -259,7 +259,8 @@ TEST_F(TrainEditorTest, AClickToldLateLeavesNoStationHighlighted) {
 }
 
 // Save and Save as on a board without stations say so in the window and open no dialog; the
-// board's own level deleted by hand is asked about, naming it, and written anew only on Yes.
+// board's own level deleted by hand is asked about, naming it, and written anew only on Yes; a link
+// to a missing file put in its place is asked about as such, and Yes makes that file.
 TEST_F(TrainEditorTest, AnEmptyBoardsSaveSaysSoAndADeletedLevelIsWrittenAnewOnlyOnYes) {
   for (const char* save : {"Save", "SaveAs"}) {
     Popup(800, 600, save);
@@ -281,6 +282,21 @@ TEST_F(TrainEditorTest, AnEmptyBoardsSaveSaysSoAndADeletedLevelIsWrittenAnewOnly
     EXPECT_EQ(fs::exists(t2), yes);
     EXPECT_EQ(m_train->HasUnsavedChanges(), !yes);
   }
+  // A link to a missing file put in its place is no deletion: Yes makes the file it names, and the
+  // link stays.
+  fs::remove(t2);
+  const fs::path made = m_data / kLevels / "kept" / "t2.xml";
+  fs::create_directories(made.parent_path());
+  fs::create_symlink("kept/t2.xml", t2);
+  Station(600, 300, "C");
+  Popup(800, 600, "SaveAs");
+  Answer("t2");
+  EXPECT_EQ(Question().find("deleted"), std::string::npos) << Question();
+  EXPECT_NE(Question().find("t2.xml is now a symbolic link to "), std::string::npos) << Question();
+  ASSERT_TRUE(AnswerQuestion(true));
+  EXPECT_TRUE(fs::is_symlink(t2));
+  EXPECT_TRUE(fs::is_regular_file(made));
+  fs::remove_all(made.parent_path());
 }
 
 

@@ -151,8 +151,15 @@ st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, co
   std::string standing;
   if (own.was_on_disk() && platform::os::InspectEntry(path, standing) == platform::os::ENTRY_MISSING) {
     out.changed = true;
-    out.question = path + std::string(" was deleted by another program since the editor read it. Write ") + what +
-                   " anew?";
+    // A link to a missing file was put there, not a deletion: Yes makes the file it names.
+    std::string resolved;
+    platform::os::ResolvePath(path, resolved);
+    if (const std::string target = platform::os::DanglingLinkTarget(resolved); !target.empty())
+      out.question = path + std::string(" is now a symbolic link to ") + target + ", which is missing. Write " +
+                     what + " there?";
+    else
+      out.question = path + std::string(" was deleted by another program since the editor read it. Write ") +
+                     what + " anew?";
     return out;
   }
   if (!own.is_changed()) return out;
