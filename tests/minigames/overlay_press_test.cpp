@@ -47,24 +47,7 @@ TEST_F(OverlayPress, EveryClickMadeOverAHelpBoxIsTheBoxsHoweverLateItIsRead) {
     ASSERT_TRUE(StartProbe(m_counts[0], true));
     ASSERT_TRUE(StepUntilRunning());
     cl_ProbeGame& game = *Probe();
-    ASSERT_TRUE(game.TriggerTutorial("", "Start", false));
-    std::deque<std::optional<base::tVector2<float>>> made;  // a click over each picture since, or none
-    int clicks = 0, pictures = 0;
-    for (; pictures < 600; ++pictures) {
-      StepShown();
-      float x = 0.0f, y = 0.0f;
-      made.push_back(game.GetPlayTarget("help box", x, y) ? std::optional(base::tVector2<float>{x, y}) : std::nullopt);
-      if (static_cast<int>(made.size()) > late) {
-        if (made.front()) {
-          LateClick(*made.front(), late);
-          ++clicks;
-        }
-        made.pop_front();
-      }
-      if (!game.GetActiveTutorial() && std::none_of(made.begin(), made.end(), [](auto& m) { return m.has_value(); }))
-        break;
-    }
-    EXPECT_LT(pictures, 600) << "the boxes never went";
+    const int clicks = SweepHelpBoxes(game, late);
     EXPECT_GE(clicks, 2 * 20) << "two boxes, each clicked from its fade-in to its fade-out's end";
     EXPECT_TRUE(game.IsPlayCondition("untouched")) << "a click made over a box reached the board";
     m_games->Shutdown();
