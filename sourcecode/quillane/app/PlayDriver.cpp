@@ -655,7 +655,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::GameStep(const st_PlayStep& step, platf
   if (step.kind == st_PlayStep::WAIT_GAME) {
     if (game && game->IsPlayCondition(name)) return en_Outcome::Next;
   } else if (float x = 0.0f, y = 0.0f; game && game->GetPlayTarget(name, x, y)) {
-    if (step.kind == st_PlayStep::CLICK_GAME && step.lateMs > 0) {
+    if (step.kind == st_PlayStep::CLICK_GAME && (step.lateMs > 0 || step.whileShown)) {
       QueueLateClick(static_cast<int>(x), static_cast<int>(y), step.lateMs);
       if (!step.whileShown) return en_Outcome::Next;
       m_waited = 0;
