@@ -343,7 +343,8 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
     m_BoxTookPress = true;
     // Due as the picture showed it, where one showed the box; the second half of a double click
     // goes with its first, which was aimed before this moment.
-    const bool due = overBox ? active == seen->part && seen->takesClick : active && TakesClick(*active, cmd.picturesAgo);
+    const bool due =
+        overBox ? active == seen->part && seen->takesClick : active && TakesClick(*active, cmd.picturesAgo);
     m_EarlyPress = !due || m_SecondPress;
     m_SecondPress = false;
   }
@@ -369,7 +370,10 @@ void i_Minigame::ListPlayTargets(std::vector<std::string>& out) const { out.push
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
   const std::string_view target(name ? name : "");
-  if (!active || !(target == "tutorial" ? TakesClick(*active) : target == "help box" && IsDrawn(*active) && MinigameAlpha(active->m_Alpha) > 0)) return false;
+  const bool shown = active && (target == "tutorial"   ? TakesClick(*active)
+                                : target == "help box" ? IsDrawn(*active) && MinigameAlpha(active->m_Alpha) > 0
+                                                       : false);
+  if (!shown) return false;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));

@@ -148,7 +148,9 @@ class i_Minigame : public base::cl_Panel {
   // click aimed at a box that a slow frame took away), never reach the game. A click closes the
   // box once it has stood a second of the game's clock in full view, shown in at least three
   // pictures by the time of the click; one whose press came sooner (meant for the board, or for
-  // the box before), and a double click's second press, are let go.
+  // the box before), and a double click's second press, are let go. A press made over a box as
+  // the picture on the screen showed it is the box's however late it is read, and is due as that
+  // picture showed the box (quillane/screen/ShownOverlays.h).
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);
