@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ok && error.rfind("fuzz.play:", 0) != 0) std::abort();
   for (const st_PlayStep& step : steps) {
     if (step.lateMs < 0 || step.lateMs > kMaxLateMs) std::abort();
+    if (step.whileShown && step.kind != st_PlayStep::CLICK_GAME) std::abort();
     for (float v : step.aim)
       if (!(v >= 0.0f && v <= 1.0f)) std::abort();
     // No default: a step kind the reader gains must be checked here too (the switch warning fails

@@ -1,12 +1,16 @@
 #include "minigame_fixture.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <optional>
 
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/math/Random.h"
 #include "base/app/ICMD.h"
 #include "base/system.h"
+#include "quillane/minigames/Minigame.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/session/Session.h"
 
@@ -64,6 +68,32 @@ const base::Variant* MinigameTest::CopyTextTables() {
     if (entry.is_regular_file())
       fs::copy_file(entry.path(), m_dir / "loca" / entry.path().filename(), fs::copy_options::overwrite_existing);
   return base::sys::GetConfig().get_element("Localization");
+}
+
+int MinigameTest::SweepHelpBoxes(quillane::i_Minigame& game, int late) {
+  EXPECT_TRUE(game.TriggerTutorial("", "Start", false));
+  std::deque<std::optional<base::tVector2<float>>> made;  // a click over each picture since, or none
+  int clicks = 0;
+  for (int picture = 0; picture < 1000; ++picture) {
+    StepShown();
+    float x = 0.0f, y = 0.0f;
+    made.push_back(game.GetPlayTarget("help box", x, y) ? std::optional(base::tVector2<float>{x, y}) : std::nullopt);
+    if (static_cast<int>(made.size()) > late) {
+      if (const std::optional<base::tVector2<float>> at = made.front()) {
+        for (const int type : {base::ICMD::LEFT_DOWN, base::ICMD::LEFT_UP}) {
+          base::ICMD cmd = frametest::Mouse(type, static_cast<int>(at->x), static_cast<int>(at->y));
+          cmd.picturesAgo = static_cast<uint16_t>(late);
+          Input(cmd);
+        }
+        ++clicks;
+      }
+      made.pop_front();
+    }
+    if (!game.GetActiveTutorial() && std::none_of(made.begin(), made.end(), [](const auto& m) { return m.has_value(); }))
+      return clicks;
+  }
+  ADD_FAILURE() << "the help boxes never went";
+  return clicks;
 }
 
 bool MinigameTest::StepUntilRunning(int limit) {

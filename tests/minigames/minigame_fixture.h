@@ -41,6 +41,10 @@ class MinigameTest : public sessiontest::SessionInputTest {
   // A click on the game's help box once it takes one, as the play driver clicks it: one click,
   // not one a frame, whose presses the system would pair into double clicks. True when it clicked.
   bool ClickHelp(quillane::i_Minigame& game);
+  // Arms the game's "Start" boxes and steps shown frames until they have gone: over every picture
+  // that shows a box a click is made in its middle, read `late` pictures after (press and
+  // release). The clicks made; the game's "untouched" tells whether one reached the board.
+  int SweepHelpBoxes(quillane::i_Minigame& game, int late);
   // The probe started from its data file (the skip strip), its skip button shown at once and the
   // pointer resting on it; false when any step fails.
   bool PointAtTheProbesSkipButton();

@@ -392,10 +392,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunStep(const st_PlayStep& step, win32d
         return en_Outcome::Fail;
       }
       if (step.lateMs > 0) {
-        const st_LateClick late{x, y, m_inputTime, m_inputTime + static_cast<uint32_t>(step.lateMs)};
-        m_late.insert(std::upper_bound(m_late.begin(), m_late.end(), late,
-                                       [](const st_LateClick& a, const st_LateClick& b) { return a.due < b.due; }),
-                      late);
+        QueueLateClick(x, y, step.lateMs);
         return en_Outcome::Next;
       }
       Click(input, x, y);
@@ -658,11 +655,30 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::GameStep(const st_PlayStep& step, platf
   if (step.kind == st_PlayStep::WAIT_GAME) {
     if (game && game->IsPlayCondition(name)) return en_Outcome::Next;
   } else if (float x = 0.0f, y = 0.0f; game && game->GetPlayTarget(name, x, y)) {
+    if (step.kind == st_PlayStep::CLICK_GAME && (step.lateMs > 0 || step.whileShown)) {
+      QueueLateClick(static_cast<int>(x), static_cast<int>(y), step.lateMs);
+      if (!step.whileShown) return en_Outcome::Next;
+      m_waited = 0;
+      // Again next frame, for as long as it shows (within kMaxFrameCount frames).
+      if (++m_stepFrame > kMaxFrameCount) {
+        *why = "the mini-game's target \"" + step.name + "\" still shows after " + std::to_string(kMaxFrameCount) +
+               " frames of clicks";
+        return en_Outcome::Fail;
+      }
+      return en_Outcome::Yield;
+    }
     if (step.kind == st_PlayStep::CLICK_GAME || step.kind == st_PlayStep::RCLICK_GAME)
       Click(input, static_cast<int>(x), static_cast<int>(y), step.kind == st_PlayStep::RCLICK_GAME ? 1 : 0);
     else
       MoveMouse(input, x, y);
     return en_Outcome::Sent;
+  }
+  // Clicked while it showed: gone for good (two help boxes may leave a picture or two between
+  // them), the step is done.
+  if (step.whileShown && m_stepFrame > 0) {
+    if (++m_waited < kGoneFrames) return en_Outcome::Yield;
+    m_stepFrame = 0;
+    return en_Outcome::Next;
   }
   if (++m_waited <= step.number) return en_Outcome::Yield;
   const char* running = games ? games->GetRunningName() : nullptr;
@@ -744,6 +760,13 @@ void cl_PlayDriver::Click(platform::input::Queue& input, int x, int y, int butto
 uint32_t cl_PlayDriver::Now() const {
   // Read without moving the run's clock on: the frames' lengths stay what the play sets.
   return m_clock ? m_clock->GetFrameStart() : static_cast<uint32_t>(base::sys::Ticks());
+}
+
+void cl_PlayDriver::QueueLateClick(int x, int y, int lateMs) {
+  const st_LateClick late{x, y, m_inputTime, m_inputTime + static_cast<uint32_t>(lateMs)};
+  m_late.insert(std::upper_bound(m_late.begin(), m_late.end(), late,
+                                 [](const st_LateClick& a, const st_LateClick& b) { return a.due < b.due; }),
+                late);
 }
 
 void cl_PlayDriver::FeedLateClicks(platform::input::Queue& input) {

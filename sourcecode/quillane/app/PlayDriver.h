@@ -32,6 +32,7 @@ class cl_PlayDriver {
   static constexpr int kShotWidth = 256;
   static constexpr int kShotHeight = 192;
   static constexpr size_t kLogLines = 20;
+  static constexpr int kGoneFrames = 4;  // a "while shown" target shown in none of them has gone
 
   // A host's check: true when it holds; why says what did not.
   using tCheck = std::function<bool(const std::string& argument, std::string* why)>;
@@ -99,6 +100,8 @@ class cl_PlayDriver {
   void Click(platform::input::Queue& input, int x, int y, int button, uint32_t time);
   // The time of the frame's input: the frame's start on the run's clock.
   uint32_t Now() const;
+  // A left click made now at (x, y) and read lateMs later, as a busy machine reads it.
+  void QueueLateClick(int x, int y, int lateMs);
   // The clicks made earlier that are due to be read in this frame.
   void FeedLateClicks(platform::input::Queue& input);
   void MoveMouse(platform::input::Queue& input, float x, float y);
@@ -136,7 +139,8 @@ class cl_PlayDriver {
   float m_dragX = 0.0f, m_dragY = 0.0f;  // where the dragged token was picked up
   int m_dragFrame = -1;                   // frames since the pick-up; -1 before it
   int m_dragSettled = 0;                  // frames the bar has been shown and still
-  int m_stepFrame = 0;                    // frames a drag has run, characters a typing has sent
+  int m_stepFrame = 0;                    // frames a drag has run, characters a typing has sent, late
+                                          // clicks a "while shown" step has made
   std::unique_ptr<cl_RestlessPlayer> m_restless;
   std::vector<st_PlayStep> m_restlessSteps;  // the player's current step, as play steps
   size_t m_restlessAt = 0;                   // the one running

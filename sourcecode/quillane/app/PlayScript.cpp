@@ -178,6 +178,22 @@ bool ParseGameStep(const std::vector<std::string>& w, st_PlayStep& step, std::st
     }
     --end;
   }
+  // "click game <target> late <ms> [while shown]": made where the picture shows the target, read
+  // ms later; while shown, one such click in every frame while the game shows it.
+  if (step.kind == st_PlayStep::CLICK_GAME && end > 4 && w[end - 2] == "while" && w[end - 1] == "shown") {
+    step.whileShown = true;
+    end -= 2;
+  }
+  if (step.kind == st_PlayStep::CLICK_GAME && end > 4 && w[end - 2] == "late") {
+    if (!ReadCount(w[end - 1], &step.lateMs) || step.lateMs > kMaxLateMs) {
+      *why = "expected \"click game <target> late <ms> [while shown]\" with 0 to " + std::to_string(kMaxLateMs) + " ms";
+      return false;
+    }
+    end -= 2;
+  } else if (step.whileShown) {
+    *why = "\"while shown\" goes with \"late <ms>\"";
+    return false;
+  }
   if (end < 3) {
     *why = "expected \"" + verb + " game <" + (verb == "wait" ? "condition> [frames]\"" : "target>\"");
     return false;

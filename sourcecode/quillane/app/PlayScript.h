@@ -24,6 +24,11 @@
 //   click game <target>          once the held mini-game (running or fading) shows the target
 //                                (within 300 frames: "tutorial", "knob 1", "cell 2 1", ...), a
 //                                left click in its middle
+//   click game <target> late <ms> [while shown]   the same click, made where the picture on the
+//                                screen shows the target ("help box": the help box on show, also
+//                                while it fades) and read ms later (0 to 5000); while shown, one
+//                                such click in every frame that shows the target, until four
+//                                frames in a row show it no more
 //   move game <target>           the same, the mouse only moved there
 //   wait game <condition> [frames] until the held mini-game is in the condition ("idle",
 //                                "help <words>", "view grid", ...; budget: 300)
@@ -96,7 +101,8 @@ struct st_PlayStep {
                                   // a pace's shortest and longest frame (ms) and sound percent
   std::string attribute;          // expect xml: the attribute
   std::string value;              // expect xml: the value, or "absent"
-  int lateMs = 0;                 // a scene click's: read that long after it was made
+  int lateMs = 0;                 // a scene or game click's: read that long after it was made
+  bool whileShown = false;        // a late game click's: again in every frame while the target shows
   int line = 0;          // in the file, for messages
   std::string text;      // the line as written
 };

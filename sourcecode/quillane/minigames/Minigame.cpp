@@ -26,6 +26,7 @@
 #include "quillane/screen/ScaledView.h"
 #include "quillane/screen/FontScope.h"
 #include "quillane/screen/ScreenDraw.h"
+#include "quillane/screen/ShownOverlays.h"
 #include "sound/Sfx.h"
 
 namespace quillane {
@@ -111,6 +112,7 @@ void i_Minigame::ResetPanicTimer(float delay) {
   m_EarlyPress = false;
   m_SecondPress = false;
   m_AfterBox = 0.0f;
+  m_BoardPresses = 0;
 }
 
 void i_Minigame::Update(float dt) {
@@ -294,6 +296,11 @@ bool i_Minigame::UpdateTutorial(float dt) {
 
 namespace {
 
+// The box is drawn: its fade-in has begun and it has not gone.
+bool IsDrawn(const st_Tutorial& tutorial) {
+  return tutorial.m_FadeTimer <= 1.0f && tutorial.m_FadeTimer != -1.0f && tutorial.m_Remaining >= 0.0f;
+}
+
 // A click now would close the box: its fade-in is over and it does not fade out yet.
 bool IsHolding(const st_Tutorial& tutorial) {
   return tutorial.m_FadeTimer <= 0.0f && tutorial.m_FadeTimer != -1.0f && tutorial.m_Remaining > 1.0f;
@@ -314,12 +321,19 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
   const bool release = cmd.type == base::ICMD::LEFT_UP || cmd.type == base::ICMD::RIGHT_UP;
   // The system tells a double click just before its second press.
   const bool pair = cmd.type == base::ICMD::DOUBLE_CLICK;
+  // A press made over a box that the picture on the screen showed is the box's, however long
+  // ago by the game's clock it went: the board under it was hidden.
+  const st_ShownOverlay* seen = OverlayUnderPress(cmd);
+  const bool overBox = seen && seen->kind == en_Overlay::HELP_BOX && seen->owner == this;
   if (!active) {
     if (release && m_BoxTookPress) {
       m_BoxTookPress = false;
       return true;
     }
-    if (!(press || pair) || m_AfterBox <= 0.0f) return false;
+    if (!(press || pair) || (m_AfterBox <= 0.0f && !overBox)) {
+      if (press) ++m_BoardPresses;
+      return false;
+    }
   }
   if (pair) {
     m_SecondPress = true;
@@ -327,8 +341,11 @@ bool i_Minigame::HandleTutorialInput(const base::ICMD& cmd) {
   }
   if (press) {
     m_BoxTookPress = true;
-    // The second half of a double click goes with its first, which was aimed before this moment.
-    m_EarlyPress = !active || !TakesClick(*active, cmd.picturesAgo) || m_SecondPress;
+    // Due as the picture showed it, where one showed the box; the second half of a double click
+    // goes with its first, which was aimed before this moment.
+    const bool due =
+        overBox ? active == seen->part && seen->takesClick : active && TakesClick(*active, cmd.picturesAgo);
+    m_EarlyPress = !due || m_SecondPress;
     m_SecondPress = false;
   }
   if (release) {
@@ -352,7 +369,11 @@ void i_Minigame::ListPlayTargets(std::vector<std::string>& out) const { out.push
 
 bool i_Minigame::GetPlayTarget(const char* name, float& x, float& y) {
   const st_Tutorial* active = GetActiveTutorial();
-  if (!name || std::string_view(name) != "tutorial" || !active || !TakesClick(*active)) return false;
+  const std::string_view target(name ? name : "");
+  const bool shown = active && (target == "tutorial"   ? TakesClick(*active)
+                                : target == "help box" ? IsDrawn(*active) && MinigameAlpha(active->m_Alpha) > 0
+                                                       : false);
+  if (!shown) return false;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));
@@ -370,6 +391,7 @@ bool i_Minigame::IsOnWindow(float x, float y) {
 
 bool i_Minigame::IsPlayCondition(const char* name) {
   if (!name) return false;
+  if (std::string_view(name) == "untouched") return m_BoardPresses == 0;
   // "help <words>": the box on show says them.
   if (std::string_view(name).starts_with("help ")) {
     const st_Tutorial* active = GetActiveTutorial();
@@ -401,13 +423,21 @@ void i_Minigame::TutorialBox(const st_Tutorial& tutorial, const char16_t* text, 
 
 void i_Minigame::DrawTutorial() {
   const st_Tutorial* active = GetActiveTutorial();
-  if (!active || active->m_FadeTimer > 1.0f || active->m_FadeTimer == -1.0f || active->m_Remaining < 0.0f) return;
+  if (!active || !IsDrawn(*active)) return;
   base::tString<base::BaseUnicodeString> text;
   base::sys::Localize(active->m_Text.c_str(), text);
   cl_FontScope font(gfx::FontExists("tutorial"));
   float x, y, w, h;
   TutorialBox(*active, text.c_str(), x, y, w, h);
   const uint8_t alpha = MinigameAlpha(active->m_Alpha);
+  if (alpha > 0) {
+    st_ShownOverlay shown;
+    shown.owner = this;
+    shown.part = active;
+    shown.rect = {x, y, x + w + 2.0f * kBoxMargin, y + h + 2.0f * kBoxMargin};
+    shown.takesClick = TakesClick(*active);
+    ShowOverlay(shown);
+  }
   DrawDialogFrame(x, y, x + w + 2.0f * kBoxMargin, y + h + 2.0f * kBoxMargin, MinigameAlpha(kBoxBackground), alpha);
   cl_CenteredFont centred;  // for this text only
   gfx::DrawTextBoxOutlinedW(x + kBoxMargin, y + kBoxMargin, w, h, text.c_str(), base::with_alpha(kWhite, alpha),

@@ -79,15 +79,16 @@ class i_Minigame : public base::cl_Panel {
   // a session or when the once key was already set; true otherwise, even when no record matched.
   virtual bool TriggerTutorial(base::String prefix, base::String trigger, bool once);
   // The window point a scripted player clicks for a named thing of the game ("tutorial": the
-  // middle of a tutorial box that a click would close; each game adds its own names). False when
-  // the game shows no such thing now, or shows it outside the window.
+  // middle of a tutorial box that a click would close; "help box": the middle of the box on show,
+  // also while it fades, which no player's list offers; each game adds its own names). False
+  // when the game shows no such thing now, or shows it outside the window.
   virtual bool GetPlayTarget(const char* name, float& x, float& y);
   // Appends the names of the game's play targets (the base: "tutorial"), for a player who tries
   // what the game offers; GetPlayTarget says which of them it shows now.
   virtual void ListPlayTargets(std::vector<std::string>& out) const;
   // Whether the game is in the named state ("idle": no tutorial box fading in or out; games add
-  // what moves by themselves; "help <words>": the tutorial box on show says those words). False
-  // for an unknown name.
+  // what moves by themselves; "help <words>": the tutorial box on show says those words;
+  // "untouched": no press has reached the board since the start). False for an unknown name.
   virtual bool IsPlayCondition(const char* name);
 
   // The skip button's countdown; games call it from their own Update. The window tree's own
@@ -147,7 +148,9 @@ class i_Minigame : public base::cl_Panel {
   // click aimed at a box that a slow frame took away), never reach the game. A click closes the
   // box once it has stood a second of the game's clock in full view, shown in at least three
   // pictures by the time of the click; one whose press came sooner (meant for the board, or for
-  // the box before), and a double click's second press, are let go.
+  // the box before), and a double click's second press, are let go. A press made over a box as
+  // the picture on the screen showed it is the box's however late it is read, and is due as that
+  // picture showed the box (quillane/screen/ShownOverlays.h).
   void DrawTutorial();
   bool HandleTutorialInput(const base::ICMD& cmd);
   bool UpdateTutorial(float dt);
@@ -178,6 +181,7 @@ class i_Minigame : public base::cl_Panel {
   bool m_EarlyPress = false;       // that press came before the box on show took clicks: its release does not close it
   bool m_SecondPress = false;      // the next press is a double click's second
   float m_AfterBox = 0.0f;         // seconds left in which the last box's clicks are still its own
+  int m_BoardPresses = 0;          // presses the boxes let through to the board since the start
   // Where DrawSkipButton last drew the button (the play driver clicks it there).
   float m_SkipX = 0.0f, m_SkipY = 0.0f, m_SkipScale = 0.0f;
   bool m_SkipPlaced = false;

@@ -19,7 +19,8 @@ const char* InputGateName(en_InputGate gate) {
                                            "a message box",
                                            "the running sequence",
                                            "a token in motion",
-                                           "the talk"};
+                                           "the talk",
+                                           "an overlay gone since the press"};
   const int i = static_cast<int>(gate);
   return i >= 0 && i < static_cast<int>(sizeof kNames / sizeof kNames[0]) ? kNames[i] : "";
 }

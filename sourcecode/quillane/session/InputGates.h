@@ -23,6 +23,7 @@ enum class en_InputGate : int {
   SEQUENCE,     // the running sequence took it (skipped a line or held the press)
   TOKENS_MOVE,  // a token of the bar is animating
   TALK,         // a talk takes only its bar's tokens
+  GONE_OVERLAY, // a press made over an overlay (a box, a panel, the bar) that has gone since
 };
 
 const char* InputGateName(en_InputGate gate);  // "the pause", ...; "" for NONE

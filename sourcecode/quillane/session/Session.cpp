@@ -33,6 +33,7 @@
 #include "quillane/options/OptionsPanel.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/screen/ScreenLayout.h"
+#include "quillane/screen/ShownOverlays.h"
 #include "quillane/script/GameThread.h"
 #include "quillane/script/ScriptFunctions.h"
 #include "quillane/script/SoundScript.h"
@@ -118,6 +119,7 @@ cl_Session* GetSession() { return static_cast<cl_Session*>(GetRunningSession());
 
 cl_Session::cl_Session() : m_gameGUI(std::make_unique<cl_GameGUI>()) {
   SetRunningSession(this);
+  ForgetShownOverlays();  // another session's, whose owners went
   CreateInterface();
   m_minigames = std::make_unique<cl_MinigameManager>();
   m_minigames->SetGUI(m_gameGUI.get());    // the games' questions are drawn over them
@@ -132,6 +134,7 @@ cl_Session::cl_Session() : m_gameGUI(std::make_unique<cl_GameGUI>()) {
 
 cl_Session::~cl_Session() {
   scriptnotices::Clear();
+  ForgetShownOverlays();
   RemoveSessionServices();
   RemoveInterfaceServices();
   ReleaseCursorImages();
@@ -364,6 +367,7 @@ void cl_Session::Render() {
     gfx::SetViewport(-1, -1, -1, -1, 0.0f, 1.0f);
     gfx::Begin2D();
     if (m_interfaceBar) m_interfaceBar->Render(0.0f, 0.0f);
+    RecordBarOverlay();
     if (m_overlays) m_overlays->RenderLayer(0);
     m_actionQueue.Render();
     if (!gfx::IsVideoPlaying()) UpdateCursor();
@@ -372,6 +376,7 @@ void cl_Session::Render() {
   if (m_minigames && m_minigames->IsRunning()) m_minigames->Render(0.0f, 0.0f);
   if (m_gameGUI) m_gameGUI->Render(0.0f, 0.0f);
   if (m_diary) m_diary->Render(0.0f, 0.0f);
+  RecordOverlays();
   if (background) m_fader.Render();
   if (m_overlays) m_overlays->RenderLayer(1);
   if (s_showFps) {

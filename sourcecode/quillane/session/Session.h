@@ -44,6 +44,7 @@ class cl_Stage;
 class cl_Scene;
 class cl_MinigameManager;
 class cl_TokenBarState;
+struct st_ShownOverlay;
 
 class cl_Session : public base::i_GameSession, public i_MenuSession, public i_GameActionHost {
  public:
@@ -217,6 +218,11 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   bool ProcessScreenshotAndPauseKeys(const base::ICMD& cmd);
   void ProcessLodKeys(const base::ICMD& cmd);
   void PickUnderMouse(const base::ICMD& cmd);
+  // ---- the overlays a picture showed (SessionOverlays.cpp)
+  void RecordBarOverlay() const;  // the interface bar, as drawn under the rest
+  void RecordOverlays() const;    // the panels, message boxes and the diary, as drawn over the rest
+  // Whether the overlay a picture showed is still there to take the press made over it.
+  bool IsStillShown(const st_ShownOverlay& overlay) const;
   bool ProcessMenuKeys(const base::ICMD& cmd);
   void ProcessWorldClick(const base::ICMD& cmd, bool aborted);
   // The mouse cursor by its label: the game state's "Cursor" file when it names one, else the

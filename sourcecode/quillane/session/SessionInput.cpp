@@ -17,6 +17,7 @@
 #include "quillane/hud/TokenBar.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/screen/ShownOverlays.h"
 #include "quillane/session/InputGates.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/session/ScriptNotices.h"
@@ -59,6 +60,10 @@ en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
   }
   if (cl_VideoController* video = cl_VideoController::GetInstance(); video && video->ProcessInput(cmd))
     return en_InputGate::NONE;
+  // A press is given to what the picture on the screen showed where and when it was made: made over
+  // an overlay that has gone since, it is no one's, least of all what the overlay hid.
+  if (const st_ShownOverlay* seen = OverlayUnderPress(cmd); seen && !IsStillShown(*seen))
+    return en_InputGate::GONE_OVERLAY;
   // A held game takes every command, also during its fades, when it uses none of them. While it
   // runs, a press it passes by may still be its own: it may act on the release.
   if (m_minigames && m_minigames->IsRunning()) {

@@ -10,6 +10,7 @@
 #include "quillane/gui/Messagebox.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/minigames/MinigameManager.h"
+#include "quillane/screen/ShownOverlays.h"
 #include "quillane/script/GameThread.h"
 #include "quillane/session/InputGates.h"
 #include "quillane/session/Session.h"
@@ -89,6 +90,11 @@ void cl_Session::LogHeldPress(en_InputGate gate, const base::ICMD& cmd) const {
                     m_dialogCtrl.m_Partner.c_str(), m_dialogCtrl.m_nPendingCalls,
                     YesNo(bar && bar->CanInteract()));
       state = text;
+      break;
+    }
+    case en_InputGate::GONE_OVERLAY: {
+      const st_ShownOverlay* seen = OverlayUnderPress(cmd);
+      state = std::string("the picture showed ") + (seen ? OverlayName(seen->kind) : "an overlay") + " there";
       break;
     }
     case en_InputGate::NONE: return;
