@@ -167,14 +167,7 @@ bool cl_MinigameManager::IsBackgroundVisible() const {
 
 void cl_MinigameManager::Render(float x, float y) {
   // Held, the game or its black covers the whole window: a press made over it is none of the scene's.
-  if (m_Game) {
-    st_ShownOverlay shown;
-    shown.kind = en_Overlay::MINIGAME;
-    shown.owner = this;
-    shown.rect = {0.0f, 0.0f, static_cast<float>(base::sys::GetWindowWidth()),
-                  static_cast<float>(base::sys::GetWindowHeight())};
-    ShowOverlay(shown);
-  }
+  if (m_Game) ShowOverlayOverWindow(en_Overlay::MINIGAME, this);
   if (m_Game && !IsBackgroundVisible()) m_Game->Render(x, y);
   const float alpha = m_Alpha > 0.0f ? std::fmin(m_Alpha, kOpaque) : 0.0f;
   const uint32_t black = static_cast<uint32_t>(alpha) << 24;

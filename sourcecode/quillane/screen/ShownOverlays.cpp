@@ -5,6 +5,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/PictureRecords.h"
+#include "base/system.h"
 
 namespace quillane {
 
@@ -47,6 +48,20 @@ void ShowOverlay(const st_ShownOverlay& overlay) {
       return;
     }
   picture.overlays.push_back(overlay);
+}
+
+void ShowOverlay(en_Overlay kind, const void* owner, const base::tRectf& rect) {
+  st_ShownOverlay shown;
+  shown.kind = kind;
+  shown.owner = owner;
+  shown.rect = rect;
+  ShowOverlay(shown);
+}
+
+void ShowOverlayOverWindow(en_Overlay kind, const void* owner) {
+  ShowOverlay(kind, owner,
+              {0.0f, 0.0f, static_cast<float>(base::sys::GetWindowWidth()),
+               static_cast<float>(base::sys::GetWindowHeight())});
 }
 
 const st_ShownOverlay* OverlayUnderPress(const base::ICMD& cmd) {

@@ -36,6 +36,10 @@ const char* OverlayName(en_Overlay kind);  // "a help box", ...
 // Records an overlay in the picture being drawn (the one presented next). Drawn again into the
 // same picture, the owner's record of that kind is replaced.
 void ShowOverlay(const st_ShownOverlay& overlay);
+// The same for an overlay that covers rect, or the whole window (one that takes every press while
+// shown: a held mini-game, a panel, a message box, the diary).
+void ShowOverlay(en_Overlay kind, const void* owner, const base::tRectf& rect);
+void ShowOverlayOverWindow(en_Overlay kind, const void* owner);
 // The overlay the picture on the screen showed at the press's point when it was made, the last
 // drawn (topmost) of them; null for a command that is no press, for one made over the last
 // picture drawn (the overlays stand as it shows them), when that picture showed none there, and

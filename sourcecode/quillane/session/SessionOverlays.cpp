@@ -1,6 +1,5 @@
 // The session's overlays in the record of what each picture showed (quillane/screen/
 // ShownOverlays.h), and whether the one a press was made over is still there to take it.
-#include "base/system.h"
 #include "quillane/diary/Diary.h"
 #include "quillane/gui/GameGUI.h"
 #include "quillane/hud/InterfaceBar.h"
@@ -14,18 +13,10 @@ namespace {
 
 constexpr const char* kPanels[] = {"IngameMenuPanel", "LoadSavePanel", "OptionsPanel"};
 
-void RecordShown(en_Overlay kind, const void* owner, const base::tRectf& rect) {
-  st_ShownOverlay shown;
-  shown.kind = kind;
-  shown.owner = owner;
-  shown.rect = rect;
-  ShowOverlay(shown);
-}
-
-// A panel covers the game's picture, and a message box or the diary holds every press while shown.
-base::tRectf WholeWindow() {
-  return {0.0f, 0.0f, static_cast<float>(base::sys::GetWindowWidth()),
-          static_cast<float>(base::sys::GetWindowHeight())};
+// The panel of that label while it shows; null otherwise.
+const base::cl_Window* ShownPanel(cl_GameGUI& gui, const char* label) {
+  const base::cl_Window* panel = gui.FindByLabel(label);
+  return panel && !panel->HasFlag(base::WF_HIDDEN) ? panel : nullptr;
 }
 
 }  // namespace
@@ -33,17 +24,17 @@ base::tRectf WholeWindow() {
 void cl_Session::RecordBarOverlay() const {
   if (!m_interfaceBar || !(m_interfaceBar->GetAlpha() > 0.0f)) return;
   const base::st_ScreenRect& r = m_interfaceBar->m_AbsRect;
-  RecordShown(en_Overlay::TOKEN_BAR, m_interfaceBar.get(), {r.left, r.top, r.right, r.bottom});
+  ShowOverlay(en_Overlay::TOKEN_BAR, m_interfaceBar.get(), {r.left, r.top, r.right, r.bottom});
 }
 
+// A panel covers the game's picture, and a message box or the diary holds every press while shown.
 void cl_Session::RecordOverlays() const {
   if (m_gameGUI) {
     for (const char* label : kPanels)
-      if (const base::cl_Window* panel = m_gameGUI->FindByLabel(label); panel && !panel->HasFlag(base::WF_HIDDEN))
-        RecordShown(en_Overlay::PANEL, panel, WholeWindow());
-    for (const base::cl_Window* box : m_gameGUI->GetModalWindows()) RecordShown(en_Overlay::MESSAGE_BOX, box, WholeWindow());
+      if (const base::cl_Window* panel = ShownPanel(*m_gameGUI, label)) ShowOverlayOverWindow(en_Overlay::PANEL, panel);
+    for (const base::cl_Window* box : m_gameGUI->GetModalWindows()) ShowOverlayOverWindow(en_Overlay::MESSAGE_BOX, box);
   }
-  if (m_diary && m_diary->IsVisible()) RecordShown(en_Overlay::DIARY, m_diary.get(), WholeWindow());
+  if (m_diary && m_diary->IsVisible()) ShowOverlayOverWindow(en_Overlay::DIARY, m_diary.get());
 }
 
 bool cl_Session::IsStillShown(const st_ShownOverlay& overlay) const {
@@ -59,9 +50,7 @@ bool cl_Session::IsStillShown(const st_ShownOverlay& overlay) const {
     case en_Overlay::PANEL:
       if (m_gameGUI)
         for (const char* label : kPanels)
-          if (const base::cl_Window* panel = m_gameGUI->FindByLabel(label);
-              panel == overlay.owner && !panel->HasFlag(base::WF_HIDDEN))
-            return true;
+          if (const base::cl_Window* panel = ShownPanel(*m_gameGUI, label); panel && panel == overlay.owner) return true;
       return false;
     case en_Overlay::DIARY: return m_diary && m_diary->IsVisible();
     case en_Overlay::TOKEN_BAR: return m_interfaceBar && m_interfaceBar->GetAlpha() > 0.0f;

@@ -41,6 +41,13 @@ constexpr const char* kDiscardQuestion = "Drop recording";
 constexpr const char* kDiscardText = "The recording is not saved. Discard it?";
 // A list without moves is no level: never written, least of all over one that has them.
 constexpr const char* kNoMoves = "the recording has no moves: nothing to save";
+
+// The notes a move list holds, as a save writes them: its elements.
+int CountMoves(const base::Variant& list) {
+  int moves = 0;
+  for (int i = 0; i < list.size(); ++i) moves += list[i].is_element() ? 1 : 0;
+  return moves;
+}
 using base::kBlack;
 using base::kFailureRed;
 using base::kGrey;
@@ -324,11 +331,7 @@ void cl_DanceMinigameEditor::KeepListHead() {
   m_KeptVariation = m_Variation;
 }
 
-int cl_DanceMinigameEditor::RecordedMoves() const {
-  int moves = 0;
-  for (int i = 0; i < m_MoveList.size(); ++i) moves += m_MoveList[i].is_element() ? 1 : 0;
-  return moves;
-}
+int cl_DanceMinigameEditor::RecordedMoves() const { return CountMoves(m_MoveList); }
 
 bool cl_DanceMinigameEditor::RefuseEmptyRecording() {
   if (RecordedMoves() > 0) return false;
@@ -423,9 +426,7 @@ bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, st
       base::Variant held;
       const base::String path = MoveListPath(base::StripExtension(target.file).c_str());
       const int recorded = RecordedMoves();
-      int moves = 0;
-      if (ReadMinigameData(held, path.c_str()))
-        for (int i = 0; i < held.size(); ++i) moves += held[i].is_element() ? 1 : 0;
+      const int moves = ReadMinigameData(held, path.c_str()) ? CountMoves(held) : 0;
       if (moves > recorded) {
         base::String text;
         text.print("%s holds %d moves, the recording %d: %d would be lost. Write over it?", path.c_str(), moves,
