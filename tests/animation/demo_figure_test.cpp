@@ -80,7 +80,7 @@ TEST(DemoFigure, ImportsSetsUpAndPosesAsTheCharacterCodeExpects) {
     EXPECT_EQ(s.GetSubset("facials")->size(), 11);
 
     base::cl_Mesh mesh;
-    ASSERT_TRUE(base::MeshLoadOgreXML(file("_mesh.xml").c_str(), &mesh));
+    ASSERT_TRUE(base::MeshLoadOgreXML(base::ToolPath(file("_mesh.xml")), &mesh));
     EXPECT_EQ(mesh.regions.size(), 3);
     EXPECT_GT(mesh.faces.size(), 550);
     EXPECT_LT(mesh.faces.size(), 700);

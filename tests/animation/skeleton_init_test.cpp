@@ -157,7 +157,7 @@ TEST(SkeletonResource, LoadedByTheManagerAndFoundByLabel) {
     base::cl_ResourceMgr mgr;
     ASSERT_NE(mgr.GetResourceType("Skeleton"), nullptr);
     testsupport::LogCapture log;
-    EXPECT_TRUE(mgr.AddResources("resources.xml"));
+    EXPECT_TRUE(mgr.AddResources(base::ToolPath("resources.xml")));
     cl_Skeleton* hero = base::GetSkeleton("hero");
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->size(), 3);

@@ -101,7 +101,7 @@ TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
   EXPECT_NE(S(m_dance->GetOverlayText()).find("Saved gui/minigames/dance/rec.xml"), std::string::npos);
 
   base::Variant rec;
-  ASSERT_TRUE(base::xml::read_file(rec, (m_data / "gui/minigames/dance/rec.xml").string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(rec, base::ToolPath((m_data / "gui/minigames/dance/rec.xml").string())));
   const char* order[] = {"speed", "needed", "sample", "length", "animation", "variation"};
   ASSERT_EQ(rec.attribute_cnt(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(rec.get_attribute_label(i), order[i]);
@@ -154,7 +154,7 @@ TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
   Step();
   EXPECT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, old.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(old.string())));
   EXPECT_EQ(list.size(), 1) << "the recording";
 }
 
@@ -218,7 +218,7 @@ TEST_F(DanceEditorTest, ARecordingOverTheLoadedListKeepsItsHeadAndNeverWritesLes
   Step();
   EXPECT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, demo.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(demo.string())));
   EXPECT_EQ(list.size(), 6);
   for (const auto& [attribute, value] : shown) {
     base::String written;
@@ -409,7 +409,7 @@ TEST_F(DanceEditorTest, ACancelledSaveLeavesTheRecordingSaveable) {
   Step();
   ASSERT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, (m_data / "gui/minigames/dance/kept.xml").string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath((m_data / "gui/minigames/dance/kept.xml").string())));
   ASSERT_EQ(list.size(), 4);
   for (int i = 0; i < 4; ++i) {
     int dir = -1;

@@ -48,7 +48,7 @@ class Strips : public GraphicsTest {
   void LoadSolid(gfx::cl_TextureStrip& strip, const std::vector<uint32_t>& colours, int mode) {
     for (size_t i = 0; i < colours.size(); ++i)
       WriteStripTga(Path("solid_" + std::to_string(i) + ".tga"), Frame(16, 16, 0, 0, 15, 15, colours[i]));
-    ASSERT_TRUE(strip.Load(Path("solid_0.tga").c_str(), mode, 0.1f, false));
+    ASSERT_TRUE(strip.Load(base::ToolPath(Path("solid_0.tga")), mode, 0.1f, false));
     ASSERT_EQ(strip.GetFrameCount(), static_cast<int>(colours.size()));
   }
   void Run(gfx::cl_TextureStrip& strip, int updates, float dt = 0.02f) {
@@ -199,11 +199,11 @@ TEST_F(Strips, RecordRoundTripAndDamagedRecords) {
   strip.SetUseBlur(false);
   const std::string file = Path("strip.rec");
   {
-    base::File out(file.c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(file), base::File::STATUS_WRITE);
     strip.Write(&out);
   }
   {
-    base::File in(file.c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(file), base::File::STATUS_READ);
     gfx::cl_TextureStrip copy;
     copy.Read(&in);
     ASSERT_FALSE(in.has_error());
@@ -238,10 +238,10 @@ TEST_F(Strips, RecordRoundTripAndDamagedRecords) {
 
 TEST_F(Strips, NamesWithoutUnderscoreAndMissingFramesLoadEmpty) {
   gfx::cl_TextureStrip strip;
-  ASSERT_TRUE(strip.Load("lonely.tga", 0, 0.1f, false));
+  ASSERT_TRUE(strip.Load(base::ToolPath("lonely.tga"), 0, 0.1f, false));
   EXPECT_EQ(strip.GetFrameCount(), 0);
   EXPECT_EQ(strip.GetFrameFileName(0), "lonely.tga_0.tga");
-  EXPECT_FALSE(strip.Load(nullptr, 0, 0.1f, false));
+  EXPECT_FALSE(strip.Load(base::ToolPath(""), 0, 0.1f, false));
   ASSERT_TRUE(BeginFrame());
   strip.Draw(0, 0, 1.0f);  // nothing to draw, nothing selected
   EXPECT_EQ(strip.GetCurrentFrame(), nullptr);

@@ -490,7 +490,7 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
     EXPECT_EQ(log.count("ERROR"), cases[i].second.empty() ? 0 : 1) << log.text();
     EXPECT_TRUE(cases[i].second.empty() || log.contains(cases[i].second)) << log.text();
   }
-  EXPECT_TRUE(KRX::ReadModuleFile("old/saver.bincode"));
+  EXPECT_TRUE(KRX::ReadModuleFile(base::ToolPath("old/saver.bincode")));
   // A module file that names its module "../../evil" (as many letters as "evilmodule").
   ASSERT_TRUE(Compile("function int F() { return 3; }", "evilmodule.krx"));
   ASSERT_TRUE(KRX::ModuleSaveAll("old/"));

@@ -1,6 +1,8 @@
 // Text tables, key lookup, UTF-8 decoding and speech paths.
 #include "base/text/Textsystem.h"
 
+#include "base/file/DataPath.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -157,7 +159,7 @@ bool cl_Textsystem::BuildLookup() {
   m_lookup.clear();
   m_texts.set_element("TextRoot");
   Variant listing;
-  ListDirectory(listing, "loca/", tString<BaseString>("*") + m_language.c_str() + ".xml", false);
+  ListDirectory(listing, OwnName("loca/"), tString<BaseString>("*") + m_language.c_str() + ".xml", false);
   int tables = 0;
   for (int i = 0; i < listing.size(); ++i) {
     const Variant& entry = listing[i];
@@ -189,7 +191,8 @@ bool cl_Textsystem::BuildLookup() {
 
 bool cl_Textsystem::AddFileToLookup(const char* file) {
   Variant table;
-  if (!xml::read_file(table, file) || table.size() == 0) {
+  // A table the listing of "loca/" found, or one a caller names: through the door either way.
+  if (!xml::read_file(table, ReadName("text system", "text table", file ? file : "")) || table.size() == 0) {
     sys::Output("ERROR: text table %s cannot be read\n", file);
     return false;
   }

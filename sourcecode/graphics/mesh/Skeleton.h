@@ -8,11 +8,12 @@
 #include <map>
 #include <vector>
 
+#include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 #include "base/math/Matrix4.h"
 #include "base/math/Vector.h"
 #include "base/resource/Resource.h"
-#include "base/String.h"
 #include "graphics/mesh/Animation.h"
 #include "graphics/mesh/Pose.h"
 
@@ -79,7 +80,7 @@ class cl_Skeleton : public i_Resource {
   void Read(File* file) override;
   void Write(File* file) override;
   // Adds the subsets of a subset file, reporting into protocol.
-  void ImportSubsets(const tString<BaseString>& fileName, tString<BaseString>& protocol);
+  void ImportSubsets(const FileName& fileName, tString<BaseString>& protocol);
 
   // ---- bones
   // n new default bones; used on an empty skeleton.
@@ -136,7 +137,7 @@ void RegisterSkeletonResourceType();
 
 // Ogre XML importers (OgreMeshXml.cpp, OgreSkeletonXml.cpp). Both add to the object they are
 // given; false (logged) when the file cannot be read or, for skeletons, is incomplete.
-bool MeshLoadOgreXML(const char* fileName, cl_Mesh* mesh);
-bool SkeletonLoadOgreXML(const char* fileName, cl_Skeleton* skeleton);
+bool MeshLoadOgreXML(const FileName& fileName, cl_Mesh* mesh);
+bool SkeletonLoadOgreXML(const FileName& fileName, cl_Skeleton* skeleton);
 
 }  // namespace base

@@ -48,8 +48,9 @@ bool Include(const Frame* frame, const char* name);
 // Every file matching pattern (relative to the calling frame's folder), each with LoadScript.
 bool IncludeAll(const Frame* frame, const char* pattern);
 bool IncludePattern(const char* pattern, const Frame* frame);
-// The module bound under name, loading "<name>.bincode" on demand; null when none results.
-BinCode* ModuleGet(const char* name);
+// The module bound under name, loading "<name>.bincode" on demand; null when none results. who
+// names the script that asked, for the line that refuses a name leading out of the data folder.
+BinCode* ModuleGet(const char* name, const char* who = nullptr);
 bool UnloadModule(const char* name);
 bool ReloadModule(const char* name);
 // Compiles anew every module whose source file was written since it was compiled (a module read
@@ -60,11 +61,12 @@ int ReloadChangedModules();
 // top-level code returned, or nil when compiling or running failed. A step budget other than -1
 // bounds the run (Thread::SetStepBudget).
 Var CompileText(const char* text, Thread* context, int64_t stepBudget = -1);
-// Writes every module bound in the root to folder + name + ".bincode". False when one of them
+// Writes every module bound in the root to folder + "/" + name + ".bincode". False when one of them
 // could not be written (each reported as "Unable to open file '<path>'" to the output callback)
 // or was refused with an "ERROR:" line: a module whose name is no plain file name (a module file
 // brings its own), a file of another kind at the path. source names the script that gave the
-// folder, a name from the data: each path then stays inside the data folder (base/file/DataPath.h).
+// folder; each path stays inside the data folder (base/file/DataPath.h) unless the loader reads
+// scripts from any folder.
 bool ModuleSaveAll(const char* folder, const char* source = nullptr);
 // Reads one module file (path, else "BinCode/<path>.bincode") and binds it in the root under
 // its module name. No code runs. False (with a message for a damaged file) otherwise.
@@ -72,6 +74,11 @@ bool LoadBinCode(const char* path);
 
 // Called whenever the set of bound modules changed (the debugger lists them).
 void SetModulesChangedCallback(void (*callback)());
+// Where the names scripts and the game give lead: the game's scripts, module files and the folders
+// modules are saved to lie in the data folder, and a name that leads out of it is refused with its
+// line (Include, IncludeAll, ModuleGet, a scene's script); the krx command, which runs a script
+// from any folder, takes names as they stand.
+void SetScriptsFromAnyFolder(bool anyFolder);
 // Tests: asked first for each script source read by name, giving a stream the loader reads and
 // closes (one whose reads fail part-way, as a failing disk's do), or null to read the file as
 // usual. Null takes it away.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "KRX/runtime/Thread.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/video/VideoFunctions.h"
@@ -118,7 +119,8 @@ void DiaryBrowseToPage(KRX::t_Interface& in) {
 
 void AddDustOverlay(const char* maskFile, int count) {
   quillane::cl_Session* session = Session();
-  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->AddDustEffect(maskFile, count);
+  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr)
+    overlays->AddDustEffect(base::ReadName("AddDustOverlay", "mask", maskFile ? maskFile : "", "no dust"), count);
 }
 
 void WaitForGUI(KRX::t_Interface& in) {
@@ -148,7 +150,7 @@ void SetCustomTextBubblePos(KRX::t_Interface& in) {
 }
 
 void SetLoadingImage(const char* path) {
-  SetLoadingPicture(path);
+  SetLoadingPicture(base::ReadName("SetLoadingImage", "image", path ? path : "", "the loading screen shows none"));
 }
 
 void MasterHackHideMouseCursor(bool hide) { SetCursorHidden(hide); }

@@ -4,6 +4,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/script/GameThread.h"
@@ -127,9 +128,11 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
     quillane::CompleteNow(event);
     return -1.0f;
   }
-  // The controller runs the event when the video or the list has ended or was skipped.
-  if (base::GetFileExtension(file) != "xml") return controller->PlayMovie(file.c_str(), event);
-  if (controller->LoadVideoList(file.c_str(), event)) return 0.0f;
+  // The controller runs the event when the video or the list has ended or was skipped. The name is a
+  // script's: through the door.
+  const base::DataName name = base::ReadName("PlayFullscreenVideo", "file", file.c_str(), "not played");
+  if (base::GetFileExtension(file) != "xml") return controller->PlayMovie(name, event);
+  if (controller->LoadVideoList(name, event)) return 0.0f;
   quillane::CompleteNow(event);  // refused, so not taken over
   return -1.0f;
 }

@@ -12,7 +12,6 @@
 #include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/EditorStatus.h"
@@ -48,9 +47,13 @@ tText TextureLabel(size_t index) {
 // The compiled file at path if it is the program's own: a file of another kind that bears its
 // name (a modder's, one a link there leads to) stays, said.
 void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, base::OwnHeadCheck ownHead) {
-  const std::string problem = base::BuiltFileProblem(path.c_str(), kind, ownHead);
+  const base::DataName built =
+      base::BuildName(kCharacterListFile, "actor " + base::QuotedPath(actor.GetLabel().c_str()), path.c_str(), kind,
+                      ownHead, "not deleted");
+  if (built.refused()) return;
+  const std::string problem = base::BuiltFileProblem(built);
   if (problem.empty()) {
-    platform::os::DeleteFile(path.c_str());
+    base::DeleteFile(built);
     return;
   }
   base::sys::Output("ERROR: actor \"%s\": %s %s: not deleted\n", actor.GetLabel().c_str(),
@@ -74,14 +77,16 @@ struct st_ScriptMaterial {
 
 }  // namespace
 
+base::DataName CharacterListFile() { return base::OwnName(kCharacterListFile, base::DATA_EDIT); }
+
 base::st_WriteResult WriteCharacterList(const base::Variant& tree) {
-  base::SetFileWriteProtection(kCharacterListFile, false);
+  base::SetFileWriteProtection(CharacterListFile(), false);
   // An ISO-8859-1 list stays ISO-8859-1: a modder's editor would read it otherwise.
-  return base::xml::write_file_in_its_encoding(tree, kCharacterListFile);  // the writer logs a failure
+  return base::xml::write_file_in_its_encoding(tree, CharacterListFile());  // the writer logs a failure
 }
 
 bool ReadCharacterList(base::Variant& tree, std::string* problem) {
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, kCharacterListFile, {}, problem);
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, CharacterListFile(), {}, problem);
   // The reader is quiet about a missing file, which is no change to write into.
   if (read == base::xml::READ_MISSING) {
     constexpr const char* kMissing = "is missing (deleted by another program); nothing is written";
@@ -97,7 +102,7 @@ base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const c
     return base::st_WriteResult::Refused(kCharacterListFile, problem);
   base::variant_remove_elements_by_attribute_value(list, "label", label);
   base::st_WriteResult written = WriteCharacterList(list);
-  if (written) registry.LoadActorList(kCharacterListFile);
+  if (written) registry.LoadActorList(CharacterListFile());
   return written;
 }
 
@@ -148,7 +153,7 @@ void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tS
   if (base::Variant* mesh = character.get_element("Mesh")) base::variant_remove_elements(*mesh, "Material");
   base::variant_remove_elements(character, "Texture");
   base::Binary script;
-  if (!base::LoadFile(path.c_str(), script)) return;
+  if (!base::LoadFile(base::ReadName("character editor", "material script", path.c_str()), script)) return;
   ImportMaterialScriptText(character, reinterpret_cast<const char*>(script.get_buffer()), script.size(), folder);
 }
 
@@ -201,7 +206,7 @@ void cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::BaseString
       registry->Erase(label.c_str());
     }
   }
-  if (!registry->LoadActorList(kCharacterListFile)) return;  // the reader logged why
+  if (!registry->LoadActorList(CharacterListFile())) return;  // the reader logged why
   if (shown) MakeCurrent(registry->FindActor(label.c_str()));
 }
 

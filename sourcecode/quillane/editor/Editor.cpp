@@ -18,7 +18,6 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/gfx.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EditorLaunchers.h"
@@ -133,7 +132,7 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
   }
   // A listed scene whose folder went would otherwise open as a fresh, empty project, and the
   // next edit would write that over nothing the designer meant to keep.
-  if (!platform::os::IsFolder(cl_Scene::GetScenePath(name.c_str()).c_str())) {
+  if (!base::IsFolder(cl_Scene::FileOf(name.c_str(), "folder", cl_Scene::GetScenePath(name.c_str())))) {
     base::sys::Output("ERROR: Editor: scene %s has no folder %s; not opened\n", name.c_str(),
                       cl_Scene::GetScenePath(name.c_str()).c_str());
     // The scene open stays open: nothing took its place.
@@ -231,7 +230,7 @@ void cl_Editor::ClearPicks() {
 void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
   m_sceneListFile.remember();  // before the read: a change in between is then seen as one
   base::Variant list;
-  const base::xml::en_OptionalRead read = ReadSceneList(list, kSceneListFile);
+  const base::xml::en_OptionalRead read = ReadSceneList(list, base::OwnName(kSceneListFile, base::DATA_EDIT));
   // A list that is there but cannot be read is kept as it is on disk: the first change would
   // otherwise write the empty stand-in over every entry. The manager goes on showing the list
   // read last.
@@ -277,8 +276,9 @@ bool cl_Editor::SaveSceneList() {
     });
     return false;
   }
-  const base::st_WriteResult saved = m_sceneListFile.write(
-      m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); });
+  const base::st_WriteResult saved = m_sceneListFile.write(m_sceneList, [](const base::Variant& list) {
+    return WriteSceneList(list, base::OwnName(kSceneListFile, base::DATA_EDIT));
+  });
   ShowWriteRefusal(saved, "the list could not be saved");
   return static_cast<bool>(saved);
 }
@@ -294,14 +294,14 @@ void cl_Editor::ExportAllScenes() {
     base::tString<base::BaseString> project = cl_Scene::GetScenePath(name.c_str());
     project += "ProjectFile.xml";
     // A fresh project would compile to an empty scene in place of the missing one.
-    if (name.empty() || !base::FileExists(project)) {
+    if (name.empty() || !base::FileExists(cl_Scene::FileOf(name.c_str(), "project", project))) {
       base::sys::Output("Warning: Editor: %s is missing; scene \"%s\" is not exported\n", project.c_str(), name.c_str());
       ++projectless;
       continue;
     }
     // A compiled file not made from the project as it stands would hide it in the game.
     const base::tString<base::BaseString> data = cl_Scene::GetDataPath(name.c_str());
-    if (base::FileExists(data)) {
+    if (base::FileExists(cl_Scene::FileOf(name.c_str(), "compiled file", data))) {
       if (!cl_Scene::IsCompiledSceneStale(name.c_str())) {
         base::sys::Output("skipping... dat file exists.\n");
         ++current;

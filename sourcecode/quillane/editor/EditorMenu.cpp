@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
@@ -11,7 +12,6 @@
 #include "base/data/Xml.h"
 #include "base/file/DataPath.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
@@ -51,7 +51,7 @@ void ExportAllCharacters(cl_ActorRegistry& actors) {
 
 }  // namespace
 
-bool cl_EditorMenu::Init(base::StaticVariantIterator) { return LoadFromFile("GUI.xml", "TestMenu"); }
+bool cl_EditorMenu::Init(base::StaticVariantIterator) { return LoadFromFile(base::OwnName("GUI.xml"), "TestMenu"); }
 
 bool cl_EditorMenu::ProcessInput(base::ICMD& cmd) {
   if (cl_Panel::ProcessInput(cmd)) return true;
@@ -133,7 +133,8 @@ void cl_EditorMenu::Launch(const st_GameLauncher& launcher) {
   base::Variant state;
   base::Variant* mission = nullptr;
   if (launcher.init == LAUNCH_INIT_WIRETAP) {
-    if (!base::xml::read_file(state, kGameStateFile) || !state.is_element()) state.set_element("GameState");
+    if (!base::xml::read_file(state, base::OwnName(kGameStateFile)) || !state.is_element())
+      state.set_element("GameState");
     base::variant_get_attribute_by_path(state, "Missions/Minigames/Wiretap/Filename", true)->set_string("grid1.xml");
     mission = base::variant_get_element_by_path(state, "Missions/Minigames/Wiretap", true);
   }
@@ -180,26 +181,25 @@ std::string cl_EditorMenu::EntryText(const char* button) {
 int cl_EditorMenu::RunStringFileTest(const char* file) {
   // The file is written and deleted: never one of the modder's that bears its name, nor one a link
   // there leads to.
-  const char* outcome = "the test does not run";
-  if (!base::CheckDataPath("Editor", "string file test", file ? file : "", base::DATA_BUILD, outcome) ||
-      !base::MayBuildAt("Editor", "string file test", file, "string test file", IsOwnStringFileHead, outcome))
-    return -1;
+  const base::DataName built = base::BuildName("Editor", "string file test", file ? file : "", "string test file",
+                                               IsOwnStringFileHead, "the test does not run");
+  if (built.refused() || !base::MayBuildAt(built)) return -1;
   base::tString<base::BaseString> narrow("Test");
   base::tString<base::BaseUnicodeString> wide(u"Test");
   base::File out;
-  if (!out.open(file, base::File::STATUS_WRITE)) return -1;
+  if (!out.open(built, base::File::STATUS_WRITE)) return -1;
   const bool written = out.archive(narrow) && out.archive(wide);
   if (!out.close() || !written) return -1;
   base::File in;
   int bytes = 0;
-  if (in.open(file, base::File::STATUS_READ)) {
+  if (in.open(built, base::File::STATUS_READ)) {
     base::tString<base::BaseString> narrowBack;
     base::tString<base::BaseUnicodeString> wideBack;
     if (in.archive(narrowBack) && in.archive(wideBack) && narrowBack == narrow && wideBack == wide)
       bytes = in.get_current_position();
     in.close();
   }
-  platform::os::DeleteFile(file);
+  base::DeleteFile(built);
   return bytes;
 }
 

@@ -12,7 +12,6 @@
 #include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 
 namespace quillane {
 
@@ -25,9 +24,10 @@ bool ReadLabel(const base::Variant& child, base::tString<base::BaseString>& out)
 
 }  // namespace
 
-base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file) {
+base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& name) {
+  const char* file = name.c_str();
   base::Variant list;
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, file);
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, name);
   if (read != base::xml::READ_OK) return read;
   // The labels become folder and file names: one that leaves the scenes folder is no scene.
   for (int i = 0; i < list.size(); ++i) {
@@ -44,9 +44,9 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file) {
   return base::xml::READ_OK;
 }
 
-base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file) {
-  const base::tString<base::BaseString> folder = base::ExtractPath(file);
-  if (!folder.empty() && !platform::os::IsFolder(folder.c_str())) base::EagerMkdir(folder);
+base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file) {
+  const base::FileName folder = base::ReadBeside(file, base::ExtractPath(file.c_str()).c_str(), "folder");
+  if (!folder.empty() && !base::IsFolder(folder)) base::EagerMkdir(folder);
   base::SetFileWriteProtection(file, false);
   return base::xml::write_file(list, file);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/data/Xml.h"
+#include "base/file/FileName.h"
 
 namespace base {
 class Variant;
@@ -16,11 +17,11 @@ namespace quillane {
 // (out untouched, "ERROR: <file>: <cause>" logged) when what stands there cannot be read as the
 // list. A scene whose label would leave the scenes folder ("/", "\", ".", "..", empty) is dropped with
 // an ERROR line naming the file and the label.
-base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file);
+base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& file);
 // Writes the list through a temporary file renamed into place, after clearing the file's write
 // protection and making its folder when it is missing. Not written (logged, the old file kept,
 // the cause in the result) when it cannot be written.
-base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file);
+base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file);
 
 // out := element "List" with one "String" {label, value} per scene of the list, in list order.
 void FillSceneEntries(const base::Variant& list, base::Variant& out);

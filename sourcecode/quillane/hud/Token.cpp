@@ -8,6 +8,7 @@
 #include "base/Imaging.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/math/Color.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
@@ -56,9 +57,11 @@ cl_Token::cl_Token(cl_TokenBar* bar, const char* label) : m_bar(bar) {
   if (definition) definition->get_attribute_string("file", file);
   base::tString<base::BaseString> path("GUI/Tokens/");
   path += file;
-  if (!base::FileExists(path)) return;
+  // The token table names the picture: through the door.
+  const base::DataName picture = base::ReadName("token table", "picture", path.c_str());
+  if (!base::FileExists(picture)) return;
   base::cl_Bitmap32 bitmap;
-  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &bitmap) || bitmap.IsEmpty()) {
+  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &bitmap) || bitmap.IsEmpty()) {
     base::sys::Output("ERROR: token picture '%s' cannot be read\n", path.c_str());
     return;
   }

@@ -13,6 +13,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileArchive.h"
 #include "base/math/Color.h"
 #include "base/system.h"
@@ -23,8 +24,8 @@
 #include "quillane/core/GameState.h"
 #include "quillane/minigames/GamePanelTools.h"
 #include "quillane/minigames/MinigameDataFile.h"
-#include "quillane/screen/ScaledView.h"
 #include "quillane/screen/FontScope.h"
+#include "quillane/screen/ScaledView.h"
 #include "quillane/screen/ScreenDraw.h"
 #include "quillane/screen/ShownOverlays.h"
 #include "sound/Sfx.h"
@@ -66,9 +67,10 @@ uint8_t MinigameAlpha(float alpha) {
 float PlayTutorialSpeech(const base::String& text) {
   base::String path;
   if (!base::sys::GetSfxPath(kTutorialSpeaker, text.c_str(), path, 0) || path.empty()) return 0.0f;
-  if (!base::FileExists(path) && !base::GetFileArchive("Speech")) return 0.0f;
+  const base::DataName speech = base::ReadName("text table", "speech file", path.c_str());
+  if (!base::FileExists(speech) && !base::GetFileArchive("Speech")) return 0.0f;
   base::Binary sample;
-  if (!base::sys::GetFileFromArchive("Speech", path.c_str(), sample, true)) return 0.0f;
+  if (!base::sys::GetFileFromArchive("Speech", speech, sample, true)) return 0.0f;
   sfx::st_PlayParams params;
   params.volume = 1.0f;
   params.pan = 1.0f;
@@ -180,9 +182,12 @@ void i_Minigame::SetResult(bool won) {
 bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::string* problem) {
   if (!member) return false;
   base::Binary bytes;
+  // A level's name comes from a mission, a script or a savegame: through the door.
+  const base::DataName file = base::ReadName("mini-game data", "level", member, "not read", problem);
+  if (file.refused()) return false;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
-  if (!base::sys::GetFileFromArchive("MinigameData", member, bytes, true)) {
-    if (problem) *problem = base::FileProblem(member);  // neither loose nor in the archive
+  if (!base::sys::GetFileFromArchive("MinigameData", file, bytes, true)) {
+    if (problem) *problem = base::FileProblem(file);  // neither loose nor in the archive
     if (problem && problem->empty()) *problem = "cannot be read";
     return false;
   }

@@ -7,6 +7,7 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "platform/os/StopSignals.h"
@@ -51,7 +52,9 @@ bool cl_MinigameManager::CompileMissing() {
   for (const std::unique_ptr<st_MinigameEntry>& entry : m_Registry) {
     // A game asked to stop builds no more: what is missing is built at the next start.
     if (platform::os::StopRequested()) break;
-    if (entry->m_DataFile.empty() || base::FileExists(entry->m_DataFile)) continue;
+    if (entry->m_DataFile.empty() ||
+        base::FileExists(base::ReadName("mini-game data", "file", entry->m_DataFile.c_str())))
+      continue;
     // The held game keeps its instance; the file is built when it is free again.
     if (m_Game && entry->m_Instance == m_Game) continue;
     if (!entry->m_Instance && entry->m_Factory) entry->m_Instance = entry->m_Factory();

@@ -4,6 +4,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "KRX/runtime/function_adapter.h"
+#include "base/file/DataPath.h"
 #include "quillane/script/ScriptHost.h"
 #include "sound/Sfx.h"
 
@@ -37,16 +38,21 @@ void FadeMasterVolume(t_Interface& in) {
   sfx::FadeMasterVolume(level, Required(in, 2));
 }
 
+// A script's file name as the sound system opens it: through the door, named by the function.
+base::DataName ScriptSound(const char* function, const char* file) {
+  return base::ReadName(function, "file", file ? file : "", "not played");
+}
+
 float PlaySound(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = script::GetArgBool(in, 7, false, false);
-  return sfx::PlaySound(sfx::PLAY_SAMPLE, a.file, a.name, a.channel, a.params);
+  return sfx::PlaySound(sfx::PLAY_SAMPLE, ScriptSound("SFXPlaySound", a.file), a.name, a.channel, a.params);
 }
 
 void PlayStream(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = true;  // music and ambience never go through the effects
-  sfx::PlaySound(sfx::PLAY_STREAM, a.file, a.name, a.channel, a.params);
+  sfx::PlaySound(sfx::PLAY_STREAM, ScriptSound("SFXPlayStream", a.file), a.name, a.channel, a.params);
 }
 
 bool IsPlaying(t_Interface& in) { return sfx::IsSoundPlaying(Name(in, 1)); }
@@ -100,7 +106,8 @@ void SetChannelPan(t_Interface& in) {
 void AddStreamToPlaylist(t_Interface& in) {
   const char* file = Name(in, 1);
   const char* playlist = Name(in, 2);
-  sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, file, playlist, Optional(in, 3, 1.0f));
+  sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, ScriptSound("SFXAddStreamToPlaylist", file), playlist,
+                           Optional(in, 3, 1.0f));
 }
 
 void RemoveStreamFromPlaylist(t_Interface& in) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -96,7 +97,8 @@ void cl_Session::SetCursorImage(const char* label, bool fromTable) {
     if (found == m_cursorImages.end()) {
       // Loaded once; a file that fails is remembered as missing so the log is not flooded.
       auto image = std::make_unique<gfx::cl_Texture>();
-      if (image->SetFileA8R8G8B8(file.c_str()) && image->Load()) {
+      // The cursor table names the picture: through the door.
+      if (image->SetFileA8R8G8B8(base::ReadName("cursor table", "picture", file.c_str())) && image->Load()) {
         image->SetCenterToMiddle();
       } else {
         base::sys::Output("Warning: Session: cursor image %s cannot be loaded; the cursor %s is used\n", file.c_str(),

@@ -269,7 +269,8 @@ Var ModuleGetName(t_Interface& in) {
 
 Var ModuleGetBuiltin(t_Interface& in) {
   Var out;
-  out.SetModule(ModuleGet(TextArg(in, 0)));
+  // The name is a script's: a module file it leads to outside the data folder is refused.
+  out.SetModule(ModuleGet(TextArg(in, 0), CallerFile(in)));
   return out;
 }
 

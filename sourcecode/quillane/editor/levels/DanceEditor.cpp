@@ -14,6 +14,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/math/Color.h"
 #include "base/system.h"
@@ -298,7 +299,7 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   std::string problem;
   if (LoadMoveList(name.c_str(), &problem)) {
     m_DanceName = name;
-    m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
+    m_OwnList.set_path(base::EditName("dance editor", "move list", MoveListPath(name.c_str()).c_str()));
     m_OwnList.remember();
     KeepListHead();
     return true;
@@ -373,7 +374,9 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  if (const base::st_WriteResult written = base::xml::write_file(list, path.c_str()); !written) {
+  // The modder's file: a link there is theirs.
+  const base::DataName file = base::EditName("dance editor", "move list", path.c_str());
+  if (const base::st_WriteResult written = base::xml::write_file(list, file); !written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
     return false;
@@ -382,7 +385,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
   m_DanceName = own;
-  m_OwnList.set_path(path.c_str());
+  m_OwnList.set_path(file);
   m_OwnList.remember();
   m_KeptNeeded = needed;
   m_Animation = m_KeptAnimation = dance;
@@ -523,7 +526,7 @@ void cl_DanceMinigameEditor::DrawSeats() {
 
 cl_DanceMinigameEditor::cl_DanceMenu::cl_DanceMenu(cl_DanceMinigameEditor* editor) : m_Editor(editor) {
   m_Label = kPanelLabel;
-  LoadFromFile("GUI.xml", kPanelLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kPanelLabel);
 }
 
 void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float time) {
