@@ -608,6 +608,7 @@ std::string Fill(std::string text, const char* mark, const std::string& value) {
 // cache was built over whatever its name led to (a user's text two folders up, the table itself),
 // and '..' and absolute names were read from anywhere.
 TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
+  namespace fs = std::filesystem;
   const st_Language german("german");
   int refused = 0;
   for (const hostile::st_Slot& slot : hostile::kSlots) {

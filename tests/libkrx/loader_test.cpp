@@ -477,6 +477,8 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
       {"new\nline/", refused + "new\\nline/saver.bincode' holds a control character"},
       {"", refused + "saver.bincode" + kind},
       {"table/", refused + "table/saver.bincode" + kind},
+      // A folder's name without its separator is joined with one: never "resources.xmlsaver.bincode".
+      {"resources.xml", "ERROR: file 'resources.xml/saver.bincode': cannot create a temporary file beside it"},
       {"old/", ""},
   };
   std::string source;
@@ -506,7 +508,7 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
   EXPECT_EQ(read(outside / "saver.bincode"), "the user's");
   EXPECT_EQ(read("saver.bincode"), "my notes");
   EXPECT_EQ(read("resources.xml"), "<Resources/>");
-  EXPECT_FALSE(fs::exists("new\nline") || fs::exists(dir / "evil.bincode"));
+  EXPECT_FALSE(fs::exists("new\nline") || fs::exists(dir / "evil.bincode") || fs::exists("resources.xmlsaver.bincode"));
 }
 
 }  // namespace

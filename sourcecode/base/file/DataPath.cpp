@@ -109,7 +109,8 @@ class cl_DataDoor {
     name.m_source.assign(source);
     name.m_entry.assign(entry);
     name.m_outcome = outcome ? outcome : "skipped";
-    const std::string found = DataPathProblem(path, use);
+    // The name's own words here; where its links lead is the walk's to tell (LinksStayInside, the open).
+    const std::string found = DataPathProblem(path, DATA_READ);
     if (found.empty()) return name;
     if (quiet) {
       name.m_problem = found;
@@ -259,6 +260,18 @@ std::string BuiltFileProblem(const FileName& name) {
   if (name.refused()) return name.problem();
   bool replaced = true;
   return BuildProblem(name, replaced);
+}
+
+bool LinksStayInside(FileName& built, std::string* problem) {
+  if (built.refused()) {
+    if (problem) *problem = built.problem();
+    return false;
+  }
+  if (built.side() != FileName::SIDE_DATA) return true;
+  const std::string found = DataPathProblem(built.str(), DATA_BUILD);
+  if (found.empty()) return true;
+  cl_DataDoor::Refuse(built, found, problem);
+  return false;
 }
 
 bool MayBuildAt(const FileName& name, std::string* problem) {

@@ -31,11 +31,18 @@ namespace base {
 DataName ReadName(std::string_view source, std::string_view entry, std::string_view path,
                   const char* outcome = "skipped", std::string* problem = nullptr);
 // A name for a file the program builds (a cache, an archive, a compiled file) of kind, whose own
-// files ownHead tells: refused as ReadName refuses, and when a symbolic link on its way leads out
-// of the data folder. Its open for writing walks to it again on descriptors and checks what stands
-// there then (MayBuildAt), so that nothing put at the name meanwhile is written through.
+// files ownHead tells: refused as ReadName refuses. A symbolic link on its way that leads out of
+// the data folder is refused by MayBuildAt and by its open for writing, which walks to it on
+// descriptors and checks what stands there then, so that nothing put at the name meanwhile is
+// written through; read, it is read as the modder's links are (LinksStayInside asks before).
 DataName BuildName(std::string_view source, std::string_view entry, std::string_view path, const char* kind,
                    OwnHeadCheck ownHead, const char* outcome = "skipped", std::string* problem = nullptr);
+// Whether no symbolic link on the way to a built file's name leads out of the data folder (nor
+// the name at the folder itself), for a caller that refuses the whole entry before it reads
+// anything; when one does, logs the door's line ("… leads out of the data folder through a
+// symbolic link (to '…'); <outcome>"), refuses built (its opens fail from now on) and returns
+// false. A refused name is refused again, quietly.
+bool LinksStayInside(FileName& built, std::string* problem = nullptr);
 // A file the modder's editors write at the modder's word (a scene's project file, the scene list,
 // a level): refused as ReadName refuses; a symbolic link the modder put there is theirs, written
 // through as the user's files are.

@@ -214,7 +214,9 @@ void FileLooseArchive(i_ResourceType& type, StaticVariantIterator element, const
 // and "Dir" paths are read. False (logged) when one leads out of the data folder.
 bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
   const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str());
-  if (BuildName(list, entry + ": file", ArchiveFile(element).c_str(), "archive", cl_FileArchive::IsOwnHead).refused())
+  if (DataName archive = BuildName(list, entry + ": file", ArchiveFile(element).c_str(), "archive",
+                                   cl_FileArchive::IsOwnHead);
+      !LinksStayInside(archive))
     return false;
   int localize = 0;
   element.get_attribute_int("localize", localize);
@@ -258,7 +260,7 @@ DataName GroupCache(const char* list, const StaticVariantIterator& element) {
 }
 
 bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
-  if (GroupCache(list, element).refused()) return false;
+  if (DataName cache = GroupCache(list, element); !LinksStayInside(cache)) return false;
   for (int i = 0; i < element.get_element_cnt(); ++i) {
     const StaticVariantIterator child = element.get_element(i);
     const bool fits =

@@ -54,11 +54,12 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
                             const char* file, const char* kind, base::OwnHeadCheck ownHead) {
   const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + file;
   base::DataName built = base::BuildName(list, entry, path, kind, ownHead, "the character plays from its sources");
-  if (!built.refused()) base::RemoveStaleTempFiles(built);
+  if (base::LinksStayInside(built)) base::RemoveStaleTempFiles(built);
   return built;
 }
 
-bool MayWrite(const base::DataName& built) { return !built.refused() && base::MayBuildAt(built); }
+// Checked again, on descriptors: a link another program put on the way since is refused too.
+bool MayWrite(const base::DataName& built) { return base::MayBuildAt(built); }
 
 }  // namespace
 

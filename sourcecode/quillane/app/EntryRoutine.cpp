@@ -301,9 +301,8 @@ int RunGame(const st_StartOptions& given) {
 
     const bool headless = UseHeadless(options);
     cl_SplashScreen splash;
-    splash.Start("Quillane",
-                 (std::string(base::sys::GetApplicationPath().c_str()) + "/loca/" + language.c_str() + "/splash_screen.bmp").c_str(),
-                 !headless);
+    // From the data folder, the working one by now.
+    splash.Start("Quillane", ("loca/" + std::string(language.c_str()) + "/splash_screen.bmp").c_str(), !headless);
     // The system keeps the tree read above, its language already checked: the file is read (and
     // told of in the log) once.
     system.GetConfigTree() = startup;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "KRX/runtime/Thread.h"
+#include "base/FileTools.h"
 #include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
@@ -61,6 +62,12 @@ void CallScene(const char* scene, const char* function) {
 
 void CallCharacter(const char* name, const char* function) {
   if (!name || !function) return;
+  // A character's script is its dialogue script: a name that is none is said, as StartDialog says it.
+  if (const char* problem = *name ? base::PlainNameProblem(name) : nullptr) {
+    base::sys::Output("ERROR: CallCharacter: character \"%s\" %s: there is no dialogue script of that name\n",
+                      base::EscapedText(name).c_str(), problem);
+    return;
+  }
   quillane::CallDialogScriptFunction(base::String(name), base::String(function));
 }
 

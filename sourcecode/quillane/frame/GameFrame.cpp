@@ -127,12 +127,8 @@ void cl_GameFrame::NormalStart(int introFlag) {
   }
 }
 
-namespace {
-
-// DevTools "Savegame" as an existing file of the user's "Savegames" folder, else of the data folder's;
-// an empty name without one. A name that climbs out of those folders is refused with a line: the
-// configuration names a savegame, not any file.
-base::FileName FindQuickLaunchSavegame() {
+// The configuration names a savegame, not any file.
+base::FileName cl_GameFrame::QuickLaunchSavegame() {
   base::tString<base::BaseString> savegame;
   const base::Variant* devTools = base::sys::GetConfig().get_element("DevTools");
   if (!devTools || !devTools->get_attribute_string("Savegame", savegame) || savegame.empty()) return base::FileName();
@@ -157,6 +153,8 @@ base::FileName FindQuickLaunchSavegame() {
                     savegame.c_str(), base::sys::GetUserDataPath().c_str());
   return base::FileName();
 }
+
+namespace {
 
 // Loads the developer's savegame; a damaged one (logged by the load) gives a new game instead
 // of a session without any.
@@ -184,7 +182,7 @@ void cl_GameFrame::QuickLaunch(const base::tString<base::BaseString>& mode) {
     base::i_GameSession* session = GetSession();
     if (!session) return;  // CreateSession said why
     RunSession();
-    const base::FileName path = FindQuickLaunchSavegame();
+    const base::FileName path = QuickLaunchSavegame();
     if (!path.empty()) {
       AddLoadingTask(new cl_QuickLoadTask(session, path));
     } else {

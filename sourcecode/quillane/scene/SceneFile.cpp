@@ -148,7 +148,7 @@ base::tString<base::BaseString> ProjectOf(const char* scene) {
 base::DataName BuiltInside(const char* scene, const char* entry, const char* path, const char* kind,
                            base::OwnHeadCheck ownHead, const char* outcome, std::string* problem = nullptr) {
   base::DataName built = base::BuildName(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome, problem);
-  if (!built.refused()) base::RemoveStaleTempFiles(built);
+  if (base::LinksStayInside(built, problem)) base::RemoveStaleTempFiles(built);
   return built;
 }
 
