@@ -9,6 +9,7 @@
 #include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/data/Binary.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/resource/Resource.h"
 #include "base/system.h"
@@ -325,6 +326,11 @@ void cl_TrainTravelPanel::ApplyLinks(const char* file) {
 
 bool cl_TrainTravelPanel::LoadScenario(base::String name) {
   if (name.empty()) return false;
+  // The name is the mission's: a family's members are probed under it below, not only read.
+  base::String family(kLevelFolder);
+  family += name;
+  const char* source = GetMissionPath().empty() ? "traintravel" : GetMissionPath().c_str();
+  if (!base::CheckDataPath(source, "scenario", family.c_str(), base::DATA_READ, "a random set-up is used")) return false;
   base::String member;
   const int slash = name.find_last('/');
   if (name.find_last('.') > slash) {
