@@ -605,7 +605,7 @@ bool IsOwnModuleFileHead(const unsigned char* head, int headSize, int64_t fileSi
   int low = 0, high = 0, names = -1;
   const int most = static_cast<int>(fileSize < INT32_MAX ? fileSize : INT32_MAX);
   if (!read.Word(1, 1) || !read.Byte(0, 255) || !read.Byte(0, 255)) return false;
-  if (headSize < 8) return true;  // cut before the slot count
+  if (headSize < 8 || fileSize < 8) return true;  // cut before the slot count
   low = head[6];
   high = head[7];
   if (!read.Byte(0, 255) || !read.Byte(0, 255) || !read.Word(0, most, &names)) return false;
