@@ -155,8 +155,8 @@ std::string Unhex(const std::string& text) {
 // Every path a call of the record opened, made or changed a file at, made absolute against the
 // folder the call names (strace -y shows a descriptor with its path: "AT_FDCWD</cwd>", "3</dir>")
 // or the working folder, without following links: the names the program gave, not what links
-// made of them. Looking at a name (stat, access, readlink) opens nothing: the door itself follows
-// a link that way to tell where a built file would land.
+// made of them. Looking at a name (stat, access, readlink) opens nothing, and is not recorded: the
+// door itself follows a link that way to tell where a built file would land.
 std::vector<std::string> PathsOpened(const std::string& record, const fs::path& cwd) {
   static const std::set<std::string> looks = {"stat",     "lstat",      "newfstatat", "fstatat64", "statx",
                                               "readlink", "readlinkat", "access",     "faccessat", "faccessat2"};
@@ -340,7 +340,11 @@ void MakeAndRun(st_WalkRun& run) {
 
   const std::string record = run.dir->path("files.trace"), log = run.dir->path("run.log");
   const testsupport::st_Command command{
-      .args = {strace, "-f", "-qq", "-xx", "-y", "--seccomp-bpf", "-e", "trace=%file", "-o", record,
+      // The calls that open, make or change a file; only these stop the program (seccomp).
+      .args = {strace, "-f", "-qq", "-xx", "-y", "--seccomp-bpf", "-e",
+               "trace=open,openat,openat2,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,link,"
+               "linkat,symlink,symlinkat,execve",
+               "-o", record,
                testprogram::ProgramPath().string()},
       .folder = w.data.string(),
       .env = {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + (w.user / "walk.play").string(),
