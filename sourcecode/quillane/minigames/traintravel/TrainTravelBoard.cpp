@@ -192,7 +192,8 @@ void cl_TrainTravelPanel::DeleteNode(int index, int* oldToNew) {
 // ---- Level files
 
 bool cl_TrainTravelPanel::Fail(const char* file, const char* what, int value) {
-  base::sys::Output("ERROR: traintravel %s: %s (%d)\n", file ? file : "", what, value);
+  // The file's name is the mission's, which a script or a savegame sets: escaped, it stays on its line.
+  base::sys::Output("ERROR: traintravel %s: %s (%d)\n", base::EscapedText(file ? file : "").c_str(), what, value);
   return false;
 }
 
@@ -355,7 +356,8 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
   }
   base::Variant scenario;
   if (!ReadMinigameData(scenario, member.c_str())) {
-    base::sys::Output("Warning: traintravel %s: scenario missing or not XML, random set-up used\n", member.c_str());
+    base::sys::Output("Warning: traintravel %s: scenario missing or not XML, random set-up used\n",
+                      base::EscapedText(member.c_str()).c_str());
     return false;
   }
   ApplyScenario(scenario, name, member.c_str());
