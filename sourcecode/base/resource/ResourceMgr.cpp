@@ -56,7 +56,6 @@ constexpr char kCacheMagic[4] = {'Q', 'R', 'G', 'C'};
 constexpr char kGroupEntry[] = "ResourceGroup: file";
 constexpr int kCacheHeader = 16;
 
-
 struct Hasher {
   uint32_t h = 2166136261u;
   void bytes(const void* p, int n) {
