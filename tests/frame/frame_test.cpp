@@ -164,8 +164,8 @@ TEST_F(FrameStart, TheQuickLaunchSavegameIsLookedUpInTheSavegamesFoldersAlone) {
   std::ofstream("Savegames/shipped.sav") << "a save";
   std::ofstream(user / "x.sav") << "not a savegame of the folder";
   EXPECT_TRUE(cl_GameFrame::QuickLaunchSavegame().empty());
-  EXPECT_NE(Log().find("ERROR: config.xml: DevTools Savegame '../../x.sav' climbs out of the Savegames folder; a new "
-                       "game starts"),
+  EXPECT_NE(Log().find("ERROR: config.xml: DevTools Savegame '../../x.sav' holds a folder separator; a new game "
+                       "starts"),
             std::string::npos)
       << Log();
   base::Variant* devTools = m_system->GetConfigTree().get_element("DevTools");

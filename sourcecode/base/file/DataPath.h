@@ -111,6 +111,11 @@ std::string QuotedPath(std::string_view path);
 // line shows stays on its line; QuotedPath without its quotes (a name shown between double quotes).
 std::string EscapedText(std::string_view text);
 
+// For a name that stands for one entry of a folder the caller names it into (a scene, a dialogue
+// partner): PlainNameProblem; when there is one, logs "ERROR: <source>: <entry> <quoted name>
+// <problem>; <outcome>" and returns false.
+bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome = "skipped");
+
 // Reads a built file's head for an OwnHeadCheck, part by part in the order its writer wrote them.
 // Each part is false when the bytes there are not what the program writes, and true when they are
 // or when the head (or the file, cut short) ends before or inside the part: nothing more can be
@@ -122,7 +127,10 @@ class cl_OwnHead {
  public:
   cl_OwnHead(const unsigned char* head, int headSize, int64_t fileSize);
   bool Byte(int least, int most);
-  bool Word(int least, int most);  // a little-endian i32 (least >= 0)
+  bool Skip(int bytes);  // bytes that may hold anything: always true
+  // A little-endian i32 (least >= 0); value, when given, receives it when the head holds it whole
+  // (else it is left as it was).
+  bool Word(int least, int most, int* value = nullptr);
   // A string record as tString writes it: an i32 length in [least, most], then as many bytes, none
   // of them a control character.
   bool Name(int least, int most);

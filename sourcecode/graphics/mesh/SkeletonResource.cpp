@@ -26,20 +26,20 @@ bool IsElement(const StaticVariantIterator& e, const char* label) {
 // The protocol's first line, by which an earlier protocol is told from a file of another kind.
 constexpr char kProtocolHead[] = "#basic animations:";
 
-bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  return cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
-}
-
 // The protocol beside the skeleton's file is a side product: written only inside the data folder,
 // over nothing or over an earlier protocol, never over a file of another kind its name meets.
 void WriteProtocol(const FileName& source, const tString<BaseString>& path, const tString<BaseString>& text) {
   const FileName protocol =
-      BuildBeside(source, path.c_str(), "protocol", "skeleton protocol", IsOwnProtocolHead, "no protocol is written");
+      BuildBeside(source, path.c_str(), "protocol", "skeleton protocol", cl_Skeleton::IsOwnProtocolHead, "no protocol is written");
   if (protocol.refused() || !MayBuildAt(protocol)) return;
   SaveFile(protocol, reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
 }
 
 }  // namespace
+
+bool cl_Skeleton::IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
 
 bool cl_Skeleton::Init(StaticVariantIterator element) {
   tString<BaseString> fileName;

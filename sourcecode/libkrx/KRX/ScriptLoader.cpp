@@ -30,13 +30,13 @@ namespace {
 
 void (*g_modulesChanged)() = nullptr;
 std::FILE* (*g_sourceOpener)(const char* path) = nullptr;
-bool g_anyFolder = false;  // SetScriptsFromAnyFolder
+bool g_dataFolderOnly = false;  // SetDataFolderOnly
 
 // A name the game, a script or the command line gave the loader, as the file layer opens it: for
 // the game through the door, which refuses (with its line) a name that leads out of the data
 // folder; for the krx command as it stands.
 base::FileName ScriptFile(std::string_view path, std::string_view who, std::string_view entry) {
-  if (g_anyFolder) return base::ToolPath(path);
+  if (!g_dataFolderOnly) return base::ToolPath(path);
   return base::ReadName(who, entry, path, "not loaded");
 }
 
@@ -82,6 +82,12 @@ std::string ModuleNameOf(const char* path) {
   base::String name;
   SplitPath(path, name);
   return name.c_str() ? name.c_str() : "";
+}
+
+// The calling frame's file, for a line that names the script that gave a name.
+const char* FileOf(const Frame* frame) {
+  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
+  return file ? file : "(unknown)";
 }
 
 // The folder of the calling frame's file, with its separator; empty when there is none.
@@ -172,7 +178,7 @@ bool LoadModuleFile(const base::FileName& name) {
 // LoadScript of a name another script gave (Include, IncludeAll) or the game.
 bool LoadScriptFile(const base::FileName& name, const char* path, bool report);
 // LoadBinCode of a name who gave (a script's ModuleGet, the loader).
-bool LoadModuleNamed(const char* path, const char* who);
+bool LoadModuleNamed(const char* path, const char* who, const char* entry = "module file");
 
 BinCode* ModuleOf(const Var* entry) {
   return entry && !entry->IsArray() ? entry->GetModule() : nullptr;
@@ -184,7 +190,7 @@ void SetModulesChangedCallback(void (*callback)()) { g_modulesChanged = callback
 
 void SetSourceOpener(std::FILE* (*opener)(const char* path)) { g_sourceOpener = opener; }
 
-void SetScriptsFromAnyFolder(bool anyFolder) { g_anyFolder = anyFolder; }
+void SetDataFolderOnly(bool on) { g_dataFolderOnly = on; }
 
 void detail::NotifyModulesChanged() {
   if (g_modulesChanged) g_modulesChanged();
@@ -266,7 +272,7 @@ bool Require(const char* path, bool report) {
 
 bool LoadScript(const char* path, bool report) {
   if (!path) return false;
-  return LoadScriptFile(ScriptFile(path, "script loader", "script"), path, report);
+  return LoadScriptFile(ScriptFile(path, "scripts", "script"), path, report);
 }
 
 namespace {
@@ -274,7 +280,8 @@ bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
   // A name the door refused has its line; nothing is looked for under it, nor beside it.
   if (name.refused()) return false;
   if (std::strstr(path, ".bincode"))
-    return LoadModuleNamed(path, name.source().empty() ? "script loader" : name.source().c_str());
+    return LoadModuleNamed(path, name.source().empty() ? "scripts" : name.source().c_str(),
+                           name.entry().empty() ? "module file" : name.entry().c_str());
   base::FileName opened = name;
   std::vector<char> source;
   // The time before the read: a change made while reading is seen as one later.
@@ -329,9 +336,8 @@ bool HasFunction(const char* path, const char* functionName) {
 
 bool Include(const Frame* frame, const char* name) {
   if (!name) return false;
-  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
   const std::string path = FolderOf(frame) + name;
-  return LoadScriptFile(ScriptFile(path, file ? file : "a script", "Include"), path.c_str(), true);
+  return LoadScriptFile(ScriptFile(path, FileOf(frame), "Include"), path.c_str(), true);
 }
 
 bool IncludeAll(const Frame* frame, const char* pattern) {
@@ -340,8 +346,7 @@ bool IncludeAll(const Frame* frame, const char* pattern) {
 }
 
 bool IncludePattern(const char* pattern, const Frame* frame) {
-  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
-  if (!file) file = "(unknown)";
+  const char* file = FileOf(frame);
   const int line = frame ? frame->m_line : -1;
   // The pattern leads where the files it finds lie: a pattern that leads out finds none.
   const base::FileName found = ScriptFile(pattern, file, "IncludeAll");
@@ -367,7 +372,12 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   bool ok = true;
   for (const std::string& name : names) {
     const std::string path = folder + name;
-    if (!LoadScriptFile(ScriptFile(path, file, "IncludeAll"), path.c_str(), true)) {
+    const base::FileName script = ScriptFile(path, file, "IncludeAll");
+    if (script.refused()) {
+      ok = false;
+      continue;
+    }
+    if (!LoadScriptFile(script, path.c_str(), true)) {
       ReportFileError(file, line, "Unable to load file %s", path.c_str());
       ok = false;
     }
@@ -375,10 +385,10 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   return ok;
 }
 
-BinCode* ModuleGet(const char* name, const char* who) {
+BinCode* ModuleGet(const char* name, const char* source) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root || !name) return nullptr;
-  if (!root->Find(name)) LoadModuleNamed(name, who ? who : "ModuleGet");
+  if (!root->Find(name)) LoadModuleNamed(name, source ? source : "ModuleGet", "ModuleGet");
   return ModuleOf(root->Find(name));
 }
 
@@ -467,12 +477,13 @@ bool ModuleSaveAll(const char* folder, const char* source) {
       continue;
     }
     const std::string path = base + name + ".bincode";
-    // A file the program builds: inside the data folder for a script's folder, anywhere for the
-    // krx command's; over nothing or a module file of its own either way.
+    // A file the program builds: inside the data folder for a folder a script or the game gave;
+    // anywhere for the krx command's; over nothing or a module file of its own either way.
+    const bool fromData = source || g_dataFolderOnly;
     const base::FileName file =
-        g_anyFolder ? base::BuildBeside(base::ToolPath(path), path, "module file", "module file", IsOwnModuleFileHead,
-                                        "not saved")
-                    : base::BuildName(by, "module file", path, "module file", IsOwnModuleFileHead, "not saved");
+        fromData ? base::BuildName(by, "module file", path, "module file", IsOwnModuleFileHead, "not saved")
+                 : base::BuildBeside(base::ToolPath(path), path, "module file", "module file", IsOwnModuleFileHead,
+                                     "not saved");
     if (file.refused() || !base::MayBuildAt(file)) {
       ok = false;
       continue;
@@ -487,14 +498,14 @@ bool ModuleSaveAll(const char* folder, const char* source) {
   return ok;
 }
 
-bool LoadBinCode(const char* path) { return path && LoadModuleNamed(path, "script loader"); }
+bool LoadBinCode(const char* path) { return path && LoadModuleNamed(path, "scripts", "module file"); }
 
 namespace {
-bool LoadModuleNamed(const char* path, const char* who) {
-  base::FileName opened = ScriptFile(path, who, "module file");
+bool LoadModuleNamed(const char* path, const char* who, const char* entry) {
+  base::FileName opened = ScriptFile(path, who, entry);
   if (opened.refused()) return false;
   if (!CanOpen(opened)) {
-    opened = ScriptFile(std::string("BinCode/") + path + ".bincode", who, "module file");
+    opened = ScriptFile(std::string("BinCode/") + path + ".bincode", who, entry);
     if (!CanOpen(opened)) return false;
   }
   return LoadModuleFile(opened);

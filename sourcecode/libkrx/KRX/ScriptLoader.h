@@ -48,9 +48,16 @@ bool Include(const Frame* frame, const char* name);
 // Every file matching pattern (relative to the calling frame's folder), each with LoadScript.
 bool IncludeAll(const Frame* frame, const char* pattern);
 bool IncludePattern(const char* pattern, const Frame* frame);
-// The module bound under name, loading "<name>.bincode" on demand; null when none results. who
-// names the script that asked, for the line that refuses a name leading out of the data folder.
-BinCode* ModuleGet(const char* name, const char* who = nullptr);
+// The module bound under name, loading "<name>.bincode" on demand; null when none results.
+// source names the script that gave the name, for the line that refuses it (SetDataFolderOnly).
+BinCode* ModuleGet(const char* name, const char* source = nullptr);
+// Whether every script and module file read by name must lie inside the working folder (the
+// game's data folder): Include, IncludeAll (its pattern and every file it finds), ModuleGet and
+// any other load then refuse a name that climbs out of the folder or is absolute with one line,
+// "ERROR: <script that gave it>: <call> '<path>' <problem>; not loaded" (base/file/DataPath.h),
+// and read nothing. Off when the script system starts: the krx command runs scripts from any
+// folder; the game turns it on.
+void SetDataFolderOnly(bool on);
 bool UnloadModule(const char* name);
 bool ReloadModule(const char* name);
 // Compiles anew every module whose source file was written since it was compiled (a module read
@@ -74,11 +81,6 @@ bool LoadBinCode(const char* path);
 
 // Called whenever the set of bound modules changed (the debugger lists them).
 void SetModulesChangedCallback(void (*callback)());
-// Where the names scripts and the game give lead: the game's scripts, module files and the folders
-// modules are saved to lie in the data folder, and a name that leads out of it is refused with its
-// line (Include, IncludeAll, ModuleGet, a scene's script); the krx command, which runs a script
-// from any folder, takes names as they stand.
-void SetScriptsFromAnyFolder(bool anyFolder);
 // Tests: asked first for each script source read by name, giving a stream the loader reads and
 // closes (one whose reads fail part-way, as a failing disk's do), or null to read the file as
 // usual. Null takes it away.

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "KRX/runtime/Thread.h"
-#include "base/FileTools.h"
 #include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
@@ -56,18 +55,12 @@ void SetBlur(bool on) {
 
 void CallScene(const char* scene, const char* function) {
   quillane::cl_Session* session = Session();
-  if (!session || !scene || !function) return;
+  if (!session || !scene || !function || !quillane::CheckSceneName("CallScene", scene, "not called")) return;
   session->CallSceneScript(base::String(scene), base::String(function), base::Variant());
 }
 
 void CallCharacter(const char* name, const char* function) {
-  if (!name || !function) return;
-  // A character's script is its dialogue script: a name that is none is said, as StartDialog says it.
-  if (const char* problem = *name ? base::PlainNameProblem(name) : nullptr) {
-    base::sys::Output("ERROR: CallCharacter: character \"%s\" %s: there is no dialogue script of that name\n",
-                      base::EscapedText(name).c_str(), problem);
-    return;
-  }
+  if (!name || !function || !quillane::CheckDialogName("CallCharacter", name, "not called")) return;
   quillane::CallDialogScriptFunction(base::String(name), base::String(function));
 }
 
@@ -125,9 +118,10 @@ void DiaryBrowseToPage(KRX::t_Interface& in) {
 }
 
 void AddDustOverlay(const char* maskFile, int count) {
+  const base::DataName mask = base::ReadName("AddDustOverlay", "mask", maskFile ? maskFile : "", "no dust");
+  if (mask.refused()) return;
   quillane::cl_Session* session = Session();
-  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr)
-    overlays->AddDustEffect(base::ReadName("AddDustOverlay", "mask", maskFile ? maskFile : "", "no dust"), count);
+  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->AddDustEffect(mask, count);
 }
 
 void WaitForGUI(KRX::t_Interface& in) {
@@ -157,7 +151,10 @@ void SetCustomTextBubblePos(KRX::t_Interface& in) {
 }
 
 void SetLoadingImage(const char* path) {
-  SetLoadingPicture(base::ReadName("SetLoadingImage", "image", path ? path : "", "the loading screen shows none"));
+  const base::DataName picture =
+      base::ReadName("SetLoadingImage", "picture", path ? path : "", "the loading screen keeps its picture");
+  if (picture.refused()) return;
+  SetLoadingPicture(picture);
 }
 
 void MasterHackHideMouseCursor(bool hide) { SetCursorHidden(hide); }

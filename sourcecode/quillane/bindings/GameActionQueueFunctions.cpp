@@ -128,10 +128,14 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
     quillane::CompleteNow(event);
     return -1.0f;
   }
-  // The controller runs the event when the video or the list has ended or was skipped. The name is a
-  // script's: through the door.
-  const base::DataName name = base::ReadName("PlayFullscreenVideo", "file", file.c_str(), "not played");
-  if (base::GetFileExtension(file) != "xml") return controller->PlayMovie(name, event);
+  const bool list = base::GetFileExtension(file) == "xml";
+  const base::DataName name = base::ReadName("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), "not played");
+  if (name.refused()) {
+    quillane::CompleteNow(event);
+    return -1.0f;
+  }
+  // The controller runs the event when the video or the list has ended or was skipped.
+  if (!list) return controller->PlayMovie(name, event);
   if (controller->LoadVideoList(name, event)) return 0.0f;
   quillane::CompleteNow(event);  // refused, so not taken over
   return -1.0f;

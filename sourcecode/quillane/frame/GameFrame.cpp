@@ -132,14 +132,9 @@ base::FileName cl_GameFrame::QuickLaunchSavegame() {
   base::tString<base::BaseString> savegame;
   const base::Variant* devTools = base::sys::GetConfig().get_element("DevTools");
   if (!devTools || !devTools->get_attribute_string("Savegame", savegame) || savegame.empty()) return base::FileName();
-  // The door's rule, for a name inside the "Savegames" folders.
-  if (std::string problem; base::ReadNameQuietly(savegame.c_str(), &problem).refused()) {
-    if (const size_t at = problem.find("the data folder"); at != std::string::npos)
-      problem.replace(at, std::strlen("the data folder"), "the Savegames folder");
-    base::sys::Output("ERROR: config.xml: DevTools Savegame %s %s; a new game starts\n",
-                      base::QuotedPath(savegame.c_str()).c_str(), problem.c_str());
+  // A savegame's name in one of the two folders: a path would lead out of them.
+  if (!base::CheckPlainName("config.xml", "DevTools Savegame", savegame.c_str(), "a new game starts"))
     return base::FileName();
-  }
   // The player's own saves first, then those shipped beside the program.
   base::tString<base::BaseString> user;
   user.print("%s/Savegames/%s", base::sys::GetUserDataPath().c_str(), savegame.c_str());

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "base/FileTools.h"
 #include "base/Imaging.h"
@@ -51,15 +52,17 @@ cl_Token::cl_Token(cl_TokenBar* bar, const char* label) : m_bar(bar) {
   m_Label = label;
   m_Rect.w = m_Rect.h = kSize;
   const base::Variant* definition = hud::FindTokenDefinition(label);
-  if (!definition) base::sys::Output("ERROR: %s unknown token  \n", m_Label.c_str());
+  if (!definition) base::sys::Output("ERROR: %s unknown token  \n", base::EscapedText(m_Label.c_str()).c_str());
   base::tString<base::BaseString> file = m_Label;
   file += ".tga";
   if (definition) definition->get_attribute_string("file", file);
   base::tString<base::BaseString> path("GUI/Tokens/");
   path += file;
-  // The token table names the picture: through the door.
-  const base::DataName picture = base::ReadName("token table", "picture", path.c_str());
-  if (!base::FileExists(picture)) return;
+  // The label comes from a script or a savegame, the file from the token table: the picture is
+  // read from inside the data folder alone.
+  const std::string source = "token " + base::QuotedPath(m_Label.c_str());
+  const base::DataName picture = base::ReadName(source, "picture", path.c_str(), "the token shows none");
+  if (picture.refused() || !base::FileExists(picture)) return;
   base::cl_Bitmap32 bitmap;
   if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &bitmap) || bitmap.IsEmpty()) {
     base::sys::Output("ERROR: token picture '%s' cannot be read\n", path.c_str());

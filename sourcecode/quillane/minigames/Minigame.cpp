@@ -181,10 +181,12 @@ void i_Minigame::SetResult(bool won) {
 
 bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::string* problem) {
   if (!member) return false;
-  base::Binary bytes;
-  // A level's name comes from a mission, a script or a savegame: through the door.
-  const base::DataName file = base::ReadName("mini-game data", "level", member, "not read", problem);
+  // The level's name is the mission's, which a script or a savegame sets: read from inside the
+  // data folder alone, as a missing level when it leads out.
+  const char* source = m_MissionPath.empty() ? "mini-game" : m_MissionPath.c_str();
+  const base::DataName file = base::ReadName(source, "level", member, "not read", problem);
   if (file.refused()) return false;
+  base::Binary bytes;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
   if (!base::sys::GetFileFromArchive("MinigameData", file, bytes, true)) {
     if (problem) *problem = base::FileProblem(file);  // neither loose nor in the archive

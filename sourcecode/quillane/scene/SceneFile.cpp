@@ -121,16 +121,6 @@ constexpr char kProtocolHead[] = "Write Scene: ";
 // Longest scene name and tree name the head checks take: far above any the file system allows.
 constexpr int kLongestSceneText = 4096;
 
-// A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
-// name table begins with a (non-zero) name id and that name.
-bool IsOwnSceneHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Name(1, kLongestSceneText) && read.Word(1, INT32_MAX) && read.Name(0, kLongestSceneText);
-}
-
-bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  return base::cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
-}
 
 // The compiled file and the protocol are the compile's own: written only inside the data folder,
 // and over nothing or a file of the program's own of that kind, never over one of the modder's
@@ -197,8 +187,20 @@ bool cl_Scene::Load(const char* name) {
   return true;
 }
 
+// A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
+// name table begins with a (non-zero) name id and that name.
+bool cl_Scene::IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Name(1, kLongestSceneText) && read.Word(1, INT32_MAX) && read.Name(0, kLongestSceneText);
+}
+
+bool cl_Scene::IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return base::cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
+
 bool cl_Scene::Exists(const char* name) {
-  if (!name || !*name) return false;
+  // A name with a folder in it would lead out of "Scenes/": no scene of the game has one.
+  if (!name || base::PlainNameProblem(name)) return false;
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
   // Said once: the project's name leads where the compiled file's does.
@@ -208,6 +210,7 @@ bool cl_Scene::Exists(const char* name) {
 
 std::string cl_Scene::MissingReason(const char* name) {
   if (!name || !*name) return "no scene name given";
+  if (const char* problem = base::PlainNameProblem(name)) return std::string("the name ") + problem;
   if (Exists(name)) return std::string();
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
@@ -347,7 +350,7 @@ base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& 
   const char* notCompiled = "the scene is not compiled";
   std::string refused;  // logged by the door
   const base::DataName compiled = BuiltInside(m_name.c_str(), "compiled file", path.c_str(), "compiled scene",
-                                              IsOwnSceneHead, notCompiled, &refused);
+                                              cl_Scene::IsOwnCompiledHead, notCompiled, &refused);
   if (compiled.refused()) return base::st_WriteResult::Refused(path.c_str(), refused);
   ReadFromVariant(false);
   if (accept && !accept(*this)) return base::st_WriteResult::Refused(path.c_str(), "not taken");
@@ -456,7 +459,7 @@ bool cl_Scene::Write(base::File& file) {
   const base::tString<base::BaseString> text = p.replace("\n", "\r\n");
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
   const base::DataName protocol = BuiltInside(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol",
-                                              IsOwnProtocolHead, "no protocol is written");
+                                              cl_Scene::IsOwnProtocolHead, "no protocol is written");
   if (!protocol.refused() && base::MayBuildAt(protocol))
     base::SaveFileSafely(protocol, text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();

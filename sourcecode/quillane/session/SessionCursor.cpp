@@ -92,13 +92,18 @@ void cl_Session::SetCursorImage(const char* label, bool fromTable) {
   m_cursorName = label;
   gfx::cl_Texture* texture = nullptr;
   base::String file;
+  // The table is the game state's, and a savegame may bring it: its picture is read from inside
+  // the data folder alone (a refusal is remembered with the missing ones, and said once).
   if (fromTable && GetCursorImage(label, file) && !file.empty()) {
     auto found = m_cursorImages.find(file.c_str());
     if (found == m_cursorImages.end()) {
       // Loaded once; a file that fails is remembered as missing so the log is not flooded.
       auto image = std::make_unique<gfx::cl_Texture>();
-      // The cursor table names the picture: through the door.
-      if (image->SetFileA8R8G8B8(base::ReadName("cursor table", "picture", file.c_str())) && image->Load()) {
+      const base::DataName picture = base::ReadName("game state \"Cursor\"", "filename", file.c_str(),
+                                                    "the cursor of that name is used");
+      if (picture.refused()) {
+        image.reset();
+      } else if (image->SetFileA8R8G8B8(picture) && image->Load()) {
         image->SetCenterToMiddle();
       } else {
         base::sys::Output("Warning: Session: cursor image %s cannot be loaded; the cursor %s is used\n", file.c_str(),

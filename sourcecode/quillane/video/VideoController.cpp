@@ -68,7 +68,7 @@ bool cl_VideoController::LoadVideoList(const base::FileName& listFile, i_Event* 
   return true;
 }
 
-void cl_VideoController::ReadEntries(const base::Variant& list, const char* listFile,
+void cl_VideoController::ReadEntries(const base::Variant& list, const char* source,
                                      std::vector<std::unique_ptr<st_VideoEntry>>& out) {
   if (!list.is_element()) return;
   for (int i = 0; i < list.size(); ++i) {
@@ -76,9 +76,13 @@ void cl_VideoController::ReadEntries(const base::Variant& list, const char* list
     if (!HasSubtitleLabel(entry, "Entry")) continue;
     base::tString<base::BaseString> file;
     entry.get_attribute_string("Filename", file);
-    // Read from the data folder, the working folder, as every name the list gives.
-    const base::DataName video = base::ReadName(listFile ? listFile : "video list", "Entry: Filename", file.c_str());
-    if (video.refused()) continue;
+    // An entry without a name stays one that plays nothing, as it always did; a name is read from
+    // the data folder, the working folder, as every name the list gives.
+    base::FileName video;
+    if (!file.empty()) {
+      video = base::ReadName(source ? source : "video list", "Entry Filename", file.c_str());
+      if (video.refused()) continue;
+    }
     auto made = std::make_unique<st_VideoEntry>();
     made->m_File = video;
     made->m_Subtitles.set_element("Subtitles");

@@ -76,8 +76,6 @@ int main(int argc, char** argv) {
   const char* function = arg < argc ? argv[arg] : nullptr;
 
   KRX::ScriptSystem::Init();
-  // The command runs a script from any folder: its names are taken as they stand.
-  KRX::SetScriptsFromAnyFolder(true);
   KRX::ScriptSystem::SetCallbacks(PrintLine, nullptr);
   KRX::ScriptSystem::SetStepsWithoutYield(steps);
   int status = 0;
