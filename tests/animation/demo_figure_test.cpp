@@ -25,7 +25,9 @@ TEST(DemoFigure, ImportsSetsUpAndPosesAsTheCharacterCodeExpects) {
     testsupport::TempDir dir;
     for (const char* part : {"_mesh.xml", "_skeleton.xml", "_face.xml", "_subsets.xml"})
       fs::copy_file(source / label / (std::string(label) + part), dir.path(std::string(label) + part));
-    auto file = [&](const char* part) { return dir.path(std::string(label) + part); };
+    // Named inside the data folder, the working one, as a resource table names them.
+    const testsupport::InFolder inFolder(dir.path(""));
+    auto file = [&](const char* part) { return std::string(label) + part; };
     base::StaticVariant element;
     ASSERT_TRUE(base::xml::read_text(
         element, Quoted("<Skeleton label='" + std::string(label) + "' file='" + file("_skeleton.xml") +

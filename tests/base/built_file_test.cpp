@@ -13,6 +13,7 @@
 #include "base/File.h"
 #include "base/file/DataPath.h"
 #include "base/file/SafeFile.h"
+#include "platform/os/Beneath.h"
 #include "test_support.h"
 
 namespace {
@@ -47,6 +48,7 @@ class BuiltFile : public ::testing::Test {
   }
   void TearDown() override {
     base::SetBuiltOpenHook(nullptr);
+    platform::os::WalkOnlyForTests(false);
     Meanwhile() = nullptr;
     fs::current_path(m_cwd);
   }
@@ -80,28 +82,31 @@ TEST_F(BuiltFile, WhatAnotherProgramPutsOnItsWayMeanwhileIsNeverWrittenThrough) 
          fs::create_symlink("../elsewhere", "sub");
        }},
   };
-  for (const st_Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    m_dir.write("data/own.bin", "CACHE of the last build");
-    Meanwhile() = c.meanwhile;
-    testsupport::LogCapture log;
-    EXPECT_TRUE(Build(c.name, "CACHE built now")) << log.text("\n");
-    Meanwhile() = nullptr;
-    // Nothing outside the data folder took the bytes; they are in the data folder, at the name or
-    // in the folder the walk had reached.
-    EXPECT_EQ(m_dir.read("outside.txt"), "the user's own words");
-    EXPECT_TRUE(fs::is_empty(m_dir.path("elsewhere")));
-    const std::string landed =
-        fs::exists(m_dir.path("data/sub.moved")) ? "data/sub.moved/cache.bin" : std::string("data/") + c.name;
-    EXPECT_FALSE(fs::is_symlink(m_dir.path(landed)));
-    EXPECT_EQ(m_dir.read(landed), "CACHE built now");
-    fs::remove("cache.bin");
-    fs::remove("own.bin");
-    if (fs::is_symlink("sub")) {
-      fs::remove("sub");
-      fs::rename("sub.moved", "sub");
+  // The kernel's one step and the walk a name at a time, where it has none.
+  for (const bool walkOnly : {false, true})
+    for (const st_Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (walkOnly ? ", walked" : ""));
+      platform::os::WalkOnlyForTests(walkOnly);
+      m_dir.write("data/own.bin", "CACHE of the last build");
+      Meanwhile() = c.meanwhile;
+      testsupport::LogCapture log;
+      EXPECT_TRUE(Build(c.name, "CACHE built now")) << log.text("\n");
+      Meanwhile() = nullptr;
+      // Nothing outside the data folder took the bytes; they are in the data folder, at the name or
+      // in the folder the walk had reached.
+      EXPECT_EQ(m_dir.read("outside.txt"), "the user's own words");
+      EXPECT_TRUE(fs::is_empty(m_dir.path("elsewhere")));
+      const std::string landed =
+          fs::exists(m_dir.path("data/sub.moved")) ? "data/sub.moved/cache.bin" : std::string("data/") + c.name;
+      EXPECT_FALSE(fs::is_symlink(m_dir.path(landed)));
+      EXPECT_EQ(m_dir.read(landed), "CACHE built now");
+      fs::remove("cache.bin");
+      fs::remove("own.bin");
+      if (fs::is_symlink("sub")) {
+        fs::remove("sub");
+        fs::rename("sub.moved", "sub");
+      }
     }
-  }
 }
 
 TEST_F(BuiltFile, ALinkLeadingOutIsRefusedAndOneInsideIsBuiltThrough) {

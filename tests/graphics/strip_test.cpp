@@ -151,7 +151,9 @@ TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
   base::Variant description;
   description.set_element("Strip");
   description.attribute("name")->set_string("walk");
-  description.attribute("path")->set_string((m_dir.string() + "/").c_str());
+  // The frames lie in the data folder, the working one, as a description names them.
+  const testsupport::InFolder inFolder(m_dir);
+  description.attribute("path")->set_string("");
   testsupport::LogCapture log;
   gfx::cl_TextureStrip strip;
   strip.Compile(description, true);
@@ -190,7 +192,7 @@ TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
   gfx::cl_TextureStrip cut;
   cut.Compile(description, true);
   EXPECT_EQ(cut.GetFrameCount(), 3);
-  EXPECT_TRUE(log.contains("ERROR: strip frame '" + Path("walk_4.tga") + "' cannot be read")) << log.text();
+  EXPECT_TRUE(log.contains("ERROR: strip frame 'walk_4.tga' cannot be read")) << log.text();
 }
 
 TEST_F(Strips, RecordRoundTripAndDamagedRecords) {

@@ -89,10 +89,12 @@ TEST_F(Textures, RecordWithoutDataLoadsFromDiskAndDamagedRecordsAreRefused) {
   const std::string full = ReadBytes(Path("full.rec"));
 
   // Name set, data size 0: the image comes from the disk on first use.
-  const std::string name = Path("red.bmp");
+  // A record names its picture inside the data folder, the working one.
+  const testsupport::InFolder inFolder(m_dir);
+  const std::string name = Path("red.bmp"), local = "red.bmp";  // the full record's, the empty one's
   std::string empty(4, 0);
-  for (int i = 0; i < 4; ++i) empty[i] = static_cast<char>(name.size() >> (8 * i));
-  empty += name + std::string(4, 0) + full.substr(full.size() - 20);
+  for (int i = 0; i < 4; ++i) empty[i] = static_cast<char>(local.size() >> (8 * i));
+  empty += local + std::string(4, 0) + full.substr(full.size() - 20);
   base::File in;
   ASSERT_TRUE(in.open_memory(empty.data(), static_cast<int>(empty.size()), "empty.rec"));
   cl_Texture fromDisk;

@@ -178,8 +178,10 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
   testsupport::TempDir dir;
   const std::string mesh = dir.path("quad.xml"), cache = dir.path("quad.bmo");
   dir.write("quad.xml", Quoted(kOgreMesh));
-  const std::string element = "<Model label='quad' file='" + mesh +
-                              "'><Material label='body' shader='lambert' texture='quad_tex'/></Model>";
+  // Named inside the data folder, the working one, as a resource table names it.
+  const testsupport::InFolder inFolder(dir.path(""));
+  const std::string element =
+      "<Model label='quad' file='quad.xml'><Material label='body' shader='lambert' texture='quad_tex'/></Model>";
   {
     cl_Model model;
     ASSERT_TRUE(InitModel(model, element));

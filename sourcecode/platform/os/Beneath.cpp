@@ -2,7 +2,9 @@
 #include "platform/os/Beneath.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,8 @@
 namespace platform::os {
 
 namespace {
+
+bool g_walkOnly = false;  // WalkOnlyForTests
 
 // The data folder is the working folder, which the process holds by its folder, not by its name:
 // a descriptor of "." opened for each walk is the data folder even when another program renamed it
@@ -61,6 +65,26 @@ class cl_FolderStack {
   std::vector<int> m_fds;
 };
 
+// The folder parts name beneath root, opened in one step by the kernel: no link on the way may
+// lead out (RESOLVE_BENEATH) nor be a magic one. -1 where the kernel has no openat2, where the
+// way holds a link leading out, a missing folder or anything else: the walk below then tells
+// what it met, and finds the letter case the engine's names may differ in.
+int OpenFolderBeneath(int root, const std::vector<std::string>& parts) {
+#ifdef SYS_openat2
+  std::string folder;
+  for (const std::string& part : parts) folder += (folder.empty() ? "" : "/") + part;
+  if (folder.empty()) return dup(root);
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, root, folder.c_str(), &how, sizeof how));
+#else
+  (void)root;
+  (void)parts;
+  return -1;
+#endif
+}
+
 std::string ReadLinkAt(int folder, const std::string& name) {
   std::vector<char> target(PATH_MAX + 1, 0);
   const ssize_t n = readlinkat(folder, name.c_str(), target.data(), target.size() - 1);
@@ -68,6 +92,8 @@ std::string ReadLinkAt(int folder, const std::string& name) {
 }
 
 }  // namespace
+
+void WalkOnlyForTests(bool walkOnly) { g_walkOnly = walkOnly; }
 
 cl_BuiltTarget::~cl_BuiltTarget() {
   if (m_folder >= 0) close(m_folder);
@@ -83,6 +109,20 @@ en_Beneath cl_BuiltTarget::Walk(const std::string& path) {
   if (root < 0) return BENEATH_LOST;
   cl_FolderStack walked(root);
   std::vector<std::string> parts = SplitPath(resolved);
+  // One step where the kernel takes it: the folder, then the name in it as it stands (a link there,
+  // "." or ".." is the walk's, which follows a link that stays inside).
+  if (!parts.empty() && parts.back() != "." && parts.back() != ".." && !g_walkOnly) {
+    const int folder = OpenFolderBeneath(root, std::vector<std::string>(parts.begin(), parts.end() - 1));
+    struct stat st;
+    if (folder >= 0 && (fstatat(folder, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                            ? !S_ISLNK(st.st_mode)
+                            : errno == ENOENT || errno == ENAMETOOLONG)) {
+      m_name = parts.back();
+      m_folder = folder;
+      return BENEATH_OK;
+    }
+    if (folder >= 0) close(folder);
+  }
   // The same bound as the kernel's on the links of one lookup.
   int hops = 0;
   for (size_t i = 0; i < parts.size();) {
@@ -99,6 +139,8 @@ en_Beneath cl_BuiltTarget::Walk(const std::string& path) {
     }
     struct stat st;
     if (fstatat(walked.top(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A name longer than the folder takes stands nowhere: the build says how long it is.
+      if (errno == ENAMETOOLONG && last) break;
       if (errno != ENOENT) return errno == ENOTDIR ? BENEATH_NO_FOLDER : BENEATH_LOST;
       if (!last) return BENEATH_NO_FOLDER;
       break;
@@ -148,7 +190,8 @@ int cl_BuiltTarget::OpenStanding(std::string& what, long long& size) const {
   size = 0;
   struct stat st;
   if (fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return -1;
+    // Nothing stands at a name longer than the folder takes: the build says how long it is.
+    if (errno == ENOENT || errno == ENAMETOOLONG) return -1;
     what = std::string("not to be looked at (") + std::strerror(errno) + ")";
     return -1;
   }

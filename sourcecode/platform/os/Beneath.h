@@ -1,6 +1,7 @@
 // The steps of building a file inside the data folder (the working folder) taken on descriptors:
-// the folder is walked from a descriptor of the working folder (which the process holds by its
-// folder, not its name) one name at a time, a symbolic link on the way is followed only while it
+// the folder is opened beneath a descriptor of the working folder (which the process holds by its
+// folder, not its name) in one step where the kernel has openat2 (RESOLVE_BENEATH), else, and for
+// what that step does not take (a link at the name, a letter case to find), walked one name at a time, a symbolic link on the way is followed only while it
 // stays inside, what stands at the name is looked at through a descriptor opened without following
 // a link, and the new file is made in the folder reached and renamed onto the name there. A link another program puts
 // on the way or at the name meanwhile is then never followed out, and never written through. No dependency on base.
@@ -19,6 +20,10 @@ enum en_Beneath {
   BENEATH_LOST,       // a link loop, a folder that cannot be looked at, or no data folder
   BENEATH_NO_FOLDER,  // a folder on the way is missing (errno ENOENT) or is none (ENOTDIR)
 };
+
+// Tests: true makes every walk take the steps one name at a time, as where the kernel has no
+// openat2 (the path is otherwise opened beneath the data folder in one step when it can be).
+void WalkOnlyForTests(bool walkOnly);
 
 // Where a built file lands: the folder it lies in (open, owned: closed by the destructor) and its
 // name there. A symbolic link at the name itself that stays inside is followed, so that a link the
