@@ -90,7 +90,8 @@ TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
   ASSERT_TRUE(Click("ok"));
   Step();
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/dance/rec.xml"));
-  EXPECT_NE(S(m_dance->GetOverlayText()).find("the move list could not be saved: the speed must be above 0"), std::string::npos);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find("the move list could not be saved: Speed \"0\" is not a finite number above 0"),
+            std::string::npos);
   ASSERT_NE(Window("DanceEditor"), nullptr);
   Window("speed")->m_Value.set_string("1.5");
   Window("needed")->m_Value.set_string("20");
@@ -308,6 +309,9 @@ TEST_F(DanceEditorTest, AMoveListThatCannotBeReadIsNeverTheEditorsOwn) {
     RecordOneTap();
     Tap('F');
     Window("dance_name")->m_Value.set_string("bad");
+    // The list names no clips: the dancer's own are typed.
+    Window("animation")->m_Value.set_string("quillane_dance_01");
+    Window("variation")->m_Value.set_string("quillane_dance_01_var01");
     ASSERT_TRUE(Click("ok"));
     Step();
     EXPECT_EQ(Question(), "gui/minigames/dance/bad.xml already exists. Write over it?");
@@ -709,7 +713,7 @@ TEST_F(DanceEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
   Window("speed")->m_Value.set_string("0");
   ASSERT_TRUE(Click("ok"));
   Step();
-  EXPECT_NE(S(m_dance->GetOverlayText()).find(notSaved + "the speed must be above 0"), std::string::npos);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find(notSaved + "Speed \"0\" is not a finite number above 0"), std::string::npos);
   EXPECT_GT(red(), 50) << S(m_dance->GetOverlayText());
   Window("speed")->m_Value.set_string("1");
   std::ofstream(old, std::ios::trunc) << "<Dance speed=\"1\">\n<Note dir=0 time=\"1\"/>\n</Dance>\n";

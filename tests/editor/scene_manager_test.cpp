@@ -171,7 +171,7 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), sorted);
   const std::string first = ReadText("scenes/scenes.xml");
-  ASSERT_TRUE(m_editor->SaveSceneList());
+  ASSERT_TRUE(m_editor->ChangeSceneList("Zoo", true, "added"));
   EXPECT_EQ(ReadText("scenes/scenes.xml"), first);
   // A nameless "Ok" leaves list and file alone.
   manager->ProcessEvent(Answer(""));
@@ -318,7 +318,7 @@ TEST_F(SceneManager, AFolderWhereTheListShouldBeGivesOneErrorAndAnEmptyList) {
   quillane::cl_Editor reader;  // a list that cannot be read starts empty
   EXPECT_TRUE(ListLabels(cl_Editor::GetSceneList()).empty());
   const size_t before = Log().size();
-  EXPECT_FALSE(reader.SaveSceneList());
+  EXPECT_FALSE(reader.ChangeSceneList("Office", true, "added"));
   const std::string log = Log().substr(before);
   size_t errors = 0;
   for (size_t at = log.find("ERROR:"); at != std::string::npos; at = log.find("ERROR:", at + 1)) ++errors;
@@ -412,8 +412,7 @@ TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
   const std::vector<std::string> once{"Loft", "Office", "Quay", "Stage"};
   for (const bool sameFrame : {false, true}) {
     SCOPED_TRACE(sameFrame ? "in the Ok's frame" : "a frame before the Ok");
-    quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
-    ASSERT_TRUE(m_editor->SaveSceneList());
+    ASSERT_TRUE(m_editor->ChangeSceneList("Loft", false, "removed"));
     Step();
     ASSERT_TRUE(Click("Add"));
     Step();
@@ -434,8 +433,7 @@ TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
     EXPECT_STREQ(Window("SceneList")->GetSelectedLabel().c_str(), "Loft");
     EXPECT_EQ(quillane::GetEditorStatus().text, "\"Loft\" is listed already in scenes/scenes.xml; nothing written");
   }
-  quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
-  ASSERT_TRUE(m_editor->SaveSceneList());
+  ASSERT_TRUE(m_editor->ChangeSceneList("Loft", false, "removed"));
   ASSERT_TRUE(Click("Add"));
   Step();
   ASSERT_TRUE(ClickEntry("SceneNames", "Loft"));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/ErrorCatcher.h"
+#include "base/data/XmlTextEdit.h"
 #include "base/file/WriteResult.h"
 
 namespace base {
@@ -59,6 +60,10 @@ bool IsStoreRefusalShown();
 // could not be done, the writer's cause) on the status line, in red. For one written, its note
 // (a link's missing file made) in white, or nothing.
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what);
+// What a write of a list file kept that the window does not show, as a clause for its outcome
+// line ("kept 2 entries left out, 1 comment and 1 element that names no scene", entry "scene");
+// empty when it kept nothing of that.
+std::string KeptLinesNote(int leftOut, const base::xml::st_ListRest& rest, const char* entry);
 // Shows the cause errors caught (or fallback) as a failure.
 void ShowFailure(const base::cl_ErrorCatcher& errors, const char* fallback);
 

@@ -7,6 +7,7 @@
 
 #include "base/FileTools.h"
 #include "base/String.h"
+#include "base/app/ICMD.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
 #include "base/math/Color.h"
@@ -276,7 +277,7 @@ void cl_SceneEditorPanel::Update(float) {
   if (GetSelectedElement(group, label)) g_SelectedElementLabel = label;
 }
 
-void cl_SceneEditorPanel::Render(float x, float y) {
+void cl_SceneEditorPanel::UpdateButtons() {
   cl_Scene* scene = cl_Editor::GetEditedScene();
   base::cl_Window* tree = FindByLabel("ResourceList");
   const base::tString<base::BaseString> selected = tree ? tree->GetSelectedLabel() : base::tString<base::BaseString>();
@@ -296,6 +297,19 @@ void cl_SceneEditorPanel::Render(float x, float y) {
       {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
+}
+
+bool cl_SceneEditorPanel::ProcessInput(base::ICMD& cmd) {
+  // The row the first press of a double click selected decides what Edit may do.
+  if (cmd.type == base::ICMD::DOUBLE_CLICK) UpdateButtons();
+  return TakeRowDoubleClick(*this, "ResourceList", "Edit", cmd) || cl_Panel::ProcessInput(cmd);
+}
+
+void cl_SceneEditorPanel::Render(float x, float y) {
+  cl_Scene* scene = cl_Editor::GetEditedScene();
+  base::cl_Window* tree = FindByLabel("ResourceList");
+  const bool readable = scene && !scene->IsProjectUnreadable();
+  UpdateButtons();
   if (!HasFlag(base::WF_HIDDEN)) {
     UpdateRect(x, y);
     RenderChildren(x, y);

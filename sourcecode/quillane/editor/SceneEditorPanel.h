@@ -46,6 +46,8 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   void Update(float dt) override;
   // The button states, the children, the lazy-compile line and the selected element's summary.
   void Render(float x, float y) override;
+  // A double click on an element's row is its "Edit", where that opens a menu.
+  bool ProcessInput(base::ICMD& cmd) override;
   // The tree from the scene description, open groups kept open and the selection kept.
   void RebuildResourceTree();
   void DrawElementInfo(const base::Variant& element, const char* group);
@@ -74,6 +76,7 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   // is put back to before, the cause shown on the status line. False when refused.
   bool TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before);
   void PressButton(const base::tString<base::BaseString>& button);
+  void UpdateButtons();  // each enabled where it can act on the selected row
   void AddToGroup(const base::tString<base::BaseString>& group);
   void Edit();
   void Compile();      // its outcome goes to the status line
