@@ -726,5 +726,57 @@ TEST_F(DanceEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
   EXPECT_GT(red(), 50) << overlay;
 }
 
+// Over the loaded list the panel shows its name and its needed score; one above what fewer moves
+// can reach is asked about, naming the cut, with the moves lost, and Yes writes the cut score.
+// The list changed by another program since is asked about with the moves it would lose too.
+TEST_F(DanceEditorTest, ALoadedListsNeededScoreIsCutOnlyAskedAndAChangedListCountsItsLostMoves) {
+  CopyFromData("gui/minigames/dance/demo.xml");
+  const fs::path demo = m_data / "gui/minigames/dance/demo.xml";
+  Tap('L');
+  ASSERT_TRUE(ClickEntry("FileNames", "demo.xml")) << Log();
+  ASSERT_TRUE(Click("Ok"));
+  Step(0.0f);
+  const auto record = [this](int taps) {
+    Tap(base::key::Enter);
+    Step(4.0f);
+    for (int i = 0; i < taps; ++i) {
+      Step(0.25f);
+      Tap("QAWS"[i % 4]);
+    }
+    Tap('F');
+  };
+  record(3);
+  ASSERT_NE(Window("DanceEditor"), nullptr);
+  EXPECT_EQ(std::string(Window("dance_name")->m_Value.get_string()), "demo") << "the loaded list's name";
+  EXPECT_EQ(std::string(Window("needed")->m_Value.get_string()), "50");
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_EQ(Question(),
+            "Needed 50 is above the best score of the recording's 3 moves: it is saved as 30.\n"
+            "gui/minigames/dance/demo.xml holds 10 moves, the recording 3: 7 would be lost. Write over it?");
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  base::Variant list;
+  ASSERT_TRUE(base::xml::read_file(list, demo.string().c_str()));
+  int needed = -1;
+  list.get_attribute_int("needed", needed);
+  EXPECT_EQ(needed, 30);
+  EXPECT_EQ(list.size(), 3);
+
+  std::string edited = Slurp(demo);
+  edited.insert(edited.rfind("</Dance>"), "\t<Note dir=\"1\" time=\"4\"/>\n\t<Note dir=\"2\" time=\"5\"/>\n");
+  std::ofstream(demo, std::ios::binary | std::ios::trunc) << edited;
+  record(2);
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_EQ(Question(),
+            "Needed 30 is above the best score of the recording's 2 moves: it is saved as 20.\n"
+            "gui/minigames/dance/demo.xml was changed by another program since the editor read it. Write the "
+            "recording over it? It holds 5 moves, the recording 2: 3 would be lost.");
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(Slurp(demo), edited) << "Escape writes nothing";
+}
+
 }  // namespace
 }  // namespace editortest

@@ -70,6 +70,9 @@ bool AnyShownWindowMeets(const base::cl_Window& parent, const base::st_ScreenRec
 
 void ShowEditorStatus(const std::string& text, bool failure, const std::string& about) {
   st_State& state = State();
+  // The log keeps what the window said, once: the line goes with the next piece of work.
+  if (!text.empty() && (text != state.status.text || failure != state.status.failure))
+    base::sys::Output("Editor status%s: %s\n", failure ? " (red)" : "", text.c_str());
   state.status.text = text;
   state.status.failure = failure;
   state.status.about = about;

@@ -27,7 +27,7 @@ struct st_EditorStatus {
 };
 
 // Replaces the line; a failure is drawn in red. about names what the line speaks of, so that the
-// line can go with it.
+// line can go with it. A new line is also logged ("Editor status: ...", "Editor status (red): ...").
 void ShowEditorStatus(const std::string& text, bool failure, const std::string& about = std::string());
 // Clears the line when it speaks of about: what it says is no longer so once that is gone.
 void ForgetEditorStatusAbout(const std::string& about);

@@ -21,9 +21,6 @@ namespace quillane {
 
 class cl_Scene;
 
-// The label proposed for a new element of the group: "default" while free, else the first free
-// prefix + n ("elem" for stage, "fg" for foreground, "bg" for the other groups).
-base::tString<base::BaseString> FindFreeLabel(const base::Variant* group, const char* groupName);
 // wanted while no element of the group has it, else wanted + n, the first free n from 2.
 base::tString<base::BaseString> FindUnusedLabel(const base::Variant* group,
                                                 const base::tString<base::BaseString>& wanted);

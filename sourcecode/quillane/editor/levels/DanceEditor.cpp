@@ -443,7 +443,8 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  if (const base::st_WriteResult written = base::xml::write_file(list, path.c_str()); !written) {
+  const base::st_WriteResult written = base::xml::write_file(list, path.c_str());
+  if (!written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
     return false;
@@ -451,6 +452,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_MoveList.cut(list);
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
+  if (!written.note.empty()) m_Message += ("; " + written.note).c_str();  // where a link sent it
   m_DanceName = own;
   m_OwnList.set_path(path.c_str());
   m_OwnList.remember();
