@@ -346,17 +346,21 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kOkX = 745, kOkY = 325;
   constexpr int kYesX = 343, kYesY = 326;
   constexpr int kNamePixels = (kNameX1 - kNameX0) * (kNameY1 - kNameY0);
+  constexpr int kSpeedX0 = 824, kSpeedY0 = 146, kSpeedX1 = 904, kSpeedY1 = 168;
+  constexpr int kSpeedPixels = (kSpeedX1 - kSpeedX0) * (kSpeedY1 - kSpeedY0);
   const auto menu = [&](int entry) {
     m_x.RightClick(kMenuX, kMenuY);
     Frames(kSettleMs);  // the menu opens in the frame that takes the click
     m_x.Click(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
     m_x.MoveTo(kRestX, kRestY);
   };
+  // The panel shows: its speed field is white (the name field, which has the focus, may show its
+  // name selected).
   const auto panel = [&](bool shown) {
     const st_Screen now = m_x.GrabUntil([&](const st_Screen& s) {
-      return (White(s, kNameX0, kNameY0, kNameX1, kNameY1) > kNamePixels * 4 / 5) == shown;
+      return (White(s, kSpeedX0, kSpeedY0, kSpeedX1, kSpeedY1) > kSpeedPixels * 4 / 5) == shown;
     });
-    return White(now, kNameX0, kNameY0, kNameX1, kNameY1) > kNamePixels * 4 / 5;
+    return White(now, kSpeedX0, kSpeedY0, kSpeedX1, kSpeedY1) > kSpeedPixels * 4 / 5;
   };
   m_x.MoveTo(kRestX, kRestY);
   const st_Screen editor = Still(0, 0, kWindowWidth, kWindowHeight);
