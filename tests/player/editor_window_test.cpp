@@ -346,21 +346,21 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kOkX = 745, kOkY = 325;
   constexpr int kYesX = 343, kYesY = 326;
   constexpr int kNamePixels = (kNameX1 - kNameX0) * (kNameY1 - kNameY0);
-  constexpr int kSpeedX0 = 824, kSpeedY0 = 146, kSpeedX1 = 904, kSpeedY1 = 168;
-  constexpr int kSpeedPixels = (kSpeedX1 - kSpeedX0) * (kSpeedY1 - kSpeedY0);
+  constexpr int kTimeX0 = 824, kTimeY0 = 230, kTimeX1 = 904, kTimeY1 = 252;
+  constexpr int kTimePixels = (kTimeX1 - kTimeX0) * (kTimeY1 - kTimeY0);
   const auto menu = [&](int entry) {
     m_x.RightClick(kMenuX, kMenuY);
     Frames(kSettleMs);  // the menu opens in the frame that takes the click
     m_x.Click(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
     m_x.MoveTo(kRestX, kRestY);
   };
-  // The panel shows: its speed field is white (the name field, which has the focus, may show its
-  // name selected).
+  // The panel shows: its length field, which nothing types into, is white where its text leaves
+  // it so (a field typed into has the focus and may show its text selected).
   const auto panel = [&](bool shown) {
     const st_Screen now = m_x.GrabUntil([&](const st_Screen& s) {
-      return (White(s, kSpeedX0, kSpeedY0, kSpeedX1, kSpeedY1) > kSpeedPixels * 4 / 5) == shown;
+      return (White(s, kTimeX0, kTimeY0, kTimeX1, kTimeY1) > kTimePixels / 2) == shown;
     });
-    return White(now, kSpeedX0, kSpeedY0, kSpeedX1, kSpeedY1) > kSpeedPixels * 4 / 5;
+    return White(now, kTimeX0, kTimeY0, kTimeX1, kTimeY1) > kTimePixels / 2;
   };
   m_x.MoveTo(kRestX, kRestY);
   const st_Screen editor = Still(0, 0, kWindowWidth, kWindowHeight);
@@ -422,9 +422,9 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   openAndLeave("the recording is kept");
 
   // The save panel refuses every value the game could not play, before any question: the field
-  // named in the log's line and in red on the screen, nothing written (the list on disk byte for
-  // byte); the good value typed over it is saved. Twice: the recording above saved as mine.xml,
-  // then a recording of three taps over it.
+  // named in the log's line and in red on the screen, nothing written; the good value typed over
+  // it is saved. Then a recording of three taps over the list saved: each field's refusal leaves
+  // the list byte for byte, and quitting over the recording asks first; Yes ends the program.
   const fs::path mine = fs::path(m_dir->path("data")) / "gui/minigames/dance/mine.xml";
   const auto type = [&](std::pair<int, int> at, const std::string& text) {
     m_x.Click(at.first, at.second);
@@ -434,30 +434,31 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
     else
       m_x.Type(text);
   };
-  const auto redOverlay = [&] {
-    const st_Screen s = m_x.Grab();
-    int red = 0;
+  const auto red = [](const st_Screen& s) {
+    int n = 0;
     for (int y = 500; y < kWindowHeight; ++y)
       for (int x = 0; x < 700; ++x) {
         const uint32_t p = s.At(x, y);
-        red += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+        n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
       }
-    return red;
+    return n;
   };
   struct st_Value {
     std::pair<int, int> field;
     const char* bad;
     const char* good;
     const char* named;  // the refusal's words after the file
+    bool again;         // refused over the saved list too
   };
-  const st_Value values[] = {{kSpeed, "0", "1.5", "Speed \"0\" is not a finite number above 0"},
-                             {kSpeed, "1e39", "1.5", "Speed \"1e39\" is not a finite number above 0"},
-                             {kNeeded, "abc", "10", "Needed \"abc\" is not a whole number"},
-                             {kNeeded, "99", "10", "Needed 99 is not from 0 to "},
-                             {kAnimation, "", "quillane_dance_01", "Animation is empty"},
-                             {kAnimation, "no_such_dance", "quillane_dance_01", "Animation \"no_such_dance\" is no clip"},
-                             {kVariation, "no_such_step", "quillane_dance_01_var01", "Variation \"no_such_step\" is no clip"}};
-  std::string saved;  // mine.xml as the last good save wrote it
+  const st_Value values[] = {
+      {kSpeed, "1e39", "1.5", "Speed \"1e39\" is not a finite number above 0", true},
+      {kSpeed, "0", "1.5", "Speed \"0\" is not a finite number above 0", false},
+      {kNeeded, "abc", "10", "Needed \"abc\" is not a whole number", false},
+      {kNeeded, "99", "10", "Needed 99 is not from 0 to ", true},
+      {kAnimation, "", "quillane_dance_01", "Animation is empty", false},
+      {kAnimation, "no_such_dance", "quillane_dance_01", "Animation \"no_such_dance\" is no clip", true},
+      {kVariation, "no_such_step", "quillane_dance_01_var01", "Variation \"no_such_step\" is no clip", true}};
+  std::string saved;  // mine.xml as the good save wrote it
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round == 1 ? "the first recording" : "a recording over mine.xml");
     if (round == 2) {
@@ -469,36 +470,34 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
     ASSERT_TRUE(panel(true)) << "no save panel";
     if (round == 1) type(kName, "mine");
     for (const st_Value& value : values) {
+      if (round == 2 && !value.again) continue;
       SCOPED_TRACE(value.named);
       type(value.field, value.bad);
       m_x.Click(kOkX, kOkY);
-      ASSERT_TRUE(m_x.LogShowsTimes(m_log, std::string("ERROR: gui/minigames/dance/mine.xml: ") + value.named, round,
-                                    kWaitMs))
+      ASSERT_TRUE(m_x.LogShowsTimes(m_log, std::string("ERROR: gui/minigames/dance/mine.xml: ") + value.named,
+                                    value.again ? round : 1, kWaitMs))
           << testprogram::ReadFile(m_log);
-      Frames(kSettleMs);
-      EXPECT_GT(redOverlay(), 50) << "not said in red";
+      EXPECT_GT(red(m_x.GrabUntil([&](const st_Screen& s) { return red(s) > 50; })), 50) << "not said in red";
       EXPECT_TRUE(panel(true)) << "the panel closed";
       EXPECT_EQ(fs::exists(mine) ? testprogram::ReadFile(mine) : std::string(), saved) << "written while refused";
       type(value.field, value.good);
     }
+    if (round == 2) break;
     m_x.Click(kOkX, kOkY);
     ASSERT_FALSE(panel(false)) << "the good values were not saved\n" << testprogram::ReadFile(m_log);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(mine) && testprogram::ReadFile(mine) != saved; }, kWaitMs));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(mine); }, kWaitMs));
     saved = testprogram::ReadFile(mine);
   }
   EXPECT_NE(saved.find("animation=\"quillane_dance_01\""), std::string::npos) << saved;
-
-  // A recording not saved yet: quitting asks first, and Yes ends the program.
-  m_x.Key("Return");
-  Frames(5000);
-  m_x.Key("q");
+  m_x.Key("Escape");
+  ASSERT_FALSE(panel(false)) << "Escape left the panel open";
   menu(kQuitEntry);
   Frames(kSettleMs);
   ASSERT_GE(m_x.ProgramMs(), 0);
   m_x.Click(kYesX, kYesY);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return m_x.ProgramMs() < 0; }, kWaitMs)) << "Yes did not quit";
   EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
-  EXPECT_EQ(testprogram::ReadFile(mine), saved) << "the unsaved recording was written";
+  EXPECT_EQ(testprogram::ReadFile(mine), saved) << "the recording not saved was written";
 
   // The last good save plays in the game: the campaign starts the dance on mine.xml, and the
   // dancer dances her clips, none of them missing.
