@@ -7,6 +7,7 @@
 // layout's close flag.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/gui/GUI.h"
@@ -32,6 +33,8 @@ class cl_EditorMenu : public base::cl_Panel {
   // out of the data folder; problem, when given, then says why ("is no string test file of this
   // program's ...: not replaced; the test does not run").
   static int RunStringFileTest(const char* file, std::string* problem = nullptr);
+  // The string file test's own file, left by a test killed before it deleted it (base/file/DataPath.h).
+  static bool IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize);
 
  private:
   void Launch(const st_GameLauncher& launcher);
