@@ -171,8 +171,8 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
 TEST_F(EditorCrawl, EveryListTakesItsRowByADoubleClick) {
   fs::create_directories(m_data / "Scenes/Attic");
   fs::create_directories(m_data / "characters/newcomer");  // a folder no character is set up from
-  // Two presses on the row, the second within the double click's time: the row is taken.
-  const auto twice = [this](const char* control, const char* row) {
+  // Two presses on the row, the second within the double click's time.
+  const auto pressTwice = [this](const char* control, const char* row) {
     base::cl_Window* list = Window(control);
     const base::cl_Window* line = list ? Below(list, row) : nullptr;
     ASSERT_NE(line, nullptr) << control << ": no row " << row;
@@ -184,7 +184,18 @@ TEST_F(EditorCrawl, EveryListTakesItsRowByADoubleClick) {
       Mouse(base::ICMD::LEFT_UP, x, y);
     }
     Step();
+  };
+  // A dialog's row taken: the dialog has closed.
+  const auto twice = [&](const char* control, const char* row) {
+    ASSERT_NO_FATAL_FAILURE(pressTwice(control, row));
     EXPECT_EQ(Window(control), nullptr) << control << ": the dialog did not take the row " << row;
+  };
+  // The open scene's group selected and its "Add" pressed.
+  const auto addTo = [this](const char* group) {
+    ASSERT_TRUE(ClickEntry("ResourceList", group));
+    Step();
+    ASSERT_TRUE(Click("Add"));
+    Step();
   };
   const auto scenes = [] {
     base::Variant list;
@@ -204,34 +215,19 @@ TEST_F(EditorCrawl, EveryListTakesItsRowByADoubleClick) {
 
   ASSERT_TRUE(OpenBranch("ResourceList", "BackgroundElements"));
   Step();
-  base::cl_Window* tree = Window("ResourceList");
-  ASSERT_NE(tree, nullptr);
-  const base::cl_Window* row = Below(tree, "background");
-  ASSERT_NE(row, nullptr);
-  const int x = static_cast<int>(row->m_AbsRect.left) + 20, y = static_cast<int>((row->m_AbsRect.top + row->m_AbsRect.bottom) / 2);
-  for (int press = 0; press < 2; ++press) {
-    Mouse(base::ICMD::LEFT_DOWN, x, y);
-    Mouse(base::ICMD::LEFT_UP, x, y);
-  }
-  Step();
+  ASSERT_NO_FATAL_FAILURE(pressTwice("ResourceList", "background"));
   EXPECT_NE(Window("LayerEditor"), nullptr) << "a layer's row is its Edit";
   Key(base::key::Escape);
   Step();
 
   const size_t navMeshes = quillane::cl_Editor::GetEditedScene()->NavMeshes.size();
-  ASSERT_TRUE(ClickEntry("ResourceList", "NavMeshes"));
-  Step();
-  ASSERT_TRUE(Click("Add"));
-  Step();
+  ASSERT_NO_FATAL_FAILURE(addTo("NavMeshes"));
   ASSERT_NO_FATAL_FAILURE(twice("Items", "navmesh.xml"));
   Step();
   EXPECT_EQ(quillane::cl_Editor::GetEditedScene()->NavMeshes.size(), navMeshes + 1) << Log();
 
   const size_t lights = quillane::cl_Editor::GetEditedScene()->Lights.size();
-  ASSERT_TRUE(ClickEntry("ResourceList", "Lights"));
-  Step();
-  ASSERT_TRUE(Click("Add"));
-  Step();
+  ASSERT_NO_FATAL_FAILURE(addTo("Lights"));
   ASSERT_NO_FATAL_FAILURE(twice("LightTypeList", "ambient light"));
   ASSERT_NE(Window("FileNames"), nullptr) << "the light's picture is asked next";
   ASSERT_NO_FATAL_FAILURE(twice("FileNames", "light_office.tga"));
