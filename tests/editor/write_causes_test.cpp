@@ -138,7 +138,7 @@ TEST_F(RefusedWrites, ARefusedWriteNamesItsFileOnceWithItsCause) {
   };
   const auto sceneListStored = [&] {
     m_editor->ReadChangedSceneList();
-    m_editor->SaveSceneList();
+    m_editor->ChangeSceneList("Office", true, "added");
     return status();
   };
   quillane::cl_CharacterViewer* viewer = nullptr;

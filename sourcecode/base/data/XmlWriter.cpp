@@ -19,6 +19,7 @@
 #include "base/system.h"
 #include "base/text/Text.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
 
 namespace base {
 
@@ -235,6 +236,10 @@ st_WriteResult refuse_write(const char* file, std::string cause) {
 // The text through a temporary file renamed into place; then the temporary files killed saves of
 // it left go.
 st_WriteResult write_out(const std::string& text, const char* file) {
+  // A link to a missing file is written through, making that file: the result says where.
+  std::string resolved;
+  platform::os::ResolvePath(file ? file : "", resolved);
+  const std::string made = platform::os::DanglingLinkTarget(resolved);
   File f;
   if (!f.open(file, File::STATUS_WRITE)) return refuse_write(file, "cannot be created" + f.write_error_note());
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
@@ -245,7 +250,7 @@ st_WriteResult write_out(const std::string& text, const char* file) {
   if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(file);
-  return st_WriteResult::Written(file);
+  return st_WriteResult::Written(file, made.empty() ? std::string() : LinkMadeNote(file, made));
 }
 
 // The file on disk opens with a declaration naming ISO-8859-1.
