@@ -88,7 +88,7 @@ class PageCheck {
     const uint32_t computed = PageCrc(m_page.data(), m_page.size(), 0);
     for (int k = 0; k < 4; ++k) crc[k] = static_cast<uint8_t>(stored >> (8 * k));  // the page as read
     if (computed != stored) return Fail("damaged page at offset ", " (checksum)");
-    if (!m_setups.Page(m_page.data(), m_bodyAt, m_page.data() + m_bodyAt, m_page.size() - m_bodyAt, m_problem))
+    if (!m_setups.Page(m_page.data(), m_bodyAt, m_page.data() + m_bodyAt, m_page.size() - m_bodyAt, m_pageAt, m_problem))
       return false;
     m_pageAt = m_next;
     m_page.clear();
