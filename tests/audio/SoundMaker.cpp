@@ -146,14 +146,31 @@ std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, int64_t granule, 
   const size_t last = LastPage(ogg);
   std::memcpy(ogg.data() + last + 6, &granule, 8);
   if (!endOfStream) ogg[last + 5] &= ~4;
-  std::memset(ogg.data() + last + 22, 0, 4);
-  uint32_t crc = 0;  // Ogg's: polynomial 0x04C11DB7, not reflected, over the page with its checksum 0
-  for (size_t i = last; i < ogg.size(); ++i) {
-    crc ^= static_cast<uint32_t>(ogg[i]) << 24;
-    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-  }
-  std::memcpy(ogg.data() + last + 22, &crc, 4);
+  SetPageChecksum(ogg, last);
   return ogg;
+}
+
+void SetPageChecksum(std::vector<uint8_t>& bytes, size_t at) {
+  const size_t header = 27 + bytes[at + 26];
+  long body = 0;
+  for (size_t s = 27; s < header; ++s) body += bytes[at + s];
+  ogg_page page{bytes.data() + at, static_cast<long>(header), bytes.data() + at + header, body};
+  ogg_page_checksum_set(&page);
+}
+
+std::vector<uint8_t> OggPage(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                             const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags};
+  for (int k = 0; k < 8; ++k) page.push_back(static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * k)));
+  Put32(page, serial);
+  Put32(page, sequence);
+  Put32(page, 0);
+  page.push_back(static_cast<uint8_t>(body.size() / 255 + 1));
+  page.insert(page.end(), body.size() / 255, 255);
+  page.push_back(static_cast<uint8_t>(body.size() % 255));
+  page.insert(page.end(), body.begin(), body.end());
+  SetPageChecksum(page, 0);
+  return page;
 }
 
 }  // namespace audiotest

@@ -25,6 +25,12 @@ int64_t LastGranule(const std::vector<uint8_t>& ogg);
 // The Ogg file image with its last page's granule position set to granule and its end-of-stream
 // flag kept or cleared, the page's checksum made again: as an encoder that miscounted writes it.
 std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> ogg, int64_t granule, bool endOfStream = true);
+// Makes again the checksum of the page at offset at of bytes (its size as its header says).
+void SetPageChecksum(std::vector<uint8_t>& bytes, size_t at);
+// One Ogg page holding body as one packet (at most 65,024 bytes), its checksum made; flags 2 for a
+// stream's first page, 4 for its last.
+std::vector<uint8_t> OggPage(uint32_t serial, uint32_t sequence, uint8_t flags, int64_t granule,
+                             const std::vector<uint8_t>& body);
 
 // ---- Ogg taken apart and put together again
 

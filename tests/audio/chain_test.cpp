@@ -211,3 +211,53 @@ TEST_F(ChainedOgg, ALinkThatBringsBackASerialNumberIsHeardAndGroupedStreamsAreNa
 }
 
 }  // namespace
+
+namespace {
+
+// libvorbisfile, shown data that end in a page of a stream their head does not begin, searches
+// them for a further link and loses memory when that search fails (the sanitizer build's leak
+// checker finds it). Such a link is refused before the library reads it, naming the damage that
+// made it so, or the page when nothing is damaged: a later link of a chain cut off in its last
+// page (a byte too many there, the next link's headers damaged, as a fuzzer found it), and a
+// single link whose last 64 KiB hide a first page of another serial inside a page's body, every
+// real page whole and sound.
+TEST_F(ChainedOgg, DataThatWouldShowTheLibraryAnotherLinkAreRefusedNamingWhy) {
+  const std::vector<uint8_t> a = Link(13230, 1), b = Link(8820, 2);
+  const auto pagesA = audiotest::OggPages(a);
+  std::vector<uint8_t> cut = a;
+  cut.insert(cut.end(), a.begin(), a.end());
+  cut.insert(cut.end() - 20, 0x55);
+  const size_t bAt = cut.size();
+  cut.insert(cut.end(), b.begin(), b.end());
+  cut[bAt + audiotest::OggPages(b)[0].size() + 100] ^= 0xFF;
+
+  std::vector<uint8_t> hidden(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(pagesA[0].size() + pagesA[1].size()));
+  const size_t filled = hidden.size();  // where the page that hides it begins
+  for (const auto& page : {audiotest::OggPage(1, 2, 0, -1, std::vector<uint8_t>(4000, 0x11)),
+                           audiotest::OggPage(1, 3, 4, 44100, std::vector<uint8_t>(61600, 0x22))})
+    hidden.insert(hidden.end(), page.begin(), page.end());
+  const std::vector<uint8_t> stray = audiotest::OggPage(99, 0, 2, 0, std::vector<uint8_t>(64718));
+  const size_t strayAt = hidden.size() - stray.size();
+  // Past the hiding page's head, the search back from the end starting in its body.
+  ASSERT_GT(hidden.size() - 65536, filled);
+  ASSERT_LT(hidden.size() - 65536, strayAt);
+  std::copy(stray.begin(), stray.end() - 64718, hidden.begin() + static_cast<std::ptrdiff_t>(strayAt));
+  audiotest::SetPageChecksum(hidden, strayAt);
+  audiotest::SetPageChecksum(hidden, filled);
+
+  const std::pair<const std::vector<uint8_t>*, std::string> cases[] = {
+      {&cut, "damaged page at offset " + std::to_string(a.size() + a.size() - pagesA.back().size()) + " (checksum)"},
+      {&hidden, "a page of serial number 99 (at offset " + std::to_string(strayAt) +
+                    "), which no stream of its head begins, ends its data"},
+  };
+  for (const auto& [bytes, says] : cases) {
+    std::string problem;
+    EXPECT_FALSE(pa::OpenDecoder(pa::ByteSource::FromMemory(bytes->data(), bytes->size()), problem));
+    EXPECT_EQ(problem, says);
+    EXPECT_EQ(LoadBytes(*bytes), pa::SampleId::None);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find("': " + says), std::string::npos) << Errors().back();
+  }
+}
+
+}  // namespace

@@ -3,7 +3,8 @@
 // ends where the damage is, rather than played short past it. Whole pages whose frames end before
 // the last one says (some encoders wrote them so) are played to their end, with a warning. A
 // chain's links (OggChain.h) play one after another, each opened on its own and ending where its
-// own last page says; libvorbisfile sees only the played stream's pages of a link.
+// own last page says; libvorbisfile sees only the played stream's pages of a link, and never data
+// it would take for a further link (OggStrayPage.h).
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -18,6 +19,7 @@
 
 #include "platform/audio/Decoder.h"
 #include "platform/audio/OggChain.h"
+#include "platform/audio/OggStrayPage.h"
 #include "platform/audio/VorbisHeaders.h"
 
 namespace platform::audio {
@@ -151,6 +153,23 @@ struct LinkView {
     }
     at = 0;
   }
+  // The range that offset `in` of the view lies in, and the file offset it shows.
+  std::pair<size_t, uint64_t> Place(uint64_t in) const {
+    const size_t r = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), in) - starts.begin()) - 1;
+    return {r, link->ranges[r].first + (in - starts[r])};
+  }
+  // Copies up to n bytes of the view from offset `from`, unchecked; returns how many.
+  size_t Copy(uint64_t from, uint8_t* out, size_t n) {
+    size_t done = 0;
+    while (done < n && from + done < size) {
+      const auto [r, file] = Place(from + done);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(n - done, link->ranges[r].second - file));
+      const size_t got = source.Tell() == file || source.Seek(file) ? source.Read(out + done, take) : 0;
+      done += got;
+      if (got < take) break;
+    }
+    return done;
+  }
 };
 
 size_t ReadCallback(void* out, size_t size, size_t count, void* datasource) {
@@ -160,9 +179,8 @@ size_t ReadCallback(void* out, size_t size, size_t count, void* datasource) {
   const size_t want = size * count;
   size_t done = 0;
   while (done < want && view->at < view->size) {
-    const size_t r = static_cast<size_t>(std::upper_bound(view->starts.begin(), view->starts.end(), view->at) - view->starts.begin()) - 1;
+    const auto [r, at] = view->Place(view->at);
     const auto [from, to] = view->link->ranges[r];
-    const uint64_t at = from + (view->at - view->starts[r]);
     // Other streams' pages before a range are checked when the reading reaches them in order.
     const uint64_t before = r == 0 ? view->link->begin : view->link->ranges[r - 1].second;
     const uint64_t next = view->check.Next();
@@ -252,7 +270,7 @@ class OggDecoder final : public Decoder {
 
  private:
   // Each link's length, from its own last page: the later links opened for it alone (their
-  // headers read ahead of the check, as libvorbisfile reads a chain's), the first kept open.
+  // head and end read ahead of the check, as libvorbisfile reads a chain's), the first kept open.
   bool OpenChecked(std::string& problem) {
     m_chain = ReadOggChain(*m_source);
     if (!m_chain.problem.empty()) {
@@ -282,22 +300,36 @@ class OggDecoder final : public Decoder {
     return true;
   }
 
-  // Opens link k through the view; to be decoded, at its first frame.
+  // Opens link k through the view; to be decoded, at its first frame. On failure the bytes up to
+  // the link's end are checked, so that the callers name damage among them rather than what it
+  // led to.
   bool OpenLink(size_t k, bool decoded, std::string& problem) {
     m_view.Show(m_chain.links[k]);
+    const StrayPage stray =
+        FindStrayLastPage([this](uint64_t at, uint8_t* out, size_t n) { return m_view.Copy(at, out, n); }, m_view.size);
+    if (stray.found) {
+      problem = "a page of serial number " + std::to_string(stray.serial) + " (at offset " +
+                std::to_string(m_view.Place(stray.at).second) + "), which no stream of its head begins, ends its data";
+      return Refused(k);
+    }
     ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
     const int result = ov_open_callbacks(&m_view, &m_file, nullptr, 0, callbacks);
     if (result < 0) {
       problem = VorbisError(result);
-      return false;
+      return Refused(k);
     }
     m_open = true;
     // libvorbisfile opens a link that holds all its sound on one page with that page passed over.
     if (decoded && ov_pcm_tell(&m_file) != 0 && ov_pcm_seek(&m_file, 0) != 0) {
       problem = "cannot go back to the first frame";
-      return false;
+      return Refused(k);
     }
     return true;
+  }
+
+  bool Refused(size_t k) {
+    m_check.CatchUp(*m_source, m_chain.links[k].end);
+    return false;
   }
 
   void CloseLink() {
