@@ -220,7 +220,8 @@ namespace {
 // made it so, or the page when nothing is damaged: a later link of a chain cut off in its last
 // page (a byte too many there, the next link's headers damaged, as a fuzzer found it), and a
 // single link whose last 64 KiB hide a first page of another serial inside a page's body, every
-// real page whole and sound.
+// real page whole and sound. A link whose headers the library refuses after it read the first
+// page, shown alone, loses nothing.
 TEST_F(ChainedOgg, DataThatWouldShowTheLibraryAnotherLinkAreRefusedNamingWhy) {
   const std::vector<uint8_t> a = Link(13230, 1), b = Link(8820, 2);
   const auto pagesA = audiotest::OggPages(a);
@@ -245,10 +246,17 @@ TEST_F(ChainedOgg, DataThatWouldShowTheLibraryAnotherLinkAreRefusedNamingWhy) {
   audiotest::SetPageChecksum(hidden, strayAt);
   audiotest::SetPageChecksum(hidden, filled);
 
+  std::vector<uint8_t> badComment = a;
+  const size_t comment = a.size() + audiotest::OggPages(b)[0].size();
+  badComment.insert(badComment.end(), b.begin(), b.end());
+  badComment[comment + 27 + badComment[comment + 26] + 10] = 0x7F;  // the vendor string's length
+  audiotest::SetPageChecksum(badComment, comment);
+
   const std::pair<const std::vector<uint8_t>*, std::string> cases[] = {
       {&cut, "damaged page at offset " + std::to_string(a.size() + a.size() - pagesA.back().size()) + " (checksum)"},
       {&hidden, "a page of serial number 99 (at offset " + std::to_string(strayAt) +
                     "), which no stream of its head begins, ends its data"},
+      {&badComment, "link 2 of 2: bad Vorbis header"},
   };
   for (const auto& [bytes, says] : cases) {
     std::string problem;
