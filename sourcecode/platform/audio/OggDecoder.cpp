@@ -142,6 +142,17 @@ struct LinkView {
   std::vector<uint64_t> starts;  // where each of the link's ranges starts in the view
   uint64_t size = 0;
   uint64_t at = 0;
+  // Pieces of the view read for the check of its last page (OggStrayPage.h): its head as far as
+  // it was read and the last piece read, handed to libvorbisfile when it asks for them (its first
+  // reads and its look at the end) instead of read again, so that a stream is still ready after
+  // little more than its headers, and the library reads what was checked. Let go once the link
+  // is open.
+  static constexpr uint64_t kHeldHead = 65536;
+  struct Piece {
+    uint64_t from = 0;
+    std::vector<uint8_t> bytes;
+  };
+  Piece first, latest;
 
   void Show(const OggLink& shown) {
     link = &shown;
@@ -158,6 +169,31 @@ struct LinkView {
     const size_t r = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), in) - starts.begin()) - 1;
     return {r, link->ranges[r].first + (in - starts[r])};
   }
+  // Copies up to n bytes of the view from offset `from`, unchecked, and keeps them: as the head
+  // when they begin it or follow on it (up to a step of the library's search), else as the latest
+  // piece; returns how many.
+  size_t Hold(uint64_t from, uint8_t* out, size_t n) {
+    const size_t got = Copy(from, out, n);
+    if (from == 0) {
+      first.bytes.assign(out, out + got);
+    } else if (from == first.bytes.size() && from < kHeldHead) {
+      first.bytes.insert(first.bytes.end(), out, out + got);
+    } else {
+      latest.from = from;
+      latest.bytes.assign(out, out + got);
+    }
+    return got;
+  }
+  // Copies n bytes of the view from offset `from` out of a piece held, when one holds them all.
+  bool FromHeld(uint64_t from, uint8_t* out, size_t n) const {
+    for (const Piece* piece : {&first, &latest})
+      if (from >= piece->from && from + n <= piece->from + piece->bytes.size()) {
+        std::memcpy(out, piece->bytes.data() + (from - piece->from), n);
+        return true;
+      }
+    return false;
+  }
+  void LetGo() { first = latest = Piece(); }
   // Copies up to n bytes of the view from offset `from`, unchecked; returns how many.
   size_t Copy(uint64_t from, uint8_t* out, size_t n) {
     size_t done = 0;
@@ -189,7 +225,9 @@ size_t ReadCallback(void* out, size_t size, size_t count, void* datasource) {
       return 0;
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(want - done, to - at));
-    const size_t got = view->source.Tell() == at || view->source.Seek(at) ? view->source.Read(bytes + done, n) : 0;
+    size_t got = n;
+    if (!view->FromHeld(view->at, bytes + done, n))
+      got = view->source.Tell() == at || view->source.Seek(at) ? view->source.Read(bytes + done, n) : 0;
     // libvorbisfile tells a read error from the end of the data by errno alone. A file that shrank
     // must read as an error: its backward search for the last page would otherwise start over for
     // ever on the missing bytes. A bad page reads as an error too, so it is never decoded.
@@ -306,14 +344,19 @@ class OggDecoder final : public Decoder {
   bool OpenLink(size_t k, bool decoded, std::string& problem) {
     m_view.Show(m_chain.links[k]);
     const StrayPage stray =
-        FindStrayLastPage([this](uint64_t at, uint8_t* out, size_t n) { return m_view.Copy(at, out, n); }, m_view.size);
-    if (stray.found) {
+        FindStrayLastPage([this](uint64_t at, uint8_t* out, size_t n) { return m_view.Hold(at, out, n); }, m_view.size);
+    if (stray.kind == StrayPage::kPage) {
       problem = "a page of serial number " + std::to_string(stray.serial) + " (at offset " +
                 std::to_string(m_view.Place(stray.at).second) + "), which no stream of its head begins, ends its data";
       return Refused(k);
     }
+    if (stray.kind == StrayPage::kNoLastPage) {
+      problem = "no whole page in the last " + std::to_string(kLastPageReach >> 20) + " MiB of its data";
+      return Refused(k);
+    }
     ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
     const int result = ov_open_callbacks(&m_view, &m_file, nullptr, 0, callbacks);
+    m_view.LetGo();
     if (result < 0) {
       problem = VorbisError(result);
       return Refused(k);
@@ -328,6 +371,7 @@ class OggDecoder final : public Decoder {
   }
 
   bool Refused(size_t k) {
+    m_view.LetGo();
     m_check.CatchUp(*m_source, m_chain.links[k].end);
     return false;
   }

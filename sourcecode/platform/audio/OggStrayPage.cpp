@@ -11,6 +11,8 @@ namespace {
 // libvorbisfile's CHUNKSIZE: how far back from the end its search for the last page starts, and
 // how much further back it goes each time it finds none.
 constexpr uint64_t kBack = 65536;
+// What it reads at a time (READSIZE): the head is read as little beyond its pages as it reads.
+constexpr size_t kHeadRead = 2048;
 
 // Calls visit(offset, page) for each page libogg's sync finds in the data from `from` on that
 // starts before `end`, in order, as libvorbisfile's page search finds them: bytes that are not a
@@ -53,24 +55,24 @@ StrayPage FindStrayLastPage(const DataReader& read, uint64_t size) {
   std::vector<uint32_t> head;
   const auto begun = [&head](uint32_t serial) { return std::find(head.begin(), head.end(), serial) != head.end(); };
   uint64_t reach = kBack;
-  ForEachPage(read, size, 0, reach, 4096, [&](uint64_t at, ogg_page& page) {
+  ForEachPage(read, size, 0, reach, kHeadRead, [&](uint64_t at, ogg_page& page) {
     if (!ogg_page_bos(&page) || begun(Serial(page))) return false;
     head.push_back(Serial(page));
     reach = at + static_cast<uint64_t>(page.header_len + page.body_len) + kBack;
     return true;
   });
-  StrayPage last;
-  if (head.empty()) return last;
+  if (head.empty()) return {};
   // The last page from one step back from the end, further back while there is none.
-  for (uint64_t back = kBack;; back += kBack) {
+  StrayPage last{StrayPage::kNoLastPage};
+  for (uint64_t back = kBack; last.kind == StrayPage::kNoLastPage && back <= kLastPageReach; back += kBack) {
     const uint64_t begin = size > back ? size - back : 0;
     ForEachPage(read, size, begin, size, kBack, [&last](uint64_t at, ogg_page& page) {
-      last = {true, at, Serial(page)};
+      last = {StrayPage::kPage, at, Serial(page)};
       return true;
     });
-    if (last.found || begin == 0) break;
+    if (begin == 0) break;
   }
-  if (last.found && begun(last.serial)) last.found = false;
+  if (last.kind == StrayPage::kPage && begun(last.serial)) return {};
   return last;
 }
 

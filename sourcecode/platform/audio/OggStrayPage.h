@@ -16,16 +16,21 @@ namespace platform::audio {
 // Copies up to n bytes of the data from offset at into out; returns how many.
 using DataReader = std::function<size_t(uint64_t at, uint8_t* out, size_t n)>;
 
-// A page that would make libvorbisfile search for another link.
+// How far back from the end of the data the last page is looked for: the library's search goes
+// back a step at a time, each time reading from there to the end again.
+inline constexpr uint64_t kLastPageReach = uint64_t{1} << 20;
+
+// Why libvorbisfile is not to open the data: a page that would make it search for another link,
+// or none within kLastPageReach of the end.
 struct StrayPage {
-  bool found = false;
-  uint64_t at = 0;  // its offset in the data
+  enum Kind { kNone, kPage, kNoLastPage } kind = kNone;
+  uint64_t at = 0;  // the page's offset in the data
   uint32_t serial = 0;
 };
 
-// The last page libvorbisfile's open would find in data of size bytes, found when no first page
-// of those the data begin with begins its serial number. Not found when the data begin with no
-// first page: the library refuses those before it searches.
+// The last page libvorbisfile's open would find in data of size bytes when no first page of those
+// the data begin with begins its serial number. Nothing when the data begin with no first page:
+// the library refuses those before it searches.
 StrayPage FindStrayLastPage(const DataReader& read, uint64_t size);
 
 }  // namespace platform::audio
