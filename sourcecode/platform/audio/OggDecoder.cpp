@@ -187,7 +187,7 @@ struct LinkView {
   // Copies n bytes of the view from offset `from` out of a piece held, when one holds them all.
   bool FromHeld(uint64_t from, uint8_t* out, size_t n) const {
     for (const Piece* piece : {&first, &latest})
-      if (from >= piece->from && from + n <= piece->from + piece->bytes.size()) {
+      if (n > 0 && from >= piece->from && from + n <= piece->from + piece->bytes.size()) {
         std::memcpy(out, piece->bytes.data() + (from - piece->from), n);
         return true;
       }
