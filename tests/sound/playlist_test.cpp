@@ -37,6 +37,21 @@ class Playlists : public SoundTest {
     }
   }
   float m_start = -1.0f, m_end = -1.0f, m_restart = -1.0f;
+
+  // The frames from the first heard to the last over `steps` steps of the clock, the library
+  // updated at each.
+  int64_t HeardSpan(int steps) {
+    std::vector<int16_t> mix;
+    for (int i = 0; i < steps; ++i) {
+      m_system->UpdateLibrary();
+      const auto part = Advance(kStep);
+      mix.insert(mix.end(), part.begin(), part.end());
+    }
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < mix.size() / 2; ++i)
+      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
+    return last - first + 1;
+  }
 };
 
 TEST_F(Playlists, OneEntryWithoutGapsStartsAtOnceAndRestartsWithinAQuarterSecondOfItsEnd) {
@@ -203,27 +218,14 @@ TEST_F(Playlists, AnOggThatClaimsMoreFramesThanItHoldsIsHeardToItsDataAsMusicAnd
   const std::vector<uint8_t> ogg = audiotest::MakeOgg(44100, 1, audiotest::NoisySine(44100, 1, 1.0, 441.0, 0.5, 3));
   const int64_t frames = audiotest::LastGranule(ogg);
   WriteBytes("claims.ogg", audiotest::WithLastGranule(ogg, frames + 3000));
-  // The frames from the first heard to the last, over two seconds of the clock.
-  const auto heard = [this] {
-    std::vector<int16_t> mix;
-    for (int i = 0; i < 32; ++i) {
-      m_system->UpdateLibrary();
-      const auto part = Advance(kStep);
-      mix.insert(mix.end(), part.begin(), part.end());
-    }
-    int64_t first = -1, last = -1;
-    for (size_t i = 0; i < mix.size() / 2; ++i)
-      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
-    return last - first + 1;
-  };
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
   ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "claims.ogg", "MUSIC", 1.0f));
-  const int64_t asMusic = heard();
+  const int64_t asMusic = HeardSpan(32);  // two seconds of the clock
   EXPECT_TRUE(asMusic >= frames && asMusic <= frames + 1024) << asMusic << " of " << frames << " frames as music";
   sfx::ClearAllPlaylists(true, 0.0f);
   for (int play = 0; play < 2; ++play) {
     ASSERT_GT(Play("claims.ogg", "Effect"), 0.0f);
-    EXPECT_EQ(heard(), asMusic) << "as a sound effect";
+    EXPECT_EQ(HeardSpan(32), asMusic) << "as a sound effect";
   }
   EXPECT_EQ(m_log->count("Warning: sound stream 'claims.ogg': the data ends after "), 1) << m_log->text();
   EXPECT_EQ(m_log->count("Warning: sound 'claims.ogg': the data ends after "), 1) << m_log->text();
@@ -249,16 +251,7 @@ TEST_F(Playlists, AChainThatBringsBackASerialIsHeardWholeAndAGroupedStreamIsName
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
   for (const auto& [file, frames] : {std::pair{"aab.ogg", 13230 * 2 + 8820}, {"grouped.ogg", 13230}}) {
     ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, file, "MUSIC", 1.0f));
-    std::vector<int16_t> mix;
-    for (int i = 0; i < 24; ++i) {
-      m_system->UpdateLibrary();
-      const auto part = Advance(kStep);
-      mix.insert(mix.end(), part.begin(), part.end());
-    }
-    int64_t first = -1, last = -1;
-    for (size_t i = 0; i < mix.size() / 2; ++i)
-      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
-    EXPECT_NEAR(double(last - first + 1), frames, 64.0) << file;
+    EXPECT_NEAR(double(HeardSpan(24)), frames, 64.0) << file;
     sfx::ClearAllPlaylists(true, 0.0f);
     ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));
   }
