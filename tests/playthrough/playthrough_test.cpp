@@ -275,10 +275,12 @@ void WriteConfig(const std::string& userDir, const tEdits& edits) {
   std::ofstream(fs::path(userDir) / "config.xml", std::ios::binary) << text;
 }
 
-// Runs the file in the program, headless; its exit code (-1 when it did not exit) and its log.
+// Runs the file in the program, headless; its exit code (-1 when it did not exit) and its log. A
+// file that takes no shot and checks no pixel has its frames' pixels left unfilled.
 std::pair<int, std::string> RunPlayFile(const testprogram::TempDir& dir, const std::string& file) {
   const std::string log = dir.path("run.log");
-  const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + file}, dir.path("user"), log);
+  const int status = testprogram::RunProgram(
+      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + file, "QUILLANE_SKIP_PIXELS=1"}, dir.path("user"), log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testprogram::ReadFile(log)};
 }
 
