@@ -13,7 +13,7 @@ packages=(
   libmeshoptimizer-dev libassimp-dev librecast-dev
   libunwind-dev libdw-dev
   xvfb xauth xdotool x11-xkb-utils libx11-dev
-  gdb valgrind
+  gdb valgrind strace
 )
 missing=()
 for p in "${packages[@]}"; do

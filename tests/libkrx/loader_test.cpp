@@ -525,4 +525,58 @@ TEST_F(Loader, CompileTextSeesTheContextFrame) {
   EXPECT_EQ(t->GetState(), KRX::Thread::STATE_PAUSED) << "the context thread is only read";
 }
 
+// The game keeps its script loader inside the data folder: Include, IncludeAll (its pattern and
+// every file it finds) and ModuleGet refuse a name that climbs out of it or starts at the root,
+// each with one line naming the script, and read nothing there. The krx command, which runs scripts
+// from any folder, leaves the setting off: there the same calls read them.
+TEST_F(Loader, TheGamesIncludesStayInsideTheDataFolderWhereKrxReadsFromAnywhere) {
+  testsupport::LogCapture log;
+  Write("outside.lua", "Debugout(\"outside ran\")\n");
+  ASSERT_TRUE(Compile("function int F() { return 5; }", "outmod.krx"));
+  ASSERT_TRUE(KRX::ModuleSaveAll(""));  // dir/outmod.bincode, beside the data folder
+  ASSERT_TRUE(KRX::UnloadModule("outmod"));
+  fs::create_directories(dir / "data/Scripts");
+  fs::current_path(dir / "data");
+  std::ofstream("Scripts/new\nline.lua") << "Debugout(\"found ran\")\n";
+  const struct {
+    const char* call;
+    const char* refused;  // the line with the setting on
+  } cases[] = {
+      {"Include(\"../../outside.lua\")", "ERROR: Scripts/walker.krx: Include 'Scripts/../../outside.lua' climbs out"},
+      {"IncludeAll(\"../../outs*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/../../outs*.lua' climbs out"},
+      {"IncludeAll(\"new*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/new\\nline.lua' holds a control"},
+      {"ModuleGet(\"../outmod.bincode\")", "ERROR: Scripts/walker.krx: ModuleGet '../outmod.bincode' climbs out"},
+      {"ModuleGet(\"" "$ABS" "\")", "ERROR: Scripts/walker.krx: ModuleGet '$ABS' is an absolute path"},
+  };
+  const std::string absolute = (dir / "outmod.bincode").string();
+  const auto fill = [&](std::string text) {
+    if (const size_t at = text.find("$ABS"); at != std::string::npos) text.replace(at, 4, absolute);
+    return text;
+  };
+  std::string source;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    source += "function void Call" + std::to_string(i) + "() { " + fill(cases[i].call) + "; }\n";
+  ASSERT_TRUE(Compile(source, "Scripts/walker.krx")) << AllMessages();
+  for (const bool game : {true, false}) {
+    KRX::SetDataFolderOnly(game);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(std::string(game ? "game: " : "krx: ") + cases[i].call);
+      log.clear();
+      Messages().clear();
+      KRX::UnloadModule("outmod");
+      Run("walker", ("Call" + std::to_string(i)).c_str());
+      if (game) {
+        EXPECT_EQ(log.count("ERROR"), 1) << log.text();
+        EXPECT_TRUE(log.contains(fill(cases[i].refused))) << log.text();
+        EXPECT_EQ(AllMessages().find("ran"), std::string::npos) << AllMessages();
+        EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("outmod"));
+      } else {
+        EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+      }
+    }
+  }
+  EXPECT_TRUE(KRX::ScriptSystem::IsModuleLoaded("outmod")) << "krx reads the module from beside the folder";
+  KRX::SetDataFolderOnly(false);
+}
+
 }  // namespace

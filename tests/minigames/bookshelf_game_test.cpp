@@ -151,17 +151,21 @@ TEST_F(BookshelfGame, WithTheBookMissingBookFourCannotBeMovedAndThereIsNoSkip) {
   EXPECT_FALSE(shelf->GetSkipButtonCentre(x, y));
 }
 
-// A cut data file is reported with its name; the shelf still plays, with no pictures and no
-// skip strip left over from the half that was read.
-TEST_F(BookshelfGame, ACutDataFileLeavesTheShelfPlayableWithoutPictures) {
+// A cut data file is reported with its name and built anew from the shelf's sources: the shelf
+// plays with its pictures and its skip strip, from the whole file.
+TEST_F(BookshelfGame, ACutDataFileIsBuiltAnewAndTheShelfPlaysWithItsPictures) {
   const std::filesystem::path file = m_dir / "gui/minigames/bookshelf.dat";
-  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 40);
+  const auto size = std::filesystem::file_size(file);
+  std::filesystem::resize_file(file, size - 40);
   const size_t logged = Log().size();
   cl_BookshelfPanel* shelf = StartShelf(6);
   ASSERT_NE(shelf, nullptr) << Log();
   EXPECT_NE(Log().find("ERROR: mini-game data file 'gui/minigames/bookshelf.dat'", logged), std::string::npos)
       << Log().substr(logged);
-  EXPECT_EQ(shelf->GetPanicStrip(), nullptr);
+  EXPECT_NE(Log().find("Warning: mini-game data file 'gui/minigames/bookshelf.dat' does not read", logged),
+            std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+  ASSERT_NE(shelf->GetPanicStrip(), nullptr);
   ClickPlace(0);
   EXPECT_GE(shelf->GetCarried(), 0);
 }

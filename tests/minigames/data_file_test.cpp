@@ -49,8 +49,10 @@ TEST_F(MinigameTest, AMissingDataFileIsCompiledOnceAndReadBack) {
 }
 
 // Truncated anywhere, with bytes after its end or another game's records: the read fails with
-// one error naming the file, the game keeps no half strip, and the manager does not start a game
-// registered with it, while the same game registered with the good file starts.
+// one error naming the file and the game keeps no half strip. Started through the manager, such a
+// file (the program's own) is built anew from the game's sources and the game starts; a file of
+// another kind at its name is no data file to build over: it keeps its bytes and the game does not
+// start.
 TEST_F(MinigameTest, ADamagedDataFileFailsWithAnErrorNamingIt) {
   m_games->CompileMissing();
   const std::string good = ReadBytes(m_dir / "probe.dat");
@@ -84,11 +86,20 @@ TEST_F(MinigameTest, ADamagedDataFileFailsWithAnErrorNamingIt) {
     EXPECT_NE(lines.find("probe_bad.dat"), std::string::npos) << lines;
   }
   m_games->Register("ProbeDamaged", "probe_bad.dat", &cl_ProbeGame::Make);
+  m_games->Register("ProbeNotes", "notes.dat", &cl_ProbeGame::Make);
+  std::ofstream(m_dir / "notes.dat", std::ios::binary) << "my notes on the game";
+  auto* notes = new testsupport::cl_CountingEvent(m_counts[1]);
+  if (!m_games->Start("ProbeNotes", notes, false)) delete notes;
+  EXPECT_FALSE(m_games->IsRunning());
+  EXPECT_EQ(ReadBytes(m_dir / "notes.dat"), "my notes on the game");
+  EXPECT_NE(Log().find("ERROR: mini-game data: file 'notes.dat' is no mini-game data file of this program's"),
+            std::string::npos)
+      << Log();
   auto* event = new testsupport::cl_CountingEvent(m_counts[1]);
   if (!m_games->Start("ProbeDamaged", event, false)) delete event;
-  EXPECT_FALSE(m_games->IsRunning());
-  EXPECT_TRUE(StartProbe(m_counts[0]));
-  EXPECT_EQ(Probe()->GetDataFile(), "probe.dat");
+  EXPECT_TRUE(m_games->IsRunning());
+  EXPECT_NE(Log().find("Warning: mini-game data file 'probe_bad.dat' does not read; it is built anew"), std::string::npos);
+  EXPECT_EQ(ReadBytes(m_dir / "probe_bad.dat"), good);
 }
 
 // A game whose compile fails is logged by name; the games after it are still compiled.

@@ -205,8 +205,8 @@ TEST_F(DecoderGame, EveryClickOnAKnobsArrowTurnsItTheWayOfItsSide) {
   EXPECT_GT(clicksWhileRolling, 10) << "the clicks came while the letters still rolled";
 }
 
-// Levels whose letters could never settle or whose wheels cannot hide the message, and a
-// damaged data file: one error line, no game, no result.
+// Levels whose letters could never settle or whose wheels cannot hide the message: one error
+// line, no game, no result. A damaged data file is built anew and the game starts on it.
 TEST_F(DecoderGame, LevelsThatCannotBePlayedAndADamagedDataFileAreRefused) {
   struct {
     const char* what;
@@ -233,11 +233,11 @@ TEST_F(DecoderGame, LevelsThatCannotBePlayedAndADamagedDataFileAreRefused) {
   const std::filesystem::path file = m_dir / "gui/minigames/decoder.dat";
   std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
   const size_t logged = Log().size();
-  EXPECT_EQ(StartDecoder(1), nullptr);
+  EXPECT_NE(StartDecoder(1), nullptr);
   EXPECT_NE(Log().find("ERROR: mini-game data file 'gui/minigames/decoder.dat'", logged), std::string::npos)
       << Log().substr(logged);
-  EXPECT_NE(Log().find("Decoder Minigame Error! Cannot read Textures!", logged), std::string::npos);
-  EXPECT_EQ(GameStateInt("Missions/Minigames/Decoder/Win"), -1);
+  EXPECT_NE(Log().find("Warning: mini-game data file 'gui/minigames/decoder.dat' does not read", logged),
+            std::string::npos);
 }
 
 // The demo's fonts and texts in English, as the machine shows them.

@@ -223,7 +223,7 @@ TEST_F(GridGameTest, TheLampBoardIsWonByTurningItsTiles) {
   EXPECT_EQ(NewLog().find("ERROR:"), std::string::npos) << NewLog();
 }
 
-TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneStopsTheStart) {
+TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneIsBuiltAnewAtTheStart) {
   m_games->CompileMissing();
   for (const char* file : {"wiretap.dat", "FloorLights.dat"}) {
     SCOPED_TRACE(file);
@@ -249,13 +249,21 @@ TEST_F(GridGameTest, CompiledDataFilesReadBackAndADamagedOneStopsTheStart) {
           << Log().substr(logged);
     }
   }
-  // Cut on disk: the start is refused with the game's own line.
+  // Cut on disk: the start finds it damaged (the game's own line says so), builds it anew from its
+  // sources, says so naming it, and the game starts on the whole file.
   const std::string good = ReadGridBytes(m_dir / "gui/minigames/wiretap.dat");
   std::ofstream(m_dir / "gui/minigames/wiretap.dat", std::ios::binary | std::ios::trunc).write(good.data(), 500);
+  const size_t logged = Log().size();
   auto* event = new testsupport::cl_CountingEvent(m_counts[0]);
-  EXPECT_FALSE(m_games->Start("Wiretap", event, false));
-  delete event;
-  EXPECT_NE(Log().find("Wiretap Minigame Error! Cannot read Textures!"), std::string::npos) << Log();
+  if (!m_games->Start("Wiretap", event, false)) delete event;
+  EXPECT_TRUE(m_games->IsRunning());
+  EXPECT_NE(Log().find("Wiretap Minigame Error! Cannot read Textures!", logged), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Warning: mini-game data file 'gui/minigames/wiretap.dat' does not read; it is built anew "
+                       "from its sources\n",
+                       logged),
+            std::string::npos)
+      << Log().substr(logged);
+  EXPECT_EQ(ReadGridBytes(m_dir / "gui/minigames/wiretap.dat"), good);
 }
 
 }  // namespace

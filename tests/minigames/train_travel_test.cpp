@@ -401,7 +401,9 @@ TEST_F(TrainTravelTest, ABackgroundIsReadByItsPathFromTheLevelFolderOnly) {
   }
 }
 
-TEST_F(TrainTravelTest, ADamagedDataFileRefusesTheStartAndARewrittenOneReadsBack) {
+// Cut in half, the data file does not read at the start (the game says so); it is built anew from
+// the game's sources, whole, and the game starts on it.
+TEST_F(TrainTravelTest, ADamagedDataFileIsBuiltAnewAtTheStartAndReadsBackWhole) {
   m_games->CompileMissing();
   const fs::path dat = m_dir / "gui/minigames/traintravel.dat";
   ASSERT_TRUE(fs::exists(dat)) << Log();
@@ -409,14 +411,13 @@ TEST_F(TrainTravelTest, ADamagedDataFileRefusesTheStartAndARewrittenOneReadsBack
   fs::resize_file(dat, size / 2);
   auto* event = new testsupport::cl_CountingEvent(m_counts[0]);
   if (!m_games->Start("TrainTravel", event, false)) delete event;
-  EXPECT_FALSE(m_games->IsRunning());
-  EXPECT_NE(NewLog().find("ERROR:"), std::string::npos);
-  EXPECT_NE(NewLog().find("traintravel.dat"), std::string::npos) << NewLog();
-  EXPECT_NE(NewLog().find("Traintravel Minigame Error! Cannot read Textures!"), std::string::npos);
-
-  // Compiled again, written and read back whole.
-  fs::remove(dat);
-  m_games->CompileMissing();
+  EXPECT_TRUE(m_games->IsRunning());
+  const std::string lines = NewLog();
+  EXPECT_NE(lines.find("Traintravel Minigame Error! Cannot read Textures!"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Warning: mini-game data file 'gui/minigames/traintravel.dat' does not read; it is built "
+                       "anew from its sources"),
+            std::string::npos)
+      << lines;
   EXPECT_EQ(fs::file_size(dat), size);
   cl_TrainTravelPanel reader;
   reader.SetDataFile(dat.string().c_str());

@@ -24,6 +24,9 @@
 #include "base/data/Xml.h"
 #include "base/system.h"
 #include "quillane/actor/ActorRegistry.h"
+#include "quillane/gui/GameGUI.h"
+#include "quillane/menu/LoadSavePanel.h"
+#include "quillane/menu/SavegameField.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/session/SceneCallEvent.h"
@@ -252,6 +255,43 @@ TEST_F(SavegameSession, ASaveOfASceneTheGameLacksIsRefused) {
   }
   EXPECT_EQ(StateName(), "Session");
   EXPECT_EQ(m_session->GetStage(), stagePointer);
+  EXPECT_EQ(m_session->GetSceneLoadCount(), loads);
+}
+
+// A savegame's scene is a plain name: one with a folder in it would lead the scene's files and
+// script out of "Scenes/" (anyone can write one: the name is a length and its bytes). Such a save
+// is refused as a missing scene is, here through the game's load panel, even where the name would
+// reach a scene ("../Scenes/Hall" is the Hall): the panel says the game could not be loaded and
+// stays, the game stays where it was and no scene is loaded.
+TEST_F(SavegameSession, ASaveWhoseSceneNameHoldsAFolderIsRefusedByTheLoadPanel) {
+  Populate();
+  fs::create_directories(m_dir / "Savegames");
+  ASSERT_TRUE(m_session->SaveGame(Slot("slot007.sav").c_str(), u"hall", nullptr));
+  st_SavegameImage image;
+  ASSERT_TRUE(ReadSavegameFile(Slot("slot007.sav").c_str(), image));
+  image.sceneName = "../Scenes/Hall";
+  ASSERT_TRUE(WriteSavegameFile(Slot("slot007.sav").c_str(), image, nullptr));
+  const cl_Stage* stage = m_session->GetStage();
+  const int loads = m_session->GetSceneLoadCount();
+  m_session->OpenLoadSavePanel();
+  auto* panel = dynamic_cast<cl_LoadSavePanel*>(m_session->GetGameGUI()->FindByLabel("LoadSavePanel"));
+  ASSERT_NE(panel, nullptr);
+  const auto& rows = panel->GetRows();
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const cl_SavegameField* r) {
+    return std::string(r->m_FileName.c_str()) == "slot007";
+  });
+  ASSERT_NE(row, rows.end());
+  panel->SetSelected(static_cast<int>(row - rows.begin()));
+  const size_t before = Log().size();
+  panel->LoadGame();
+  EXPECT_NE(Log().find("ERROR: savegame '" + Slot("slot007.sav") +
+                           "': scene '../Scenes/Hall' holds a folder separator; the game stays where it was\n",
+                       before),
+            std::string::npos)
+      << Log().substr(before);
+  EXPECT_NE(panel->GetOpenMessageBox(), nullptr);
+  EXPECT_FALSE(panel->HasFlag(base::WF_HIDDEN));
+  EXPECT_EQ(m_session->GetStage(), stage);
   EXPECT_EQ(m_session->GetSceneLoadCount(), loads);
 }
 

@@ -79,6 +79,16 @@ bool CheckDataPath(const char* source, const char* entry, std::string_view path,
   return false;
 }
 
+bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome) {
+  // A C string would end at the NUL and name another entry than the one shown.
+  const std::string text(name);
+  const char* found = name.find('\0') != std::string_view::npos ? "holds a NUL byte" : PlainNameProblem(text.c_str());
+  if (!found) return true;
+  sys::Output("ERROR: %s: %s %s %s; %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(name).c_str(), found,
+              outcome ? outcome : "skipped");
+  return false;
+}
+
 bool CheckBuiltBeside(const char* source, const char* entry, std::string_view path, const char* outcome) {
   if (!path.empty() && path[0] == '/') return true;
   return CheckDataPath(source, entry, path, DATA_BUILD, outcome);
@@ -126,7 +136,12 @@ bool cl_OwnHead::Byte(int least, int most) {
   return v >= least && v <= most;
 }
 
-bool cl_OwnHead::Word(int least, int most) {
+bool cl_OwnHead::Skip(int bytes) {
+  m_at += bytes;
+  return true;
+}
+
+bool cl_OwnHead::Word(int least, int most, int* value) {
   if (m_at >= m_size) return true;
   uint32_t v = 0;
   const int n = m_size - m_at < 4 ? m_size - m_at : 4;
@@ -135,6 +150,7 @@ bool cl_OwnHead::Word(int least, int most) {
   // Cut inside the word: its high bytes may still make it one in range, unless the low ones
   // already pass the top.
   if (n < 4) return v <= static_cast<uint32_t>(most);
+  if (value) *value = static_cast<int32_t>(v);
   return static_cast<int32_t>(v) >= least && static_cast<int32_t>(v) <= most;
 }
 

@@ -40,6 +40,11 @@ std::string EscapedText(std::string_view text);
 bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
                    const char* outcome = "skipped", std::string* problem = nullptr);
 
+// For a name that stands for one entry of a folder the caller names it into (a scene, a dialogue
+// partner): PlainNameProblem; when there is one, logs "ERROR: <source>: <entry> <quoted name>
+// <problem>; <outcome>" and returns false.
+bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome = "skipped");
+
 // For a file the program builds beside a source another part named (a model's cache, a
 // skeleton's protocol): CheckDataPath with DATA_BUILD when path is relative, a name from the data
 // folder (whose lists refuse an absolute name at their door); an absolute path, which only a tool
@@ -74,7 +79,10 @@ class cl_OwnHead {
  public:
   cl_OwnHead(const unsigned char* head, int headSize, int64_t fileSize);
   bool Byte(int least, int most);
-  bool Word(int least, int most);  // a little-endian i32 (least >= 0)
+  bool Skip(int bytes);  // bytes that may hold anything: always true
+  // A little-endian i32 (least >= 0); value, when given, receives it when the head holds it whole
+  // (else it is left as it was).
+  bool Word(int least, int most, int* value = nullptr);
   // A string record as tString writes it: an i32 length in [least, most], then as many bytes, none
   // of them a control character.
   bool Name(int least, int most);

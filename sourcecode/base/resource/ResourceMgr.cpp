@@ -56,13 +56,6 @@ constexpr char kCacheMagic[4] = {'Q', 'R', 'G', 'C'};
 constexpr char kGroupEntry[] = "ResourceGroup: file";
 constexpr int kCacheHeader = 16;
 
-// A cache of ours, whole or damaged, begins with the magic (or, cut inside it, with what it holds
-// of it): anything else at a group's "file" is no cache to rebuild over.
-bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  const int n = static_cast<int>(fileSize < 4 ? fileSize : 4);
-  return headSize >= n && std::memcmp(head, kCacheMagic, static_cast<size_t>(n)) == 0;
-}
-
 struct Hasher {
   uint32_t h = 2166136261u;
   void bytes(const void* p, int n) {
@@ -238,6 +231,13 @@ bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
 }
 
 }  // namespace
+
+// A cache of ours, whole or damaged, begins with the magic (or, cut inside it, with what it holds
+// of it): anything else at a group's "file" is no cache to rebuild over.
+bool cl_ResourceMgr::IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  const int n = static_cast<int>(fileSize < 4 ? fileSize : 4);
+  return headSize >= n && std::memcmp(head, kCacheMagic, static_cast<size_t>(n)) == 0;
+}
 
 cl_ResourceMgr::en_ArchiveFile cl_ResourceMgr::PrepareArchive(StaticVariantIterator element, const char* list) {
   const tString<BaseString> file = ArchiveFile(element);

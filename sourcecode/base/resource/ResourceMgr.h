@@ -6,6 +6,7 @@
 // element per loading task. One manager per process; main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "base/Ref.h"
@@ -63,6 +64,8 @@ class cl_ResourceMgr : public i_ResourceMgr {
   // program's own stands at its name; NOT_BUILT when the build failed (it has said why).
   enum en_ArchiveFile { ARCHIVE_READY, ARCHIVE_REFUSED, ARCHIVE_NOT_BUILT };
   en_ArchiveFile PrepareArchive(StaticVariantIterator element, const char* list);
+  // A resource group's cache of the program's own, whole, cut short or damaged (base/file/DataPath.h).
+  static bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   static cl_ResourceMgr* s_pResourceMgr;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/data/Xml.h"
 #include "base/system.h"
@@ -248,7 +249,11 @@ bool cl_Textsystem::GetSfx(const tString<BaseString>& speaker, const tString<Bas
   const Variant& entry = (*label)[index];
   for (int i = 0; i < entry.size(); ++i) {
     if (str::compare(AttributeString(entry[i], "value"), speaker.c_str()) != 0) continue;
-    out = tString<BaseString>("loca/") + m_language.c_str() + "/speech/" + speaker.c_str() + "/" + key.c_str() + ".ogg";
+    const tString<BaseString> path =
+        tString<BaseString>("loca/") + m_language.c_str() + "/speech/" + speaker.c_str() + "/" + key.c_str() + ".ogg";
+    // The speaker and the key are the text table's words: their file stays inside the data folder.
+    if (!CheckDataPath("text table", "speech file", path.c_str(), DATA_READ, "the line is not heard")) return false;
+    out = path;
     return true;
   }
   return false;

@@ -47,7 +47,8 @@ class cl_Textsystem {
   // Through the text parser when one is installed; else appends text to out.
   bool ParseText(const char16_t* text, tString<BaseUnicodeString>& out);
   // out := "loca/<language>/speech/<speaker>/<key>.ogg" when the key's text number index (-1 is
-  // 0) has a speaker entry of exactly that name. False, out unchanged, otherwise.
+  // 0) has a speaker entry of exactly that name. False, out unchanged, otherwise, and (with a line)
+  // when that path would lead out of the data folder.
   bool GetSfx(const tString<BaseString>& speaker, const tString<BaseString>& text, tString<BaseString>& out, int index);
   // Attribute name of the first text of key (looked up as it stands, in lower case); null when none.
   Variant* FindAttribute(const char* key, const char* name);

@@ -25,9 +25,8 @@ namespace gfx {
 
 namespace {
 
-constexpr int kMinTile = 32, kMaxTile = 1024;
-// Largest sane source side: 15 tiles one pixel short and a full last one.
-constexpr int kMaxSide = (st_TileAxis::kMax - 1) * (kMaxTile - 1) + kMaxTile;
+constexpr int kMinTile = 32, kMaxTile = cl_Image::kMaxTileSide;
+constexpr int kMaxSide = cl_Image::kMaxSourceSide;
 constexpr uint32_t kTriangleMirror = 0x70004;
 
 bool g_drawShortcuts = true;

@@ -39,6 +39,10 @@ bool TileAxis(int length, st_TileAxis& out);
 
 class cl_Image : public base::i_Resource {
  public:
+  static constexpr int kMaxTileSide = 1024;
+  // Largest sane source side: 15 tiles one pixel short and a full last one.
+  static constexpr int kMaxSourceSide = (st_TileAxis::kMax - 1) * (kMaxTileSide - 1) + kMaxTileSide;
+
   cl_Image();
   ~cl_Image() override;
   cl_Image(const cl_Image&) = delete;

@@ -4,6 +4,7 @@
 // into one skin matrix per bone: binding-pose model space to posed model space.
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -78,6 +79,8 @@ class cl_Skeleton : public i_Resource {
   // file's error flag set.
   void Read(File* file) override;
   void Write(File* file) override;
+  // A protocol beside a skeleton's source of the program's own, whole or cut (base/file/DataPath.h).
+  static bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize);
   // Adds the subsets of a subset file, reporting into protocol.
   void ImportSubsets(const tString<BaseString>& fileName, tString<BaseString>& protocol);
 

@@ -26,21 +26,22 @@ bool IsElement(const StaticVariantIterator& e, const char* label) {
 // The protocol's first line, by which an earlier protocol is told from a file of another kind.
 constexpr char kProtocolHead[] = "#basic animations:";
 
-bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  return cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
-}
 
 // The protocol beside the skeleton's file is a side product: written only inside the data folder,
 // over nothing or over an earlier protocol, never over a file of another kind its name meets.
 void WriteProtocol(const tString<BaseString>& source, const tString<BaseString>& path, const tString<BaseString>& text) {
   const char* outcome = "no protocol is written";
   if (!CheckBuiltBeside(source.c_str(), "protocol", path.c_str(), outcome) ||
-      !MayBuildAt(source.c_str(), "protocol", path.c_str(), "skeleton protocol", IsOwnProtocolHead, outcome))
+      !MayBuildAt(source.c_str(), "protocol", path.c_str(), "skeleton protocol", cl_Skeleton::IsOwnProtocolHead, outcome))
     return;
   SaveFile(path.c_str(), reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
 }
 
 }  // namespace
+
+bool cl_Skeleton::IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
 
 bool cl_Skeleton::Init(StaticVariantIterator element) {
   tString<BaseString> fileName;

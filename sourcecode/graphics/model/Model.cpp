@@ -18,20 +18,25 @@
 
 namespace gfx {
 
-namespace {
-
 // A cache of ours, whole or cut, begins with the record's head: the skinned flag, the reserved
-// floats (always 0) and the vertex format's kind and position flags.
-bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
+// floats (always 0) and the vertex format of a built model (kind 1; every cache is written from
+// one): its flags, weights, set sizes and a stride.
+bool cl_Model::IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize) {
   base::cl_OwnHead read(head, headSize, fileSize);
   if (!read.Byte(0, 1)) return false;
   for (size_t i = 0; i < sizeof(float) * 6; ++i) {
     if (!read.Byte(0, 0)) return false;
   }
-  return read.Byte(0, 1) && read.Byte(0, 1);
+  static_assert(sizeof(st_VertexFormat) == 24, "ORDER VERTEXFORMAT: the fields the check below reads");
+  if (!read.Byte(1, 1) || !read.Byte(0, 1) || !read.Byte(0, 0) || !read.Byte(0, 0x24) || !read.Byte(0, 1)) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (!read.Byte(0, 0)) return false;
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (!read.Byte(0, 4)) return false;
+  }
+  return read.Word(1, 1024);
 }
-
-}  // namespace
 
 cl_Model::~cl_Model() { Clear(); }
 

@@ -52,6 +52,8 @@ class cl_Model : public base::i_Resource {
   void Write(base::File* file) override;
   bool ReadRecord(base::File* file);   // Read with its result
   bool WriteRecord(base::File* file);  // Write with its result
+  // A ".bmo" cache of the program's own, whole, cut short or damaged (base/file/DataPath.h).
+  static bool IsOwnCacheHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   // Replaces format, buffers and partitions with the mesh's (whose vertices get merged). A mesh
   // the model cannot hold is logged and leaves the model empty; false then.

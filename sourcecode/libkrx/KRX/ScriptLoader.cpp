@@ -32,6 +32,12 @@ namespace {
 
 void (*g_modulesChanged)() = nullptr;
 std::FILE* (*g_sourceOpener)(const char* path) = nullptr;
+bool g_dataFolderOnly = false;
+
+// Whether path may be read: always, unless the game keeps the loader inside its data folder.
+bool MayRead(const char* source, const char* call, const std::string& path) {
+  return !g_dataFolderOnly || base::CheckDataPath(source, call, path, base::DATA_READ, "not loaded");
+}
 
 // The source file each module was last compiled from, with that file's write time then, so that
 // a file changed since can be told from one that was not.
@@ -75,6 +81,12 @@ std::string ModuleNameOf(const char* path) {
   base::String name;
   SplitPath(path, name);
   return name.c_str() ? name.c_str() : "";
+}
+
+// The calling frame's file, for a line that names the script that gave a name.
+const char* FileOf(const Frame* frame) {
+  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
+  return file ? file : "(unknown)";
 }
 
 // The folder of the calling frame's file, with its separator; empty when there is none.
@@ -157,6 +169,8 @@ void SetModulesChangedCallback(void (*callback)()) { g_modulesChanged = callback
 
 void SetSourceOpener(std::FILE* (*opener)(const char* path)) { g_sourceOpener = opener; }
 
+void SetDataFolderOnly(bool on) { g_dataFolderOnly = on; }
+
 void detail::NotifyModulesChanged() {
   if (g_modulesChanged) g_modulesChanged();
 }
@@ -236,7 +250,8 @@ bool Require(const char* path, bool report) {
 }
 
 bool LoadScript(const char* path, bool report) {
-  if (!path) return false;
+  // A name no caller checked (a function path "module::function" from the data) is held here.
+  if (!path || !MayRead("scripts", "script", path)) return false;
   if (std::strstr(path, ".bincode")) return LoadBinCode(path);
   std::string opened = path;
   std::vector<char> source;
@@ -290,7 +305,8 @@ bool HasFunction(const char* path, const char* functionName) {
 
 bool Include(const Frame* frame, const char* name) {
   if (!name) return false;
-  return LoadScript((FolderOf(frame) + name).c_str(), true);
+  const std::string path = FolderOf(frame) + name;
+  return MayRead(FileOf(frame), "Include", path) && LoadScript(path.c_str(), true);
 }
 
 bool IncludeAll(const Frame* frame, const char* pattern) {
@@ -299,9 +315,9 @@ bool IncludeAll(const Frame* frame, const char* pattern) {
 }
 
 bool IncludePattern(const char* pattern, const Frame* frame) {
-  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
-  if (!file) file = "(unknown)";
+  const char* file = FileOf(frame);
   const int line = frame ? frame->m_line : -1;
+  if (!MayRead(file, "IncludeAll", pattern)) return false;
   std::string folder;
   if (const char* slash = std::max(std::strrchr(pattern, '/'), std::strrchr(pattern, '\\')))
     folder.assign(pattern, size_t(slash - pattern + 1));
@@ -323,6 +339,10 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   bool ok = true;
   for (const std::string& name : names) {
     const std::string path = folder + name;
+    if (!MayRead(file, "IncludeAll", path)) {
+      ok = false;
+      continue;
+    }
     if (!LoadScript(path.c_str(), true)) {
       ReportFileError(file, line, "Unable to load file %s", path.c_str());
       ok = false;
@@ -331,10 +351,10 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   return ok;
 }
 
-BinCode* ModuleGet(const char* name) {
+BinCode* ModuleGet(const char* name, const char* source) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root || !name) return nullptr;
-  if (!root->Find(name)) LoadBinCode(name);
+  if (!root->Find(name) && MayRead(source ? source : "ModuleGet", "ModuleGet", name)) LoadBinCode(name);
   return ModuleOf(root->Find(name));
 }
 
@@ -436,7 +456,7 @@ bool ModuleSaveAll(const char* folder, const char* source) {
 
 bool LoadBinCode(const char* path) {
   BinCode* root = ScriptSystem::GetRoot();
-  if (!root || !path) return false;
+  if (!root || !path || !MayRead("scripts", "module file", path)) return false;
   std::string opened = path;
   if (!CanOpen(opened.c_str())) {
     opened = std::string("BinCode/") + path + ".bincode";

@@ -49,7 +49,15 @@ bool Include(const Frame* frame, const char* name);
 bool IncludeAll(const Frame* frame, const char* pattern);
 bool IncludePattern(const char* pattern, const Frame* frame);
 // The module bound under name, loading "<name>.bincode" on demand; null when none results.
-BinCode* ModuleGet(const char* name);
+// source names the script that gave the name, for the line that refuses it (SetDataFolderOnly).
+BinCode* ModuleGet(const char* name, const char* source = nullptr);
+// Whether every script and module file read by name must lie inside the working folder (the
+// game's data folder): Include, IncludeAll (its pattern and every file it finds), ModuleGet and
+// any other load then refuse a name that climbs out of the folder or is absolute with one line,
+// "ERROR: <script that gave it>: <call> '<path>' <problem>; not loaded" (base/file/DataPath.h),
+// and read nothing. Off when the script system starts: the krx command runs scripts from any
+// folder; the game turns it on.
+void SetDataFolderOnly(bool on);
 bool UnloadModule(const char* name);
 bool ReloadModule(const char* name);
 // Compiles anew every module whose source file was written since it was compiled (a module read

@@ -65,9 +65,13 @@ bool cl_ActorDesc::IsOwnCompiledHead(const unsigned char* head, int headSize, in
 }
 
 bool cl_ActorDesc::IsOwnSideFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  // A texture list: its name table's count, then the first name.
+  // A texture list: its name table's count, then the first name (never empty) with its texture's
+  // place in the list; an empty table is followed by an empty list, and the file ends.
   base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Word(0, kMostTextures) && read.Name(0, kLongestActorText);
+  int count = 0;
+  if (!read.Word(0, kMostTextures, &count)) return false;
+  if (count == 0) return read.Word(0, 0) && fileSize <= 8;  // and nothing after it
+  return read.Name(1, kLongestActorText) && read.Word(0, count - 1);
 }
 
 void cl_ActorDesc::WriteHeader(base::File* file) {

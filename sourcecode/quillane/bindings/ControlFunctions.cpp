@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "KRX/runtime/Thread.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/video/VideoFunctions.h"
@@ -54,12 +55,12 @@ void SetBlur(bool on) {
 
 void CallScene(const char* scene, const char* function) {
   quillane::cl_Session* session = Session();
-  if (!session || !scene || !function) return;
+  if (!session || !scene || !function || !quillane::CheckSceneName("CallScene", scene, "not called")) return;
   session->CallSceneScript(base::String(scene), base::String(function), base::Variant());
 }
 
 void CallCharacter(const char* name, const char* function) {
-  if (!name || !function) return;
+  if (!name || !function || !quillane::CheckDialogName("CallCharacter", name, "not called")) return;
   quillane::CallDialogScriptFunction(base::String(name), base::String(function));
 }
 
@@ -117,6 +118,7 @@ void DiaryBrowseToPage(KRX::t_Interface& in) {
 }
 
 void AddDustOverlay(const char* maskFile, int count) {
+  if (!base::CheckDataPath("AddDustOverlay", "mask", maskFile ? maskFile : "", base::DATA_READ, "no dust")) return;
   quillane::cl_Session* session = Session();
   if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->AddDustEffect(maskFile, count);
 }
@@ -148,6 +150,9 @@ void SetCustomTextBubblePos(KRX::t_Interface& in) {
 }
 
 void SetLoadingImage(const char* path) {
+  if (!base::CheckDataPath("SetLoadingImage", "picture", path ? path : "", base::DATA_READ,
+                           "the loading screen keeps its picture"))
+    return;
   SetLoadingPicture(path);
 }
 

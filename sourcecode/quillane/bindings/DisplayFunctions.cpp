@@ -2,6 +2,7 @@
 // hidden from the token bar, the tooltip, elaborate tooltip and cursor of a label (kept in the
 // game state, so that they are saved with the game), and the end of the game.
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/core/FrameServices.h"
@@ -53,7 +54,13 @@ void HideToken(const char* label, bool animated) { quillane::SetTokenShown(label
 
 void SetTooltip(KRX::t_Interface& in) { quillane::UpsertFromArgs(in, "Tooltips", "Tooltip", "text"); }
 void SetElaborateTooltip(KRX::t_Interface& in) { quillane::UpsertFromArgs(in, "ElaborateTooltips", "Tooltip", "text"); }
-void SetCursor(KRX::t_Interface& in) { quillane::UpsertFromArgs(in, "Cursor", "Cursor", "filename"); }
+void SetCursor(KRX::t_Interface& in) {
+  const char* label = script::GetArgString(in, 1, "default", true);
+  const char* file = script::GetArgString(in, 2, "default", true);
+  // The table keeps what it had: a picture from outside the data folder is never the cursor.
+  if (!base::CheckDataPath("SetCursor", "picture", file, base::DATA_READ, "the cursor stays as it was")) return;
+  quillane::Upsert("Cursor", "Cursor", "filename", label, file);
+}
 
 void GameOver() {
   quillane::cl_Session* session = quillane::GetSession();

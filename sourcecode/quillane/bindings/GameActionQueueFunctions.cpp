@@ -4,6 +4,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/script/GameThread.h"
@@ -127,8 +128,14 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
     quillane::CompleteNow(event);
     return -1.0f;
   }
+  const bool list = base::GetFileExtension(file) == "xml";
+  if (!base::CheckDataPath("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), base::DATA_READ,
+                           "not played")) {
+    quillane::CompleteNow(event);
+    return -1.0f;
+  }
   // The controller runs the event when the video or the list has ended or was skipped.
-  if (base::GetFileExtension(file) != "xml") return controller->PlayMovie(file.c_str(), event);
+  if (!list) return controller->PlayMovie(file.c_str(), event);
   if (controller->LoadVideoList(file.c_str(), event)) return 0.0f;
   quillane::CompleteNow(event);  // refused, so not taken over
   return -1.0f;

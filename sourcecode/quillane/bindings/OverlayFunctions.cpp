@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "KRX/ScriptSystem.h"
+#include "base/String.h"
+#include "base/file/DataPath.h"
 #include "quillane/hud/OverlayMgr.h"
 #include "quillane/script/GameThread.h"
 #include "quillane/script/ScriptFunctions.h"
@@ -22,10 +24,16 @@ cl_OverlayMgr* Overlays() {
   return session ? session->GetOverlayMgr() : nullptr;
 }
 
-void CreateOverlay(const char* type, const char* content, float fadeIn, float hold, float fadeOut,
+// An "image" overlay's content is a picture's file, named by the script (source): read only from
+// inside the data folder. False when the picture was refused (logged).
+bool CreateOverlay(const char* source, const char* type, const char* content, float fadeIn, float hold, float fadeOut,
                    uint32_t colour = 0) {
+  if (type && base::str::compare(type, "image") == 0 &&
+      !base::CheckDataPath(source, "picture", content ? content : "", base::DATA_READ, "not shown"))
+    return false;
   if (cl_OverlayMgr* overlays = Overlays())
     overlays->CreateOverlay(type, content ? content : "", fadeIn, hold, fadeOut, colour);
+  return true;
 }
 
 // A phase as the overlay counts it: never negative, and a time that is no number is none.
@@ -49,16 +57,17 @@ void AddOverlay(KRX::t_Interface& in) {
   const float fadeIn = GetArgFloat(in, 3, 0.0f, true);
   const float hold = GetArgFloat(in, 4, 0.0f, true);
   const float fadeOut = GetArgFloat(in, 5, 0.0f, true);
-  quillane::CreateOverlay(type, content, fadeIn, hold, fadeOut);
+  quillane::CreateOverlay("AddOverlay", type, content, fadeIn, hold, fadeOut);
 }
 
 void ShowImage(const char* image, float fadeIn, float hold, float fadeOut) {
   quillane::cl_Session* session = quillane::GetSession();
   if (!session) return;
+  // A picture that is not shown has nothing to wait for: the script goes on at once.
+  if (!quillane::CreateOverlay("ShowImage", "image", image, fadeIn, hold, fadeOut)) return;
   quillane::cl_GameActionQueue& queue = session->GetActionQueue();
   // The picture is the player's to click away, not a sequence to skip or cancel.
   queue.ForbidSkipAndCancel();
-  quillane::CreateOverlay("image", image, fadeIn, hold, fadeOut);
   // Only a game thread is woken by the queue; any other caller goes on at once.
   GameThread* thread = dynamic_cast<GameThread*>(script::GetCallingThread(nullptr));
   if (!thread) {
@@ -70,7 +79,7 @@ void ShowImage(const char* image, float fadeIn, float hold, float fadeOut) {
   action->m_time = quillane::Phase(fadeIn) + quillane::Phase(hold) + quillane::Phase(fadeOut);
 }
 
-void StartEffect(const char* type, float seconds) { quillane::CreateOverlay(type, "", 0.0f, seconds, 0.0f); }
+void StartEffect(const char* type, float seconds) { quillane::CreateOverlay("StartEffect", type, "", 0.0f, seconds, 0.0f); }
 
 void ShowScore(KRX::t_Interface& in) {
   const char* type = GetArgString(in, 1, "default", true);
@@ -81,7 +90,7 @@ void ShowScore(KRX::t_Interface& in) {
   if (amount <= 0) return;
   char text[16];
   std::snprintf(text, sizeof text, "%i", amount);
-  quillane::CreateOverlay(type, text, fadeIn, hold, fadeOut);
+  quillane::CreateOverlay("ShowScore", type, text, fadeIn, hold, fadeOut);
 }
 
 void ShowSceneSubtitle(KRX::t_Interface& in) {
@@ -93,7 +102,7 @@ void ShowSceneSubtitle(KRX::t_Interface& in) {
   const uint32_t green = quillane::Channel(GetArgInt(in, 6, 255, false));
   const uint32_t blue = quillane::Channel(GetArgInt(in, 7, 255, false));
   const uint32_t colour = 0xFF000000u | red << 16 | green << 8 | blue;
-  quillane::CreateOverlay("text", text, fadeIn, hold, fadeOut, colour);
+  quillane::CreateOverlay("ShowSceneSubtitle", "text", text, fadeIn, hold, fadeOut, colour);
 }
 
 void RunTextureStrip(KRX::t_Interface& in) {

@@ -5,6 +5,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/math/VectorTools.h"
 #include "graphics/mesh/Skeleton.h"
 #include "quillane/actor/ActorDesc.h"
@@ -179,6 +180,10 @@ void SFXSetCharacterStepsound(KRX::t_Interface& in) {
   const char* second = script::GetArgString(in, 5, "default", true);
   const float phase2 = script::GetArgFloat(in, 6, 0.0f, true);
   const float level2 = script::GetArgFloat(in, 7, 0.0f, true);
+  // The steps are played from their files later, at every step: both stay inside the data folder.
+  for (const char* file : {first, second})
+    if (!base::CheckDataPath("SFXSetCharacterStepsound", "file", file, base::DATA_READ, "the steps stay as they were"))
+      return;
   if (cl_Character* character = GetCharacterOrReport(name))
     character->footsteps.SetStepSounds(first, phase1, level1, second, phase2, level2);
 }

@@ -31,13 +31,6 @@ namespace {
 constexpr const char* kStringFile = "test.txt";
 constexpr const char* kGameStateFile = "scripts/initialgamestate.xml";
 
-// The string file test's own file, left by a test that was killed before it deleted it: the narrow
-// "Test" record first (the wide one follows).
-bool IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Word(4, 4) && read.Text("Test") && read.Word(4, 4);
-}
-
 // Every actor compiled (or its compiled file found sound); the outcome on the status line, as the
 // scenes' export has it.
 void ExportAllCharacters(cl_ActorRegistry& actors) {
@@ -175,6 +168,12 @@ void cl_EditorMenu::Launch(const st_ToolLauncher& launcher) {
 std::string cl_EditorMenu::EntryText(const char* button) {
   const base::cl_Window* entry = FindByLabel(button);
   return entry && !entry->m_Text.empty() ? entry->m_Text.c_str() : button;
+}
+
+// The narrow "Test" record first (the wide one follows).
+bool cl_EditorMenu::IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Word(4, 4) && read.Text("Test") && read.Word(4, 4);
 }
 
 int cl_EditorMenu::RunStringFileTest(const char* file) {

@@ -7,6 +7,7 @@
 // layout's close flag.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/gui/GUI.h"
@@ -31,6 +32,8 @@ class cl_EditorMenu : public base::cl_Panel {
   // could not be written, or was refused (logged): a file of another kind at file, a name leading
   // out of the data folder.
   static int RunStringFileTest(const char* file);
+  // The string file test's own file, left by a test killed before it deleted it (base/file/DataPath.h).
+  static bool IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize);
 
  private:
   void Launch(const st_GameLauncher& launcher);

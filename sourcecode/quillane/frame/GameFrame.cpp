@@ -5,6 +5,7 @@
 #include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/resource/ResourceMgr.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -131,6 +132,9 @@ base::tString<base::BaseString> FindQuickLaunchSavegame() {
   base::tString<base::BaseString> savegame;
   const base::Variant* devTools = base::sys::GetConfig().get_element("DevTools");
   if (!devTools || !devTools->get_attribute_string("Savegame", savegame) || savegame.empty()) return savegame;
+  // A savegame's name in one of the two folders: a path would lead out of them.
+  if (!base::CheckPlainName("config.xml", "DevTools Savegame", savegame.c_str(), "a new game starts"))
+    return base::tString<base::BaseString>();
   // The player's own saves first, then those shipped beside the program.
   base::tString<base::BaseString> user;
   user.print("%s/Savegames/%s", base::sys::GetUserDataPath().c_str(), savegame.c_str());

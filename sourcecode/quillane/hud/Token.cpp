@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "base/FileTools.h"
 #include "base/Imaging.h"
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/math/Color.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
@@ -50,12 +52,16 @@ cl_Token::cl_Token(cl_TokenBar* bar, const char* label) : m_bar(bar) {
   m_Label = label;
   m_Rect.w = m_Rect.h = kSize;
   const base::Variant* definition = hud::FindTokenDefinition(label);
-  if (!definition) base::sys::Output("ERROR: %s unknown token  \n", m_Label.c_str());
+  if (!definition) base::sys::Output("ERROR: %s unknown token  \n", base::EscapedText(m_Label.c_str()).c_str());
   base::tString<base::BaseString> file = m_Label;
   file += ".tga";
   if (definition) definition->get_attribute_string("file", file);
   base::tString<base::BaseString> path("GUI/Tokens/");
   path += file;
+  // The label comes from a script or a savegame, the file from the token table: the picture is
+  // read from inside the data folder alone.
+  const std::string source = "token " + base::QuotedPath(m_Label.c_str());
+  if (!base::CheckDataPath(source.c_str(), "picture", path.c_str(), base::DATA_READ, "the token shows none")) return;
   if (!base::FileExists(path)) return;
   base::cl_Bitmap32 bitmap;
   if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &bitmap) || bitmap.IsEmpty()) {

@@ -13,6 +13,7 @@
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileArchive.h"
 #include "base/math/Color.h"
 #include "base/system.h"
@@ -179,6 +180,10 @@ void i_Minigame::SetResult(bool won) {
 
 bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::string* problem) {
   if (!member) return false;
+  // The level's name is the mission's, which a script or a savegame sets: read from inside the
+  // data folder alone, as a missing level when it leads out.
+  const char* source = m_MissionPath.empty() ? "mini-game" : m_MissionPath.c_str();
+  if (!base::CheckDataPath(source, "level", member, base::DATA_READ, "not read", problem)) return false;
   base::Binary bytes;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
   if (!base::sys::GetFileFromArchive("MinigameData", member, bytes, true)) {

@@ -1,6 +1,9 @@
 // A mini-game's compiled data file: its records in the game's order, the skip strip last.
 #include "quillane/minigames/MinigameDataFile.h"
 
+#include <set>
+#include <string>
+
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/file/DataPath.h"
@@ -16,8 +19,40 @@ namespace quillane {
 namespace {
 
 constexpr float kStripFrameStep = 0.1f;  // the games' strips: a tenth of a step a frame
+// Every source a game compiles lies below this folder; a texture or strip record names its source.
+constexpr char kSourceFolder[] = "gui/minigames/";
+constexpr int kLongestSource = 4096;
+
+// The files whose records did not read since the manager last asked.
+std::set<std::string>& Damaged() {
+  static std::set<std::string> names;
+  return names;
+}
 
 }  // namespace
+
+bool cl_MinigameDataFile::TakeDamaged(const char* name) { return Damaged().erase(name ? name : "") > 0; }
+
+bool cl_MinigameDataFile::IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  // A texture's or a strip's record first: its source's name.
+  base::cl_OwnHead named(head, headSize, fileSize);
+  if (named.Word(static_cast<int>(sizeof kSourceFolder) - 1, kLongestSource) && named.Text(kSourceFolder)) return true;
+  // A picture's image record first: its offset, the built flag, its source's size (never empty),
+  // then its grid: the tiles' offsets within that size and their sizes.
+  base::cl_OwnHead image(head, headSize, fileSize);
+  int width = gfx::cl_Image::kMaxSourceSide, height = gfx::cl_Image::kMaxSourceSide;
+  if (!image.Skip(8) || !image.Byte(0, 1) || !image.Word(1, width, &width) || !image.Word(1, height, &height))
+    return false;
+  for (const int side : {width, height}) {
+    for (int i = 0; i < gfx::st_TileAxis::kMax; ++i) {
+      if (!image.Word(0, side)) return false;
+    }
+  }
+  for (int i = 0; i < 2 * gfx::st_TileAxis::kMax; ++i) {
+    if (!image.Word(0, gfx::cl_Image::kMaxTileSide)) return false;
+  }
+  return image.Word(0, gfx::st_TileAxis::kMax) && image.Word(0, gfx::st_TileAxis::kMax);
+}
 
 bool cl_MinigameDataFile::Open(const char* name, int status) {
   m_Name = name ? name : "";
@@ -32,11 +67,11 @@ bool cl_MinigameDataFile::Open(const char* name, int status) {
 bool cl_MinigameDataFile::OpenRead(const char* name) { return Open(name, base::File::STATUS_READ); }
 
 bool cl_MinigameDataFile::OpenWrite(const char* name) {
-  // Built only where no file stands (the games compile what is missing), and only inside the data
-  // folder: a folder on its way linked out of it would take the file elsewhere.
+  // Built only over nothing or a data file of the program's own (a damaged one is built anew), and
+  // only inside the data folder: a folder on its way linked out of it would take the file elsewhere.
   const char* outcome = "the game is not compiled";
   if (!base::CheckDataPath("mini-game data", "file", name ? name : "", base::DATA_BUILD, outcome) ||
-      !base::MayBuildAt("mini-game data", "file", name, "mini-game data file", nullptr, outcome)) {
+      !base::MayBuildAt("mini-game data", "file", name, "mini-game data file", IsOwnHead, outcome)) {
     m_Name = name ? name : "";
     m_Failed = true;
     return false;
@@ -52,6 +87,7 @@ bool cl_MinigameDataFile::OpenMemory(const void* data, int size, const char* nam
 }
 
 bool cl_MinigameDataFile::Fail(const char* what) {
+  if (!m_Failed && IsReading()) Damaged().insert(m_Name.c_str());
   if (!m_Failed)
     base::sys::Output("ERROR: mini-game data file '%s': %s (record %d, offset %d)\n", m_Name.c_str(), what,
                       m_Records + 1, m_File.get_current_position());

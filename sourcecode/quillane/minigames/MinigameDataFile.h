@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "base/File.h"
 #include "base/String.h"
 
@@ -30,8 +32,8 @@ class cl_MinigameDataFile {
   cl_MinigameDataFile(const cl_MinigameDataFile&) = delete;
   cl_MinigameDataFile& operator=(const cl_MinigameDataFile&) = delete;
 
-  // False (logged) when the file cannot be opened. A write is refused (logged) where a file already
-  // stands, or where the name leads out of the data folder (base/file/DataPath.h).
+  // False (logged) when the file cannot be opened. A write is refused (logged) where a file of
+  // another kind stands, or where the name leads out of the data folder (base/file/DataPath.h).
   bool OpenRead(const char* name);
   bool OpenWrite(const char* name);
   // Reads from size bytes in memory (not copied); name is used in messages.
@@ -43,6 +45,12 @@ class cl_MinigameDataFile {
   // The skip strip's record last; a read must end exactly at the end of the file. Closes (a
   // written file is put in place only now) and gives the result of the whole file.
   bool Finish(i_Minigame& game);
+
+  // Whether a read of the file name failed on its records (a damaged or cut file, not a missing
+  // one) since it was last asked; asking forgets it. The manager builds such a file anew.
+  static bool TakeDamaged(const char* name);
+  // A data file of the program's own, whole, cut short or damaged (base/file/DataPath.h).
+  static bool IsOwnHead(const unsigned char* head, int headSize, int64_t fileSize);
 
   bool IsReading() const { return m_File.get_status() == base::File::STATUS_READ; }
   bool Failed() const { return m_Failed; }

@@ -7,12 +7,14 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "platform/os/StopSignals.h"
 #include "quillane/core/Event.h"
 #include "quillane/core/GameState.h"
 #include "quillane/minigames/Minigame.h"
+#include "quillane/minigames/MinigameDataFile.h"
 #include "quillane/screen/ShownOverlays.h"
 
 namespace quillane {
@@ -66,6 +68,34 @@ bool cl_MinigameManager::CompileMissing() {
   return true;
 }
 
+bool cl_MinigameManager::Prepare(st_MinigameEntry& entry, const base::String& missionPath, base::Variant* mission) {
+  if (!entry.m_Instance && entry.m_Factory) entry.m_Instance = entry.m_Factory();
+  i_Minigame* game = entry.m_Instance;
+  if (!game) return false;
+  game->SetMissionPath(missionPath.c_str());
+  game->SetDataFile(entry.m_DataFile.c_str());
+  game->SetGUI(m_GUI);
+  game->m_Scale = static_cast<float>(base::sys::GetWindowWidth()) / kLayoutWidth;
+  return game->Init(mission, false);
+}
+
+bool cl_MinigameManager::RebuildDataFile(st_MinigameEntry& entry) {
+  // Only a data file of the program's own is built over; a file of another kind keeps its bytes.
+  if (!base::MayBuildAt("mini-game data", "file", entry.m_DataFile.c_str(), "mini-game data file",
+                        cl_MinigameDataFile::IsOwnHead, "the game is not started"))
+    return false;
+  base::sys::Output("Warning: mini-game data file '%s' does not read; it is built anew from its sources\n",
+                    entry.m_DataFile.c_str());
+  // The instance that read the damaged file goes; a fresh one compiles, and the next reads.
+  delete entry.m_Instance;
+  entry.m_Instance = entry.m_Factory ? entry.m_Factory() : nullptr;
+  const bool built = entry.m_Instance && entry.m_Instance->Compile(entry.m_DataFile.c_str());
+  delete entry.m_Instance;
+  entry.m_Instance = nullptr;
+  if (!built) base::sys::Output("\n Error at cl_MinigameManager::Compile: %s\n", entry.m_Name.c_str());
+  return built;
+}
+
 st_MinigameEntry* cl_MinigameManager::Find(const char* name) const {
   for (const std::unique_ptr<st_MinigameEntry>& entry : m_Registry)
     if (entry->m_Name == name) return entry.get();
@@ -95,17 +125,24 @@ bool cl_MinigameManager::Start(const char* name, i_Event* completion, bool force
     base::sys::Output("Mini-game %s skipped (Debug/NoMinigames): recorded as won\n", name);
     return false;
   }
+  base::Variant* mission = base::variant_get_element_by_path(state, path.c_str(), true);
+  // The start uses its mission up: kept, so that a start over a data file built anew gets it whole.
+  base::Variant kept;
+  if (mission) kept.copy(*mission);
+  cl_MinigameDataFile::TakeDamaged(entry->m_DataFile.c_str());  // what an earlier read found is past
+  bool started = Prepare(*entry, path, mission);
+  // A data file that did not read (damaged or cut short) is the program's own to build again, as a
+  // damaged archive is, instead of failing every start until the player deletes it.
+  if (cl_MinigameDataFile::TakeDamaged(entry->m_DataFile.c_str()) && RebuildDataFile(*entry)) {
+    if (mission) mission->copy(kept);
+    started = Prepare(*entry, path, mission);
+  }
   i_Minigame* game = entry->m_Instance;
   if (!game) {
     base::sys::Output("Warning: mini-game \"%s\" cannot be made; not started\n", name);
     return false;
   }
-  game->SetMissionPath(path.c_str());
-  game->SetDataFile(entry->m_DataFile.c_str());
-  game->SetGUI(m_GUI);
-  game->m_Scale = static_cast<float>(base::sys::GetWindowWidth()) / kLayoutWidth;
-  base::Variant* mission = base::variant_get_element_by_path(state, path.c_str(), true);
-  if (!game->Init(mission, false)) {
+  if (!started) {
     base::sys::Output("Warning: mini-game \"%s\" refused to start\n", name);
     return false;
   }

@@ -14,6 +14,7 @@
 
 class i_Event;
 namespace base {
+class Variant;
 class cl_GUI;
 struct ICMD;
 }  // namespace base
@@ -57,7 +58,8 @@ class cl_MinigameManager {
   // deleted afterwards; a failure is logged with the game's name. Always true.
   bool CompileMissing();
   // Starts the first game registered under name, handing it its mission path and its registered
-  // data file before its Init. True: the game fades in and the manager owns completion. False (the caller keeps completion): no name or session, a game is held and
+  // data file before its Init. A data file the start found damaged is built anew (a Warning names
+  // it) and the game started once more on it, with the mission as it was. True: the game fades in and the manager owns completion. False (the caller keeps completion): no name or session, a game is held and
   // force is false, an unknown name or a game that cannot be made, a failing Init, or
   // "Debug/NoMinigames" = 1, which first sets "Missions/Minigames/<name>/Win" = 1. With force a
   // held game is ended first.
@@ -88,6 +90,12 @@ class cl_MinigameManager {
 
  private:
   st_MinigameEntry* Find(const char* name) const;
+  // The entry's instance (made when it has none) handed its mission path, data file, GUI and
+  // scale, then its Init; false when none can be made or Init refuses.
+  bool Prepare(st_MinigameEntry& entry, const base::String& missionPath, base::Variant* mission);
+  // Compiles the entry's data file anew through a fresh instance (over the damaged one) with a
+  // Warning naming it; the entry is left without an instance. False (logged) when it failed.
+  bool RebuildDataFile(st_MinigameEntry& entry);
 
   i_Minigame* m_Game = nullptr;  // the instance of its entry, not owned
   base::cl_GUI* m_GUI = nullptr;  // not owned

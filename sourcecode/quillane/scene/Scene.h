@@ -124,6 +124,10 @@ class cl_Scene {
   // description cannot be read is stale when it is older than the project; a project that cannot
   // be read gives false.
   static bool IsCompiledSceneStale(const char* name);
+  // A compiled scene ("Scenes/<name>.dat") and a scene's protocol of the program's own, whole, cut
+  // short or damaged (base/file/DataPath.h).
+  static bool IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize);
+  static bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize);
   void ReadFromVariant(bool lazy);
   // The nav meshes alone, with the camera of the first and the project's clipping range: what a
   // change of the nav meshes needs, without building every layer again (an 8000 x 8000 background

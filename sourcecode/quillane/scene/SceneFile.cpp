@@ -121,16 +121,6 @@ constexpr char kProtocolHead[] = "Write Scene: ";
 // Longest scene name and tree name the head checks take: far above any the file system allows.
 constexpr int kLongestSceneText = 4096;
 
-// A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
-// name table begins with a (non-zero) name id and that name.
-bool IsOwnSceneHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  base::cl_OwnHead read(head, headSize, fileSize);
-  return read.Name(1, kLongestSceneText) && read.Word(1, INT32_MAX) && read.Name(0, kLongestSceneText);
-}
-
-bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  return base::cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
-}
 
 // The compiled file and the protocol are the compile's own: written only inside the data folder,
 // and over nothing or a file of the program's own of that kind, never over one of the modder's
@@ -197,8 +187,20 @@ bool cl_Scene::Load(const char* name) {
   return true;
 }
 
+// A compiled scene of ours, whole or cut: the scene's name, then its description's record, whose
+// name table begins with a (non-zero) name id and that name.
+bool cl_Scene::IsOwnCompiledHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  base::cl_OwnHead read(head, headSize, fileSize);
+  return read.Name(1, kLongestSceneText) && read.Word(1, INT32_MAX) && read.Name(0, kLongestSceneText);
+}
+
+bool cl_Scene::IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize) {
+  return base::cl_OwnHead(head, headSize, fileSize).Text(kProtocolHead);
+}
+
 bool cl_Scene::Exists(const char* name) {
-  if (!name || !*name) return false;
+  // A name with a folder in it would lead out of "Scenes/": no scene of the game has one.
+  if (!name || base::PlainNameProblem(name)) return false;
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
   return base::FileExists(GetDataPath(name)) || base::FileExists(project);
@@ -206,6 +208,7 @@ bool cl_Scene::Exists(const char* name) {
 
 std::string cl_Scene::MissingReason(const char* name) {
   if (!name || !*name) return "no scene name given";
+  if (const char* problem = base::PlainNameProblem(name)) return std::string("the name ") + problem;
   if (Exists(name)) return std::string();
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
@@ -344,7 +347,7 @@ base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& 
   ReadFromVariant(false);
   if (accept && !accept(*this)) return base::st_WriteResult::Refused(path.c_str(), "not taken");
   // Said after what the build met: the modder learns both.
-  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", IsOwnSceneHead, notCompiled,
+  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", cl_Scene::IsOwnCompiledHead, notCompiled,
                     &refused))
     return base::st_WriteResult::Refused(path.c_str(), refused);
   base::SetFileWriteProtection(path, false);
@@ -449,7 +452,7 @@ bool cl_Scene::Write(base::File& file) {
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
   const char* noProtocol = "no protocol is written";
   if (MayWriteInside(m_name.c_str(), "protocol", protocolPath.c_str(), noProtocol) &&
-      MayWriteOver(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", IsOwnProtocolHead, noProtocol))
+      MayWriteOver(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", cl_Scene::IsOwnProtocolHead, noProtocol))
     base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }

@@ -4,6 +4,7 @@
 
 #include "KRX/ScriptSystem.h"
 #include "KRX/runtime/function_adapter.h"
+#include "base/file/DataPath.h"
 #include "quillane/script/ScriptHost.h"
 #include "sound/Sfx.h"
 
@@ -16,6 +17,11 @@ const char* Name(t_Interface& in, int k) { return script::GetArgString(in, k, "d
 float Required(t_Interface& in, int k) { return script::GetArgFloat(in, k, 0.0f, true); }
 float Optional(t_Interface& in, int k, float def = 0.0f) { return script::GetArgFloat(in, k, def, false); }
 bool RequiredFlag(t_Interface& in, int k) { return script::GetArgBool(in, k, false, true); }
+
+// A sound's file (or its member of the sound archive) is read from inside the data folder alone.
+bool MayPlay(const char* function, const char* file, const char* outcome) {
+  return base::CheckDataPath(function, "file", file ? file : "", base::DATA_READ, outcome);
+}
 
 // file, name, channel, then volume and pan; the caller adds what follows.
 struct st_PlayArgs {
@@ -40,12 +46,14 @@ void FadeMasterVolume(t_Interface& in) {
 float PlaySound(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = script::GetArgBool(in, 7, false, false);
+  if (!MayPlay("SFXPlaySound", a.file, "not played")) return -1.0f;
   return sfx::PlaySound(sfx::PLAY_SAMPLE, a.file, a.name, a.channel, a.params);
 }
 
 void PlayStream(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = true;  // music and ambience never go through the effects
+  if (!MayPlay("SFXPlayStream", a.file, "not played")) return;
   sfx::PlaySound(sfx::PLAY_STREAM, a.file, a.name, a.channel, a.params);
 }
 
@@ -100,6 +108,7 @@ void SetChannelPan(t_Interface& in) {
 void AddStreamToPlaylist(t_Interface& in) {
   const char* file = Name(in, 1);
   const char* playlist = Name(in, 2);
+  if (!MayPlay("SFXAddStreamToPlaylist", file, "not added")) return;
   sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, file, playlist, Optional(in, 3, 1.0f));
 }
 

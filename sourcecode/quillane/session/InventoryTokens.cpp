@@ -8,6 +8,7 @@
 #include "KRX/ScriptLoader.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/hud/InterfaceServices.h"
 #include "quillane/hud/TokenBar.h"
@@ -30,7 +31,10 @@ constexpr const char* kRefusedAnswer = "OnTokenRefused";  // of "tokens.lua"
 
 bool Same(const char* a, const char* b) { return base::str::compare(a, b) == 0; }
 
-void LogUnknownToken(const char* label) { base::sys::Output("ERROR: token %s is unknown.\n", label ? label : ""); }
+// A script's label as it stands may hold a line break: escaped, it stays on its line.
+void LogUnknownToken(const char* label) {
+  base::sys::Output("ERROR: token %s is unknown.\n", base::EscapedText(label ? label : "").c_str());
+}
 
 // A check stage's first test: the token must be in the table.
 bool IsListedForCheck(const char* token) {

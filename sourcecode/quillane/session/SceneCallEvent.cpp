@@ -42,7 +42,9 @@ void Transit(KRX::t_Interface& in) {
   const char* functionArg = script::GetArgString(in, 2, nullptr, false);
   const bool hasFunction = functionArg != nullptr;
   const base::String function = hasFunction ? functionArg : "";
-  // Into a scene the game does not have the player would be stranded: the caller goes on instead.
+  // A name that is no scene name would lead the scene's files and scripts out of their folders;
+  // into a scene the game does not have the player would be stranded: the caller goes on instead.
+  if (!quillane::CheckSceneName("Transit", scene, "the game stays where it was")) return;
   if (!quillane::cl_Scene::Exists(scene.c_str())) {
     base::sys::Output("ERROR: Transit: scene '%s' does not exist: %s; the game stays where it was\n", scene.c_str(),
                       quillane::cl_Scene::MissingReason(scene.c_str()).c_str());
@@ -69,7 +71,7 @@ void LoadActor(const char* label) {
 }
 
 void LoadDialog(const char* name) {
-  if (!name) return;
+  if (!name || !quillane::CheckDialogName("LoadDialog", name, "not loaded")) return;
   base::String module;
   KRX::SplitPath(name, module);
   if (!KRX::ScriptSystem::IsModuleLoaded(module.c_str())) AddLoadingTask(new cl_DialogLoadTask(name));

@@ -3,6 +3,7 @@
 
 #include "KRX/ScriptLoader.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/savegame/SaveSlots.h"
 #include "quillane/scene/Scene.h"
@@ -12,13 +13,6 @@
 
 namespace quillane {
 namespace {
-
-base::String SceneScriptPath(const base::String& scene) {
-  base::String path("Scenes/");
-  path += scene.c_str();
-  path += ".lua";
-  return path;
-}
 
 // "module::function" split at its first "::"; false when there is none or it opens the path.
 bool SplitFunctionPath(const base::String& path, base::String& module, base::String& function) {
@@ -41,6 +35,23 @@ bool GetDialogScriptPath(const base::String& name, base::String& path) {
   return true;
 }
 
+bool GetSceneScriptPath(const base::String& scene, base::String& path) {
+  path.clear();
+  if (base::PlainNameProblem(scene.c_str())) return false;
+  path = "Scenes/";
+  path += scene.c_str();
+  path += ".lua";
+  return true;
+}
+
+bool CheckSceneName(const char* source, const base::String& scene, const char* outcome) {
+  return base::CheckPlainName(source, "scene", scene.c_str(), outcome);
+}
+
+bool CheckDialogName(const char* source, const base::String& name, const char* outcome) {
+  return name.empty() || base::CheckPlainName(source, "dialogue partner", name.c_str(), outcome);
+}
+
 bool HasDialogScriptFunction(const base::String& dialog, const base::String& function) {
   base::String path;
   return GetDialogScriptPath(dialog, path) && KRX::Require(path.c_str(), false) &&
@@ -55,8 +66,8 @@ base::Variant CallDialogScriptFunction(const base::String& dialog, const base::S
 }
 
 base::Variant CallSceneScriptFunction(const base::String& scene, const base::String& function) {
-  const base::String path = SceneScriptPath(scene);
-  if (!KRX::Require(path.c_str(), true)) return {};
+  base::String path;
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return {};
   return GameThread::Start(path.c_str(), function.c_str(), base::Variant());
 }
 

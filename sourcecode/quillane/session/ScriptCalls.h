@@ -12,6 +12,16 @@ namespace quillane {
 // folder (a folder separator, "..", dots only: a damaged savegame's or scene's), which has no
 // dialogue script.
 bool GetDialogScriptPath(const base::String& name, base::String& path);
+// "Scenes/" + scene + ".lua" into path. False (path empty) for a name that is no plain name (a
+// folder separator, "..", a control character: a hostile script's or savegame's), which names no
+// scene of the game; quiet, the caller that took the name from data has said so.
+bool GetSceneScriptPath(const base::String& scene, base::String& path);
+// Whether scene can name a scene of the game: a plain name. Logs "ERROR: <source>: scene '<name>'
+// <problem>; <outcome>" when it cannot.
+bool CheckSceneName(const char* source, const base::String& scene, const char* outcome);
+// Whether name can name a dialogue partner's script (GetDialogScriptPath); logs "ERROR: <source>:
+// dialogue partner '<name>' <problem>; <outcome>" when it cannot.
+bool CheckDialogName(const char* source, const base::String& name, const char* outcome);
 
 bool HasDialogScriptFunction(const base::String& dialog, const base::String& function);
 base::Variant CallDialogScriptFunction(const base::String& dialog, const base::String& function);

@@ -60,14 +60,6 @@ constexpr float kMinForcedStep = 0.000001f;
 constexpr float kCursorScrollSpeed = 600.0f;  // pixels per second
 constexpr int kEdgeScrollBand = 5;          // pixels from the window's side
 
-// The games in the order their results and savegames know them.
-base::String ScriptPathOfScene(const base::String& scene) {
-  base::String path("Scenes/");
-  path += scene.c_str();
-  path += ".lua";
-  return path;
-}
-
 // A table file into its Variant; a missing file leaves the Variant void.
 void ReadTable(base::Variant& table, const char* file) {
   table.set_nil();
@@ -184,6 +176,9 @@ bool cl_Session::RegisterMinigames() {
 bool cl_Session::InitScripting() {
   // The first game of the program brings the script language up; later games find it running.
   if (!KRX::ScriptSystem::GetRoot()) KRX::ScriptSystem::Init();
+  // The game reads its scripts from the data folder alone: an Include, a module or a scene's
+  // script named out of it by a script or a savegame is refused.
+  KRX::SetDataFolderOnly(true);
   KRX::ScriptSystem::SetCallbacks(&ScriptOutputCallback, &ScriptSleepCallback);
   scriptnotices::Attach();
   KRX::EnableDebugger(true);
@@ -443,23 +438,24 @@ void cl_Session::LoadScene(base::String name) {
 
 base::Variant cl_Session::RunSceneScript(const base::String& scene, const base::String& function,
                                          const base::Variant& args) {
-  const base::String path = ScriptPathOfScene(scene);
+  base::String path;
+  if (!GetSceneScriptPath(scene, path)) return {};
   KRX::Require(path.c_str(), true);
   return GameThread::Start(path.c_str(), function.c_str(), args);
 }
 
 void cl_Session::CallSceneScript(const base::String& scene, const base::String& function, const base::Variant& args) {
-  const base::String path = ScriptPathOfScene(scene);
+  base::String path;
   // Without its script no thread starts, and no stop event may tell the queue that its running
   // scene script ended.
-  if (!KRX::Require(path.c_str(), true)) return;
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return;
   m_actionQueue.StartSequence(path.c_str(), function.c_str(), args);
 }
 
 void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const base::String& function,
                                                const base::Variant& args) {
-  const base::String path = ScriptPathOfScene(scene);
-  if (!KRX::Require(path.c_str(), true)) return;
+  base::String path;
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return;
   auto* stop = new st_ScriptStopEvent(m_actionQueue);
   GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), stop);
   if (!thread) return;
@@ -475,8 +471,8 @@ void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const 
 
 bool SceneScriptHasFunction(const base::String& scene, const base::String& function) {
   // A scene need not have a script: asking loads it quietly.
-  const base::String path = ScriptPathOfScene(scene);
-  return KRX::Require(path.c_str(), false) && KRX::HasFunction(path.c_str(), function.c_str());
+  base::String path;
+  return GetSceneScriptPath(scene, path) && KRX::Require(path.c_str(), false) && KRX::HasFunction(path.c_str(), function.c_str());
 }
 
 base::i_Task* MakeSceneScriptTask(tSceneScriptFunction function, const char* scene, const char* functionName) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -91,12 +92,17 @@ void cl_Session::SetCursorImage(const char* label, bool fromTable) {
   m_cursorName = label;
   gfx::cl_Texture* texture = nullptr;
   base::String file;
+  // The table is the game state's, and a savegame may bring it: its picture is read from inside
+  // the data folder alone (a refusal is remembered with the missing ones, and said once).
   if (fromTable && GetCursorImage(label, file) && !file.empty()) {
     auto found = m_cursorImages.find(file.c_str());
     if (found == m_cursorImages.end()) {
       // Loaded once; a file that fails is remembered as missing so the log is not flooded.
       auto image = std::make_unique<gfx::cl_Texture>();
-      if (image->SetFileA8R8G8B8(file.c_str()) && image->Load()) {
+      if (!base::CheckDataPath("game state \"Cursor\"", "filename", file.c_str(), base::DATA_READ,
+                               "the cursor of that name is used")) {
+        image.reset();
+      } else if (image->SetFileA8R8G8B8(file.c_str()) && image->Load()) {
         image->SetCenterToMiddle();
       } else {
         base::sys::Output("Warning: Session: cursor image %s cannot be loaded; the cursor %s is used\n", file.c_str(),

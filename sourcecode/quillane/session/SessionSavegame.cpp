@@ -3,11 +3,13 @@
 // game, so a damaged file leaves the game as it was.
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/TaskScheduler.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/Texture.h"
@@ -88,7 +90,12 @@ st_SavegameResult cl_Session::SaveGame(const char* path, base::tString<base::Bas
 st_SavegameResult cl_Session::LoadGame(const char* path) {
   auto image = std::make_unique<st_SavegameImage>();
   if (const st_SavegameResult read = ReadSavegameFile(path, *image); !read) return read;
-  // A save of a scene this game does not have would strand the player in an empty one.
+  // A scene name that is no plain name would lead the scene's files and scripts out of their
+  // folders (anyone can write one into a savegame); a save of a scene this game does not have
+  // would strand the player in an empty one.
+  const std::string source = "savegame " + base::QuotedPath(path ? path : "");
+  if (!CheckSceneName(source.c_str(), image->sceneName, "the game stays where it was"))
+    return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
   if (!cl_Scene::Exists(image->sceneName.c_str())) {
     base::sys::Output("ERROR: savegame '%s': scene '%s' does not exist: %s; the game stays where it was\n", path,
                       image->sceneName.c_str(), cl_Scene::MissingReason(image->sceneName.c_str()).c_str());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/hud/InterfaceBar.h"
@@ -42,6 +44,13 @@ void cl_Stage::LoadScene(const base::String& name) {
     delete m_scene;
   }
   m_scene = new cl_Scene;
+  // A name that is no scene name would lead the scene's files out of "Scenes/": none is read.
+  if (base::PlainNameProblem(name.c_str())) {
+    base::sys::Output("ERROR: scene '%s' does not exist: %s; the stage stays empty\n",
+                      base::EscapedText(name.c_str()).c_str(),
+                      cl_Scene::MissingReason(name.c_str()).c_str());
+    return;
+  }
   // The compiled file when there is one, else the editable project the editor keeps.
   if (!m_scene->Load(name.c_str())) {
     if (!cl_Scene::Exists(name.c_str()))

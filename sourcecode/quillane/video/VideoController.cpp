@@ -6,6 +6,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -60,7 +61,7 @@ bool cl_VideoController::LoadVideoList(const char* listFile, i_Event* completion
   if (!listFile) return false;
   base::Variant list;
   if (base::xml::read_file(list, listFile))
-    ReadEntries(list, ApplicationPrefix(), m_Entries);
+    ReadEntries(list, listFile, ApplicationPrefix(), m_Entries);
   else
     base::sys::Output("ERROR: video list '%s': cannot be read; its videos are skipped\n", listFile);
   // Playing all the same: the next update finds the list empty and finishes it.
@@ -69,7 +70,8 @@ bool cl_VideoController::LoadVideoList(const char* listFile, i_Event* completion
   return true;
 }
 
-void cl_VideoController::ReadEntries(const base::Variant& list, const base::tString<base::BaseString>& prefix,
+void cl_VideoController::ReadEntries(const base::Variant& list, const char* source,
+                                     const base::tString<base::BaseString>& prefix,
                                      std::vector<std::unique_ptr<st_VideoEntry>>& out) {
   if (!list.is_element()) return;
   for (int i = 0; i < list.size(); ++i) {
@@ -77,6 +79,9 @@ void cl_VideoController::ReadEntries(const base::Variant& list, const base::tStr
     if (!HasSubtitleLabel(entry, "Entry")) continue;
     base::tString<base::BaseString> file;
     entry.get_attribute_string("Filename", file);
+    // An entry without a name stays one that plays nothing, as it always did.
+    if (!file.empty() && !base::CheckDataPath(source, "Entry Filename", file.c_str(), base::DATA_READ, "skipped"))
+      continue;
     auto made = std::make_unique<st_VideoEntry>();
     made->m_Filename = prefix + file.c_str();
     made->m_Subtitles.set_element("Subtitles");

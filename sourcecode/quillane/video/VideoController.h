@@ -6,6 +6,7 @@
 //
 // Video list file (XML; the root's label is ignored), children in order:
 //   <Entry Filename="movie/intro.bik">            the file, relative to the application folder
+//                                                 (the data folder), and inside it
 //     <Subtitle display_name="#key text" starttime="0.5" endtime="3" fadetime="0.25"
 //               r="255" g="255" b="255"/>         r, g, b optional (255); direct children only
 //   </Entry>
@@ -59,9 +60,10 @@ class cl_VideoController : public base::cl_Module {
   size_t GetEntryCount() const { return m_Entries.size(); }
   const st_VideoEntry* GetEntry(size_t i) const { return i < m_Entries.size() ? m_Entries[i].get() : nullptr; }
 
-  // Reads a list tree (as read from its file) into entries, paths prefixed; for the loader and
-  // its fuzz target.
-  static void ReadEntries(const base::Variant& list, const base::tString<base::BaseString>& prefix,
+  // Reads a list tree (as read from the file source) into entries, paths prefixed; for the loader
+  // and its fuzz target. An entry whose Filename leads out of the data folder (base/file/DataPath.h)
+  // is skipped with one "ERROR: <source>: …" line.
+  static void ReadEntries(const base::Variant& list, const char* source, const base::tString<base::BaseString>& prefix,
                           std::vector<std::unique_ptr<st_VideoEntry>>& out);
   // Queues an entry's subtitles on lines: colour 0xFF000000 | r << 16 | g << 8 | b, each channel
   // 255 when missing and taken modulo 256.

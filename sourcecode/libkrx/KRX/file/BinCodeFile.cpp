@@ -1,6 +1,7 @@
 #include "KRX/file/BinCodeFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -596,8 +597,21 @@ bool WriteModuleFile(const char* path, const BinCode* module) {
 }
 
 bool IsOwnModuleFileHead(const unsigned char* head, int headSize, int64_t fileSize) {
-  // WriteModule numbers the modules of a stream from 1, the file module first.
-  return base::cl_OwnHead(head, headSize, fileSize).Word(1, 1);
+  // WriteModule numbers the modules of a stream from 1, the file module first; its parameter count
+  // and return type, then its slot table: the count, the names' size (within the file) and the
+  // names. A module without slots goes on with its symbols, of which a file module always has its
+  // name and file ("~m", "~file").
+  base::cl_OwnHead read(head, headSize, fileSize);
+  int low = 0, high = 0, names = -1;
+  const int most = static_cast<int>(fileSize < INT32_MAX ? fileSize : INT32_MAX);
+  if (!read.Word(1, 1) || !read.Byte(0, 255) || !read.Byte(0, 255)) return false;
+  if (headSize < 8 || fileSize < 8) return true;  // cut before the slot count
+  low = head[6];
+  high = head[7];
+  if (!read.Byte(0, 255) || !read.Byte(0, 255) || !read.Word(0, most, &names)) return false;
+  if (names < 0) return true;  // cut inside the names' size
+  if (low == 0 && high == 0) return names == 0 && read.Byte(1, 1);
+  return names > 0;
 }
 
 tRefPtr<BinCode> ReadModuleMemory(const uint8_t* data, size_t size, const char* name) {

@@ -269,7 +269,8 @@ Var ModuleGetName(t_Interface& in) {
 
 Var ModuleGetBuiltin(t_Interface& in) {
   Var out;
-  out.SetModule(ModuleGet(TextArg(in, 0)));
+  const char* file = CallerFile(in);
+  out.SetModule(ModuleGet(TextArg(in, 0), file ? file : "a script"));
   return out;
 }
 
@@ -515,6 +516,8 @@ void RegisterBuiltins(BinCode* root) {
 }
 
 void detail::InitRootModule() {
+  // A new script system reads from anywhere until its host says otherwise.
+  SetDataFolderOnly(false);
   RegisterBuiltins(ScriptSystem::GetRoot());
   Thread::SetScriptLoader([](const char* path) { return LoadScript(path, true); });
 }

@@ -12,6 +12,7 @@
 #include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -219,7 +220,7 @@ bool cl_DanceMinigame::Init(base::Variant* mission, bool restart) {
     if (m_MoveList.get_attribute_string("actor", actor) && !actor.empty()) m_DancerActor = actor;
   } else if (!m_DanceName.empty()) {
     base::sys::Output("Warning: dance: no move list %s; a random dance is played\n",
-                      MoveListPath(m_DanceName.c_str()).c_str());
+                      base::EscapedText(MoveListPath(m_DanceName.c_str()).c_str()).c_str());
   }
   BuildStage(scene, viewers);
   if (m_MoveList.is_void()) {

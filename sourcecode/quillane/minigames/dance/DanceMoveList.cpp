@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/image/Image.h"
@@ -75,6 +76,10 @@ void cl_DanceMinigame::SetMoveList(base::Variant& list, const char* path) {
     text.value->clear();
     m_MoveList.get_attribute_string(text.attribute, *text.value);
   }
+  // The song is played from its file: one that leads out of the data folder is none.
+  if (!m_Sample.empty() &&
+      !base::CheckDataPath(path, "sample", MusicPath(m_Sample.c_str()).c_str(), base::DATA_READ, "the dance has no song"))
+    m_Sample.clear();
 
   // The moves by time. A move on no track or at no time cannot be made: it is dropped now, and
   // counts as made, so the list still runs out.

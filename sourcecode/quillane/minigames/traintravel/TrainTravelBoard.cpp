@@ -9,6 +9,7 @@
 #include "base/ErrorCatcher.h"
 #include "base/FileTools.h"
 #include "base/data/Binary.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/resource/Resource.h"
 #include "base/system.h"
@@ -191,7 +192,8 @@ void cl_TrainTravelPanel::DeleteNode(int index, int* oldToNew) {
 // ---- Level files
 
 bool cl_TrainTravelPanel::Fail(const char* file, const char* what, int value) {
-  base::sys::Output("ERROR: traintravel %s: %s (%d)\n", file ? file : "", what, value);
+  // The file's name is the mission's, which a script or a savegame sets: escaped, it stays on its line.
+  base::sys::Output("ERROR: traintravel %s: %s (%d)\n", base::EscapedText(file ? file : "").c_str(), what, value);
   return false;
 }
 
@@ -325,6 +327,11 @@ void cl_TrainTravelPanel::ApplyLinks(const char* file) {
 
 bool cl_TrainTravelPanel::LoadScenario(base::String name) {
   if (name.empty()) return false;
+  // The name is the mission's: a family's members are probed under it below, not only read.
+  base::String family(kLevelFolder);
+  family += name;
+  const char* source = GetMissionPath().empty() ? "traintravel" : GetMissionPath().c_str();
+  if (!base::CheckDataPath(source, "scenario", family.c_str(), base::DATA_READ, "a random set-up is used")) return false;
   base::String member;
   const int slash = name.find_last('/');
   if (name.find_last('.') > slash) {
@@ -349,7 +356,8 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
   }
   base::Variant scenario;
   if (!ReadMinigameData(scenario, member.c_str())) {
-    base::sys::Output("Warning: traintravel %s: scenario missing or not XML, random set-up used\n", member.c_str());
+    base::sys::Output("Warning: traintravel %s: scenario missing or not XML, random set-up used\n",
+                      base::EscapedText(member.c_str()).c_str());
     return false;
   }
   ApplyScenario(scenario, name, member.c_str());

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/minigames/wiretap/WireTap.h"
 
@@ -109,7 +110,7 @@ bool cl_WiretapPanel::ReadGrid(base::tString<base::BaseString> path) {
   base::Variant document;
   // A missing or damaged level still gives a board (an empty one), but never without a line.
   if (!ReadMinigameData(document, path.c_str()))
-    base::sys::Output("ERROR: grid '%s': missing or not XML; the board is empty\n", path.c_str());
+    base::sys::Output("ERROR: grid '%s': missing or not XML; the board is empty\n", base::EscapedText(path.c_str()).c_str());
   return BuildGrid(document, path.c_str());
 }
 
