@@ -127,33 +127,12 @@ void OggThroughLibrary(benchmark::State& state) {
 }
 BENCHMARK(OggThroughLibrary)->Unit(benchmark::kMillisecond);
 
-struct Memory {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-};
-
 void OggPlainOvRead(benchmark::State& state) {
   const auto& ogg = LongOgg();
-  ov_callbacks callbacks{
-      [](void* out, size_t size, size_t count, void* source) -> size_t {
-        auto* m = static_cast<Memory*>(source);
-        const size_t n = std::min(size * count, m->size - m->at);
-        std::memcpy(out, m->data + m->at, n);
-        m->at += n;
-        return size ? n / size : 0;
-      },
-      [](void* source, ogg_int64_t offset, int whence) -> int {
-        auto* m = static_cast<Memory*>(source);
-        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m->at) : static_cast<int64_t>(m->size);
-        if (base + offset < 0 || base + offset > static_cast<int64_t>(m->size)) return -1;
-        m->at = static_cast<size_t>(base + offset);
-        return 0;
-      },
-      nullptr, [](void* source) -> long { return static_cast<long>(static_cast<Memory*>(source)->at); }};
+  const ov_callbacks callbacks = audiotest::OggMemoryCallbacks();
   std::vector<char> pcm(1 << 16);
   for (auto _ : state) {
-    Memory memory{ogg.data(), ogg.size(), 0};
+    audiotest::OggMemory memory{ogg.data(), ogg.size(), 0};
     OggVorbis_File file;
     ov_open_callbacks(&memory, &file, nullptr, 0, callbacks);
     int section = 0;

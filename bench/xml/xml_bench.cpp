@@ -1,8 +1,10 @@
 // Parses a generated scene-like text of about 10 MB: into a Variant tree, into StaticVariant
 // words, with pugixml into its DOM and with expat's event callbacks. All four read the same bytes
 // (well-formed XML that also sits inside the engine's dialect). Throughput is bytes_per_second;
-// the ratios to pugixml follow the table, each failing below the least it is given. The same
-// for an exported mesh, whose numbers all have six digits or more and some an exponent.
+// the ratios to pugixml follow the table. The same for an exported mesh, whose numbers all have
+// six digits or more and some an exponent. The floors (the least ratio to pugixml each reader
+// may fall to) are the "Floor/" rows: ours and pugixml parsed back to back, their ratio the
+// median of the pairs, which a busy machine does not move.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -156,19 +158,83 @@ void BM_ExportedPugixml(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportedPugixml)->Unit(benchmark::kMillisecond);
 
+// ---- the floors
+
+using benchratios::cl_Meter;
+
+// Parses text into a fresh Tree and frees it, all of it counted.
+template <class Tree>
+bool ParseAndFree(const std::string& text, cl_Meter& meter) {
+  meter.Start();
+  bool ok = false;
+  {
+    Tree tree;
+    ok = base::xml::read_text(tree, text.c_str());
+  }
+  meter.Stop();
+  return ok;
+}
+
+// The same, the tree freed outside the count.
+template <class Tree>
+bool ParseOnly(const std::string& text, cl_Meter& meter) {
+  auto* tree = new Tree;
+  meter.Start();
+  const bool ok = base::xml::read_text(*tree, text.c_str());
+  meter.Stop();
+  delete tree;
+  return ok;
+}
+
+bool PugixmlParseAndFree(const std::string& text, cl_Meter& meter) {
+  meter.Start();
+  bool ok = false;
+  {
+    pugi::xml_document doc;
+    ok = static_cast<bool>(doc.load_buffer(text.data(), text.size()));
+  }
+  meter.Stop();
+  return ok;
+}
+
+bool PugixmlParseOnly(const std::string& text, cl_Meter& meter) {
+  auto* doc = new pugi::xml_document;
+  meter.Start();
+  const bool ok = static_cast<bool>(doc->load_buffer(text.data(), text.size()));
+  meter.Stop();
+  delete doc;
+  return ok;
+}
+
 }  // namespace
 
-// The least ratios are nine tenths (rounded down) of what the readers reached before a number
-// that a float prints otherwise kept its text (0.63, 0.23 and 0.32, the fastest of 15
-// repetitions; on the exported mesh 0.43 and 0.28): typing a value costs them a tenth at most,
-// exponents included. Run with --benchmark_repetitions=15.
+// The floors are nine tenths (rounded down) of the ratios the readers reach counted in
+// instructions, pugixml's over ours (0.46 and 0.25 parsed and freed, 0.31 parsed only; on the
+// exported mesh 0.44 and 0.26): typing a value costs them a tenth at most, exponents included.
+// The ratios of the table's rows, timed seconds apart, are only read.
 int main(int argc, char** argv) {
   benchscene::WarmHeap();
+  using benchratios::RegisterPairedFloor;
+  RegisterPairedFloor(
+      "StaticVariant_vs_pugixml/parse_and_free", [](cl_Meter& m) { return ParseAndFree<base::StaticVariant>(Scene(), m); },
+      [](cl_Meter& m) { return PugixmlParseAndFree(Scene(), m); }, 0.41);
+  RegisterPairedFloor(
+      "Variant_vs_pugixml/parse_and_free", [](cl_Meter& m) { return ParseAndFree<base::Variant>(Scene(), m); },
+      [](cl_Meter& m) { return PugixmlParseAndFree(Scene(), m); }, 0.22);
+  RegisterPairedFloor(
+      "Variant_vs_pugixml/parse_only", [](cl_Meter& m) { return ParseOnly<base::Variant>(Scene(), m); },
+      [](cl_Meter& m) { return PugixmlParseOnly(Scene(), m); }, 0.28);
+  RegisterPairedFloor(
+      "StaticVariant_vs_pugixml/exported_numbers", [](cl_Meter& m) { return ParseAndFree<base::StaticVariant>(Exported(), m); },
+      [](cl_Meter& m) { return PugixmlParseAndFree(Exported(), m); }, 0.39);
+  RegisterPairedFloor(
+      "Variant_vs_pugixml/exported_numbers", [](cl_Meter& m) { return ParseAndFree<base::Variant>(Exported(), m); },
+      [](cl_Meter& m) { return PugixmlParseAndFree(Exported(), m); }, 0.23);
   return benchratios::RunWithRatios(
       argc, argv,
-      {{"StaticVariant / pugixml (parse and free)", "BM_EngineStaticVariant", "BM_Pugixml", 0.56},
-       {"Variant / pugixml (parse and free)", "BM_EngineVariant", "BM_Pugixml", 0.2},
-       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly", 0.28},
-       {"StaticVariant / pugixml (exported numbers)", "BM_ExportedStaticVariant", "BM_ExportedPugixml", 0.38},
-       {"Variant / pugixml (exported numbers)", "BM_ExportedVariant", "BM_ExportedPugixml", 0.25}});
+      {{"StaticVariant / pugixml (parse and free)", "BM_EngineStaticVariant", "BM_Pugixml"},
+       {"Variant / pugixml (parse and free)", "BM_EngineVariant", "BM_Pugixml"},
+       {"Variant / pugixml (parse only)", "BM_EngineVariantBuildOnly", "BM_PugixmlBuildOnly"},
+       {"StaticVariant / pugixml (exported numbers)", "BM_ExportedStaticVariant", "BM_ExportedPugixml"},
+       {"Variant / pugixml (exported numbers)", "BM_ExportedVariant", "BM_ExportedPugixml"}});
 }

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the editor as its scene list "scenes/scenes.xml": the editor reads it,
 // fills the manager's rows and the new-scene offer, adds scenes (one without a name, one perhaps
-// listed already, which is not added twice), removes one and saves; the saved list must read back
-// through a new editor as the same labels in the same order, sorted byte-wise within each run of
-// labelled scenes once one was added.
+// listed already, which is not added twice) and removes one, each written into the file's text;
+// what the editor then holds must read back through a new editor as the same labels in the same
+// order, the entries it left out still in the file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,25 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const char* name = offered[i].get_attribute("label") ? offered[i].get_attribute("label")->get_string() : nullptr;
       if (!name || !*name || !std::strcmp(name, ".") || !std::strcmp(name, "..")) std::abort();
     }
-    const size_t before = Labels(list).size();
     if (quillane::AddScene(list, "")) std::abort();
-    // A name already listed is not added again: the list holds each scene once.
-    size_t added = 0;
+    // An added name is listed once afterwards, however often the file named it before.
     for (const char* name : {"Zoo", "attic"}) {
-      const bool listed = quillane::IsSceneListed(list, name);
-      if (quillane::AddScene(list, name) == listed) std::abort();
-      if (!quillane::IsSceneListed(list, name)) std::abort();
-      added += listed ? 0 : 1;
+      if (!editor.ChangeSceneList(name, true, "added")) return 0;  // refused, logged
+      const std::vector<std::string> now = Labels(quillane::cl_Editor::GetSceneList());
+      if (std::count(now.begin(), now.end(), name) != 1) std::abort();
     }
-    if (Labels(list).size() != before + added) std::abort();
-    if (rows.size() > 0) quillane::RemoveScene(list, rows[0].get_attribute("label")->get_string());
-    saved = Labels(list);
-    // An Add sorts: each run between unlabelled children is then in byte order (a list nothing was
-    // added to keeps the order it was read in).
-    for (size_t i = 1; added > 0 && i < saved.size(); ++i)
-      if (saved[i] != "\x01" && saved[i - 1] != "\x01" && std::strcmp(saved[i - 1].c_str(), saved[i].c_str()) > 0)
-        std::abort();
-    if (!editor.SaveSceneList()) return 0;  // a name that cannot be written: refused, logged
+    if (rows.size() > 0 && !editor.ChangeSceneList(rows[0].get_attribute("label")->get_string(), false, "removed"))
+      return 0;
+    saved = Labels(quillane::cl_Editor::GetSceneList());
   }
   quillane::cl_Editor reader;
   const std::vector<std::string> back = Labels(quillane::cl_Editor::GetSceneList());

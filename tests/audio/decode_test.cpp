@@ -1,5 +1,6 @@
 // Sound files from outside: good ones load the same from a file and from memory; broken ones fail
 // with error 10 and one "ERROR:" line naming the file, and nothing is read past their bytes.
+#include <cstdio>
 #include <cstring>
 
 #include "AudioFixture.h"
@@ -15,6 +16,11 @@ namespace {
 class Decoding : public AudioTest {};
 
 void Patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+
+uint64_t& CountingReaderBytes() {
+  static uint64_t bytes = 0;
+  return bytes;
+}
 
 TEST_F(Decoding, AFileAndTheSameBytesInMemoryGiveTheSameSample) {
   const auto bytes = MakeOgg(44100, 2, Sine(44100, 2, 0.5, 300.0, 0.3));
@@ -43,6 +49,32 @@ TEST_F(Decoding, AMissingFileFailsWithNineAndSaysSo) {
   EXPECT_EQ(m_lib.GetError(), pa::kErrFileNotFound);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NE(Errors()[0].find("nothing.wav"), std::string::npos);
+}
+
+// fread, counting the bytes.
+size_t CountingReader(void* out, size_t n, std::FILE* file) {
+  const size_t got = std::fread(out, 1, n, file);
+  CountingReaderBytes() += got;
+  return got;
+}
+
+// Bytes after a sound's last page that hold no page (a damaged file, or one a tool padded): the
+// search for the last page goes back from the end a step of 64 KiB at a time, reading to the end
+// each time, which took 44 s for 16 MiB of them. It stops 1 MiB back: the file is refused naming
+// where its pages end, after reading not much more than the file holds.
+TEST_F(Decoding, PaddingWithoutPagesIsNotSearchedToItsStart) {
+  std::vector<uint8_t> padded = MakeOgg(22050, 1, Sine(22050, 1, 0.3, 500.0, 0.5));
+  const size_t sound = padded.size();
+  padded.resize(sound + (size_t{8} << 20));
+  std::FILE* file = std::fopen(WriteFile("padded.ogg", padded).c_str(), "rb");
+  ASSERT_TRUE(file);
+  CountingReaderBytes() = 0;
+  pa::SetFileReader(CountingReader);
+  std::string problem;
+  EXPECT_FALSE(pa::OpenDecoder(pa::ByteSource::FromFile(file), problem));
+  pa::SetFileReader(nullptr);
+  EXPECT_EQ(problem, "truncated or damaged at offset " + std::to_string(sound) + " (no whole page header)");
+  EXPECT_LT(CountingReaderBytes(), 2 * padded.size());
 }
 
 struct BrokenCase {

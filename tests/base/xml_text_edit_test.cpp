@@ -1,4 +1,5 @@
-// Attributes set in a document's text: the bytes around each change come back as they were.
+// Attributes set and list entries edited in a document's text: the bytes around each change come
+// back as they were.
 #include <gtest/gtest.h>
 
 #include "base/data/Variant.h"
@@ -56,6 +57,61 @@ TEST(XmlTextEdit, RefusesWhatItCannotWriteSoThatItReadsBack) {
     EXPECT_EQ(out, "untouched") << c.what;
     EXPECT_NE(why.find(c.expected), std::string::npos) << c.what << ": " << why;
   }
+}
+
+// A list's entry added, replaced and taken out: the entries, comments and elements around it, and
+// a hand's layout, come back byte for byte; the new line takes its neighbour's layout.
+TEST(XmlTextEdit, AListEntryChangesAloneAndTheRestOfTheFileStays) {
+  base::Variant attic, cellar, hall;
+  cellar.set_element("Scene");
+  cellar.attribute("label")->set_string("Cellar");
+  attic.set_element("Scene");
+  attic.attribute("label")->set_string("Attic");
+  hall.set_element("Scene");
+  hall.attribute("label")->set_string("H\xC3\xA4ll\xE2\x82\xAC");
+  const std::string hand =
+      "<?xml version=\"1.0\"?>\n<!-- mine -->\n<Scenes>\n  <Scene label=\"Attic/\"/>\n  <!-- keep -->\n"
+      "  <Scene label=\"Jail\"/>\n  <Other x=\"1\"/>\n  <Scene label=\"Paris\"/>\n</Scenes>\n";
+  struct st_Case {
+    const char* what;
+    std::string text;
+    const char* value;
+    const base::Variant* entry;
+    std::string expected;
+    int removed;
+  } const cases[] = {
+      {"added at its sorted place, laid out as the line it stands before", hand, "Cellar", &cellar,
+       "<?xml version=\"1.0\"?>\n<!-- mine -->\n<Scenes>\n  <Scene label=\"Attic/\"/>\n  <!-- keep -->\n"
+       "  <Scene label=\"Cellar\"/>\n  <Scene label=\"Jail\"/>\n  <Other x=\"1\"/>\n  <Scene label=\"Paris\"/>\n</Scenes>\n",
+       0},
+      {"taken out with its line, every other line kept", hand, "Jail", nullptr,
+       "<?xml version=\"1.0\"?>\n<!-- mine -->\n<Scenes>\n  <Scene label=\"Attic/\"/>\n  <!-- keep -->\n"
+       "  <Other x=\"1\"/>\n  <Scene label=\"Paris\"/>\n</Scenes>\n",
+       1},
+      {"replaced where it stood; a second of its value goes", "<L>\r\n\t<Scene label=\"Attic\" a=\"1\"/>\r\n\t<Scene label=\"Attic\"/>\r\n</L>",
+       "Attic", &attic, "<L>\r\n\t<Scene label=\"Attic\"/>\r\n</L>", 2},
+      {"after the last child", "<L><Scene label=\"A\"/></L>", "Attic", &attic,
+       "<L><Scene label=\"A\"/>\n\t<Scene label=\"Attic\"/></L>", 0},
+      {"into an empty list", "<L/>", "Attic", &attic, "<L>\n\t<Scene label=\"Attic\"/>\n</L>", 0},
+      {"latin1 stays latin1, a character past it as a reference",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<L>\n\t<Scene label=\"\xE9\"/>\n</L>\n", "H\xC3\xA4ll\xE2\x82\xAC",
+       &hall, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<L>\n\t<Scene label=\"H\xE4ll&#8364;\"/>\n\t<Scene label=\"\xE9\"/>\n</L>\n",
+       0},
+  };
+  for (const st_Case& c : cases) {
+    std::string out, why;
+    int removed = -1;
+    ASSERT_TRUE(base::xml::edit_list_entry(c.text, {"label", c.value, c.entry}, out, why, &removed))
+        << c.what << ": " << why;
+    EXPECT_EQ(out, c.expected) << c.what;
+    EXPECT_EQ(removed, c.removed) << c.what;
+  }
+  const base::xml::st_ListRest rest = base::xml::list_rest(hand, "label");
+  EXPECT_EQ(rest.comments, 2);
+  EXPECT_EQ(rest.otherElements, 1);
+  std::string out = "untouched", why;
+  EXPECT_FALSE(base::xml::edit_list_entry("<L><Scene label='a'></L>", {"label", "a", nullptr}, out, why));
+  EXPECT_EQ(out, "untouched");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "quillane/editor/CharacterList.h"
 #include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/Editor.h"
+#include "platform/os/Path.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/SetupCharacterDialog.h"
 #include "quillane/editor/SimpleWindow.h"
@@ -595,6 +596,11 @@ TEST_F(CharacterViewerTest, AReimportShowsTheNewMeshAndADeleteTakesTheCompiledFi
   for (const std::string kind : {"female", "male"})
     for (const std::string& file : {kind + "_mesh.xml", kind + "_skeleton.xml"})
       fs::copy_file(m_data / "characters" / kind / file, folder / file);
+  // A modder's comment in the list: the import and the delete change the character's lines alone.
+  const fs::path listFile = m_data / quillane::kCharacterListFile;
+  std::string text = editortest::Slurp(listFile);
+  text.insert(text.find("<Characters>") + 12, "\n\t<!-- my notes -->");
+  std::ofstream(listFile, std::ios::binary | std::ios::trunc) << text;
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   cl_SetupCharacterDialog* dialog = AddCharacter(viewer, "newbie");
@@ -625,9 +631,25 @@ TEST_F(CharacterViewerTest, AReimportShowsTheNewMeshAndADeleteTakesTheCompiledFi
   EXPECT_EQ(std::string(viewer->animCtrl.m_actor->meshFile.c_str()), "characters/newbie/male_mesh.xml");
   EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr);
 
+  EXPECT_NE(editortest::Slurp(listFile).find("<!-- my notes -->"), std::string::npos) << "the import kept the comment";
+  EXPECT_NE(quillane::GetEditorStatus().text.find("; kept 1 comment"), std::string::npos)
+      << quillane::GetEditorStatus().text;
+
+  // The compiled file's name now a link to a modder's text: the delete keeps the text and says so.
+  const fs::path notes = m_data / "characters/newbie/notes.txt";
+  std::ofstream(notes) << "my notes";
+  std::string atCompiled;  // as the file layer finds it, whatever the letter case
+  platform::os::ResolvePath(compiled.c_str(), atCompiled);
+  fs::remove(atCompiled);
+  fs::create_symlink(notes, atCompiled);
   viewer->RemoveCharacter("newbie");
-  EXPECT_FALSE(base::FileExists(base::ToolPath(compiled.c_str())));
+  EXPECT_EQ(editortest::Slurp(notes), "my notes");
   EXPECT_EQ(m_registry->Find("newbie"), nullptr);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("kept "), std::string::npos) << quillane::GetEditorStatus().text;
+  EXPECT_NE(quillane::GetEditorStatus().text.find("is no compiled character of this program's"), std::string::npos)
+      << quillane::GetEditorStatus().text;
+  EXPECT_NE(editortest::Slurp(listFile).find("<!-- my notes -->"), std::string::npos) << "the delete kept the comment";
+  EXPECT_EQ(editortest::Slurp(listFile).find("newbie"), std::string::npos);
 }
 
 TEST_F(CharacterViewerTest, DeletingTheCurrentCharacterDropsItFromFileRegistryAndRows) {

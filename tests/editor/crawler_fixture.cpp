@@ -87,7 +87,8 @@ void EditorCrawl::SetUp() {
   for (const char* part : {"gui/minigames", "Scenes/Stage", "Scenes/ParisTheater", "Scenes/Quay"}) CopyFromData(part);
   fs::create_directories(m_data / kDances);
   fs::copy_file(m_data / kLevels / "demo.xml", m_data / kLevels / "mine.xml", fs::copy_options::overwrite_existing);
-  std::ofstream(m_data / kDances / "mine.xml") << "<Dance speed=\"1\" needed=\"1\"><Move dir=\"0\" time=\"1\"/></Dance>";
+  std::ofstream(m_data / kDances / "mine.xml") << "<Dance speed=\"1\" needed=\"1\" animation=\"quillane_dance_01\" "
+                                                  "variation=\"quillane_dance_01_var01\"><Move dir=\"0\" time=\"1\"/></Dance>";
   ASSERT_GT(testsupport::LoadDemoResources(QUILLANE_DATA_DIR, m_data, {kLevels}, {"train_travel"},
                                            "train_resources.xml"),
             0);

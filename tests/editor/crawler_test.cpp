@@ -2,7 +2,8 @@
 // editor menu, of the train board's two popups, every key the dance editor takes, every button of
 // the scene panel and every element its "Add" offers (the placement tools), each pressed twice over
 // the demo's own levels, dances and scene project, its dialogs answered once with Ok, once with
-// Escape. A name the step's dialog shows stands for the one file it may write.
+// Escape. A name the step's dialog shows stands for the one file it may write. Every list that
+// takes a row takes it by a double click.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "base/gui/GUI.h"
 #include "crawler_fixture.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/SceneList.h"
+#include "quillane/scene/Scene.h"
 #include "quillane/editor/levels/DanceEditor.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "write_faults.h"
@@ -159,6 +162,87 @@ TEST_F(EditorCrawl, ScenePanelAndPlacementTools) {
     step = kept;
   }
   RecordProperty("steps", Steps());
+}
+
+// Every list whose row a button takes takes it by a double click on the row, as a modder opens a
+// row: the manager's scenes ("Edit") and its Add dialog's folders ("Ok"), the scene panel's
+// elements ("Edit" of a layer), the nav mesh "Select" list, the light types and the light's
+// picture, the character viewer's "New character" folders.
+TEST_F(EditorCrawl, EveryListTakesItsRowByADoubleClick) {
+  fs::create_directories(m_data / "Scenes/Attic");
+  fs::create_directories(m_data / "characters/newcomer");  // a folder no character is set up from
+  // Two presses on the row, the second within the double click's time.
+  const auto pressTwice = [this](const char* control, const char* row) {
+    base::cl_Window* list = Window(control);
+    const base::cl_Window* line = list ? Below(list, row) : nullptr;
+    ASSERT_NE(line, nullptr) << control << ": no row " << row;
+    const int x = static_cast<int>(line->m_AbsRect.left) + 20;
+    const int y = static_cast<int>((line->m_AbsRect.top + line->m_AbsRect.bottom) / 2);
+    Mouse(base::ICMD::MOUSE_MOVE, x, y);
+    for (int press = 0; press < 2; ++press) {
+      Mouse(base::ICMD::LEFT_DOWN, x, y);
+      Mouse(base::ICMD::LEFT_UP, x, y);
+    }
+    Step();
+  };
+  // A dialog's row taken: the dialog has closed.
+  const auto twice = [&](const char* control, const char* row) {
+    ASSERT_NO_FATAL_FAILURE(pressTwice(control, row));
+    EXPECT_EQ(Window(control), nullptr) << control << ": the dialog did not take the row " << row;
+  };
+  // The open scene's group selected and its "Add" pressed.
+  const auto addTo = [this](const char* group) {
+    ASSERT_TRUE(ClickEntry("ResourceList", group));
+    Step();
+    ASSERT_TRUE(Click("Add"));
+    Step();
+  };
+  const auto scenes = [] {
+    base::Variant list;
+    base::xml::read_file(list, base::ToolPath("scenes/scenes.xml"));
+    return quillane::IsSceneListed(list, "Attic");
+  };
+  ASSERT_TRUE(Menu("Manager"));
+  Step();
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_NO_FATAL_FAILURE(twice("SceneNames", "Attic"));
+  EXPECT_TRUE(scenes()) << "the folder chosen was not added";
+  Step();
+  ASSERT_NO_FATAL_FAILURE(twice("SceneList", "Office"));
+  ASSERT_NE(quillane::cl_Editor::GetEditedScene(), nullptr) << "Edit did not open the scene";
+  Step();
+
+  ASSERT_TRUE(OpenBranch("ResourceList", "BackgroundElements"));
+  Step();
+  ASSERT_NO_FATAL_FAILURE(pressTwice("ResourceList", "background"));
+  EXPECT_NE(Window("LayerEditor"), nullptr) << "a layer's row is its Edit";
+  Key(base::key::Escape);
+  Step();
+
+  const size_t navMeshes = quillane::cl_Editor::GetEditedScene()->NavMeshes.size();
+  ASSERT_NO_FATAL_FAILURE(addTo("NavMeshes"));
+  ASSERT_NO_FATAL_FAILURE(twice("Items", "navmesh.xml"));
+  Step();
+  EXPECT_EQ(quillane::cl_Editor::GetEditedScene()->NavMeshes.size(), navMeshes + 1) << Log();
+
+  const size_t lights = quillane::cl_Editor::GetEditedScene()->Lights.size();
+  ASSERT_NO_FATAL_FAILURE(addTo("Lights"));
+  ASSERT_NO_FATAL_FAILURE(twice("LightTypeList", "ambient light"));
+  ASSERT_NE(Window("FileNames"), nullptr) << "the light's picture is asked next";
+  ASSERT_NO_FATAL_FAILURE(twice("FileNames", "light_office.tga"));
+  Step();
+  EXPECT_EQ(quillane::cl_Editor::GetEditedScene()->Lights.size(), lights + 1) << Log();
+
+  CloseAllBut({});
+  ASSERT_TRUE(Menu("CharacterViewer"));
+  Step();
+  ASSERT_TRUE(Click("New Character"));
+  Step();
+  const std::vector<std::string> folders = Rows("CharacterNames");
+  ASSERT_FALSE(folders.empty()) << "no folder to set up";
+  ASSERT_NO_FATAL_FAILURE(twice("CharacterNames", folders.front().c_str()));
+  EXPECT_NE(Window("SetupCharacter"), nullptr) << "the folder's set-up did not open";
 }
 
 // The property menus the panel's "Edit" opens stay open after "Ok": each menu's check box turned

@@ -90,7 +90,8 @@ TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
   ASSERT_TRUE(Click("ok"));
   Step();
   EXPECT_FALSE(fs::exists(m_data / "gui/minigames/dance/rec.xml"));
-  EXPECT_NE(S(m_dance->GetOverlayText()).find("the move list could not be saved: the speed must be above 0"), std::string::npos);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find("the move list could not be saved: Speed \"0\" is not a finite number above 0"),
+            std::string::npos);
   ASSERT_NE(Window("DanceEditor"), nullptr);
   Window("speed")->m_Value.set_string("1.5");
   Window("needed")->m_Value.set_string("20");
@@ -308,6 +309,9 @@ TEST_F(DanceEditorTest, AMoveListThatCannotBeReadIsNeverTheEditorsOwn) {
     RecordOneTap();
     Tap('F');
     Window("dance_name")->m_Value.set_string("bad");
+    // The list names no clips: the dancer's own are typed.
+    Window("animation")->m_Value.set_string("quillane_dance_01");
+    Window("variation")->m_Value.set_string("quillane_dance_01_var01");
     ASSERT_TRUE(Click("ok"));
     Step();
     EXPECT_EQ(Question(), "gui/minigames/dance/bad.xml already exists. Write over it?");
@@ -709,7 +713,7 @@ TEST_F(DanceEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
   Window("speed")->m_Value.set_string("0");
   ASSERT_TRUE(Click("ok"));
   Step();
-  EXPECT_NE(S(m_dance->GetOverlayText()).find(notSaved + "the speed must be above 0"), std::string::npos);
+  EXPECT_NE(S(m_dance->GetOverlayText()).find(notSaved + "Speed \"0\" is not a finite number above 0"), std::string::npos);
   EXPECT_GT(red(), 50) << S(m_dance->GetOverlayText());
   Window("speed")->m_Value.set_string("1");
   std::ofstream(old, std::ios::trunc) << "<Dance speed=\"1\">\n<Note dir=0 time=\"1\"/>\n</Dance>\n";
@@ -720,6 +724,58 @@ TEST_F(DanceEditorTest, ASaveNotWrittenIsSaidInRedWithItsFileAndCause) {
   EXPECT_NE(overlay.find("Error: gui/minigames/dance/old.xml: not written over: "), std::string::npos) << overlay;
   EXPECT_NE(overlay.find("line 2"), std::string::npos) << overlay;
   EXPECT_GT(red(), 50) << overlay;
+}
+
+// Over the loaded list the panel shows its name and its needed score; one above what fewer moves
+// can reach is asked about, naming the cut, with the moves lost, and Yes writes the cut score.
+// The list changed by another program since is asked about with the moves it would lose too.
+TEST_F(DanceEditorTest, ALoadedListsNeededScoreIsCutOnlyAskedAndAChangedListCountsItsLostMoves) {
+  CopyFromData("gui/minigames/dance/demo.xml");
+  const fs::path demo = m_data / "gui/minigames/dance/demo.xml";
+  Tap('L');
+  ASSERT_TRUE(ClickEntry("FileNames", "demo.xml")) << Log();
+  ASSERT_TRUE(Click("Ok"));
+  Step(0.0f);
+  const auto record = [this](int taps) {
+    Tap(base::key::Enter);
+    Step(4.0f);
+    for (int i = 0; i < taps; ++i) {
+      Step(0.25f);
+      Tap("QAWS"[i % 4]);
+    }
+    Tap('F');
+  };
+  record(3);
+  ASSERT_NE(Window("DanceEditor"), nullptr);
+  EXPECT_EQ(std::string(Window("dance_name")->m_Value.get_string()), "demo") << "the loaded list's name";
+  EXPECT_EQ(std::string(Window("needed")->m_Value.get_string()), "50");
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_EQ(Question(),
+            "Needed 50 is above the best score of the recording's 3 moves: it is saved as 30.\n"
+            "gui/minigames/dance/demo.xml holds 10 moves, the recording 3: 7 would be lost. Write over it?");
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  base::Variant list;
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(demo.string())));
+  int needed = -1;
+  list.get_attribute_int("needed", needed);
+  EXPECT_EQ(needed, 30);
+  EXPECT_EQ(list.size(), 3);
+
+  std::string edited = Slurp(demo);
+  edited.insert(edited.rfind("</Dance>"), "\t<Note dir=\"1\" time=\"4\"/>\n\t<Note dir=\"2\" time=\"5\"/>\n");
+  std::ofstream(demo, std::ios::binary | std::ios::trunc) << edited;
+  record(2);
+  ASSERT_TRUE(Click("ok"));
+  Step();
+  EXPECT_EQ(Question(),
+            "Needed 30 is above the best score of the recording's 2 moves: it is saved as 20.\n"
+            "gui/minigames/dance/demo.xml was changed by another program since the editor read it. Write the "
+            "recording over it? It holds 5 moves, the recording 2: 3 would be lost.");
+  Key(base::key::Escape);
+  Step();
+  EXPECT_EQ(Slurp(demo), edited) << "Escape writes nothing";
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ TEST_F(EditorTest, ASceneListThatCannotBeReadIsKeptNamedAndNeverWrittenOver) {
     const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
     EXPECT_TRUE(status.failure);
     EXPECT_NE(status.text.find("scenes/scenes.xml"), std::string::npos) << status.text;
-    quillane::AddScene(cl_Editor::GetSceneList(), "Office");
-    EXPECT_FALSE(editor.SaveSceneList());
+    EXPECT_FALSE(editor.ChangeSceneList("Office", true, "added"));
     EXPECT_EQ(Snapshot(file), before);
   }
 }

@@ -247,7 +247,11 @@ TEST_F(EditorMenu, TheStringFileTestWritesAndDeletesNoFileButItsOwn) {
   for (const std::function<void()>& make : std::initializer_list<std::function<void()>>{notes, table, out}) {
     make();
     const size_t logged = Log().size();
-    EXPECT_EQ(quillane::cl_EditorMenu::RunStringFileTest("test.txt"), -1);
+    // The menu's entry says in the window that the file stays.
+    ASSERT_TRUE(Menu("VideoPlayer"));
+    EXPECT_EQ(quillane::GetEditorStatus().text.find("String file test: test.txt "), 0u);
+    EXPECT_NE(quillane::GetEditorStatus().text.find("; the test does not run"), std::string::npos)
+        << quillane::GetEditorStatus().text;
     EXPECT_NE(Log().find("ERROR: Editor: string file test 'test.txt' ", logged), std::string::npos) << Log();
     EXPECT_NE(Log().find("; the test does not run\n", logged), std::string::npos) << Log();
     fs::remove(file);

@@ -142,6 +142,57 @@ TEST_F(SceneManager, ARowTakesAPressAcrossTheListAndADoubleClickTakesIt) {
   EXPECT_EQ(Window("SceneList"), nullptr);
 }
 
+// A folder no one could tell from another on its row (blanks only, a blank first, a dot first) is
+// not offered, and the dialog names it; a folder whose name is too long for its compiled file is
+// refused at Ok with the reason, the list unchanged; a list that is a link to a missing file is
+// written through, and the window says where the bytes went.
+TEST_F(SceneManager, UntellableAndOverlongFoldersAreNotAddedAndALinkedListIsSaidWrittenThrough) {
+  const std::string longName(250, 'n');
+  for (const std::string& folder : {std::string("   "), std::string(" lead"), std::string(".hidden"), longName})
+    fs::create_directories(m_data / "Scenes" / folder);
+  ASSERT_NE(OpenManager(), nullptr);
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  EXPECT_EQ(Rows("SceneNames"), (std::vector<std::string>{longName, "Test"}));
+  std::string why = WhyRefused();
+  std::replace(why.begin(), why.end(), '\n', ' ');  // wrapped to the dialog's width
+  for (const char* named : {"\"Scenes/   \" (its name is only blanks)", "\"Scenes/ lead\" (its name begins with a blank)",
+                            "\"Scenes/.hidden\" (its name begins with a dot)"})
+    EXPECT_NE(why.find(named), std::string::npos) << why;
+  const std::string before = ReadText("scenes/scenes.xml");
+  // The long row's middle lies past the list: pressed near its start.
+  const base::cl_Window* row = Below(Window("SceneNames"), longName.c_str());
+  ASSERT_NE(row, nullptr);
+  Mouse(base::ICMD::LEFT_DOWN, static_cast<int>(row->m_AbsRect.left) + 20, static_cast<int>(row->m_AbsRect.top) + 8);
+  Mouse(base::ICMD::LEFT_UP, static_cast<int>(row->m_AbsRect.left) + 20, static_cast<int>(row->m_AbsRect.top) + 8);
+  Step();
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  EXPECT_EQ(ReadText("scenes/scenes.xml"), before);
+  EXPECT_TRUE(quillane::GetEditorStatus().failure);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("is 250 bytes long: its compiled file Scenes/<name>.dat and its "
+                                                  "protocol <name>_protocol.txt need a name of at most"),
+            std::string::npos)
+      << quillane::GetEditorStatus().text;
+
+  fs::create_directories(m_data / "Scenes/Attic");
+  const fs::path list = m_data / "scenes/scenes.xml", target = m_data / "mine/scenes.xml";
+  fs::remove(list);
+  fs::create_symlink("../mine/scenes.xml", list);
+  fs::create_directories(target.parent_path());
+  Step();
+  ASSERT_TRUE(Click("Add"));
+  Step();
+  ASSERT_TRUE(ClickEntry("SceneNames", "Attic"));
+  ASSERT_TRUE(Click("Ok"));
+  Step();
+  EXPECT_TRUE(fs::is_symlink(list));
+  EXPECT_NE(Slurp(target).find("label=\"Attic\""), std::string::npos);
+  EXPECT_FALSE(quillane::GetEditorStatus().failure);
+  EXPECT_NE(quillane::GetEditorStatus().text.find("is a symbolic link to "), std::string::npos)
+      << quillane::GetEditorStatus().text;
+}
+
 // Add selects the new scene where the sorted list puts it ("Edit" then opens that one, not the row
 // below), and its "Added" line is drawn also with no scene open.
 TEST_F(SceneManager, AddSelectsTheNewSceneAndSaysSoWithNoSceneOpen) {
@@ -171,7 +222,7 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
   EXPECT_EQ(ListLabels(cl_Editor::GetSceneList()), sorted);
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), sorted);
   const std::string first = ReadText("scenes/scenes.xml");
-  ASSERT_TRUE(m_editor->SaveSceneList());
+  ASSERT_TRUE(m_editor->ChangeSceneList("Zoo", true, "added"));
   EXPECT_EQ(ReadText("scenes/scenes.xml"), first);
   // A nameless "Ok" leaves list and file alone.
   manager->ProcessEvent(Answer(""));
@@ -318,7 +369,7 @@ TEST_F(SceneManager, AFolderWhereTheListShouldBeGivesOneErrorAndAnEmptyList) {
   quillane::cl_Editor reader;  // a list that cannot be read starts empty
   EXPECT_TRUE(ListLabels(cl_Editor::GetSceneList()).empty());
   const size_t before = Log().size();
-  EXPECT_FALSE(reader.SaveSceneList());
+  EXPECT_FALSE(reader.ChangeSceneList("Office", true, "added"));
   const std::string log = Log().substr(before);
   size_t errors = 0;
   for (size_t at = log.find("ERROR:"); at != std::string::npos; at = log.find("ERROR:", at + 1)) ++errors;
@@ -412,8 +463,7 @@ TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
   const std::vector<std::string> once{"Loft", "Office", "Quay", "Stage"};
   for (const bool sameFrame : {false, true}) {
     SCOPED_TRACE(sameFrame ? "in the Ok's frame" : "a frame before the Ok");
-    quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
-    ASSERT_TRUE(m_editor->SaveSceneList());
+    ASSERT_TRUE(m_editor->ChangeSceneList("Loft", false, "removed"));
     Step();
     ASSERT_TRUE(Click("Add"));
     Step();
@@ -434,8 +484,7 @@ TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
     EXPECT_STREQ(Window("SceneList")->GetSelectedLabel().c_str(), "Loft");
     EXPECT_EQ(quillane::GetEditorStatus().text, "\"Loft\" is listed already in scenes/scenes.xml; nothing written");
   }
-  quillane::RemoveScene(cl_Editor::GetSceneList(), "Loft");
-  ASSERT_TRUE(m_editor->SaveSceneList());
+  ASSERT_TRUE(m_editor->ChangeSceneList("Loft", false, "removed"));
   ASSERT_TRUE(Click("Add"));
   Step();
   ASSERT_TRUE(ClickEntry("SceneNames", "Loft"));

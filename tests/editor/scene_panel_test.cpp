@@ -31,17 +31,7 @@ namespace fs = std::filesystem;
 using quillane::cl_Editor;
 using quillane::cl_SceneEditorPanel;
 
-TEST(SceneEditorLabels, FreeLabelsCountOnAndTheInfoLineTakesEachGroupsForm) {
-  base::Variant group;
-  group.set_element("StageElements");
-  EXPECT_EQ(std::string(quillane::FindFreeLabel(&group, "StageElements").c_str()), "default");
-  for (const char* taken : {"default", "elem0"}) group.add_element("Layer").attribute("label")->set_string(taken);
-  EXPECT_EQ(std::string(quillane::FindFreeLabel(&group, "StageElements").c_str()), "elem1");
-  EXPECT_EQ(std::string(quillane::FindFreeLabel(&group, "ForegroundElements").c_str()), "fg0");
-  for (int n = 0; n < 128; ++n)
-    group.add_element("Layer").attribute("label")->set_string(("bg" + std::to_string(n)).c_str());
-  EXPECT_EQ(std::string(quillane::FindFreeLabel(&group, "SpecialFX").c_str()), "bg128") << "never a label in use";
-
+TEST(SceneEditorLabels, TheInfoLineTakesEachGroupsForm) {
   base::Variant element;
   element.set_element("Layer");
   element.attribute("label")->set_string("desk");
@@ -349,6 +339,7 @@ TEST_F(SceneEditor, TwoLightsOfOneTypeAreKeptApartAndRemoveTakesOnlyTheSelectedO
   EXPECT_EQ(quillane::GetEditorStatus().text,
             "Lights already has an element \"blobb shadow\"; the new one is \"blobb shadow2\"")
       << "the name the scripts must use is shown";
+  EXPECT_FALSE(quillane::GetEditorStatus().failure) << "the light is added: no refusal, not in red";
   Select("Lights", "blobb shadow");
   m_panel->ProcessEvent(Button("Remove"));
   AnswerQuestion(true);

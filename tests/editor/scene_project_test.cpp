@@ -509,8 +509,7 @@ TEST_F(SceneEditor, AFileThatIsNotWellFormedOrHoldsAnUnusableNumberIsRefusedWith
     EXPECT_NE(status.text.find("attribute value without opening quote at line " + std::to_string(LineOf(scenes, "label=Quay"))),
               std::string::npos)
         << status.text;
-    quillane::AddScene(cl_Editor::GetSceneList(), "Office");
-    EXPECT_FALSE(editor.SaveSceneList());
+    EXPECT_FALSE(editor.ChangeSceneList("Office", true, "added"));
   }
   EXPECT_EQ(Slurp(list), scenes);
 }

@@ -1,5 +1,5 @@
-// Every view the editor menu opens is left with the modder's hands alone, however the view takes
-// its clicks: by Escape, by its own exit where it shows one (a game's edge or exit sign, the train
+// Every view the editor menu opens (the scene manager too) is left with the modder's hands alone,
+// however the view takes its clicks: by Escape, by its own exit where it shows one (a game's edge or exit sign, the train
 // board's "Close editor", the viewer's "Close viewer" row), and by the editor menu, reached with a
 // right click (over the train board through its own menu's "Editor menu") and its entry of the
 // view. A help box on show is clicked away first, as a modder would before reaching an exit.
@@ -34,7 +34,7 @@ constexpr st_View kViews[] = {
     {"Decoder", "DecoderGame", true},         {"Sabotage", "SabotageGame", true},
     {"Dance", "DanceGame", false},            {"TrainTravel", "TrainTravelGame", true},
     {"CharacterViewer", "Character Viewer", true},
-    {"HeileWelt", "Pile Grid", false},
+    {"HeileWelt", "Pile Grid", false},        {"Manager", "Scene Manager", false},
 };
 
 class ViewExits : public EditorCrawl {

@@ -1,9 +1,11 @@
-// Every write an editor makes for the modder, refused in each way it can be (write_faults.h: a
-// folder in the file's place, its folder read-only, a full disk, and for a writer that reads the
-// file first, the file malformed or too large to read), says so naming the file once, with the
+// Every write an editor makes for the modder, refused, says so naming the file once, with the
 // writer's own cause: the scene's project, its compile and the scene list, the character list,
 // the dance editor's move list and the train editor's level and scenario, and the editors' reads
-// of their own files.
+// of their own files. The scene's project is refused in each way a write can be (write_faults.h: a
+// folder in the file's place, its folder read-only, a full disk, and, read first, the file
+// malformed or too large to read): the file layer's cause of each way is the same for every
+// writer. Each other writer is refused in one way that reaches its own line (a read of a move list
+// in a folder's place, a compile of a project too large to read named the file twice).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -138,7 +140,7 @@ TEST_F(RefusedWrites, ARefusedWriteNamesItsFileOnceWithItsCause) {
   };
   const auto sceneListStored = [&] {
     m_editor->ReadChangedSceneList();
-    m_editor->SaveSceneList();
+    m_editor->ChangeSceneList("Office", true, "added");
     return status();
   };
   quillane::cl_CharacterViewer* viewer = nullptr;
@@ -197,27 +199,24 @@ TEST_F(RefusedWrites, ARefusedWriteNamesItsFileOnceWithItsCause) {
   };
   const std::string level = std::string(kLevels) + "mine.xml";
   const std::string dance = std::string(kDances) + "mine.xml";
-  const std::vector<en_Way> writes = {kFolder, kReadOnly, kFull}, all = {kFolder, kReadOnly, kFull, kBroken, kTooLarge};
+  const std::vector<en_Way> all = {kFolder, kReadOnly, kFull, kBroken, kTooLarge};
   // clang-format off
   WalkWriters({
       {"the scene's project", "Scenes/Office/ProjectFile.xml", "ProjectFile.xml", all, nullptr, projectStored},
-      {"the scene's compile", "Scenes/Office.dat", "Office.dat", writes, nullptr, compiled},
+      {"the scene's compile", "Scenes/Office.dat", "Office.dat", {kFull}, nullptr, compiled},
       {"the compile of a project that does not read", "Scenes/Office/ProjectFile.xml", "ProjectFile.xml",
-       {kBroken, kTooLarge}, nullptr, compiled},
-      {"the scene list", "scenes/scenes.xml", "scenes.xml", all, nullptr, sceneListStored},
-      {"the character list", quillane::kCharacterListFile, "characters.xml", all, viewerOpen, characterDeleted},
+       {kTooLarge}, nullptr, compiled},
+      {"the scene list", "scenes/scenes.xml", "scenes.xml", {kReadOnly}, nullptr, sceneListStored},
+      {"the character list", quillane::kCharacterListFile, "characters.xml", {kBroken}, viewerOpen, characterDeleted},
   });
   WalkWriters({
-      {"the dance editor's own move list", dance, "mine.xml", {kFolder, kReadOnly, kFull, kBroken},
-       [&] { OpenRecording("mine.xml"); }, danceSaved},
-      {"the dance editor's read of a move list", dance, "mine.xml", {kFolder, kBroken}, [&] { OpenRecording(); },
-       danceRead},
+      {"the dance editor's own move list", dance, "mine.xml", {kReadOnly}, [&] { OpenRecording("mine.xml"); },
+       danceSaved},
+      {"the dance editor's read of a move list", dance, "mine.xml", {kFolder}, [&] { OpenRecording(); }, danceRead},
   });
   WalkWriters({
-      {"the train editor's own level", level, "mine.xml", {kFolder, kReadOnly, kFull, kBroken},
-       [&] { OpenBoard("mine.xml"); }, boardSaved},
-      {"the train editor's scenario", level, "sc_0.scr", {kReadOnly, kFull}, [&] { OpenBoard("mine.xml"); },
-       scenarioSaved},
+      {"the train editor's own level", level, "mine.xml", {kBroken}, [&] { OpenBoard("mine.xml"); }, boardSaved},
+      {"the train editor's scenario", level, "sc_0.scr", {kReadOnly}, [&] { OpenBoard("mine.xml"); }, scenarioSaved},
   });
   // clang-format on
 }

@@ -118,18 +118,29 @@ TEST(Program, ASecondCopyEndsAtOnceWhileTheFirstRunsOn) {
   }
 }
 
-// QUILLANE_INPUT runs a .play file in the program itself, with the fixed-step clock.
+// QUILLANE_INPUT runs a .play file in the program itself, with the fixed-step clock. With
+// QUILLANE_SKIP_PIXELS a file that never looks at the screen leaves the pixels unfilled, and one
+// that looks (here: whether the root menu is lit) sees them filled.
 TEST(Program, RunsAPlayFileFromTheEnvironment) {
   if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "program not built";
   TempDir dir("quillane_input");
   testprogram::WriteUserConfig(dir.path("user"), {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
-  std::ofstream(dir.path("road.play")) << "wait state RootMenu 100\nclose\nclick button Ok\n";
   const std::string log = dir.path("run.log");
-  const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("road.play")},
-                                             dir.path("user"), log);
-  const std::string text = ReadFile(log);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-  EXPECT_NE(text.find("Quit confirmed"), std::string::npos) << text;
+  for (const bool looks : {false, true}) {
+    SCOPED_TRACE(looks ? "a play that looks at the screen" : "a play that does not");
+    std::ofstream(dir.path("road.play"))
+        << "wait state RootMenu 100\n" << (looks ? "wait check session lit 100\n" : "") << "close\nclick button Ok\n";
+    const int status = testprogram::RunProgram(
+        {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("road.play"), "QUILLANE_SKIP_PIXELS=1"},
+        dir.path("user"), log);
+    const std::string text = ReadFile(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("Quit confirmed"), std::string::npos) << text;
+    EXPECT_NE(text.find(looks ? "Play: line 2 (\"wait check session lit 100\") looks at the screen"
+                              : "Play: no step looks at the screen"),
+              std::string::npos)
+        << text;
+  }
 
   std::ofstream(dir.path("bad.play")) << "wait state RootMenu\njump\n";
   const int bad =

@@ -464,6 +464,26 @@ TEST(TgaDecode, ImageMagicksTgasStandUprightOnlyWithTopLeft) {
   }
 }
 
+// netpbm's `pamtotga -cmap` writes a grey picture through a colour map of 8-bit entries, raw and
+// run-length coded (here 20 x 14 pixels: a row of 200, then the levels 0 to 236, the last held).
+TEST(TgaDecode, AGreyColourMapOfByteEntriesIsDrawnGreyAndOpaque) {
+  const std::filesystem::path folder = std::filesystem::path(QUILLANE_TEST_DIR) / "data" / "pictures";
+  for (const char* file : {"netpbm_grey_cmap.tga", "netpbm_grey_cmap_rle.tga"}) {
+    SCOPED_TRACE(file);
+    const Bytes bytes = ReadFile(folder / file);
+    ASSERT_EQ(bytes[7], 8u);  // the map's entry size
+    gpux::Image image;
+    ASSERT_TRUE(gpux::DecodeImage(bytes.data(), bytes.size(), file, &image));
+    ASSERT_EQ(image.width, 20u);
+    ASSERT_EQ(image.height, 14u);
+    EXPECT_FALSE(image.hasAlpha);
+    for (uint32_t i = 0; i < 20 * 14; ++i) {
+      const uint32_t grey = i < 20 ? 200 : std::min<uint32_t>(i - 20, 236);
+      ASSERT_EQ(image.pixels[i], 0xFF000000u | grey * 0x010101u) << "pixel " << i;
+    }
+  }
+}
+
 TEST_F(PictureFileTest, ABmpOfNoPixelsIsRefusedNotSampled) {
   Bytes bmp = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
   bmp.resize(54, 0);

@@ -1,9 +1,10 @@
-// A press is given to what the picture on the screen showed where and when it was made. At frames
-// of 0.1 to 2 s a click is read 1 to 30 pictures after the one it was made over (2 s frames read
-// 2 s late, 0.5 s frames 2 s late, 0.1 s frames 3 s late): a help box, fading in, standing or
-// fading out, takes every click made over it, also once it has gone, and none reaches the board;
-// a mini-game, a message box, the in-game menu, the diary and the token bar that have gone since
-// the click hold it back, and the floor under them does not take it for a walk.
+// A press is given to what the picture on the screen showed where and when it was made. A click is
+// read 30 pictures after the one it was made over (3 s late at frames of 0.1 s): a help box, fading
+// in, standing or fading out, takes every click made over it, also once it has gone, and none
+// reaches the board; a mini-game, a message box, the in-game menu, the diary and the token bar
+// that have gone since the click hold it back, and the floor under them does not take it for a walk.
+// The release build alone runs these: the sanitizer build plays the same record in the .play
+// roads' help-box sweep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,10 @@
 namespace minigametest {
 namespace {
 
-constexpr int kLate[] = {1, 4, 30};  // pictures between a click and its reading
+// Pictures between a click and its reading: past the moments after a box in which the game gives
+// it any press by its own clock (a click read 1 or 4 pictures late is the box's without the record),
+// so only what the picture recorded can tell whose the click was.
+constexpr int kLate = 30;
 
 class OverlayPress : public MinigameTest {
  protected:
@@ -42,16 +46,13 @@ class OverlayPress : public MinigameTest {
 };
 
 TEST_F(OverlayPress, EveryClickMadeOverAHelpBoxIsTheBoxsHoweverLateItIsRead) {
-  for (const int late : kLate) {
-    SCOPED_TRACE("clicks read " + std::to_string(late) + " pictures late");
-    ASSERT_TRUE(StartProbe(m_counts[0], true));
-    ASSERT_TRUE(StepUntilRunning());
-    cl_ProbeGame& game = *Probe();
-    const int clicks = SweepHelpBoxes(game, late);
-    EXPECT_GE(clicks, 2 * 20) << "two boxes, each clicked from its fade-in to its fade-out's end";
-    EXPECT_TRUE(game.IsPlayCondition("untouched")) << "a click made over a box reached the board";
-    m_games->Shutdown();
-  }
+  ASSERT_TRUE(StartProbe(m_counts[0], true));
+  ASSERT_TRUE(StepUntilRunning());
+  cl_ProbeGame& game = *Probe();
+  const int clicks = SweepHelpBoxes(game, kLate);
+  EXPECT_GE(clicks, 2 * 20) << "two boxes, each clicked from its fade-in to its fade-out's end";
+  EXPECT_TRUE(game.IsPlayCondition("untouched")) << "a click made over a box reached the board";
+  m_games->Shutdown();
 }
 
 TEST_F(OverlayPress, APressMadeOverASessionOverlayGoneSinceReachesNothingUnderIt) {
@@ -99,30 +100,28 @@ TEST_F(OverlayPress, APressMadeOverASessionOverlayGoneSinceReachesNothingUnderIt
        [&] { bar->Show(false); }, [&] { return bar->GetAlpha() == 0.0f; }},
   };
   for (const st_Overlay& overlay : overlays) {
-    for (const int late : kLate) {
-      SCOPED_TRACE(std::string(overlay.name) + ", the press read " + std::to_string(late) + " pictures late");
-      ASSERT_NO_FATAL_FAILURE(overlay.show());
-      StepShown();  // the picture the press is made over
-      // The bar's own point, over the floor; the others cover the whole window.
-      const base::tVector2<float> at =
-          std::string(overlay.name) == "the token bar"
-              ? base::tVector2<float>{floor.x, (bar->m_AbsRect.top + bar->m_AbsRect.bottom) * 0.5f}
-              : floor;
-      overlay.hide();
-      int since = 0;
-      for (; since < 100 && (since < late || !overlay.gone()); ++since) StepShown();
-      ASSERT_TRUE(overlay.gone());
-      LateClick(at, since);
-      Settle();
-      EXPECT_FALSE(Walks()) << "the floor under it took the press";
-      m_player->state = quillane::cl_MovementCtrl::STATE_IDLE;
-      // The same point pressed now is the floor's.
-      LateClick(at, 0);
-      Settle();
-      EXPECT_TRUE(Walks()) << "no floor at " << at.x << "," << at.y;
-      m_player->state = quillane::cl_MovementCtrl::STATE_IDLE;
-      Settle();
-    }
+    SCOPED_TRACE(overlay.name);
+    ASSERT_NO_FATAL_FAILURE(overlay.show());
+    StepShown();  // the picture the press is made over
+    // The bar's own point, over the floor; the others cover the whole window.
+    const base::tVector2<float> at =
+        std::string(overlay.name) == "the token bar"
+            ? base::tVector2<float>{floor.x, (bar->m_AbsRect.top + bar->m_AbsRect.bottom) * 0.5f}
+            : floor;
+    overlay.hide();
+    int since = 0;
+    for (; since < 100 && (since < kLate || !overlay.gone()); ++since) StepShown();
+    ASSERT_TRUE(overlay.gone());
+    LateClick(at, since);
+    Settle();
+    EXPECT_FALSE(Walks()) << "the floor under it took the press";
+    m_player->state = quillane::cl_MovementCtrl::STATE_IDLE;
+    // The same point pressed now is the floor's.
+    LateClick(at, 0);
+    Settle();
+    EXPECT_TRUE(Walks()) << "no floor at " << at.x << "," << at.y;
+    m_player->state = quillane::cl_MovementCtrl::STATE_IDLE;
+    Settle();
   }
 }
 

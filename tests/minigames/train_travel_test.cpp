@@ -263,6 +263,36 @@ TEST_F(TrainTravelTest, TheExitGivesUpAndTheRKeyCountsATry) {
   EXPECT_EQ(GameStateInt("Missions/Skill"), 0);
 }
 
+// The ways out stay open whatever she holds: with the sanctuary in hand, a click on the Exit or at
+// the window's edge gives up at once, the sanctuary unused; a right click puts it away
+// and she plays on without it.
+TEST_F(TrainTravelTest, TheExitAndTheEdgesGiveUpWithAnItemInHand) {
+  SetState("Missions/Minigames/TrainTravel/SetSaveHaven", 1);
+  for (const char* way : {"station Exit", "edge left", "right click"}) {
+    SCOPED_TRACE(way);
+    cl_TrainTravelPanel* game = Start();
+    ASSERT_NE(game, nullptr) << Log();
+    ASSERT_EQ(game->GetState(), cl_TrainTravelPanel::PlacingItems);
+    float x = 0.0f, y = 0.0f;
+    if (std::string(way) == "right click") {
+      Mouse(base::ICMD::RIGHT_DOWN, 500, 300);
+      Mouse(base::ICMD::RIGHT_UP, 500, 300);
+      Settle(*game);
+      EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Playing);
+      ASSERT_TRUE(game->GetPlayTarget("station Exit", x, y));
+    } else {
+      ASSERT_TRUE(game->GetPlayTarget(way, x, y));
+    }
+    Mouse(base::ICMD::MOUSE_MOVE, x, y);
+    Mouse(base::ICMD::LEFT_UP, x, y);
+    Settle(*game);
+    EXPECT_EQ(game->GetState(), cl_TrainTravelPanel::Over);
+    for (int i = 0; i < game->GetNodeCount(); ++i) EXPECT_FALSE(game->GetNode(i).HasFlags(st_TrainNode::SaveHaven)) << i;
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(GameStateInt("Missions/Minigames/TrainTravel/Win"), 0);
+  }
+}
+
 TEST_F(TrainTravelTest, ItemsArePlacedInOrderAndADoubleTurnLetsHerMoveAgain) {
   WriteLevel("items.scr",
              "<Scenario SetOutOfOrder=\"1\" SetDoubleTurn=\"1\"><Node Name=\"E\" Agent=\"1\"/>"

@@ -10,6 +10,9 @@
 //   - over the dance editor the menu's "Scene manager" opens no manager but a box that says why,
 //     which Escape closes; a dance recording's save panel left with Escape opens again with F, and
 //     "Quit" over the recording asks first: Escape keeps the program and the recording, Yes ends it;
+//     the save panel refuses, in red and naming the field, every speed, needed score, animation
+//     and variation the game could not play, writing nothing, and saves the good values typed
+//     over them; the last save plays in the game with the dancer dancing;
 //   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
 //     of the data and user folders but the compiled ones a window makes when they are missing;
 //   - every view the menu opens is left by Escape, by its own exit and by the editor menu.
@@ -17,12 +20,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <utility>
 
+#include "headless_road.h"
+#include "support/EngineLogCapture.h"
 #include "support/FolderSnapshot.h"
 #include "support/ProgramRun.h"
 #include "support/TimeScale.h"
@@ -334,19 +340,27 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   constexpr int kSheetX0 = 20, kSheetY0 = 40, kSheetX1 = 260, kSheetY1 = 230;
   // The save panel's name field, and the question's Yes (data/GUI.xml, as the headless tests find them).
   constexpr int kNameX0 = 824, kNameY0 = 118, kNameX1 = 1004, kNameY1 = 140;
+  // The middles of the panel's fields and its Ok, below the name field as the layout stacks them.
+  constexpr std::pair<int, int> kName{864, 129}, kSpeed{864, 157}, kNeeded{864, 213}, kAnimation{914, 269},
+      kVariation{914, 297};
+  constexpr int kOkX = 745, kOkY = 325;
   constexpr int kYesX = 343, kYesY = 326;
   constexpr int kNamePixels = (kNameX1 - kNameX0) * (kNameY1 - kNameY0);
+  constexpr int kTimeX0 = 824, kTimeY0 = 230, kTimeX1 = 904, kTimeY1 = 252;
+  constexpr int kTimePixels = (kTimeX1 - kTimeX0) * (kTimeY1 - kTimeY0);
   const auto menu = [&](int entry) {
     m_x.RightClick(kMenuX, kMenuY);
     Frames(kSettleMs);  // the menu opens in the frame that takes the click
     m_x.Click(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
     m_x.MoveTo(kRestX, kRestY);
   };
+  // The panel shows: its length field, which nothing types into, is white where its text leaves
+  // it so (a field typed into has the focus and may show its text selected).
   const auto panel = [&](bool shown) {
     const st_Screen now = m_x.GrabUntil([&](const st_Screen& s) {
-      return (White(s, kNameX0, kNameY0, kNameX1, kNameY1) > kNamePixels * 4 / 5) == shown;
+      return (White(s, kTimeX0, kTimeY0, kTimeX1, kTimeY1) > kTimePixels / 2) == shown;
     });
-    return White(now, kNameX0, kNameY0, kNameX1, kNameY1) > kNamePixels * 4 / 5;
+    return White(now, kTimeX0, kTimeY0, kTimeX1, kTimeY1) > kTimePixels / 2;
   };
   m_x.MoveTo(kRestX, kRestY);
   const st_Screen editor = Still(0, 0, kWindowWidth, kWindowHeight);
@@ -407,12 +421,105 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   ASSERT_GE(m_x.ProgramMs(), 0) << "Escape quit";
   openAndLeave("the recording is kept");
 
+  // The save panel refuses every value the game could not play, before any question: the field
+  // named in the log's line and in red on the screen, nothing written; the good value typed over
+  // it is saved. Then a recording of three taps over the list saved: each field's refusal leaves
+  // the list byte for byte, and quitting over the recording asks first; Yes ends the program.
+  const fs::path mine = fs::path(m_dir->path("data")) / "gui/minigames/dance/mine.xml";
+  const auto type = [&](std::pair<int, int> at, const std::string& text) {
+    m_x.Click(at.first, at.second);
+    m_x.Key("ctrl+a");
+    if (text.empty())
+      m_x.Key("BackSpace");
+    else
+      m_x.Type(text);
+  };
+  const auto red = [](const st_Screen& s) {
+    int n = 0;
+    for (int y = 500; y < kWindowHeight; ++y)
+      for (int x = 0; x < 700; ++x) {
+        const uint32_t p = s.At(x, y);
+        n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+      }
+    return n;
+  };
+  struct st_Value {
+    std::pair<int, int> field;
+    const char* bad;
+    const char* good;
+    const char* named;  // the refusal's words after the file
+    bool again;         // refused over the saved list too
+  };
+  const st_Value values[] = {
+      {kSpeed, "1e39", "1.5", "Speed \"1e39\" is not a finite number above 0", true},
+      {kSpeed, "0", "1.5", "Speed \"0\" is not a finite number above 0", false},
+      {kNeeded, "abc", "10", "Needed \"abc\" is not a whole number", false},
+      {kNeeded, "99", "10", "Needed 99 is not from 0 to ", true},
+      {kAnimation, "", "quillane_dance_01", "Animation is empty", false},
+      {kAnimation, "no_such_dance", "quillane_dance_01", "Animation \"no_such_dance\" is no clip", true},
+      {kVariation, "no_such_step", "quillane_dance_01_var01", "Variation \"no_such_step\" is no clip", true}};
+  std::string saved;  // mine.xml as the good save wrote it
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the first recording" : "a recording over mine.xml");
+    if (round == 2) {
+      m_x.Key("Return");
+      Frames(5000);
+      for (const char* key : {"q", "a", "w"}) m_x.Key(key);
+    }
+    m_x.Key("f");
+    ASSERT_TRUE(panel(true)) << "no save panel";
+    if (round == 1) type(kName, "mine");
+    for (const st_Value& value : values) {
+      if (round == 2 && !value.again) continue;
+      SCOPED_TRACE(value.named);
+      type(value.field, value.bad);
+      m_x.Click(kOkX, kOkY);
+      ASSERT_TRUE(m_x.LogShowsTimes(m_log, std::string("ERROR: gui/minigames/dance/mine.xml: ") + value.named,
+                                    value.again ? round : 1, kWaitMs))
+          << testprogram::ReadFile(m_log);
+      EXPECT_GT(red(m_x.GrabUntil([&](const st_Screen& s) { return red(s) > 50; })), 50) << "not said in red";
+      EXPECT_TRUE(panel(true)) << "the panel closed";
+      EXPECT_EQ(fs::exists(mine) ? testprogram::ReadFile(mine) : std::string(), saved) << "written while refused";
+      type(value.field, value.good);
+    }
+    if (round == 2) break;
+    m_x.Click(kOkX, kOkY);
+    ASSERT_FALSE(panel(false)) << "the good values were not saved\n" << testprogram::ReadFile(m_log);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(mine); }, kWaitMs));
+    saved = testprogram::ReadFile(mine);
+  }
+  EXPECT_NE(saved.find("animation=\"quillane_dance_01\""), std::string::npos) << saved;
+  m_x.Key("Escape");
+  ASSERT_FALSE(panel(false)) << "Escape left the panel open";
   menu(kQuitEntry);
   Frames(kSettleMs);
   ASSERT_GE(m_x.ProgramMs(), 0);
   m_x.Click(kYesX, kYesY);
   EXPECT_TRUE(testsupport::WaitUntil([&] { return m_x.ProgramMs() < 0; }, kWaitMs)) << "Yes did not quit";
   EXPECT_EQ(m_x.Stop(), 0) << testprogram::ReadFile(m_log);
+  EXPECT_EQ(testprogram::ReadFile(mine), saved) << "the recording not saved was written";
+
+  // The last good save plays in the game: the campaign starts the dance on mine.xml, and the
+  // dancer dances her clips, none of them missing.
+  const fs::path campaign = fs::path(m_dir->path("data")) / "Scripts/campaign.lua";
+  std::string startup = testprogram::ReadFile(campaign);
+  ASSERT_NE(startup.find("Transit(\"Office\")"), std::string::npos) << startup;
+  startup.insert(startup.find("Transit(\"Office\")"),
+                 "SetValue(\"Minigames/Dance/dance\", \"mine\")\n  SetValue(\"Minigames/Dance/scene\", \"Stage\")\n"
+                 "  StartMinigame(\"Dance\")\n  ");
+  std::ofstream(campaign, std::ios::binary | std::ios::trunc) << startup;
+  const std::string road = m_dir->path("road");
+  testprogram::WriteUserConfig(road, {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""},
+                                      {"<DevTools ShowIntroMovies=\"0\"/>",
+                                       "<DevTools ShowIntroMovies=\"0\" QuickLaunch=\"game\"/>"}});
+  testsupport::LogCapture game;
+  tPoints points;
+  EXPECT_EQ(RunHeadlessRoad("wait minigame Dance 600\nclick game tutorial\nwait game idle\nclick game tutorial\n"
+                            "wait game idle\nwait game dancing 200\nwait frames 30\n",
+                            m_dir->path("data"), road, points),
+            "");
+  const std::string played = game.text("\n");
+  EXPECT_EQ(played.find("not found, using idle"), std::string::npos) << "the dancer stands idle\n" << played;
 }
 
 // The editor menu's entries chosen with the pointer in one running editor and answered with

@@ -11,8 +11,10 @@
 //   - a scene whose picture is missing is named so when it opens, and Compile refuses it with the
 //     cause on the screen, writing nothing;
 //   - a project with a value without quotes is refused with its line and kept;
-//   - a Remove the manager could not write (a folder stood where the list is) is not written by
-//     the next Add once the list is put back as it was;
+//   - the manager's Add and Remove keep every line of scenes/scenes.xml a hand wrote that the
+//     manager does not list (entries it leaves out, which the window names, comments, other
+//     elements), and a Remove it could not write (a folder stood where the list is) is not written
+//     by the next Add once the list is put back as it was;
 //   - the exposure of a test walk during which the project was edited by hand is refused, in red.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/DemoDataCopy.h"
 #include "support/ProgramRun.h"
@@ -568,20 +571,47 @@ TEST_F(ModderWindow, TheLayerMenusOkTwiceWritesWhatItShowsAndTheProgramGoesOn) {
   EXPECT_EQ(testprogram::ReadFile(m_log).find("ERROR:"), std::string::npos) << testprogram::ReadFile(m_log);
 }
 
-// The manager's Remove while a folder stands where scenes/scenes.xml is: the failure in red, and
-// once the list is put back as it was (one rename, as a text editor saves), the next Add writes
-// the list with the scene the failed Remove named.
-TEST_F(ModderWindow, AFailedRemoveIsNotWrittenByTheNextAddOnceTheListIsPutBack) {
-  ASSERT_NO_FATAL_FAILURE(StartEditor());
-  ASSERT_NO_FATAL_FAILURE(AddTheScene());
+// scenes/scenes.xml as a modder keeps it by hand: comments, two entries the manager leaves out (a
+// folder separator, a line break in the label) and an element that names no scene. The window
+// names both entries left out; the manager's Add writes the new scene among them, every line of
+// the hand kept. Its Remove while a folder stands where the list is: the failure in red, and once
+// the list is put back as it was (one rename, as a text editor saves), the next Add writes the list
+// with the scene the failed Remove named and every hand line; so does a Remove that is written.
+TEST_F(ModderWindow, TheManagersWritesKeepTheHandsLinesAndAFailedRemoveIsNotWrittenLater) {
   const fs::path list = fs::path(m_data) / "scenes/scenes.xml";
+  const std::vector<std::string> hand = {"<!-- the modder's scenes -->", "\t<Scene label=\"Attic/\"/>\n",
+                                         "\t<!-- the office first -->\n", "\t<Scene label=\"a&#10;b\"/>\n",
+                                         "\t<Notes text=\"to do: the attic\"/>\n"};
+  std::ofstream(list, std::ios::binary | std::ios::trunc)
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" << hand[0] << "\n<Scenes>\n" << hand[1] << hand[2]
+      << "\t<Scene label=\"Office\"/>\n" << hand[3] << "\t<Scene label=\"Quay\"/>\n\t<Scene label=\"Stage\"/>\n"
+      << hand[4] << "</Scenes>\n";
+  const auto keptAfter = [&](const char* write) {
+    const std::string now = Read(list);
+    for (const std::string& line : hand) EXPECT_NE(now.find(line), std::string::npos) << write << " lost " << line << now;
+  };
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  const std::string started = testprogram::ReadFile(m_log);
+  EXPECT_NE(started.find("Editor status (red): scenes/scenes.xml: 2 entries are left out, kept in the file: "
+                         "\"Attic/\" holds a folder separator; \"a\\nb\" holds a control character"),
+            std::string::npos)
+      << "the window names each entry left out\n"
+      << started;
+  ASSERT_NO_FATAL_FAILURE(AddTheScene());
+  keptAfter("Add");
+  EXPECT_TRUE(m_x.LogShows(m_log,
+                           "Editor status: Added \"Cove\" to scenes/scenes.xml; kept 2 entries left out, 2 comments "
+                           "and 1 element that names no scene",
+                           kWaitMs))
+      << testprogram::ReadFile(m_log);
   const std::string listed = Read(list);
   fs::remove(list);
   fs::create_directory(list);
   ClickAndSettle(kManagerRemoveX, kManagerRemoveY);
   ASSERT_TRUE(AwaitDialog(kQuestionTitleX, kQuestionTitleY)) << "no question before the scene is removed";
   ClickAndSettle(kQuestionYesX, kQuestionYesY);
-  ASSERT_TRUE(m_x.LogShows(m_log, "put in place", kWaitMs)) << testprogram::ReadFile(m_log);
+  ASSERT_TRUE(m_x.LogShows(m_log, "scenes/scenes.xml: the list could not be saved", kWaitMs))
+      << testprogram::ReadFile(m_log);
   Rest();
   EXPECT_GT(RedStatusPixels(m_x.Grab()), kStatusTextPixels) << "the failure in the window";
 
@@ -597,8 +627,16 @@ TEST_F(ModderWindow, AFailedRemoveIsNotWrittenByTheNextAddOnceTheListIsPutBack) 
   ClickAndSettle(kNewSceneOkX, kNewSceneOkY);
   ASSERT_TRUE(WaitFor([&] { return Read(list).find("label=\"Amber\"") != std::string::npos; }, kWriteMs))
       << Read(list);
-  m_x.Stop();
   EXPECT_NE(Read(list).find(std::string("label=\"") + kScene + "\""), std::string::npos) << Read(list);
+  keptAfter("the second Add");
+  // Add selected the new scene: its Remove, answered Yes, is written.
+  ClickAndSettle(kManagerRemoveX, kManagerRemoveY);
+  ASSERT_TRUE(AwaitDialog(kQuestionTitleX, kQuestionTitleY)) << "no question before the scene is removed";
+  ClickAndSettle(kQuestionYesX, kQuestionYesY);
+  ASSERT_TRUE(WaitFor([&] { return Read(list).find("label=\"Amber\"") == std::string::npos; }, kWriteMs))
+      << Read(list);
+  m_x.Stop();
+  keptAfter("Remove");
 }
 
 // The exposure a test walk set (E held with Up), with the project edited by hand during the walk:

@@ -1,11 +1,14 @@
 // Xvfb, xdotool and setxkbmap around the program.
 #include "x_session.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -15,8 +18,18 @@
 namespace playertest {
 namespace {
 
-// The program of the session started last and not yet stopped, whose time Frames counts.
+// The program of the session started last and not yet stopped, whose time and frames Frames counts.
 pid_t s_running = -1;
+const gpu::st_FrameProbe* s_runningProbe = nullptr;
+
+// A grab reads the whole screen: one each kGrabStepMs of the program's own time, so a busy machine
+// that slows the program does not multiply them.
+constexpr long kGrabStepMs = 50;
+
+// The frames the program counted in probe; 0 without one.
+uint64_t ShownFramesIn(const gpu::st_FrameProbe* probe) {
+  return probe ? std::atomic_ref<uint64_t>(const_cast<uint64_t&>(probe->presented)).load(std::memory_order_acquire) : 0;
+}
 
 // The processor time of pid's main thread (the frame loop's) in milliseconds; -1 once it has ended.
 long MainThreadMs(pid_t pid) {
@@ -51,14 +64,22 @@ bool UntilInProgramTime(pid_t pid, int ms, const std::function<bool()>& done, in
   return held;
 }
 
-// Waits while pid runs ms of its own time; it sleeps ms when pid is not running.
-void WaitForProgramTime(pid_t pid, int ms, testsupport::st_Where where = {}) {
-  if (MainThreadMs(pid) < 0) {
+// Waits while pid runs ms of its own time and, where it has a probe, shows `frames` new frames;
+// it sleeps ms when pid is not running.
+void WaitForProgramTime(pid_t pid, int ms, const gpu::st_FrameProbe* probe = nullptr, uint64_t frames = 0,
+                        testsupport::st_Where where = {}) {
+  const long start = MainThreadMs(pid);
+  if (start < 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return;
   }
-  UntilInProgramTime(
-      pid, ms, [] { return false; }, std::min(ms, 10), where);
+  const uint64_t shown = ShownFramesIn(probe);
+  testsupport::WaitUntil(
+      [&] {
+        const long now = MainThreadMs(pid);
+        return now < 0 || (now - start >= ms && ShownFramesIn(probe) - shown >= frames);
+      },
+      kWaitMs, std::min(ms, 10), where);
 }
 
 }  // namespace
@@ -70,7 +91,7 @@ std::string MissingTools() {
   return missing;
 }
 
-void Frames(int ms, testsupport::st_Where where) { WaitForProgramTime(s_running, ms, where); }
+void Frames(int ms, testsupport::st_Where where) { WaitForProgramTime(s_running, ms, s_runningProbe, 2, where); }
 
 bool cl_XSession::StartEditor(const std::string& userDir, const std::string& log, int width, int height,
                               int startMs) {
@@ -81,7 +102,7 @@ bool cl_XSession::StartEditor(const std::string& userDir, const std::string& log
 }
 
 cl_XSession::~cl_XSession() {
-  if (m_pid > 0) Stop();
+  if (m_pid > 0 || m_probe) Stop();
 }
 
 bool cl_XSession::Start(const std::string& userDir, const std::string& log, int width, int height,
@@ -89,9 +110,19 @@ bool cl_XSession::Start(const std::string& userDir, const std::string& log, int 
   // The layout is set on the server before the program starts, as a player's desktop has it.
   if (!m_server.Start(width, height, 20000) || !X({"setxkbmap", layout})) return false;
   std::vector<std::string> environment = testprogram::WindowEnvironment(m_server);
+  // The frame probe beside the log: made here, counted in by the program.
+  const std::string probe = log + ".frames";
+  const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0 && ftruncate(fd, sizeof(gpu::st_FrameProbe)) == 0) {
+    void* mapped = mmap(nullptr, sizeof(gpu::st_FrameProbe), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED) m_probe = static_cast<gpu::st_FrameProbe*>(mapped);
+  }
+  if (fd >= 0) close(fd);
+  if (!m_probe) return false;
+  environment.push_back(std::string(gpu::kFrameProbeVariable) + "=" + probe);
   environment.insert(environment.end(), env.begin(), env.end());
   m_pid = testprogram::StartProgram(environment, userDir, log);
-  if (m_pid > 0) s_running = m_pid;
+  if (m_pid > 0) s_running = m_pid, s_runningProbe = m_probe;
   return m_pid > 0;
 }
 
@@ -99,8 +130,10 @@ int cl_XSession::Stop() {
   int status = -1;
   Resume();  // a held program would not hear the request to end
   if (m_pid > 0) testprogram::StopProgram(m_pid, &status);
-  if (s_running == m_pid) s_running = -1;
+  if (s_running == m_pid) s_running = -1, s_runningProbe = nullptr;
   m_pid = -1;
+  if (m_probe) munmap(m_probe, sizeof(gpu::st_FrameProbe));
+  m_probe = nullptr;
   m_server.Stop();
   return status;
 }
@@ -140,9 +173,11 @@ st_Screen cl_XSession::Grab() const { return ReadScreen(m_server.Display()); }
 
 st_Screen cl_XSession::GrabUntil(const std::function<bool(const st_Screen&)>& shows, int programMs,
                                  testsupport::st_Where where) const {
-  // A grab reads the whole screen: one each kGrabStepMs of the program's own time, so a busy
-  // machine that slows the program does not multiply them.
-  constexpr long kGrabStepMs = 50;
+  return GrabShownUntil([&](const st_Screen& screen, uint64_t) { return shows(screen); }, programMs, where);
+}
+
+st_Screen cl_XSession::GrabShownUntil(const std::function<bool(const st_Screen&, uint64_t)>& shows, int programMs,
+                                      testsupport::st_Where where) const {
   st_Screen screen;
   long grabbedAt = -1;
   UntilInProgramTime(
@@ -151,7 +186,9 @@ st_Screen cl_XSession::GrabUntil(const std::function<bool(const st_Screen&)>& sh
         const long now = ProgramMs();
         if (grabbedAt >= 0 && now >= 0 && now - grabbedAt < kGrabStepMs) return false;
         grabbedAt = now;
-        return shows(screen = Grab());
+        const uint64_t shown = ShownFrames();  // before the grab, which shows at least these
+        screen = Grab();
+        return shows(screen, shown);
       },
       20, where);
   return screen;
@@ -196,19 +233,31 @@ bool cl_XSession::DragTopicUntil(std::pair<int, int> topic, std::pair<int, int> 
 
 st_Screen cl_XSession::Settled(const std::function<bool(const st_Screen&, const st_Screen&)>& still, int forMs,
                                testsupport::st_Where where) const {
+  uint64_t shownSince = ShownFrames();
   st_Screen last = Grab();
   long stillSince = ProgramMs();
-  return GrabUntil(
-      [&](const st_Screen& now) {
+  // A stretch is still while each grab is `still` against the one before; it counts once it has
+  // lasted forMs of the program's time and the program showed new frames meanwhile. Two grabs of a
+  // window nothing new was shown on agree however long the program works on its next frame.
+  return GrabShownUntil(
+      [&](const st_Screen& now, uint64_t shown) {
         const long ms = ProgramMs();
-        if (!still(last, now)) stillSince = ms;
+        if (!still(last, now)) stillSince = ms, shownSince = shown;
         last = now;
-        return ms < 0 || ms - stillSince >= forMs;
+        return ms < 0 || (ms - stillSince >= forMs && shown - shownSince >= kSettledFrames);
       },
       kWaitMs, where);
 }
 
 long cl_XSession::ProgramMs() const { return MainThreadMs(m_pid); }
+
+uint64_t cl_XSession::ShownFrames() const { return ShownFramesIn(m_probe); }
+
+void cl_XSession::HoldFrames(int frames, int ms) {
+  if (!m_probe) return;
+  std::atomic_ref<uint32_t>(m_probe->holdMs).store(static_cast<uint32_t>(ms), std::memory_order_release);
+  std::atomic_ref<uint32_t>(m_probe->holdFrames).store(static_cast<uint32_t>(frames), std::memory_order_release);
+}
 
 void cl_XSession::Hold() {
   if (m_pid > 0) kill(m_pid, SIGSTOP);

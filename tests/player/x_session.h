@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/FrameProbe.h"
 #include "support/TimeScale.h"
 #include "support/XServer.h"
 
@@ -86,13 +87,17 @@ class cl_XSession {
   bool LogShowsTimes(const std::string& log, const std::string& text, int times, int programMs,
                      testsupport::st_Where where = {}) const;
   // The first screen that stays `still` (each grab against the one before) while the program runs
-  // forMs of its own time: a fade or a walk has ended. Counted in the program's time, a program
-  // starved between two grabs does not pass for a still one. After kWaitMs the last one grabbed.
+  // forMs of its own time and shows kSettledFrames new frames: a fade or a walk has ended. Counted
+  // in the program's time, a program starved between two grabs does not pass for a still one; counted
+  // in frames, neither does a screen nothing new was drawn on (a window not drawn yet, a frame of a
+  // fade that lasts seconds). After kWaitMs the last one grabbed.
   st_Screen Settled(const std::function<bool(const st_Screen& before, const st_Screen& now)>& still, int forMs,
                     testsupport::st_Where where = {}) const;
   // How long the program has run: its main thread's processor time in milliseconds, which a busy
   // machine stretches over more wall time but never shortens; -1 once it has ended.
   long ProgramMs() const;
+  // The frames that have reached the program's window so far (its frame probe).
+  uint64_t ShownFrames() const;
 
   // Drags the talk's topic at `topic` onto the partner at `partner` (pressed, moved in steps with
   // the button held, released) until the log shows `line`. The bar fades in and the topic pops in
@@ -101,6 +106,9 @@ class cl_XSession {
                       const std::string& line);
 
   // ---- a frame as long as the test wants
+  // The program's next `frames` frames each spend ms of its own processor time before they reach
+  // the window, as on a machine so busy that a frame lasts that long.
+  void HoldFrames(int frames, int ms);
   // Hold stops the program (SIGSTOP) in the frame it is in; what the hands do meanwhile reaches
   // it in the poll of one frame once Resume (SIGCONT) lets it go on, as on a machine so busy that
   // a frame lasts that long.
@@ -109,15 +117,23 @@ class cl_XSession {
 
  private:
   bool X(const std::vector<std::string>& args) const;  // runs one X client of the server to its end
+  // GrabUntil, `shows` given with each screen the frames shown before it was grabbed.
+  st_Screen GrabShownUntil(const std::function<bool(const st_Screen&, uint64_t shown)>& shows, int programMs,
+                           testsupport::st_Where where) const;
 
   testsupport::cl_XServer m_server;
   pid_t m_pid = -1;
+  gpu::st_FrameProbe* m_probe = nullptr;  // the file the program counts its frames in, mapped
 };
 
-// Waits while the program of the running session runs ms of its own time (ProgramMs): a few of
-// its frames however busy the machine, for what no log line tells. Its game time, stepped by the
-// wall clock, moves on at least as far. kWaitMs is the last guard; without a running program it
-// sleeps ms.
+// A still stretch shows at least this many new frames of the program: the last one grabbed is
+// then one the program drew after the first, not a picture it has not replaced yet.
+constexpr uint64_t kSettledFrames = 3;
+
+// Waits while the program of the running session runs ms of its own time (ProgramMs) and shows
+// two new frames: a few of its frames however busy the machine or long a frame, for what no log
+// line tells; what it did meanwhile is on the screen. Its game time, stepped by the wall clock,
+// moves on at least as far. kWaitMs is the last guard; without a running program it sleeps ms.
 void Frames(int ms, testsupport::st_Where where = {});
 
 }  // namespace playertest

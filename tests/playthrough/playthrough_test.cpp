@@ -90,15 +90,6 @@ const st_PlayFile kPlayFiles[] = {
     // The whole demo from the root menu to the credits, every game of the story won by clicks on
     // what it shows, as a player would (the two tile boards take six turns each), none skipped.
     {"games_won.play", {}, {}, {"Minigame Error"}, false, 4500},
-    // The same in an 800 x 600 window, where Sabotage and the diary are drawn smaller to fit.
-    {"games_won.play",
-     {{"Width=\"1024\" Height=\"768\"", "Width=\"800\" Height=\"600\""}},
-     {},
-     {"Minigame Error"},
-     false,
-     4500,
-     nullptr,
-     "games_won_800"},
     // The office games left through their exits, each a loss that Quillane remarks on.
     {"games_left.play", {kQuickLaunch}, {}, {"Minigame Error"}, false, 1300},
     // Every hotspot of the Office and the Quay has its caption and tooltip and answers a click: a
@@ -119,16 +110,8 @@ const st_PlayFile kPlayFiles[] = {
      false,
      2000},
     // Every spoken line's box over or beside its speaker and off every face, in the room and in
-    // Odo's and Mina's close-ups, at both window sizes.
+    // Odo's and Mina's close-ups (in an 800 x 600 window too: kSmallWindowPlayFiles).
     {"talk.play", {kQuickLaunch}, {}, {}, false, 1000},
-    {"talk.play",
-     {kQuickLaunch, {"Width=\"1024\" Height=\"768\"", "Width=\"800\" Height=\"600\""}},
-     {},
-     {},
-     false,
-     1000,
-     nullptr,
-     "talk_800"},
     // The editor mode from the root menu in the 1024 x 640 game viewport: a scene added to the
     // list, a sort line dragged and kept, every listed scene exported.
     {"editor_mode.play",
@@ -173,6 +156,30 @@ const st_PlayFile kPlayFiles[] = {
      {},
      {"campaign: Startup"},
      true},
+};
+
+// Plays of the table again in an 800 x 600 window, where things are drawn smaller to fit: run in
+// the release build, since what the smaller window changes is where things are drawn, which
+// needs no sanitizer (the restless player's 800 x 600 play keeps that window under them).
+const st_PlayFile kSmallWindowPlayFiles[] = {
+    // The whole demo won by clicks, Sabotage and the diary drawn smaller.
+    {"games_won.play",
+     {{"Width=\"1024\" Height=\"768\"", "Width=\"800\" Height=\"600\""}},
+     {},
+     {"Minigame Error"},
+     false,
+     4500,
+     nullptr,
+     "games_won_800"},
+    // Every spoken line's box beside its speaker and off every face.
+    {"talk.play",
+     {kQuickLaunch, {"Width=\"1024\" Height=\"768\"", "Width=\"800\" Height=\"600\""}},
+     {},
+     {},
+     false,
+     1000,
+     nullptr,
+     "talk_800"},
 };
 
 // A compiled scene's bytes with its description record written out as XML text in its place:
@@ -269,10 +276,12 @@ void WriteConfig(const std::string& userDir, const tEdits& edits) {
   std::ofstream(fs::path(userDir) / "config.xml", std::ios::binary) << text;
 }
 
-// Runs the file in the program, headless; its exit code (-1 when it did not exit) and its log.
+// Runs the file in the program, headless; its exit code (-1 when it did not exit) and its log. A
+// file that takes no shot and checks no pixel has its frames' pixels left unfilled.
 std::pair<int, std::string> RunPlayFile(const testprogram::TempDir& dir, const std::string& file) {
   const std::string log = dir.path("run.log");
-  const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + file}, dir.path("user"), log);
+  const int status = testprogram::RunProgram(
+      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + file, "QUILLANE_SKIP_PIXELS=1"}, dir.path("user"), log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testprogram::ReadFile(log)};
 }
 
@@ -303,12 +312,15 @@ TEST_P(PlayFile, RunsToItsEndInTheProgram) {
   if (play.checkData) play.checkData(dir.root() / "data");
 }
 
-INSTANTIATE_TEST_SUITE_P(Repository, PlayFile, ::testing::ValuesIn(kPlayFiles),
-                         [](const ::testing::TestParamInfo<st_PlayFile>& param) {
-                           if (param.param.name) return std::string(param.param.name);
-                           const std::string name = param.param.file;
-                           return name.substr(0, name.find('.'));
-                         });
+// A play's test name: its own, else its file's stem.
+std::string PlayName(const ::testing::TestParamInfo<st_PlayFile>& param) {
+  if (param.param.name) return std::string(param.param.name);
+  const std::string name = param.param.file;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repository, PlayFile, ::testing::ValuesIn(kPlayFiles), PlayName);
+INSTANTIATE_TEST_SUITE_P(SmallWindow, PlayFile, ::testing::ValuesIn(kSmallWindowPlayFiles), PlayName);
 
 // A .play file anywhere in the repository is run above; a new one must join the table.
 TEST(PlayFiles, EveryFileOfTheRepositoryIsRunAbove) {

@@ -68,8 +68,10 @@ std::pair<int, std::string> PlayRestless(const testprogram::TempDir& dir, uint32
   testprogram::WriteUserConfig(dir.path("user"), config);
   std::ofstream(dir.path("restless.play")) << before << "restless " << seed << " " << steps << "\n";
   const std::string log = dir.path("run.log");
-  const int status = testprogram::RunProgram({"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play")},
-                                             dir.path("user"), log);
+  // The player acts on what the game offers, not on pixels: they are left unfilled.
+  const int status = testprogram::RunProgram(
+      {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + dir.path("restless.play"), "QUILLANE_SKIP_PIXELS=1"},
+      dir.path("user"), log);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testprogram::ReadFile(log)};
 }
 

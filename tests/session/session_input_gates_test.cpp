@@ -44,11 +44,13 @@ class SessionInputGates : public sessiontest::SessionInputTest {
     unsetenv("QUILLANE_INPUT_GATES");
     SessionInputTest::TearDown();
   }
-  // The "Input:" lines one press wrote.
-  std::vector<std::string> LinesOf(int type, uint8_t key = 0) {
+  // The "Input:" lines one press wrote (a mouse press on the floor, or at the middle of on).
+  std::vector<std::string> LinesOf(int type, uint8_t key = 0, const base::cl_Window* on = nullptr) {
     testsupport::LogCapture log;
     if (type == base::ICMD::KEY_PRESSED)
       Key(key);
+    else if (on)
+      Press(type, {(on->m_AbsRect.left + on->m_AbsRect.right) * 0.5f, (on->m_AbsRect.top + on->m_AbsRect.bottom) * 0.5f});
     else
       Press(type, FloorPoint(0.0f, 100.0f));
     Settle();  // its click comes now: the next press is no double click, nor does its click land later
@@ -90,7 +92,18 @@ TEST_F(SessionInputGates, EveryHeldPressNamesItsGateAndNoOtherPressWritesALine) 
       "MB_YESNO", "#loads0_1532 Do you really want to load? All progress will be lost!", "MB_load", nullptr, gui, nullptr);
   ASSERT_NE(question, nullptr);
   ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "Do you really want to load? All progress will be lost!\"");
+  // A press on its button, which the box acts on, is no held press.
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN, 0, question->FindByLabel("Ok")).empty()) << m_lastLog;
   gui->CloseWindow(question);
+  Step();
+  // Nor is one on a name box's "Clear".
+  cl_Messagebox* name = cl_Messagebox::Show("MB_EDIT", "#saves0_1 Name", "MB_name", u"slot", gui, nullptr);
+  ASSERT_NE(name, nullptr);
+  Step();
+  ASSERT_NE(name->FindByLabel("Clear"), nullptr);
+  EXPECT_TRUE(LinesOf(base::ICMD::LEFT_DOWN, 0, name->FindByLabel("Clear")).empty()) << m_lastLog;
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "shown: ");
+  gui->CloseWindow(name);
 
   // The running sequence, with its script and what it waits for: the press is held for its click.
   StartTrigger("shelf");

@@ -1,5 +1,6 @@
 // Music playlists driven through the sfx functions on the fake clock: when entries start again
 // after they end, which playlists a name and kind select, and what clearing leaves playing.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -36,6 +37,21 @@ class Playlists : public SoundTest {
     }
   }
   float m_start = -1.0f, m_end = -1.0f, m_restart = -1.0f;
+
+  // The frames from the first heard to the last over `steps` steps of the clock, the library
+  // updated at each.
+  int64_t HeardSpan(int steps) {
+    std::vector<int16_t> mix;
+    for (int i = 0; i < steps; ++i) {
+      m_system->UpdateLibrary();
+      const auto part = Advance(kStep);
+      mix.insert(mix.end(), part.begin(), part.end());
+    }
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < mix.size() / 2; ++i)
+      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
+    return last - first + 1;
+  }
 };
 
 TEST_F(Playlists, OneEntryWithoutGapsStartsAtOnceAndRestartsWithinAQuarterSecondOfItsEnd) {
@@ -202,31 +218,49 @@ TEST_F(Playlists, AnOggThatClaimsMoreFramesThanItHoldsIsHeardToItsDataAsMusicAnd
   const std::vector<uint8_t> ogg = audiotest::MakeOgg(44100, 1, audiotest::NoisySine(44100, 1, 1.0, 441.0, 0.5, 3));
   const int64_t frames = audiotest::LastGranule(ogg);
   WriteBytes("claims.ogg", audiotest::WithLastGranule(ogg, frames + 3000));
-  // The frames from the first heard to the last, over two seconds of the clock.
-  const auto heard = [this] {
-    std::vector<int16_t> mix;
-    for (int i = 0; i < 32; ++i) {
-      m_system->UpdateLibrary();
-      const auto part = Advance(kStep);
-      mix.insert(mix.end(), part.begin(), part.end());
-    }
-    int64_t first = -1, last = -1;
-    for (size_t i = 0; i < mix.size() / 2; ++i)
-      if (mix[i * 2] != 0) last = int64_t(i), first = first < 0 ? int64_t(i) : first;
-    return last - first + 1;
-  };
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
   ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath("claims.ogg"), "MUSIC", 1.0f));
-  const int64_t asMusic = heard();
+  const int64_t asMusic = HeardSpan(32);  // two seconds of the clock
   EXPECT_TRUE(asMusic >= frames && asMusic <= frames + 1024) << asMusic << " of " << frames << " frames as music";
   sfx::ClearAllPlaylists(true, 0.0f);
   for (int play = 0; play < 2; ++play) {
     ASSERT_GT(Play("claims.ogg", "Effect"), 0.0f);
-    EXPECT_EQ(heard(), asMusic) << "as a sound effect";
+    EXPECT_EQ(HeardSpan(32), asMusic) << "as a sound effect";
   }
   EXPECT_EQ(m_log->count("Warning: sound stream 'claims.ogg': the data ends after "), 1) << m_log->text();
   EXPECT_EQ(m_log->count("Warning: sound 'claims.ogg': the data ends after "), 1) << m_log->text();
   EXPECT_EQ(m_log->count("ERROR"), 0) << m_log->text();
+}
+
+// As music, a chain whose serial number comes back (a tune put end to end with itself, then
+// another) is heard whole, and two Vorbis streams grouped in one file play the first with one
+// Warning naming the stream left out.
+TEST_F(Playlists, AChainThatBringsBackASerialIsHeardWholeAndAGroupedStreamIsNamedAsMusic) {
+  const std::vector<uint8_t> a = audiotest::MakeOgg(44100, 1, audiotest::Sine(44100, 1, 0.3, 441.0, 0.5), 1);
+  const std::vector<uint8_t> b = audiotest::MakeOgg(44100, 1, audiotest::Sine(44100, 1, 0.2, 661.5, 0.5), 2);
+  std::vector<uint8_t> aab = a, grouped;
+  aab.insert(aab.end(), a.begin(), a.end());
+  aab.insert(aab.end(), b.begin(), b.end());
+  const auto pagesA = audiotest::OggPages(a), pagesB = audiotest::OggPages(b);
+  for (const auto* page : {&pagesA[0], &pagesB[0]}) grouped.insert(grouped.end(), page->begin(), page->end());
+  for (size_t i = 1; i < std::max(pagesA.size(), pagesB.size()); ++i)
+    for (const auto* pages : {&pagesA, &pagesB})
+      if (i < pages->size()) grouped.insert(grouped.end(), (*pages)[i].begin(), (*pages)[i].end());
+  WriteBytes("aab.ogg", aab);
+  WriteBytes("grouped.ogg", grouped);
+  ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
+  for (const auto& [file, frames] : {std::pair{"aab.ogg", 13230 * 2 + 8820}, {"grouped.ogg", 13230}}) {
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(file), "MUSIC", 1.0f));
+    EXPECT_NEAR(double(HeardSpan(24)), frames, 64.0) << file;
+    sfx::ClearAllPlaylists(true, 0.0f);
+    ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));
+  }
+  EXPECT_EQ(m_log->count("Warning: sound stream 'grouped.ogg': a second Vorbis stream (serial number 2) is grouped with "
+                         "the one played (serial number 1) and left out"),
+            1)
+      << m_log->text();
+  EXPECT_EQ(m_log->count("ERROR"), 0) << m_log->text();
+  EXPECT_EQ(m_log->count("Warning"), 1) << m_log->text();
 }
 
 TEST_F(Playlists, NameAndKindSelectAPlaylistAndKindFourWithoutANameSelectsAll) {

@@ -235,6 +235,10 @@ st_WriteResult refuse_write(const char* file, std::string cause) {
 // it left go.
 st_WriteResult write_out(const std::string& text, const FileName& name) {
   const char* file = name.c_str();
+  // A link to a missing file is written through, making that file: the result says where. A file
+  // the program builds replaces a link at its name instead.
+  const bool built = name.side() == FileName::SIDE_DATA && name.use() == DATA_BUILD;
+  const std::string made = built ? std::string() : DanglingLinkTarget(name);
   File f;
   if (!f.open(name, File::STATUS_WRITE)) {
     // A name the door refused, or a build the door stopped at its open, has its line already.
@@ -249,7 +253,7 @@ st_WriteResult write_out(const std::string& text, const FileName& name) {
   if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(name);
-  return st_WriteResult::Written(file);
+  return st_WriteResult::Written(file, made.empty() ? std::string() : LinkMadeNote(file, made));
 }
 
 // The file on disk opens with a declaration naming ISO-8859-1.

@@ -187,7 +187,7 @@ SampleId SoundLibrary::LoadSample(const void* source, uint32_t mode, uint32_t le
     return Fail(kErrFileFormat), SampleId::None;
   }
   m_refusalsTold.erase(name);
-  if (!warning.empty()) Warn("Warning: sound '" + name + "': " + warning + "; played to there\n");
+  if (!warning.empty()) Warn("Warning: sound '" + name + "': " + warning + "\n");
   const int32_t id = m_nextId++;
   m_samples[id] = SampleRecord{std::move(pcm), mode};
   return static_cast<SampleId>(id);

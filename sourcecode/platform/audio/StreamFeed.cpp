@@ -192,7 +192,7 @@ bool StreamFeed::DecodeBlock(FrameRing& ring) {
       m_dataWarned = true;
       // The length said at the open was the file's claim; from now on it is what there was.
       PublishLength();
-      Message(StreamMessage{"Warning: sound stream '" + m_path + "': " + m_decoder->Warning() + "; played to there\n",
+      Message(StreamMessage{"Warning: sound stream '" + m_path + "': " + m_decoder->Warning() + "\n",
                             false, true});
     }
     if (m_loop.load(std::memory_order_acquire) && m_decodedSinceRewind && m_decoder->Rewind()) {

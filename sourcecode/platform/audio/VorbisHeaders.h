@@ -1,6 +1,7 @@
 // A check of every Vorbis setup header in an Ogg file before libvorbis reads it: the library
 // divides by a codebook's dimension count while decoding, and leaves that count at zero for a
-// codebook without dimensions or without a used entry; such a file would crash the program.
+// codebook without dimensions or after an over-full one; such a file would crash the program. A
+// codebook whose entries are all unused is legal, but a packet that reads it is damaged.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 namespace platform::audio {
 
 // Takes an Ogg file's pages in order, as they are read: true while every logical stream's setup
-// header seen so far has sound codebooks (an absent one the library reports itself); false with
-// the reason in problem at the first that has not.
+// header seen so far has sound codebooks (an absent one the library reports itself) and no packet
+// reads a codebook without a used entry; false with the reason in problem at the first that does.
 class VorbisSetupCheck {
  public:
   VorbisSetupCheck();
@@ -20,8 +21,8 @@ class VorbisSetupCheck {
   VorbisSetupCheck(const VorbisSetupCheck&) = delete;
   VorbisSetupCheck& operator=(const VorbisSetupCheck&) = delete;
 
-  // One whole page (header and body) whose checksum was found good.
-  bool Page(uint8_t* header, size_t headerSize, uint8_t* body, size_t bodySize, std::string& problem);
+  // One whole page (header and body) whose checksum was found good, at offset in the file.
+  bool Page(uint8_t* header, size_t headerSize, uint8_t* body, size_t bodySize, uint64_t offset, std::string& problem);
 
  private:
   struct Streams;

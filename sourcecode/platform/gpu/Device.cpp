@@ -1,5 +1,6 @@
 // Device creation, reset, targets and the state setters.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -138,6 +139,13 @@ void SettleParameters(DeviceImpl& d, PresentParameters* parameters) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_fillPixels{true};
+}  // namespace
+
+void FillPixels(bool fill) { g_fillPixels = fill; }
+bool FillsPixels() { return g_fillPixels; }
+
 Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameters, Device** out) {
   if (!out || !parameters) return kErrInvalidCall;
   *out = nullptr;
@@ -194,6 +202,8 @@ Result System::CreateDevice(void* window, uint32_t, PresentParameters* parameter
     return kErrOutOfVideoMemory;
   }
   d.SetDefaultStates();
+  // Every primitive, clear and pass is dropped before the rasteriser fills a pixel.
+  if (!FillsPixels()) glEnable(GL_RASTERIZER_DISCARD);
   *out = device;
   return kOk;
 }

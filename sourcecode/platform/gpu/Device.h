@@ -356,6 +356,13 @@ class Device final : public Object {
   std::unique_ptr<DeviceImpl> impl_;
 };
 
+// Whether the devices made from now on fill in the pixels of what they draw (they do unless told
+// otherwise). A run that never looks at its frames (a headless play that takes no shot and checks
+// no pixel) makes every call as always and leaves the pixels alone: filling them in is most of a
+// software-rendered frame's work. What such a device's screen is read as is blank.
+void FillPixels(bool fill);
+bool FillsPixels();
+
 // The adapter and its backend. One per process.
 class System {
  public:

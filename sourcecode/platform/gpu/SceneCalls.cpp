@@ -3,6 +3,7 @@
 // nowhere else (tests/layering refuses them in its other files): a step kept by hand at each call
 // was one line a change could drop, with nothing failing until the heap was damaged.
 #include "platform/gpu/DeviceImpl.h"
+#include "platform/gpu/FrameProbe.h"
 
 namespace gpu {
 
@@ -43,7 +44,9 @@ void DeviceImpl::Blit(GLint width, GLint height, GLint x0, GLint y0, GLint x1, G
 
 void DeviceImpl::SwapWindow() {
   fences.BeforeEnd();
+  HoldProbedFrame();
   context->Swap(parameters.presentationInterval != kPresentIntervalImmediate);
+  CountProbedFrame();
   fences.AfterOwnScene();
 }
 

@@ -1,5 +1,5 @@
 // TGA files, raw or run-length coded: through a colour map (8 or 16-bit indices into entries of 15,
-// 16, 24 or 32 bits), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
+// 16, 24 or 32 bits, or of 8, which are grey: netpbm writes a grey picture's map so), true colour of 15, 16, 24 or 32 bits, grey of 8 bits or grey and alpha of 16.
 // The attribute bits of a colour of 16 or 32 bits (its top bit, its fourth byte), and a grey pixel's
 // second byte where the head counts it, are its alpha. Where that alpha varies and the head counts
 // alpha bits, or the bits are a 32-bit colour's fourth byte, nothing else is asked: the head's count
@@ -48,9 +48,11 @@ bool HasAlpha(const std::vector<uint32_t>& pixels, uint32_t alphaBits, bool oneB
   return varies || first != 0 || (alphaBits > 0 && !oneBit);
 }
 
-// One pixel of `bytes` bytes as 0xAARRGGBB; `alpha` whether its alpha bits count.
+// One pixel of `bits` bits as 0xAARRGGBB; `alpha` whether its alpha bits count.
 uint32_t Colour(const uint8_t* p, uint32_t bits, bool alpha) {
   switch (bits) {
+    case 8:  // a grey map entry
+      return 0xFF000000u | uint32_t(p[0]) * 0x010101u;
     case 15:
     case 16: {
       const uint32_t v = ReadLe16(p);
@@ -79,7 +81,7 @@ std::string TgaHeadFault(const uint8_t* p, size_t size) {
   if (!validBits)
     return "a TGA of type " + std::to_string(type) + " with " + std::to_string(bits) +
            " bits a pixel, which this loader does not read";
-  if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
+  if (mapType == 1 && mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)
     return "a TGA colour map of " + std::to_string(mapBits) + "-bit entries, which this loader does not read";
   if (width == 0 || height == 0)
     return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";

@@ -197,6 +197,12 @@ st_StartOptions StartOptionsFromEnvironment() {
     options.playFile = play;
     options.fixedStep = true;
   }
+  if (const char* skip = Env("QUILLANE_SKIP_PIXELS")) {
+    if (std::strcmp(skip, "1") == 0 && options.fixedStep)
+      options.skipUnseenPixels = true;
+    else
+      std::fprintf(stderr, "Warning: QUILLANE_SKIP_PIXELS='%s' is 1 for a run of QUILLANE_INPUT alone; ignored\n", skip);
+  }
   if (const char* mix = Env("QUILLANE_MIX_FILE")) {
     if (options.fixedStep)
       options.mixFile = mix;
@@ -300,6 +306,23 @@ int RunGame(const st_StartOptions& given) {
     base::sys::Output("Language: %s\n", language.c_str());
 
     const bool headless = UseHeadless(options);
+    // A test's play that takes no shot and checks no pixel has its frames drawn as always but
+    // their pixels left unfilled, most of a software-rendered frame's work (for this run only).
+    struct st_Pixels {
+      ~st_Pixels() { gpu::FillPixels(true); }
+    } pixelsFilledAgain;
+    if (options.skipUnseenPixels && driver) {
+      const st_PlayStep* looks = driver->StepLookingAtTheScreen();
+      if (!headless || !options.screenshot.empty()) {
+        base::sys::Output("Warning: QUILLANE_SKIP_PIXELS: a run with a window or a screenshot fills every pixel\n");
+      } else if (looks) {
+        base::sys::Output("Play: line %d (\"%s\") looks at the screen: every frame's pixels are filled in\n", looks->line,
+                          looks->text.c_str());
+      } else {
+        gpu::FillPixels(false);
+        base::sys::Output("Play: no step looks at the screen: the frames' pixels are not filled in\n");
+      }
+    }
     cl_SplashScreen splash;
     // From the data folder, the working one by now.
     splash.Start("Quillane", ("loca/" + std::string(language.c_str()) + "/splash_screen.bmp").c_str(), !headless);

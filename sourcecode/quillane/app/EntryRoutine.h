@@ -22,11 +22,13 @@ struct st_StartOptions {
   cl_PlayDriver* driver = nullptr;  // a driver of the caller's, used instead of playFile
   uint16_t debuggerPort = 0;        // the script debugger link's own port; 0: its default
   bool handleSignals = true;        // the signals that end the game end it at once (StopSignals.h)
+  // A headless play that never looks at the screen draws its frames without filling their pixels.
+  bool skipUnseenPixels = false;
 };
 
 // The options from the environment: QUILLANE_USER_DIR, QUILLANE_HEADLESS, QUILLANE_FRAMES,
-// QUILLANE_SCREENSHOT, QUILLANE_INPUT (a .play file, run with the fixed-step clock) and
-// QUILLANE_MIX_FILE (that run's mix).
+// QUILLANE_SCREENSHOT, QUILLANE_INPUT (a .play file, run with the fixed-step clock),
+// QUILLANE_MIX_FILE (that run's mix) and QUILLANE_SKIP_PIXELS (that run's unseen pixels left out).
 st_StartOptions StartOptionsFromEnvironment();
 
 // Runs the game in its data folder (the files options names, when relative, are the working

@@ -439,17 +439,20 @@ bool CheckCallbacks(const std::string& log, const std::string& argument, std::st
 }  // namespace
 
 void AddPlayChecks(cl_PlayDriver& driver) {
-  driver.AddCheck("loadingbar", CheckLoadingBar);
+  const auto always = [](const std::string&) { return true; };
+  driver.AddCheck("loadingbar", CheckLoadingBar, always);  // the bar drawn against its reference
   driver.AddCheck("quitbox", CheckQuitBox);
   driver.AddCheck("rootmenu", CheckRootMenu);
-  driver.AddCheck("session", CheckSession);
+  driver.AddCheck("session", CheckSession, [](const std::string& argument) {
+    return argument.rfind("black", 0) == 0 || argument.rfind("lit", 0) == 0;  // the last frame's pixels
+  });
   driver.AddCheck("speech", CheckSpeech);
   driver.AddCheck("face", CheckFace);
   driver.AddCheck("bubble", CheckBubble);
   driver.AddCheck("said", CheckSaid);
   driver.AddCheck("savegame", CheckSavegame);
   driver.AddCheck("stage", CheckStage);
-  driver.AddCheck("picture", CheckPicture);
+  driver.AddCheck("picture", CheckPicture, always);
   // The clicks answered so far belong to this driver's run.
   auto answers = std::make_shared<cl_AnswerLog>();
   driver.AddCheck("answered", [answers](const std::string& argument, std::string* why) {

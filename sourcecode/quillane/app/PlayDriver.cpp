@@ -262,6 +262,16 @@ bool ScenePoint(const st_PlayStep& step, int* x, int* y, std::string* why) {
 
 }  // namespace
 
+const st_PlayStep* cl_PlayDriver::StepLookingAtTheScreen() const {
+  for (const st_PlayStep& step : m_steps) {
+    if (step.kind == st_PlayStep::SHOT) return &step;
+    if (step.kind != st_PlayStep::CHECK && step.kind != st_PlayStep::WAIT_CHECK) continue;
+    const auto looks = m_looks.find(step.name);
+    if (looks != m_looks.end() && looks->second && looks->second(step.argument)) return &step;
+  }
+  return nullptr;
+}
+
 cl_PlayDriver::cl_PlayDriver(std::vector<st_PlayStep> steps, std::string goldenDir)
     : m_steps(std::move(steps)), m_goldenDir(std::move(goldenDir)) {
   g_activeDriver = this;

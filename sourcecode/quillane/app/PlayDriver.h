@@ -46,7 +46,17 @@ class cl_PlayDriver {
   cl_PlayDriver(const cl_PlayDriver&) = delete;
   cl_PlayDriver& operator=(const cl_PlayDriver&) = delete;
 
-  void AddCheck(const std::string& name, tCheck check) { m_checks[name] = std::move(check); }
+  // Whether a check with that argument reads the screen's pixels.
+  using tLooks = std::function<bool(const std::string& argument)>;
+
+  // looks: which of its arguments read the screen's pixels (none without it).
+  void AddCheck(const std::string& name, tCheck check, tLooks looks = nullptr) {
+    m_checks[name] = std::move(check);
+    m_looks[name] = std::move(looks);
+  }
+  // The first step that reads the screen's pixels (a shot, a check that looks at the picture);
+  // null when none does, and the run's frames need not be filled in.
+  const st_PlayStep* StepLookingAtTheScreen() const;
   // The run's clock, which "pace" sets (not owned); without one that step fails.
   void SetClock(cl_StepClock* clock) { m_clock = clock; }
 
@@ -126,6 +136,7 @@ class cl_PlayDriver {
   cl_StepClock* m_clock = nullptr;
   std::string m_goldenDir;
   std::map<std::string, tCheck> m_checks;
+  std::map<std::string, tLooks> m_looks;
   size_t m_next = 0;
   int m_waited = 0;  // frames spent in the current wait
   int m_frames = 0;

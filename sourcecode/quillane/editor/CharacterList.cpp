@@ -45,8 +45,9 @@ tText TextureLabel(size_t index) {
 }
 
 // The compiled file at path if it is the program's own: a file of another kind that bears its
-// name (a modder's, one a link there leads to) stays, said.
-void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, base::OwnHeadCheck ownHead) {
+// name (a modder's, one a link there leads to) stays, said in the log and, as a clause, to kept.
+void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, base::OwnHeadCheck ownHead,
+               std::string& kept) {
   const base::DataName built =
       base::BuildName(kCharacterListFile, "actor " + base::QuotedPath(actor.GetLabel().c_str()), path.c_str(), kind,
                       ownHead, "not deleted");
@@ -58,15 +59,20 @@ void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, b
   }
   base::sys::Output("ERROR: actor \"%s\": %s %s: not deleted\n", actor.GetLabel().c_str(),
                     base::QuotedPath(path.c_str()).c_str(), problem.c_str());
+  kept += (kept.empty() ? "kept " : "; kept ") + base::QuotedPath(path.c_str()) + ", which " + problem;
 }
 
 // A character's compiled files are read in place of its sources while they exist: once its
-// element changed or went, they would bring the old figure back, at the next start too.
-void ForgetCompiled(const cl_ActorDesc& actor) {
+// element changed or went, they would bring the old figure back, at the next start too. What it
+// kept (a file of another kind at their names), as a clause; empty when nothing.
+std::string ForgetCompiled(const cl_ActorDesc& actor) {
+  std::string kept;
   const tText compiled = actor.GetCompiledFileName();
-  DeleteOwn(actor, compiled, "compiled character", cl_ActorDesc::IsOwnCompiledHead);
+  DeleteOwn(actor, compiled, "compiled character", cl_ActorDesc::IsOwnCompiledHead, kept);
   for (int level = 0; level < cl_ActorDesc::kLevels; ++level)
-    DeleteOwn(actor, cl_ActorDesc::GetLevelFileName(compiled, level), "texture set file", cl_ActorDesc::IsOwnSideFileHead);
+    DeleteOwn(actor, cl_ActorDesc::GetLevelFileName(compiled, level), "texture set file", cl_ActorDesc::IsOwnSideFileHead,
+              kept);
+  return kept;
 }
 
 struct st_ScriptMaterial {
@@ -85,6 +91,14 @@ base::st_WriteResult WriteCharacterList(const base::Variant& tree) {
   return base::xml::write_file_in_its_encoding(tree, CharacterListFile());  // the writer logs a failure
 }
 
+base::st_WriteResult WriteCharacterListEntry(const base::Variant& whole, const char* label, const base::Variant* entry,
+                                             base::xml::st_ListRest* rest) {
+  base::SetFileWriteProtection(CharacterListFile(), false);
+  // In its own text: a modder's comments and entries stay as written, an ISO-8859-1 list stays
+  // ISO-8859-1 (a modder's editor would read it otherwise).
+  return base::xml::write_list_entry(CharacterListFile(), whole, {"label", label ? label : "", entry}, rest);
+}
+
 bool ReadCharacterList(base::Variant& tree, std::string* problem) {
   const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, CharacterListFile(), {}, problem);
   // The reader is quiet about a missing file, which is no change to write into.
@@ -96,12 +110,13 @@ bool ReadCharacterList(base::Variant& tree, std::string* problem) {
   return read == base::xml::READ_OK;
 }
 
-base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label) {
+base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label,
+                                             base::xml::st_ListRest* rest) {
   base::Variant list;
   if (std::string problem; !ReadCharacterList(list, &problem))
     return base::st_WriteResult::Refused(kCharacterListFile, problem);
   base::variant_remove_elements_by_attribute_value(list, "label", label);
-  base::st_WriteResult written = WriteCharacterList(list);
+  base::st_WriteResult written = WriteCharacterListEntry(list, label, nullptr, rest);
   if (written) registry.LoadActorList(CharacterListFile());
   return written;
 }
@@ -160,12 +175,15 @@ void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tS
 void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) {
   cl_ActorRegistry* registry = GetActorRegistry();
   if (!registry) return;
-  const base::st_WriteResult removed = RemoveFromCharacterList(*registry, label.c_str());
+  base::xml::st_ListRest rest;
+  const base::st_WriteResult removed = RemoveFromCharacterList(*registry, label.c_str(), &rest);
   if (!removed) {
     ShowWriteRefusal(removed, (std::string(label.c_str()) + " could not be deleted").c_str());
     return;
   }
   std::string outcome = std::string("Deleted ") + label.c_str() + " from " + kCharacterListFile;
+  if (const std::string kept = KeptLinesNote(0, rest, "character"); !kept.empty()) outcome += "; " + kept;
+  if (!removed.note.empty()) outcome += "; " + removed.note;
 
   cl_ActorDesc* next = nullptr;
   for (const auto& [name, desc] : registry->GetActors())
@@ -176,7 +194,8 @@ void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) 
   // Loaded, or the view would stay empty under the new actor's name.
   MakeCurrent(next ? registry->FindActor(next->GetLabel().c_str()) : nullptr);
   if (const cl_ActorDesc* old = registry->Find(label.c_str())) {
-    ForgetCompiled(*old);
+    // A modder's file at the compiled file's name stays: the window says so, not only the log.
+    if (const std::string kept = ForgetCompiled(*old); !kept.empty()) outcome += "; " + kept;
     if (GetSession()) {
       // The waiting stage may hold the record: it stays loaded until the game ends.
       base::sys::Output("Warning: actor %s stays loaded while a game runs\n", label.c_str());
@@ -188,14 +207,15 @@ void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) 
   ShowEditorStatus(outcome, false);
 }
 
-void cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::BaseString>& label) {
+std::string cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::BaseString>& label) {
   cl_ActorRegistry* registry = GetActorRegistry();
-  if (!registry) return;
+  if (!registry) return std::string();
+  std::string kept;
   // A known record keeps the files of its old element; reading the list again would keep it. It
   // is made anew unless a waiting game or a child record (which may share its clips) holds it.
   const bool shown = GetCurrentLabel() == label;
   if (cl_ActorDesc* old = registry->Find(label.c_str())) {
-    ForgetCompiled(*old);
+    kept = ForgetCompiled(*old);
     bool parent = false;
     for (const auto& [name, desc] : registry->GetActors())
       parent = parent || desc->parent == label || desc->parentDesc == old;
@@ -206,8 +226,9 @@ void cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::BaseString
       registry->Erase(label.c_str());
     }
   }
-  if (!registry->LoadActorList(CharacterListFile())) return;  // the reader logged why
+  if (!registry->LoadActorList(CharacterListFile())) return kept;  // the reader logged why
   if (shown) MakeCurrent(registry->FindActor(label.c_str()));
+  return kept;
 }
 
 void cl_CharacterViewer::MakeCurrent(cl_ActorDesc* actor) {

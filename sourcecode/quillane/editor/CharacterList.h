@@ -7,6 +7,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/data/XmlTextEdit.h"
 #include "base/file/WriteResult.h"
 
 namespace quillane {
@@ -18,16 +19,27 @@ class cl_ActorRegistry;
 // (one "ERROR: ..." line naming the file, the cause in the result).
 base::st_WriteResult WriteCharacterList(const base::Variant& tree);
 
+// Writes one character's change into the list file's own text (base::xml::write_list_entry):
+// every entry labelled label taken out and entry (null: none) put where the first stood, else at
+// its sorted place; every other line of the file stays (comments, entries the registry does not
+// take, other elements). whole, the list with the change made, is written where the file went
+// missing meanwhile. Write protection is cleared first; the old file stays when writing fails
+// (one "ERROR: ..." line naming the file, the cause in the result). What the file kept besides
+// its characters in rest.
+base::st_WriteResult WriteCharacterListEntry(const base::Variant& whole, const char* label, const base::Variant* entry,
+                                             base::xml::st_ListRest* rest = nullptr);
+
 // Reads the list file as it stands now, before a change is written into it. False with one
 // "ERROR: ..." line naming the file and the cause (in problem when given, without the file's
 // name), for a missing file too: the viewer read it, so another program deleted it, and a list
 // written from nothing would drop every character.
 bool ReadCharacterList(base::Variant& tree, std::string* problem = nullptr);
 
-// Removes every entry labelled label from the list file and makes the registry read the list
-// again. Not written, changing nothing, when the list cannot be read (ReadCharacterList) or
-// written; the result says why.
-base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label);
+// Removes every entry labelled label from the list file (WriteCharacterListEntry) and makes the
+// registry read the list again. Not written, changing nothing, when the list cannot be read
+// (ReadCharacterList) or written; the result says why. What the file kept in rest.
+base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label,
+                                             base::xml::st_ListRest* rest = nullptr);
 
 // The material script text (size bytes, any content) into character: its "Mesh" children
 // "Material" and its "Texture" children are replaced by those the script names; texture files

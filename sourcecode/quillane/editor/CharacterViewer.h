@@ -5,6 +5,8 @@
 // children, each kept in its place (with its text's cut) while the state leaves it there.
 #pragma once
 
+#include <string>
+
 #include "base/String.h"
 #include "base/data/Variant.h"
 #include "base/file/DataPath.h"
@@ -55,13 +57,15 @@ class cl_CharacterViewer : public base::cl_Panel {
   // files prefixed with folder.
   static void ImportMaterialScript(base::Variant& character, base::tString<base::BaseString> path,
                                    base::tString<base::BaseString> folder);
-  // Drops label from the list file and the registry; the first remaining actor, loaded, becomes
-  // current.
+  // Drops label from the list file (every other line of it kept) and the registry; the first
+  // remaining actor, loaded, becomes current. Its compiled files go; the status line says what
+  // the list file kept and a file of another kind kept at a compiled file's name.
   void RemoveCharacter(base::tString<base::BaseString> label);
   // The set-up dialog wrote label's element: the registry reads the list again (the rows show a
   // new character at once), and a record made from the old element is made anew, shown anew
-  // when it is the current actor.
-  void ShowSavedCharacter(const base::tString<base::BaseString>& label);
+  // when it is the current actor. Its compiled files go; a file of another kind at their names
+  // stays, and the clause that says so is returned (empty: none).
+  std::string ShowSavedCharacter(const base::tString<base::BaseString>& label);
 
   // The current actor's label, "" without one.
   base::tString<base::BaseString> GetCurrentLabel() const;

@@ -152,6 +152,9 @@ bool TakeRowDoubleClick(base::cl_Window& window, const char* list, const char* b
   const bool onRows = rows && rows->HitTest(cmd);
   if (cmd.type == base::ICMD::LEFT_DOWN) g_pressedList = onRows ? rows : nullptr;
   if (cmd.type != base::ICMD::DOUBLE_CLICK || !onRows || g_pressedList != rows) return false;
+  // A button that cannot act on the row (disabled) is not pressed by the double click either.
+  if (const base::cl_Window* pressed = window.FindByLabel(button); pressed && pressed->HasFlag(base::WF_DISABLED))
+    return false;
   // The first press of the pair selected the row; a click beside the rows opens nothing.
   base::tWindowList chosen;
   rows->CollectSelected(chosen);

@@ -16,7 +16,8 @@ namespace quillane {
 bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>& label);
 
 // A double click on the selected row of the list labelled list below window is answered as a
-// press of its button labelled button (a modder opens a row so); true when cmd was one.
+// press of its button labelled button (a modder opens a row so), unless that button is disabled;
+// true when cmd was one.
 bool TakeRowDoubleClick(base::cl_Window& window, const char* list, const char* button, const base::ICMD& cmd);
 
 class cl_DialogBox : public base::cl_Panel {

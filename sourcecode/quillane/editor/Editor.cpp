@@ -49,6 +49,9 @@ constexpr float kEdgeScrollZone = 5.0f;
 constexpr float kEdgeScrollSpeed = 600.0f;  // scene pixels per second
 constexpr float kReferenceWidth = 1024.0f;
 
+// The scene list, a file the modder's editors write.
+base::DataName SceneListName() { return base::OwnName(cl_Editor::kSceneListFile, base::DATA_EDIT); }
+
 }  // namespace
 
 // ---- the singleton and the services
@@ -61,8 +64,8 @@ cl_Editor::cl_Editor() {
   ReadSceneListFile(errors);
   if (m_sceneListUnreadable) {
     ShowEditorStatus(m_sceneListProblem, true);
-  } else if (const std::string dropped = errors.Cause(""); !dropped.empty()) {
-    ShowEditorStatus(dropped, true);  // a scene left out for its label
+  } else if (!m_sceneListLeftOut.empty()) {
+    ShowEditorStatus(LeftOutScenesLine(kSceneListFile, m_sceneListLeftOut), true);
   }
   // A compile or save killed in an earlier run left its temporary file; none is finished now.
   for (int i = 0; i < m_sceneList.size(); ++i) {
@@ -230,15 +233,19 @@ void cl_Editor::ClearPicks() {
 void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
   m_sceneListFile.remember();  // before the read: a change in between is then seen as one
   base::Variant list;
-  const base::xml::en_OptionalRead read = ReadSceneList(list, base::OwnName(kSceneListFile, base::DATA_EDIT));
+  std::vector<st_LeftOutScene> leftOut;
+  const base::xml::en_OptionalRead read = ReadSceneList(list, SceneListName(), &leftOut);
   // A list that is there but cannot be read is kept as it is on disk: the first change would
   // otherwise write the empty stand-in over every entry. The manager goes on showing the list
   // read last.
   m_sceneListUnreadable = read == base::xml::READ_FAILED;
-  if (read == base::xml::READ_OK)
+  if (read == base::xml::READ_OK) {
     m_sceneList.cut(list);
-  else if (read == base::xml::READ_MISSING || !m_sceneList.is_element())
+    m_sceneListLeftOut = std::move(leftOut);
+  } else if (read == base::xml::READ_MISSING || !m_sceneList.is_element()) {
     m_sceneList.set_element("Scenes");
+    m_sceneListLeftOut.clear();
+  }
   m_sceneListFile.keep(m_sceneList);
   m_sceneListProblem = m_sceneListUnreadable ? errors.Cause(kSceneListFile) : std::string();
 }
@@ -251,36 +258,64 @@ bool cl_Editor::ReadChangedSceneList() {
   ++m_sceneListReadings;
   if (m_sceneListUnreadable)
     ShowEditorStatus(m_sceneListProblem + " (changed by another program; kept as it is)", true);
-  else if (const std::string dropped = errors.Cause(""); !dropped.empty())
-    ShowEditorStatus(dropped, true);
+  else if (!m_sceneListLeftOut.empty())
+    ShowEditorStatus(LeftOutScenesLine(kSceneListFile, m_sceneListLeftOut) +
+                         " (changed by another program: read again)",
+                     true);
   else
     ShowEditorStatus(std::string(kSceneListFile) + " was changed by another program: read again", false);
   return true;
 }
 
-bool cl_Editor::SaveSceneList() {
+bool cl_Editor::ChangeSceneList(const std::string& label, bool add, const std::string& done) {
   if (m_sceneListUnreadable) {
     base::sys::Output("ERROR: %s: cannot be read (%s); kept as it is, not written over\n", kSceneListFile,
                       m_sceneListProblem.c_str());
     ShowEditorStatus(m_sceneListProblem + "; not written over: mend it by hand", true);
-    m_sceneListFile.undo(m_sceneList);
     return false;
   }
   if (m_sceneListFile.is_deleted()) {
-    m_sceneListFile.undo(m_sceneList);
+    // Yes writes the list the manager shows, whole: nothing of the file is left to keep.
     AskAboutDeletedFile(kSceneListFile, [] {
       cl_Editor* editor = GetEditor();
       if (!editor) return false;
       editor->m_sceneListFile.remember();  // gone now: the write puts it back
-      return editor->SaveSceneList();
+      editor->m_sceneListLeftOut.clear();  // gone with it
+      const base::st_WriteResult saved = editor->m_sceneListFile.write(
+          editor->m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, SceneListName()); });
+      ShowWriteRefusal(saved, "the list could not be saved");
+      return static_cast<bool>(saved);
     });
     return false;
   }
-  const base::st_WriteResult saved = m_sceneListFile.write(m_sceneList, [](const base::Variant& list) {
-    return WriteSceneList(list, base::OwnName(kSceneListFile, base::DATA_EDIT));
+  if (add)
+    AddScene(m_sceneList, label.c_str());
+  else
+    RemoveScene(m_sceneList, label.c_str());
+  base::xml::st_ListRest rest;
+  const base::st_WriteResult saved = m_sceneListFile.write(m_sceneList, [&](const base::Variant& list) {
+    return WriteSceneListChange(list, SceneListName(), label.c_str(), add, &rest);
   });
-  ShowWriteRefusal(saved, "the list could not be saved");
-  return static_cast<bool>(saved);
+  if (!saved) {
+    ShowWriteRefusal(saved, "the list could not be saved");
+    return false;
+  }
+  // The list is what the file holds now: the new entry where the file has it among the hand's.
+  base::Variant written;
+  std::vector<st_LeftOutScene> leftOut;
+  if (ReadSceneList(written, SceneListName(), &leftOut, false) == base::xml::READ_OK) {
+    m_sceneList.cut(written);
+    m_sceneListLeftOut = std::move(leftOut);
+    m_sceneListFile.keep(m_sceneList);
+  }
+  // Said where the work is done, not only in the log: what the file kept that the manager does
+  // not show, and where a link sent the bytes.
+  std::string line = done;
+  if (const std::string kept = KeptLinesNote(static_cast<int>(m_sceneListLeftOut.size()), rest, "scene"); !kept.empty())
+    line += "; " + kept;
+  if (!saved.note.empty()) line += "; " + saved.note;
+  ShowEditorStatus(line, false);
+  return true;
 }
 
 void cl_Editor::ExportAllScenes() {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/String.h"
 #include "base/app/Module.h"
@@ -16,6 +17,7 @@
 #include "base/file/KeptFile.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
+#include "quillane/editor/SceneList.h"
 
 namespace base {
 class cl_ErrorCatcher;
@@ -101,14 +103,18 @@ class cl_Editor : public base::cl_Module {
   // reads is named there with its line and cause, and kept as it is on disk until it reads again.
   // True when it read the file.
   bool ReadChangedSceneList();
-  // Writes the list to kSceneListFile (crash-safe; write protection cleared first). False
-  // (logged and shown on the status line, the old file kept) when it cannot be written, or when
-  // the file on disk could not be read (at start or since another program changed it): the cause
-  // with its line is shown again. A list not written is put back as the file holds it, so the
-  // manager never shows, and no later change writes, what was called failed. A file deleted by
-  // another program since is not written anew without a word: asked about (AskAboutDeletedFile).
-  // A change calls ReadChangedSceneList before it changes the list.
-  bool SaveSceneList();
+  // Adds the scene of that label to the list (add) or removes every entry of it, and writes that
+  // change into kSceneListFile's own text (crash-safe; write protection cleared first), which
+  // keeps every other line: the entries the editor left out, comments, elements that name no
+  // scene. Written: done shown on the status line, with what the write kept besides the scenes
+  // and a note of the write (a link's missing file made). False (logged and shown on the status
+  // line, the old file kept) when it cannot be written, or when the file on disk could not be
+  // read (at start or since another program changed it): the cause with its line is shown again.
+  // A list not written is put back as the file holds it, so the manager never shows, and no later
+  // change writes, what was called failed. A file deleted by another program since is not written
+  // anew without a word: asked about (AskAboutDeletedFile), and Yes writes the list shown, whole
+  // and without the change. A change calls ReadChangedSceneList before it changes the list.
+  bool ChangeSceneList(const std::string& label, bool add, const std::string& done);
   bool IsSceneListUnreadable() const { return m_sceneListUnreadable; }
   // Counted up at each reading of the list after the first: a window showing it fills it again.
   int GetSceneListReadings() const { return m_sceneListReadings; }
@@ -139,6 +145,7 @@ class cl_Editor : public base::cl_Module {
   void ReadSceneListFile(const base::cl_ErrorCatcher& errors);
 
   base::Variant m_sceneList;
+  std::vector<st_LeftOutScene> m_sceneListLeftOut;  // entries of the file the list does not take
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
   std::string m_sceneListProblem;      // why it cannot be read, with its line
   // The file and the list as last read or written.

@@ -72,8 +72,16 @@ bool cl_EditorMenu::ProcessEvent(const base::Variant& event) {
   } else if (button == "ExportAllScenes") {
     if (editor) editor->ExportAllScenes();
   } else if (button == "VideoPlayer") {
-    const int bytes = RunStringFileTest(kStringFile);
+    std::string problem;
+    const int bytes = RunStringFileTest(kStringFile, &problem);
     base::sys::Output("Editor: string file test: %d bytes of %s read back\n", bytes, kStringFile);
+    // Said where it was asked for: a modder's file of that name is kept, and the test not run.
+    if (bytes < 0)
+      ShowEditorStatus(std::string("String file test: ") + kStringFile + " " + problem, true);
+    else
+      ShowEditorStatus("String file test: " + std::to_string(bytes) + " bytes of " + kStringFile +
+                           " written, read back and deleted",
+                       false);
   } else if (button == "Exit") {
     QuitOrAsk(GetGUI());
   }
@@ -177,18 +185,27 @@ bool cl_EditorMenu::IsOwnStringFileHead(const unsigned char* head, int headSize,
   return read.Word(4, 4) && read.Text("Test") && read.Word(4, 4);
 }
 
-int cl_EditorMenu::RunStringFileTest(const char* file) {
+int cl_EditorMenu::RunStringFileTest(const char* file, std::string* problem) {
   // The file is written and deleted: never one of the modder's that bears its name, nor one a link
   // there leads to.
+  const char* outcome = "the test does not run";
+  std::string why;
   const base::DataName built = base::BuildName("Editor", "string file test", file ? file : "", "string test file",
-                                               IsOwnStringFileHead, "the test does not run");
-  if (built.refused() || !base::MayBuildAt(built)) return -1;
+                                               IsOwnStringFileHead, outcome, &why);
+  if (built.refused() || !base::MayBuildAt(built, &why)) {
+    if (problem) *problem = why;
+    return -1;
+  }
   base::tString<base::BaseString> narrow("Test");
   base::tString<base::BaseUnicodeString> wide(u"Test");
   base::File out;
-  if (!out.open(built, base::File::STATUS_WRITE)) return -1;
+  const auto failed = [&] {
+    if (problem) *problem = "cannot be written; the test does not run";
+    return -1;
+  };
+  if (!out.open(built, base::File::STATUS_WRITE)) return failed();
   const bool written = out.archive(narrow) && out.archive(wide);
-  if (!out.close() || !written) return -1;
+  if (!out.close() || !written) return failed();
   base::File in;
   int bytes = 0;
   if (in.open(built, base::File::STATUS_READ)) {

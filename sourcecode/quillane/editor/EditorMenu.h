@@ -30,8 +30,9 @@ class cl_EditorMenu : public base::cl_Panel {
   // The text-file self-test of the "VideoPlayer" button: the narrow and the wide "Test" written to
   // file and read back in that order, then the file deleted. The bytes read back; -1 when the file
   // could not be written, or was refused (logged): a file of another kind at file, a name leading
-  // out of the data folder.
-  static int RunStringFileTest(const char* file);
+  // out of the data folder; problem, when given, then says why ("is no string test file of this
+  // program's ...: not replaced; the test does not run").
+  static int RunStringFileTest(const char* file, std::string* problem = nullptr);
   // The string file test's own file, left by a test killed before it deleted it (base/file/DataPath.h).
   static bool IsOwnStringFileHead(const unsigned char* head, int headSize, int64_t fileSize);
 

@@ -2,6 +2,8 @@
 #include "quillane/editor/EditorStatus.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/gui/GUIBasicControls.h"
 #include "base/math/Color.h"
@@ -68,6 +70,9 @@ bool AnyShownWindowMeets(const base::cl_Window& parent, const base::st_ScreenRec
 
 void ShowEditorStatus(const std::string& text, bool failure, const std::string& about) {
   st_State& state = State();
+  // The log keeps what the window said, once: the line goes with the next piece of work.
+  if (!text.empty() && (text != state.status.text || failure != state.status.failure))
+    base::sys::Output("Editor status%s: %s\n", failure ? " (red)" : "", text.c_str());
   state.status.text = text;
   state.status.failure = failure;
   state.status.about = about;
@@ -146,6 +151,22 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
 bool IsStoreRefusalShown() {
   const st_State& state = State();
   return state.failedStore == state.shown && state.status.failure;
+}
+
+std::string KeptLinesNote(int leftOut, const base::xml::st_ListRest& rest, const char* entry) {
+  std::vector<std::string> parts;
+  const auto count = [&parts](int n, const char* one, const char* many) {
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+  };
+  count(leftOut, "entry left out", "entries left out");
+  count(rest.comments, "comment", "comments");
+  const std::string one = std::string("element that names no ") + entry, many = std::string("elements that name no ") + entry;
+  count(rest.otherElements, one.c_str(), many.c_str());
+  if (parts.empty()) return std::string();
+  std::string note = "kept ";
+  for (size_t i = 0; i < parts.size(); ++i)
+    note += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return note;
 }
 
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what) {

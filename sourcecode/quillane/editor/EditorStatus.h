@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/ErrorCatcher.h"
+#include "base/data/XmlTextEdit.h"
 #include "base/file/WriteResult.h"
 
 namespace base {
@@ -26,7 +27,7 @@ struct st_EditorStatus {
 };
 
 // Replaces the line; a failure is drawn in red. about names what the line speaks of, so that the
-// line can go with it.
+// line can go with it. A new line is also logged ("Editor status: ...", "Editor status (red): ...").
 void ShowEditorStatus(const std::string& text, bool failure, const std::string& about = std::string());
 // Clears the line when it speaks of about: what it says is no longer so once that is gone.
 void ForgetEditorStatusAbout(const std::string& about);
@@ -59,6 +60,10 @@ bool IsStoreRefusalShown();
 // could not be done, the writer's cause) on the status line, in red. For one written, its note
 // (a link's missing file made) in white, or nothing.
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what);
+// What a write of a list file kept that the window does not show, as a clause for its outcome
+// line ("kept 2 entries left out, 1 comment and 1 element that names no scene", entry "scene");
+// empty when it kept nothing of that.
+std::string KeptLinesNote(int leftOut, const base::xml::st_ListRest& rest, const char* entry);
 // Shows the cause errors caught (or fallback) as a failure.
 void ShowFailure(const base::cl_ErrorCatcher& errors, const char* fallback);
 

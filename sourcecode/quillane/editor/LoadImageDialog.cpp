@@ -124,6 +124,14 @@ cl_LoadImageDialog* cl_LoadImageDialog::Open(base::cl_Window* listener, base::tS
   auto* dialog = new cl_LoadImageDialog(listener);
   dialog->m_mode = std::move(mode);
   dialog->m_answer = std::move(options);
+  // A light's picture is its colour, not a layer: the browser says so, and shows no name, which a
+  // light (named by its type) does not use.
+  if (dialog->m_mode == "Lights") {
+    if (base::cl_Window* sheet = dialog->GetChild(0)) sheet->m_Text = kLightTitle;
+    for (const char* unused : {"NameCaption", "label"})
+      if (base::cl_Window* w = dialog->FindByLabel(unused)) w->Show(false);
+    ShowRefusal(*dialog, kLightNote);
+  }
   return dialog;
 }
 

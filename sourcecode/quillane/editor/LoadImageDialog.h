@@ -44,6 +44,10 @@ class cl_LoadImageDialog : public base::cl_Panel {
   static constexpr int kPreviewSide = 1024;
   // "Ok" for a layer with its name emptied: refused, the dialog stays and says this under it.
   static constexpr const char* kNoLayerName = "A layer needs a name: type one under \"Name:\", then Ok";
+  // The title and the line under it of the browser that picks a light's colour picture.
+  static constexpr const char* kLightTitle = "The light's colour";
+  static constexpr const char* kLightNote =
+      "Pick the picture whose colours light the characters where they stand (Ok without one: a light of one colour)";
 
   // Why a name typed for a save ("MinigameSaveXML") is refused, as a sentence; empty: taken. "Ok"
   // on a refused name leaves the dialog open, saying why under it.

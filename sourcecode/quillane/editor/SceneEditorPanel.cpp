@@ -7,6 +7,7 @@
 
 #include "base/FileTools.h"
 #include "base/String.h"
+#include "base/app/ICMD.h"
 #include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
@@ -112,18 +113,6 @@ base::tString<base::BaseString> FindUnusedLabel(const base::Variant* group,
   if (!wanted.empty() && !HasLabel(group, wanted)) return wanted;
   for (int n = 2;; ++n) {
     base::tString<base::BaseString> label = wanted;
-    label.print("%d", n);
-    if (!HasLabel(group, label)) return label;
-  }
-}
-
-base::tString<base::BaseString> FindFreeLabel(const base::Variant* group, const char* groupName) {
-  base::tString<base::BaseString> label("default");
-  if (!HasLabel(group, label)) return label;
-  const char* prefix = base::str::equals(groupName, "StageElements") ? "elem" : base::str::equals(groupName, "ForegroundElements") ? "fg" : "bg";
-  // Counting on past 127 rather than stopping there: a label in use would replace its element.
-  for (int n = 0;; ++n) {
-    label = prefix;
     label.print("%d", n);
     if (!HasLabel(group, label)) return label;
   }
@@ -257,7 +246,11 @@ void cl_SceneEditorPanel::RebuildResourceTree() {
       const base::tString<base::BaseString> label = LabelOf(group[e]);
       base::Variant& entry = branch.add_element("String");
       entry.attribute("label")->set_string(label.c_str());
-      entry.attribute("value")->set_string(label.c_str());
+      // Shown on its one row as a hand wrote it: a line break drawn as "\n", a label of blanks
+      // or with one at an end between quotes, so the row is seen and told from another.
+      std::string shown = base::EscapedText(label.c_str());
+      if (label.empty() || !BlankOrDotProblem(label.c_str()).empty()) shown = "\"" + shown + "\"";
+      entry.attribute("value")->set_string(shown.c_str());
       if (isOpen && selectedGroup == name && label == selectedLabel && seen++ == selectedOrdinal)
         entry.attribute("selected")->set_int(1);
     }
@@ -277,7 +270,7 @@ void cl_SceneEditorPanel::Update(float) {
   if (GetSelectedElement(group, label)) g_SelectedElementLabel = label;
 }
 
-void cl_SceneEditorPanel::Render(float x, float y) {
+void cl_SceneEditorPanel::UpdateButtons() {
   cl_Scene* scene = cl_Editor::GetEditedScene();
   base::cl_Window* tree = FindByLabel("ResourceList");
   const base::tString<base::BaseString> selected = tree ? tree->GetSelectedLabel() : base::tString<base::BaseString>();
@@ -297,6 +290,19 @@ void cl_SceneEditorPanel::Render(float x, float y) {
       {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
+}
+
+bool cl_SceneEditorPanel::ProcessInput(base::ICMD& cmd) {
+  // The row the first press of a double click selected decides what Edit may do.
+  if (cmd.type == base::ICMD::DOUBLE_CLICK) UpdateButtons();
+  return TakeRowDoubleClick(*this, "ResourceList", "Edit", cmd) || cl_Panel::ProcessInput(cmd);
+}
+
+void cl_SceneEditorPanel::Render(float x, float y) {
+  cl_Scene* scene = cl_Editor::GetEditedScene();
+  base::cl_Window* tree = FindByLabel("ResourceList");
+  const bool readable = scene && !scene->IsProjectUnreadable();
+  UpdateButtons();
   if (!HasFlag(base::WF_HIDDEN)) {
     UpdateRect(x, y);
     RenderChildren(x, y);
@@ -427,7 +433,8 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
       const std::string text = std::string(group.c_str()) + " already has an element \"" + wanted.c_str() +
                                "\"; the new one is \"" + label.c_str() + "\"";
       base::sys::Output("Warning: Editor: %s\n", text.c_str());
-      ShowEditorStatus(text, true, ElementKey(group, label));  // the name the scripts must use is not the one typed
+      // The element is added (a light is named by its type): said, as no refusal, in white.
+      ShowEditorStatus(text, false, ElementKey(group, label));  // the name the scripts must use is not the one typed
     }
     element.attribute("label")->set_string(label.c_str());
   }
@@ -435,6 +442,7 @@ void cl_SceneEditorPanel::AddToScene(const base::Variant& event) {
   if (const std::string note = UncallableLabelNote(group.c_str(), label); !note.empty()) {
     const std::string text = std::string(group.c_str()) + " \"" + label.c_str() + "\": " + note;
     base::sys::Output("Warning: Editor: %s\n", text.c_str());
+    // In red: the element is added, but the game never calls it until its name is mended.
     ShowEditorStatus(text, true, ElementKey(group, label));
   }
   scene->AddElement(group.c_str(), element, true, 0);
@@ -529,9 +537,8 @@ void cl_SceneEditorPanel::AddToGroup(const base::tString<base::BaseString>& grou
   const base::tString<base::BaseString> folder = scene->GetScenePath();
   if (group == "BackgroundElements" || group == "StageElements" || group == "ForegroundElements" ||
       group == "SpecialFX" || group == "HeavenElements") {
+    // The "Name:" stays empty until a picture is chosen, which names the layer after its file.
     cl_LoadImageDialog* browser = cl_LoadImageDialog::Open(this, group, base::Variant());
-    if (base::cl_Window* label = browser->FindByLabel("label"))
-      label->m_Value.set_string(FindFreeLabel(scene->GetSettings().get_element(group.c_str()), group.c_str()).c_str());
     if (base::cl_Window* files = browser->FindByLabel("FileNames")) {
       if (group == "StageElements")
         FillStageFileList(files->m_Value, folder);

@@ -21,9 +21,6 @@ namespace quillane {
 
 class cl_Scene;
 
-// The label proposed for a new element of the group: "default" while free, else the first free
-// prefix + n ("elem" for stage, "fg" for foreground, "bg" for the other groups).
-base::tString<base::BaseString> FindFreeLabel(const base::Variant* group, const char* groupName);
 // wanted while no element of the group has it, else wanted + n, the first free n from 2.
 base::tString<base::BaseString> FindUnusedLabel(const base::Variant* group,
                                                 const base::tString<base::BaseString>& wanted);
@@ -46,6 +43,8 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   void Update(float dt) override;
   // The button states, the children, the lazy-compile line and the selected element's summary.
   void Render(float x, float y) override;
+  // A double click on an element's row is its "Edit", where that opens a menu.
+  bool ProcessInput(base::ICMD& cmd) override;
   // The tree from the scene description, open groups kept open and the selection kept.
   void RebuildResourceTree();
   void DrawElementInfo(const base::Variant& element, const char* group);
@@ -74,6 +73,7 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   // is put back to before, the cause shown on the status line. False when refused.
   bool TakeNavMesh(const base::tString<base::BaseString>& file, const base::Variant& before);
   void PressButton(const base::tString<base::BaseString>& button);
+  void UpdateButtons();  // each enabled where it can act on the selected row
   void AddToGroup(const base::tString<base::BaseString>& group);
   void Edit();
   void Compile();      // its outcome goes to the status line

@@ -12,6 +12,8 @@
 #include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
+#include "platform/os/Path.h"
+#include "quillane/editor/NameRules.h"
 
 namespace quillane {
 
@@ -24,18 +26,39 @@ bool ReadLabel(const base::Variant& child, base::tString<base::BaseString>& out)
 
 }  // namespace
 
-base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& name) {
+std::string SceneNameProblem(const char* label) {
+  if (const char* problem = base::PlainNameProblem(label)) return problem;
+  return BlankOrDotProblem(label);
+}
+
+std::string SceneNameLengthProblem(const char* name) {
+  // The longest of the files named after the scene beside it in the scenes folder.
+  constexpr const char* kLongestSuffix = "_protocol.txt";
+  const size_t longest = platform::os::LongestNameBeside(std::string(kScenesFolder) + "/x");
+  const size_t length = std::strlen(name ? name : "");
+  if (length + std::strlen(kLongestSuffix) <= longest) return std::string();
+  return "is " + std::to_string(length) + " bytes long: its compiled file Scenes/<name>.dat and its protocol <name>" +
+         kLongestSuffix + " need a name of at most " + std::to_string(longest - std::strlen(kLongestSuffix)) +
+         " bytes";
+}
+
+base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& name,
+                                         std::vector<st_LeftOutScene>* leftOut, bool log) {
   const char* file = name.c_str();
   base::Variant list;
   const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, name);
   if (read != base::xml::READ_OK) return read;
-  // The labels become folder and file names: one that leaves the scenes folder is no scene.
+  if (leftOut) leftOut->clear();
+  // The labels become folder and file names: one that leaves the scenes folder is no scene, nor
+  // is one the modder could not tell on a row.
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> label;
     if (!ReadLabel(list[i], label)) continue;
-    if (const char* problem = base::PlainNameProblem(label.c_str())) {
-      base::sys::Output("ERROR: %s: the scene label \"%s\" %s; the scene is left out\n", file,
-                        base::EscapedText(label.c_str()).c_str(), problem);
+    if (const std::string problem = SceneNameProblem(label.c_str()); !problem.empty()) {
+      if (log)
+        base::sys::Output("ERROR: %s: the scene label \"%s\" %s; the scene is left out\n", file,
+                          base::EscapedText(label.c_str()).c_str(), problem.c_str());
+      if (leftOut) leftOut->push_back({label.c_str(), problem});
       list[i].set_nil();
     }
   }
@@ -44,11 +67,39 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileNam
   return base::xml::READ_OK;
 }
 
-base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file) {
+std::string LeftOutScenesLine(const char* file, const std::vector<st_LeftOutScene>& leftOut) {
+  if (leftOut.empty()) return std::string();
+  std::string line = std::string(file) + ": " +
+                     (leftOut.size() == 1 ? std::string("1 entry is") : std::to_string(leftOut.size()) + " entries are") +
+                     " left out, kept in the file: ";
+  for (size_t i = 0; i < leftOut.size(); ++i)
+    line += (i ? "; \"" : "\"") + base::EscapedText(leftOut[i].label) + "\" " + leftOut[i].problem;
+  return line;
+}
+
+namespace {
+
+// The list's folder, made when it is missing.
+void MakeListFolder(const base::FileName& file) {
   const base::FileName folder = base::ReadBeside(file, base::ExtractPath(file.c_str()).c_str(), "folder");
   if (!folder.empty() && !base::IsFolder(folder)) base::EagerMkdir(folder);
+}
+
+}  // namespace
+
+base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file) {
+  MakeListFolder(file);
   base::SetFileWriteProtection(file, false);
   return base::xml::write_file(list, file);
+}
+
+base::st_WriteResult WriteSceneListChange(const base::Variant& list, const base::FileName& file, const char* label,
+                                          bool add, base::xml::st_ListRest* rest) {
+  MakeListFolder(file);
+  base::Variant entry;
+  entry.set_element("Scene");
+  entry.attribute("label")->set_string(label);
+  return base::xml::write_list_entry(file, list, {"label", label, add ? &entry : nullptr}, rest);
 }
 
 void FillSceneEntries(const base::Variant& list, base::Variant& out) {
@@ -59,15 +110,20 @@ void FillSceneEntries(const base::Variant& list, base::Variant& out) {
   }
 }
 
-void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list, base::Variant& out) {
+void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list, base::Variant& out,
+                         std::vector<st_LeftOutScene>* refused) {
   out.set_element("List");
   for (int i = 0; i < folders.size(); ++i) {
     const base::Variant& entry = folders[i];
     const char* kind = entry.get_label();
     base::tString<base::BaseString> name;
     if (!kind || std::strcmp(kind, "Folder") != 0 || !entry.get_attribute_string("name", name)) continue;
-    // What Edit would refuse ("." and "..", a "\" in the name) is not offered.
-    if (base::PlainNameProblem(name.c_str())) continue;
+    // What Edit would refuse ("." and "..", a "\" in the name), and a name the modder could not
+    // tell on its row (" lead", blanks only), is not offered.
+    if (const std::string problem = SceneNameProblem(name.c_str()); !problem.empty()) {
+      if (refused && name != "." && name != "..") refused->push_back({name.c_str(), problem});
+      continue;
+    }
     if (!IsSceneListed(list, name.c_str())) base::AddStringEntry(out, name.c_str());
   }
 }

@@ -2,7 +2,10 @@
 #include "quillane/editor/SceneManager.h"
 
 #include <string>
+#include <vector>
 
+#include "base/app/ICMD.h"
+#include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
 #include "base/file/DataPath.h"
@@ -14,6 +17,7 @@
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorLaunchers.h"
 #include "quillane/editor/EditorStatus.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/SceneEditorPanel.h"
 #include "quillane/editor/SceneList.h"
 #include "quillane/scene/Scene.h"
@@ -23,7 +27,6 @@ namespace quillane {
 
 namespace {
 
-constexpr const char* kScenesFolder = "Scenes";
 constexpr const char* kRemoveSceneQuestion = "Remove scene";  // the question's title, under which Yes comes back
 
 // The event's "ctrl_label" when it is a "ButtonPressed"; empty otherwise.
@@ -76,12 +79,6 @@ base::tString<base::BaseString> SelectedScene(base::cl_Window& panel, const char
     ShowEditorStatus(std::string("No scene is selected: select one in the list, then \"") + button + "\"", true,
                      kNoSceneSelected);
   return name;
-}
-
-// Writes the scene list. A failed write says so itself; a done one says done on the status line,
-// where an earlier failure of the manager would otherwise stay as if it still held.
-void SaveList(cl_Editor& editor, const std::string& done) {
-  if (editor.SaveSceneList()) ShowEditorStatus(done, false);
 }
 
 // Shows list in the edit control labelled control, as selectable rows built at the next render.
@@ -157,6 +154,11 @@ bool cl_SceneManagerPanel::ProcessEvent(const base::Variant& event) {
 }
 
 bool cl_SceneManagerPanel::ProcessInput(base::ICMD& cmd) {
+  // Left as every view the menu opens: its menu entry, its close box, Escape.
+  if (cmd.type == base::ICMD::KEY_PRESSED && cmd.key == base::key::Escape) {
+    Close();
+    return true;
+  }
   return TakeRowDoubleClick(*this, "SceneList", "Edit", cmd) || cl_Panel::ProcessInput(cmd);
 }
 
@@ -178,12 +180,12 @@ void cl_SceneManagerPanel::RemovePending() {
   // From the list as it stands on disk: what another program added or took out since stays so.
   editor->ReadChangedSceneList();
   const std::string scene = m_pendingRemoval.c_str();
-  if (!editor->IsSceneListUnreadable() && RemoveScene(editor->GetSceneList(), scene.c_str()) == 0) {
+  if (!editor->IsSceneListUnreadable() && !IsSceneListed(editor->GetSceneList(), scene.c_str())) {
     ShowEditorStatus("\"" + scene + "\" is no longer listed in " + cl_Editor::kSceneListFile +
                          " (another program took it out); nothing written",
                      false);
   } else {
-    SaveList(*editor, "Removed \"" + scene + "\" from " + cl_Editor::kSceneListFile);
+    editor->ChangeSceneList(scene, false, "Removed \"" + scene + "\" from " + cl_Editor::kSceneListFile);
   }
   FillSceneList();
 }
@@ -194,9 +196,19 @@ void cl_SceneManagerPanel::OfferNewScenes() {
   base::Variant folders;
   base::ListDirectory(folders, base::OwnName(kScenesFolder), "*.*", false);
   base::Variant entries;
-  FillNewSceneEntries(folders, cl_Editor::GetSceneList(), entries);
+  std::vector<st_LeftOutScene> refused;
+  FillNewSceneEntries(folders, cl_Editor::GetSceneList(), entries, &refused);
   auto* dialog = new cl_NewScene(this);
   ShowList(*dialog, "SceneNames", entries);
+  // A folder not offered is named, or the modder would look for it in vain.
+  std::string why;
+  for (const st_LeftOutScene& folder : refused) {
+    const std::string named = std::string(kScenesFolder) + "/" + base::EscapedText(folder.label);
+    base::sys::Output("Warning: Editor: the folder \"%s\" is not offered: its name %s\n", named.c_str(),
+                      folder.problem.c_str());
+    why += (why.empty() ? "Not offered: \"" : "; \"") + named + "\" (its name " + folder.problem + ")";
+  }
+  ShowRefusal(*dialog, why);
   if (base::cl_GUI* gui = GetGUI()) {
     gui->AddModalWindow(dialog);
   } else {
@@ -263,9 +275,16 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
     FillSceneList(name.c_str());
     return;
   }
-  // A list that cannot be read gains nothing: SaveList refuses it and says why.
-  if (!editor->IsSceneListUnreadable()) AddScene(editor->GetSceneList(), name.c_str());
-  SaveList(*editor, std::string("Added \"") + name.c_str() + "\" to " + cl_Editor::kSceneListFile);
+  // A name no compiled file can bear would be refused by every Compile.
+  if (const std::string problem = SceneNameLengthProblem(name.c_str()); !problem.empty()) {
+    const std::string refused = std::string(cl_Editor::kSceneListFile) + ": the scene name \"" +
+                                base::EscapedText(name.c_str()) + "\" " + problem + "; not added";
+    base::sys::Output("ERROR: %s\n", refused.c_str());
+    ShowEditorStatus(refused, true);
+    return;
+  }
+  // A list that cannot be read gains nothing: the change is refused, saying why.
+  editor->ChangeSceneList(name.c_str(), true, std::string("Added \"") + name.c_str() + "\" to " + cl_Editor::kSceneListFile);
   // The new row selected where the sorted list put it: "Edit" then opens it, not the row below.
   FillSceneList(name.c_str());
 }

@@ -28,7 +28,7 @@ class cl_SceneManagerPanel : public base::cl_Panel {
   // opens nothing and says so in a box. "Edit" of a scene with a very large picture says so on the
   // status line and opens it at the next Update after a frame was drawn.
   bool ProcessEvent(const base::Variant& event) override;
-  // A double click on a scene's row is its "Edit".
+  // A double click on a scene's row is its "Edit"; Escape closes the manager.
   bool ProcessInput(base::ICMD& cmd) override;
 
  private:

@@ -21,6 +21,10 @@ cl_SelectItemDialog::cl_SelectItemDialog(base::cl_Window* opener, const char* el
   if (base::cl_Window* shown = FindByLabel("Selection")) shown->m_Value.set_string(m_selection.c_str());
 }
 
+bool cl_SelectItemDialog::ProcessInput(base::ICMD& cmd) {
+  return TakeRowDoubleClick(*this, "Items", "Ok", cmd) || cl_Panel::ProcessInput(cmd);
+}
+
 bool cl_SelectItemDialog::ProcessEvent(const base::Variant& event) {
   const char* name = event.get_label();
   if (name && base::str::compare(name, "SelectionChanged") == 0) {

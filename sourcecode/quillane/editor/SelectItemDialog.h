@@ -21,6 +21,8 @@ class cl_SelectItemDialog : public base::cl_Panel {
 
   // "SelectionChanged", "Ok" and "Cancel"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on an item's row is its "Ok".
+  bool ProcessInput(base::ICMD& cmd) override;
 
   const base::tString<base::BaseString>& GetSelection() const { return m_selection; }
 

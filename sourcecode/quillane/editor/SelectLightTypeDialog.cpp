@@ -6,6 +6,7 @@
 #include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/LoadImageDialog.h"
 #include "quillane/editor/PlaceLightTool.h"
@@ -50,6 +51,10 @@ cl_SelectLightTypeDialog::cl_SelectLightTypeDialog(base::cl_Window* opener, cons
   // The rows must exist now for the preselection to mark one.
   if (auto* edit = dynamic_cast<base::cl_Edit*>(control)) edit->Rebuild();
   control->Select(m_selectedType, true);
+}
+
+bool cl_SelectLightTypeDialog::ProcessInput(base::ICMD& cmd) {
+  return TakeRowDoubleClick(*this, "LightTypeList", "Ok", cmd) || cl_Panel::ProcessInput(cmd);
 }
 
 bool cl_SelectLightTypeDialog::ProcessEvent(const base::Variant& event) {

@@ -22,6 +22,8 @@ class cl_SelectLightTypeDialog : public base::cl_Panel {
 
   // "SelectionChanged", "Ok" and "Cancel"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a type's row is its "Ok".
+  bool ProcessInput(base::ICMD& cmd) override;
 
   const base::tString<base::BaseString>& GetSelectedType() const { return m_selectedType; }
 

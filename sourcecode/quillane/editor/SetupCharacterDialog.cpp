@@ -13,6 +13,7 @@
 #include "base/system.h"
 #include "quillane/editor/CharacterList.h"
 #include "quillane/editor/CharacterViewer.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EditorStatus.h"
 
 namespace quillane {
@@ -55,6 +56,10 @@ void DisableRow(base::cl_Window* w, bool enable) { w->SetFlag(base::WF_DISABLED,
 
 cl_NewCharacter::cl_NewCharacter(cl_CharacterViewer* owner) : m_owner(owner) {
   LoadFromFile(base::OwnName("GUI.xml"), "NewCharacter");
+}
+
+bool cl_NewCharacter::ProcessInput(base::ICMD& cmd) {
+  return TakeRowDoubleClick(*this, "CharacterNames", "Ok", cmd) || cl_Panel::ProcessInput(cmd);
 }
 
 bool cl_NewCharacter::ProcessEvent(const base::Variant& event) {
@@ -127,13 +132,18 @@ void cl_SetupCharacterDialog::SaveCharacter() {
     base::variant_append_variant(list, m_character);
   }
   base::variant_sort_by_attribute(list, "label");
-  const base::st_WriteResult written = WriteCharacterList(list);
+  base::xml::st_ListRest rest;
+  const base::st_WriteResult written = WriteCharacterListEntry(list, m_name.c_str(), &m_character, &rest);
   if (!written) {
     ShowWriteRefusal(written, refused.c_str());
     return;
   }
-  if (m_owner) m_owner->ShowSavedCharacter(m_name);
-  ShowEditorStatus(std::string("Imported ") + m_name.c_str() + " into " + kCharacterListFile, false);
+  const std::string keptFiles = m_owner ? m_owner->ShowSavedCharacter(m_name) : std::string();
+  std::string done = std::string("Imported ") + m_name.c_str() + " into " + kCharacterListFile;
+  if (!keptFiles.empty()) done += "; " + keptFiles;
+  if (const std::string kept = KeptLinesNote(0, rest, "character"); !kept.empty()) done += "; " + kept;
+  if (!written.note.empty()) done += "; " + written.note;
+  ShowEditorStatus(done, false);
 }
 
 // ---- cl_SetupCharacterDialog: the lists

@@ -19,6 +19,8 @@ class cl_NewCharacter : public base::cl_Panel {
   // "Ok" sends the owner "AddCharacter" {name = the selected entry of "CharacterNames", "" for
   // none}, then closes; "Cancel" closes. Every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
+  // A double click on a folder's row is its "Ok".
+  bool ProcessInput(base::ICMD& cmd) override;
 
   cl_CharacterViewer* m_owner;
 };
@@ -32,9 +34,9 @@ class cl_SetupCharacterDialog : public base::cl_Panel {
   // m_character and the file names from the list entry labelled m_name; a new element when the
   // list has none. Nothing when the list cannot be read.
   void LoadCharacter();
-  // m_character into the list (replacing the first entry of its label, else appended), sorted
-  // by label, written crash-safe; the owner then shows it. An empty name is refused with a log
-  // line.
+  // m_character into the list file's text (replacing the entries of its label where the first
+  // stood, else at its sorted place, every other line kept), written crash-safe; the owner then
+  // shows it. An empty name is refused with a log line.
   void SaveCharacter();
   // The six lists from a fresh listing of the folder; the chosen files into m_character.
   void UpdateLists();

@@ -92,8 +92,11 @@ en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
   } else {
     PickUnderMouse(cmd);
   }
-  if (m_gameGUI && m_gameGUI->ProcessInput(cmd))
-    return m_gameGUI->GetModalWindows().empty() ? en_InputGate::NONE : en_InputGate::MODAL;
+  // A message box takes every command; only one it did not act on (beside its buttons and field)
+  // is held back by it.
+  if (m_gameGUI && !m_gameGUI->GetModalWindows().empty())
+    return m_gameGUI->GetModalWindows().front()->ProcessInput(cmd) ? en_InputGate::NONE : en_InputGate::MODAL;
+  if (m_gameGUI && m_gameGUI->ProcessInput(cmd)) return en_InputGate::NONE;
   // After the game GUI, so that a key its panels use toggles nothing.
   if (HandleEditorToggleKeys(cmd)) return en_InputGate::NONE;
   // A running sequence takes every command; a click that aborts it goes on, so the same click walks.

@@ -22,6 +22,7 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/image/TextureStrip.h"
+#include "quillane/actor/ActorDesc.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/GamePanelTools.h"
@@ -81,6 +82,46 @@ const char* FieldText(base::cl_Window* panel, const char* label) {
 }
 
 float FieldFloat(base::cl_Window* panel, const char* label) { return std::strtof(FieldText(panel, label), nullptr); }
+
+// A typed value as the refusal quotes it: control characters escaped, a long one cut.
+std::string Quoted(const char* text) {
+  constexpr size_t kShown = 40;
+  std::string shown = base::EscapedText(text ? text : "");
+  if (shown.size() > kShown) shown = shown.substr(0, kShown) + "...";
+  return "\"" + shown + "\"";
+}
+
+// The text without the blanks around it.
+std::string Trimmed(const char* text) {
+  std::string s(text ? text : "");
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The speed typed: a number, whole text, whose float is finite and above 0; else why not.
+std::string ParseSpeed(const char* text, float& speed) {
+  const std::string s = Trimmed(text);
+  char* end = nullptr;
+  const double value = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
+  speed = static_cast<float>(value);
+  if (s.empty() || *end != '\0' || !std::isfinite(speed) || !(speed > 0.0f))
+    return "Speed " + Quoted(text) + " is not a finite number above 0";
+  return std::string();
+}
+
+// The needed score typed: a whole number from 0 (digits only); else why not.
+std::string ParseNeeded(const char* text, int& needed) {
+  const std::string s = Trimmed(text);
+  long long value = 0;
+  bool digits = !s.empty() && s.size() <= 9;
+  for (const char c : s) {
+    digits = digits && c >= '0' && c <= '9';
+    value = value * 10 + (c - '0');
+  }
+  needed = digits ? static_cast<int>(value) : 0;
+  return digits ? std::string() : "Needed " + Quoted(text) + " is not a whole number from 0";
+}
 
 }  // namespace
 
@@ -334,6 +375,36 @@ void cl_DanceMinigameEditor::KeepListHead() {
 
 int cl_DanceMinigameEditor::RecordedMoves() const { return CountMoves(m_MoveList); }
 
+int cl_DanceMinigameEditor::BestScore() const { return RecordedMoves() * 10; }
+
+std::string cl_DanceMinigameEditor::ValueProblem(float speed, int needed, const char* animation,
+                                                 const char* variation) const {
+  if (!std::isfinite(speed) || !(speed > 0.0f)) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(speed));
+    return std::string("Speed ") + Quoted(shown) + " is not a finite number above 0";
+  }
+  // The game cuts a needed score past the best to the best: only a perfect dance would win.
+  if (needed < 0 || needed > BestScore())
+    return "Needed " + std::to_string(needed) + " is not from 0 to " + std::to_string(BestScore()) +
+           ", the best score of the recording's " + std::to_string(RecordedMoves()) + " moves";
+  // A clip the dancer does not have leaves her standing idle through the level.
+  const cl_DanceCharacter* dancer = GetDancer();
+  cl_ActorDesc* actor = dancer ? dancer->GetActor() : nullptr;
+  const std::string who = actor ? std::string(" of the dancer ") + actor->GetLabel().c_str() : std::string();
+  for (const auto& [field, clip] : {std::pair<const char*, const char*>{"Animation", animation}, {"Variation", variation}}) {
+    if (!clip || !*clip) return std::string(field) + " is empty: the dancer would stand idle";
+    if (actor && !actor->FindAnimation(clip))
+      return std::string(field) + " " + Quoted(clip) + " is no clip" + who + ": she would stand idle";
+  }
+  return std::string();
+}
+
+void cl_DanceMinigameEditor::RefuseValue(const base::String& path, const std::string& problem) {
+  base::sys::Output("ERROR: %s: %s; nothing written\n", path.c_str(), problem.c_str());
+  SayRefusal(base::RefusalLine(base::st_WriteResult::Refused(path.c_str(), problem), "the move list could not be saved"));
+}
+
 bool cl_DanceMinigameEditor::RefuseEmptyRecording() {
   if (RecordedMoves() > 0) return false;
   ClearMessage();
@@ -354,10 +425,11 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   }
   const base::String own = base::StripExtension(target.file);
   const base::String path = MoveListPath(own.c_str());
-  if (!(speed > 0.0f)) {
-    base::sys::Output("ERROR: dance editor: speed %f refused; nothing written\n", static_cast<double>(speed));
-    SayRefusal(base::RefusalLine(base::st_WriteResult::Refused(path.c_str(), "the speed must be above 0"),
-                                 "the move list could not be saved"));
+  // What the panel does not change is the list's: a recording replaces its moves alone.
+  const base::String dance = animation ? base::String(animation) : m_KeptAnimation;
+  const base::String step = variation ? base::String(variation) : m_KeptVariation;
+  if (const std::string problem = ValueProblem(speed, needed, dance.c_str(), step.c_str()); !problem.empty()) {
+    RefuseValue(path, problem);
     return false;
   }
   // Attributes first in their fixed order, then the notes as recorded.
@@ -367,16 +439,14 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("needed")->set_int(needed);
   list.attribute("sample")->set_string(m_Sample.c_str());
   list.attribute("length")->set_float(length);
-  // What the panel does not change is the list's: a recording replaces its moves alone.
-  const base::String dance = animation ? base::String(animation) : m_KeptAnimation;
-  const base::String step = variation ? base::String(variation) : m_KeptVariation;
   list.attribute("animation")->set_string(dance.c_str());
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
   // The modder's file: a link there is theirs.
   const base::DataName file = base::EditName("dance editor", "move list", path.c_str());
-  if (const base::st_WriteResult written = base::xml::write_file(list, file); !written) {
+  const base::st_WriteResult written = base::xml::write_file(list, file);
+  if (!written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
     return false;
@@ -384,6 +454,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_MoveList.cut(list);
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
+  if (!written.note.empty()) m_Message += ("; " + written.note).c_str();  // where a link sent it
   m_DanceName = own;
   m_OwnList.set_path(file);
   m_OwnList.remember();
@@ -423,19 +494,20 @@ bool cl_DanceMinigameEditor::QuestionBeforeSaving(const st_TypedName& target, st
       SayRefusal(own.problem);
       return false;
     }
-    question = own.question;
-    if (question.empty()) {
-      // A recording replaces the list's moves: fewer ones lose the rest.
-      base::Variant held;
-      const base::String path = MoveListPath(base::StripExtension(target.file).c_str());
-      const int recorded = RecordedMoves();
-      const int moves = ReadMinigameData(held, path.c_str()) ? CountMoves(held) : 0;
-      if (moves > recorded) {
-        base::String text;
-        text.print("%s holds %d moves, the recording %d: %d would be lost. Write over it?", path.c_str(), moves,
-                   recorded, moves - recorded);
-        question = text.c_str();
-      }
+    // A recording replaces the list's moves: fewer ones lose the rest, said whether or not
+    // another program changed the list meanwhile.
+    base::Variant held;
+    const base::String path = MoveListPath(base::StripExtension(target.file).c_str());
+    const int recorded = RecordedMoves();
+    const int moves = target.exists && ReadMinigameData(held, path.c_str()) ? CountMoves(held) : 0;
+    base::String lost;
+    if (moves > recorded) lost.print("%d moves, the recording %d: %d would be lost", moves, recorded, moves - recorded);
+    if (!own.question.empty() && !lost.empty()) {
+      question = own.question + " It holds " + lost.c_str() + ".";
+    } else if (!own.question.empty()) {
+      question = own.question;
+    } else if (!lost.empty()) {
+      question = std::string(path.c_str()) + " holds " + lost.c_str() + ". Write over it?";
     }
   }
   return true;
@@ -539,6 +611,8 @@ void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float ti
   base::String speedText, movesText, timeText;
   speedText.print("%g", static_cast<double>(speed));
   set("speed", speedText);
+  // The list loaded or last saved: "ok" writes it again unless another name is typed.
+  set("dance_name", m_Editor->m_DanceName);
   movesText.print("%i", moves);
   set("total_moves", movesText);
   base::String neededText;
@@ -550,15 +624,33 @@ void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float ti
   set("variation", m_Editor->m_KeptVariation);
 }
 
-void cl_DanceMinigameEditor::cl_DanceMenu::Save(const st_TypedName& target) {
-  const base::cl_Window* needed = FindByLabel("needed");
-  const char* neededText = needed ? needed->m_Value.get_string() : nullptr;
-  const int neededValue = neededText ? std::atoi(neededText) : (needed ? needed->m_Value.get_int() : 0);
-  // A layout without the field leaves the list's value.
+bool cl_DanceMinigameEditor::cl_DanceMenu::TakeFields(const st_TypedName& target) {
+  const base::String path = MoveListPath(base::StripExtension(target.file).c_str());
+  // A layout without a field leaves the list's value.
   const auto text = [this](const char* label) { return FindByLabel(label) ? FieldText(this, label) : nullptr; };
-  if (m_Editor->SaveMoveList(target, FieldFloat(this, "speed"), neededValue, FieldFloat(this, "time"),
-                             text("animation"), text("variation")))
-    Close();
+  const char* animation = text("animation");
+  const char* variation = text("variation");
+  m_Animation = animation ? animation : m_Editor->m_KeptAnimation.c_str();
+  m_Variation = variation ? variation : m_Editor->m_KeptVariation.c_str();
+  m_Length = FieldFloat(this, "time");
+  m_Needed = m_Editor->m_KeptNeeded;
+  m_CutFrom = -1;
+  std::string problem = ParseSpeed(text("speed") ? text("speed") : "", m_Speed);
+  if (problem.empty() && text("needed")) problem = ParseNeeded(text("needed"), m_Needed);
+  // The loaded list's needed score past what fewer moves can reach is cut, asked first; one typed
+  // so is refused.
+  if (problem.empty() && m_Needed > m_Editor->BestScore() && m_Needed == m_Editor->m_KeptNeeded) {
+    m_CutFrom = m_Needed;
+    m_Needed = m_Editor->BestScore();
+  }
+  if (problem.empty()) problem = m_Editor->ValueProblem(m_Speed, m_Needed, m_Animation.c_str(), m_Variation.c_str());
+  if (problem.empty()) return true;
+  m_Editor->RefuseValue(path, problem);
+  return false;
+}
+
+void cl_DanceMinigameEditor::cl_DanceMenu::Save(const st_TypedName& target) {
+  if (m_Editor->SaveMoveList(target, m_Speed, m_Needed, m_Length, m_Animation.c_str(), m_Variation.c_str())) Close();
 }
 
 bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessInput(base::ICMD& cmd) {
@@ -589,10 +681,18 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
     ShowRefusal(*this, why);
     if (!why.empty()) return true;
     m_Asked = ResolveName(FieldText(this, "dance_name"));
+    // Every value the game could not play is refused before any question.
+    if (!TakeFields(m_Asked)) return true;
     // Another list of that name, or the editor's own one changed by another program since, is
     // asked about first; the own one that no longer reads is not written over.
     std::string question;
     if (!m_Editor->QuestionBeforeSaving(m_Asked, question)) return true;
+    if (m_CutFrom >= 0) {
+      base::String cut;
+      cut.print("Needed %d is above the best score of the recording's %d moves: it is saved as %d.", m_CutFrom,
+                m_Editor->RecordedMoves(), m_Needed);
+      question = question.empty() ? std::string(cut.c_str()) + " Save it so?" : std::string(cut.c_str()) + "\n" + question;
+    }
     if (question.empty() || !OpenQuestion(this, kOverwriteQuestion, question.c_str())) Save(m_Asked);
   } else if (button == "cancel") {
     m_Editor->SetMenuOpen(false);

@@ -36,11 +36,19 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
     bool ProcessEvent(const base::Variant& event) override;
 
    private:
-    // The fields' values to SaveMoveList under target; closes on success.
+    // The values taken at "ok" to SaveMoveList under target; closes on success.
     void Save(const st_TypedName& target);
+    // The fields' values into m_Values, or false with the first refused one said in red (the
+    // field named); a Needed above the recording's best score that the loaded list gave is cut,
+    // m_CutFrom holding it, to be asked about.
+    bool TakeFields(const st_TypedName& target);
 
     cl_DanceMinigameEditor* m_Editor;  // not owned
     st_TypedName m_Asked;              // the move list the open question names: Yes writes that one
+    float m_Speed = 0.0f, m_Length = 0.0f;  // the values "ok" took, which Yes writes
+    int m_Needed = 0;
+    int m_CutFrom = -1;  // the loaded list's Needed that m_Needed cuts; -1: none
+    std::string m_Animation, m_Variation;
   };
 
   static i_Minigame* Create();
@@ -62,15 +70,27 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
 
   // Writes the recording as the move list name stands for (ResolveTypedName: "demo", "Demo" and
   // "demo.xml" all write gui/minigames/dance/demo.xml when that is on disk), with animation and
-  // variation (null: those of the list loaded or last saved here). False (the overlay says why,
-  // the panel stays open) for a recording without moves, a refused name, a speed that is not
-  // positive, or a failed write.
+  // variation (null: those of the list loaded or last saved here). False (the overlay says why in
+  // red, the panel stays open) for a recording without moves, a refused name, a value the game
+  // cannot play (ValueProblem), or a failed write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
   // The same for a name resolved already (ResolveName), whose refusal is said here.
   bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
                     const char* animation = nullptr, const char* variation = nullptr);
   // The recording holds no move: says so (the overlay, the error sound, a log line) and true.
   bool RefuseEmptyRecording();
+  // Why the game could not play the recording with these values, naming the field ("Speed",
+  // "Needed", "Animation", "Variation"): a speed that is not a finite number above 0, a needed
+  // score outside 0 to the recording's best (BestScore), an animation or variation that is empty
+  // or no clip of the dancer (who would stand idle); empty when it could.
+  std::string ValueProblem(float speed, int needed, const char* animation, const char* variation) const;
+  // The best score the recording can reach: ten points a move.
+  int BestScore() const;
+  // Says the refusal of a value for the move list at path in red (the overlay, a log line).
+  void RefuseValue(const base::String& path, const std::string& problem);
+  // The needed score, animation and variation the panel starts with (the list loaded or last
+  // saved here, else the game's own).
+  int GetKeptNeeded() const { return m_KeptNeeded; }
   // The move list a typed name stands for, asked without a log line.
   static st_TypedName ResolveName(const char* name);
   // The move list target stands for exists and is not the one loaded or last saved here.
@@ -79,8 +99,9 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool IsOwnList(const st_TypedName& target) const;
   // What to ask before the recording is written as target: another existing list, the own one
   // changed by another program since (read again, CheckOwnFile), or the own one holding more moves
-  // than the recording (how many would be lost); empty: nothing. False, the overlay saying why,
-  // when the own list changed so that it no longer reads: nothing is written.
+  // than the recording (how many would be lost, also with the change); empty: nothing. False,
+  // the overlay saying why, when the own list changed so that it no longer reads: nothing is
+  // written.
   bool QuestionBeforeSaving(const st_TypedName& target, std::string& question);
   // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
   // file that cannot be read is not: the overlay says why, the list and name stay as they were.

@@ -50,7 +50,7 @@ std::function<std::string(const char*)> FileNameCheck(const char* folder, const 
 
 }  // namespace
 
-void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern) {
+void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern, std::string* leftOut) {
   base::Variant listing;
   base::ListDirectory(listing, base::ReadName("level editor", "folder", folder ? folder : ""), pattern, false);
   out.set_element("List");
@@ -59,6 +59,15 @@ void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern)
     const char* label = entry.get_label();
     base::tString<base::BaseString> name;
     if (!label || std::strcmp(label, "File") != 0 || !entry.get_attribute_string("name", name)) continue;
+    // A name no one could type (the editors refuse it) would show as another one, or as none.
+    std::string problem = BlankOrDotProblem(name.c_str());
+    if (problem.empty()) problem = BlankOrDotProblem(base::StripExtension(name).c_str());
+    if (!problem.empty()) {
+      const std::string file = std::string(folder) + "/" + base::EscapedText(name.c_str());
+      base::sys::Output("Warning: %s: not listed: its name %s\n", file.c_str(), problem.c_str());
+      if (leftOut) *leftOut += (leftOut->empty() ? "Not listed: \"" : "; \"") + file + "\" (its name " + problem + ")";
+      continue;
+    }
     base::Variant& row = out.add_element("String");
     row.attribute("value")->set_string(name.c_str());
     row.attribute("label")->set_string(name.c_str());
@@ -90,7 +99,9 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
   // Without a preview path the files are no pictures: the box shows none, not the placeholder.
   if (!previewPath) dialog->ShowNoPicture();
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
-    ListLevelFiles(files->m_Value, folder, pattern);
+    std::string leftOut;
+    ListLevelFiles(files->m_Value, folder, pattern, &leftOut);
+    ShowRefusal(*dialog, leftOut);
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
     files->SetFlag(base::WF_REBUILD, true);
   }

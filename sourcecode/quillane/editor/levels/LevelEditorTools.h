@@ -19,8 +19,9 @@ namespace quillane {
 class i_Minigame;
 
 // An element "List" with one "String" {"value", "label" = file name} per file of folder matching
-// pattern (not recursive), in listing order.
-void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern);
+// pattern (not recursive), in listing order. A file whose name (without its extension) no one
+// could type (BlankOrDotProblem) is left out with a Warning line, and named in leftOut.
+void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern, std::string* leftOut = nullptr);
 
 // Opens the name dialog modally over listener's GUI at (x, y); false when listener has no GUI or
 // the dialog cannot be made. check, when given, refuses names in the dialog with its cause (an

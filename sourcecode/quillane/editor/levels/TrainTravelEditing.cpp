@@ -312,8 +312,9 @@ bool cl_TrainTravelEditor::HandleStationCommand(const base::String& command) {
     return true;
   }
   if (command == "SetName") {
-    // The scenarios and the play find a station by its name: two of one name would be one.
-    OpenNameDialog(this, "NameEntered", "", m_MousePos.x, m_MousePos.y,
+    // The scenarios and the play find a station by its name: two of one name would be one. The
+    // field holds the name it has, to be typed over.
+    OpenNameDialog(this, "NameEntered", node.m_Name.c_str(), m_MousePos.x, m_MousePos.y,
                    [this, station = m_SelectedNode](const char* typed) { return StationNameRefusal(typed, station); });
     return true;
   }
@@ -389,6 +390,9 @@ void cl_TrainTravelEditor::CompactAgents() {
 std::string cl_TrainTravelEditor::StationNameRefusal(const char* typed, int station) const {
   const std::string name = typed ? typed : "";
   if (name.empty()) return cl_EnterLabelDialog::kEmptyRefusal;
+  // A name of blanks, or with a blank at an end, shows as no name or as another one on the board.
+  if (const std::string problem = BlankOrDotProblem(name.c_str()); !problem.empty())
+    return "The station name \"" + name + "\" " + problem + ": type one that shows as it is";
   for (int i = 0; i < m_NodeCount; ++i)
     if (i != station && m_Nodes[i].m_Name == name.c_str())
       return "Another station is named \"" + name + "\": every station needs a name of its own";

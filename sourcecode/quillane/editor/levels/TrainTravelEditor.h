@@ -157,7 +157,8 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // cannot be. Readable reads it only to know: a scenario that cannot be read clears nothing.
   bool ReadLevelFile(const base::String& file, base::Variant& out);
   bool Readable(const base::String& file);
-  void ReportSaved(const base::String& path);  // a save's outcome, on the status line
+  // A save's outcome, on the status line, with the write's note (where a link sent it).
+  void ReportSaved(const base::String& path, const std::string& note = std::string());
   void BuildGraph(base::Variant& graph);  // the graph file's tree of the board
   // The question before the board is written over its own level file that holds more stations
   // than it (naming the file and how many would be lost); empty: none.
@@ -186,6 +187,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   base::String m_Message;      // the last refused action, shown after "Errors:"
   bool m_MessageRefusal = false;  // m_Message says a write refused or failed (ReportRefusal)
   base::String m_Outcome;      // the last save's outcome, shown before them
+  std::string m_GraphWriteNote;  // the last level write's note (base::st_WriteResult::note)
   base::String m_OutcomeBoard;  // GraphText when either was shown: a change ends them
   base::String m_SavedGraph;   // GraphText as last loaded or saved; a difference is unsaved work
   base::Variant m_PlayBoard;   // the board of the last play-test, as its file would read

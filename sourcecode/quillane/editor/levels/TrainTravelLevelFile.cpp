@@ -189,7 +189,7 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
     if (!base::FileExists(LevelFile(path))) break;
   }
   if (const base::st_WriteResult written = SaveScenario(path))
-    ReportSaved(path);
+    ReportSaved(path, written.note);
   else
     ReportRefusal(base::RefusalLine(written, "the scenario could not be saved"));
 }
@@ -330,6 +330,7 @@ bool cl_TrainTravelEditor::SaveGraph() {
   BuildGraph(graph);
   const base::String path = GetLevelPath(m_GraphFile);
   const base::st_WriteResult written = base::xml::write_file(graph, LevelFile(path));
+  m_GraphWriteNote = written.note;
   // The file and the writer's cause (read-only folder, full disk, long name).
   if (!written) ReportRefusal(base::RefusalLine(written, "the level could not be saved"));
   return static_cast<bool>(written);
@@ -342,7 +343,7 @@ bool cl_TrainTravelEditor::SaveGraphAs(const base::String& name) {
   if (SaveGraph()) {
     m_OwnFile.set_path(LevelFile(GetLevelPath(m_GraphFile)));
     m_OwnFile.remember();
-    ReportSaved(GetLevelPath(m_GraphFile));
+    ReportSaved(GetLevelPath(m_GraphFile), m_GraphWriteNote);
     return true;
   }
   m_GraphFile = previous;
@@ -371,10 +372,11 @@ base::st_WriteResult cl_TrainTravelEditor::SaveScenario(const base::String& path
   return base::xml::write_file(scenario, LevelFile(path));
 }
 
-void cl_TrainTravelEditor::ReportSaved(const base::String& path) {
+void cl_TrainTravelEditor::ReportSaved(const base::String& path, const std::string& note) {
   m_Message.clear();
   m_Outcome.clear();
   m_Outcome.print("saved %s", path.c_str());
+  if (!note.empty()) m_Outcome += ("; " + note).c_str();
   m_OutcomeBoard = GraphText();
 }
 

@@ -155,6 +155,7 @@ bool cl_TrainTravelPanel::Init(base::Variant* mission, bool restart) {
   m_AgentCount = 0;
   m_NodeCount = 0;
   m_HoverValid = false;
+  m_Edge = EDGE_NONE;
   m_State = PlacingItems;
   m_PlayerMoved = m_AgentsMoving = false;
   m_EndTime = 0.0f;
@@ -259,6 +260,22 @@ void cl_TrainTravelPanel::AddTravel(float* figure, int from, int to) {
 bool cl_TrainTravelPanel::HandleInput(base::ICMD& cmd) {
   if (HitSkipButton(cmd, 0.0f, m_OffsetY, GetScale()) || HandleTutorialInput(cmd)) return true;
   const float x = cmd.mouseX, y = cmd.mouseY;
+  // The ways out stay open whatever the player holds: an item in hand would otherwise keep her in
+  // the game until she placed it.
+  if (m_State == PlacingItems || m_State == Playing) {
+    m_Edge = NodeAt(x, y) < 0 ? EdgeZoneAt(cmd.mouseX) : EDGE_NONE;
+    if (cmd.type == base::ICMD::LEFT_UP && m_Edge != EDGE_NONE) {
+      SetResult(false);
+      m_State = Over;
+      return true;
+    }
+  }
+  if (m_State == PlacingItems) {
+    // A right click puts the items away unplaced; a click on "Exit" does so too and goes there.
+    const bool toExit = cmd.type == base::ICMD::LEFT_UP && NodeAt(x, y) >= 0 && NodeAt(x, y) == FindNodeByName("Exit");
+    if (cmd.type == base::ICMD::RIGHT_DOWN || toExit) m_State = Playing;
+    if (cmd.type == base::ICMD::RIGHT_DOWN) return true;
+  }
   if (m_State == PlacingItems) {
     if (cmd.type == base::ICMD::MOUSE_MOVE) {
       m_HoverNode = NodeAt(x, y);
@@ -295,12 +312,19 @@ bool cl_TrainTravelPanel::HandleInput(base::ICMD& cmd) {
 
 void cl_TrainTravelPanel::ListPlayTargets(std::vector<std::string>& out) const {
   for (int i = 0; i < m_NodeCount; ++i) out.push_back(std::string("station ") + m_Nodes[i].m_Name.c_str());
+  out.push_back("edge left");
+  out.push_back("edge right");
   i_Minigame::ListPlayTargets(out);
 }
 
 bool cl_TrainTravelPanel::GetPlayTarget(const char* name, float& x, float& y) {
   constexpr std::string_view kStation = "station ";
   const std::string_view what(name ? name : "");
+  if (what == "edge left" || what == "edge right") {
+    x = what == "edge left" ? 4.0f : static_cast<float>(base::sys::GetWindowWidth()) - 4.0f;
+    y = static_cast<float>(base::sys::GetWindowHeight()) * 0.5f;
+    return true;
+  }
   if (what.substr(0, kStation.size()) != kStation) return i_Minigame::GetPlayTarget(name, x, y);
   const int station = FindNodeByName(std::string(what.substr(kStation.size())).c_str());
   if (station < 0) return false;

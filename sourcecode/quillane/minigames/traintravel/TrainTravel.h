@@ -111,11 +111,15 @@ class cl_TrainTravelPanel : public i_Minigame {
   bool Init(base::Variant* mission, bool restart) override;
   void End() override;
   bool IsFinished() override;
+  // The moves, the items' placing, and the ways out: a click at the window's left or right edge or
+  // on the "Exit" station gives up whatever the player holds (an item in hand goes back unused),
+  // and a right click while placing puts the items away unplaced.
   bool HandleInput(base::ICMD& cmd) override;
   bool Compile(const char* dataFile) override;
   void Update(float dt) override;
   void Render(float x, float y) override;
-  bool GetPlayTarget(const char* name, float& x, float& y) override;  // "station <name>", the base's
+  // "station <name>", "edge left", "edge right", the base's
+  bool GetPlayTarget(const char* name, float& x, float& y) override;
   void ListPlayTargets(std::vector<std::string>& out) const override;
   bool IsPlayCondition(const char* name) override;                    // "idle": also no figure travels
 
@@ -254,6 +258,7 @@ class cl_TrainTravelPanel : public i_Minigame {
   float m_AgentPulse[kMaxAgents] = {};
   int m_HoverNode = -1;
   bool m_HoverValid = false;
+  int m_Edge = 0;  // the exit zone under the pointer (en_EdgeZone)
   bool m_ItemAvailable[3] = {};
   int m_Difficulty = 1;
   int m_Tries = 0;

@@ -230,7 +230,11 @@ void cl_TrainTravelPanel::DrawTexts() {
   const int item = CurrentItem();
   base::tString<base::BaseUnicodeString> status;
   // The cursor shows the item a click places; once all are placed, the game's own.
-  SetGameCursor(m_State == PlacingItems && item >= 0 ? kItemCursors[item] : "gamecursor");
+  const bool leaving = m_State <= Playing && m_Edge != EDGE_NONE;
+  SetGameCursor(leaving                                ? (m_Edge == EDGE_LEFT ? "cursor_exit_left" : "cursor_exit_right")
+                : m_State == PlacingItems && item >= 0 ? kItemCursors[item]
+                                                       : "gamecursor");
+  if (leaving) DrawExitHint(m_Edge);
   if (m_State == PlacingItems) {
     if (item >= 0) status = Localised(kItemTexts[item]);
   } else {
