@@ -207,8 +207,8 @@ void FileLooseArchive(i_ResourceType& type, StaticVariantIterator element, const
 // and "Dir" paths are read. False (logged) when one leads out of the data folder.
 bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
   const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str());
-  if (DataName archive = BuildName(list, entry + ": file", ArchiveFile(element).c_str(), "archive",
-                                   cl_FileArchive::IsOwnHead);
+  if (DataName archive =
+          BuildName(list, entry + ": file", ArchiveFile(element).c_str(), "archive", cl_FileArchive::IsOwnHead);
       !LinksStayInside(archive))
     return false;
   int localize = 0;
@@ -249,7 +249,8 @@ bool ResourceFileFits(const char* list, const StaticVariantIterator& element) {
 // archives are. False (logged) when any name does not fit: the cache holds the whole group or nothing.
 // The group's cache, a file the program builds, as the door passes it.
 DataName GroupCache(const char* list, const StaticVariantIterator& element) {
-  return BuildName(list, kGroupEntry, Attribute(element, "file").c_str(), "resource group cache", cl_ResourceMgr::IsOwnCacheHead);
+  return BuildName(list, kGroupEntry, Attribute(element, "file").c_str(), "resource group cache",
+                   cl_ResourceMgr::IsOwnCacheHead);
 }
 
 bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {

@@ -29,8 +29,8 @@ constexpr char kProtocolHead[] = "#basic animations:";
 // The protocol beside the skeleton's file is a side product: written only inside the data folder,
 // over nothing or over an earlier protocol, never over a file of another kind its name meets.
 void WriteProtocol(const FileName& source, const tString<BaseString>& path, const tString<BaseString>& text) {
-  const FileName protocol =
-      BuildBeside(source, path.c_str(), "protocol", "skeleton protocol", cl_Skeleton::IsOwnProtocolHead, "no protocol is written");
+  const FileName protocol = BuildBeside(source, path.c_str(), "protocol", "skeleton protocol",
+                                        cl_Skeleton::IsOwnProtocolHead, "no protocol is written");
   if (protocol.refused() || !MayBuildAt(protocol)) return;
   SaveFile(protocol, reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
 }

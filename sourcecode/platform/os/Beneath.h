@@ -1,10 +1,11 @@
-// The steps of building a file inside the data folder (the working folder) taken on descriptors:
-// the folder is opened beneath a descriptor of the working folder (which the process holds by its
-// folder, not its name) in one step where the kernel has openat2 (RESOLVE_BENEATH), else, and for
-// what that step does not take (a link at the name, a letter case to find), walked one name at a time, a symbolic link on the way is followed only while it
-// stays inside, what stands at the name is looked at through a descriptor opened without following
-// a link, and the new file is made in the folder reached and renamed onto the name there. A link another program puts
-// on the way or at the name meanwhile is then never followed out, and never written through. No dependency on base.
+// The steps of building a file inside the data folder (the working folder) taken on descriptors: the folder
+// is opened beneath a descriptor of the working folder (which the process holds by its folder, not its
+// name) in one step where the kernel has openat2 (RESOLVE_BENEATH), else, and for what that step does not
+// take (a link at the name, a letter case to find), walked one name at a time, a symbolic link on the way
+// is followed only while it stays inside, what stands at the name is looked at through a descriptor opened
+// without following a link, and the new file is made in the folder reached and renamed onto the name there.
+// A link another program puts on the way or at the name meanwhile is then never followed out, and never
+// written through. No dependency on base.
 #pragma once
 
 #include <cstdio>

@@ -129,7 +129,8 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
     return -1.0f;
   }
   const bool list = base::GetFileExtension(file) == "xml";
-  const base::DataName name = base::ReadName("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), "not played");
+  const base::DataName name =
+      base::ReadName("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), "not played");
   if (name.refused()) {
     quillane::CompleteNow(event);
     return -1.0f;
