@@ -59,7 +59,7 @@ void LoadFemale(benchmark::State& state, bool import) {
       state.ResumeTiming();
     }
     quillane::cl_ActorRegistry registry;
-    registry.LoadActorList("characters/characters.xml");
+    registry.LoadActorList(base::ToolPath("characters/characters.xml"));
     benchmark::DoNotOptimize(registry.FindActor("female"));
   }
 }
@@ -70,7 +70,7 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 void BM_CompiledRead(benchmark::State& state) {
   if (EnterScratchFolder() && !fs::exists("characters/female.dat")) {
     quillane::cl_ActorRegistry registry;
-    registry.LoadActorList("characters/characters.xml");
+    registry.LoadActorList(base::ToolPath("characters/characters.xml"));
     registry.FindActor("female");
   }
   LoadFemale(state, false);
@@ -87,7 +87,7 @@ void BM_ReadBytes(benchmark::State& state) {
   }
   for (auto _ : state) {
     base::Binary bytes;
-    base::LoadFile("characters/female.dat", bytes);
+    base::LoadFile(base::ToolPath("characters/female.dat"), bytes);
     benchmark::DoNotOptimize(bytes.get_buffer());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

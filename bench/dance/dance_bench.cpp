@@ -91,7 +91,7 @@ struct Engine {
     base::RegisterMeshResourceType();
     if (!engine.Start(kWidth, kHeight, "", "<Options><Gfx><Reflections Value=\"1\"/></Gfx></Options>")) return false;
     actors = std::make_unique<quillane::cl_ActorRegistry>();
-    return actors->LoadActorList("characters/characters.xml");
+    return actors->LoadActorList(base::ToolPath("characters/characters.xml"));
   }
   ~Engine() {
     actors.reset();
@@ -252,7 +252,7 @@ void BM_SongClock(benchmark::State& state) {
   sfx::st_ChannelParams params;
   sound.AddChannel("DANCE", &params);
   sfx::st_PlayParams play;
-  if (sfx::PlaySound(sfx::PLAY_SAMPLE, song.string().c_str(), "dance_sound", "DANCE", play) < 0.0f)
+  if (sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath(song.string()), "dance_sound", "DANCE", play) < 0.0f)
     return state.SkipWithError("the song does not play");
   std::vector<int16_t> mix(4410 * 2);
   sound.GetLibrary().Mix(mix.data(), 4410);

@@ -51,7 +51,7 @@ struct Engine {
     const std::filesystem::path fonts = engine.GetDir() / "fonts.xml";
     std::ofstream(fonts)
         << "<Resources><DXFont label=\"diary\" file=\"DejaVu Serif\" system=\"1\" size=\"18\"/></Resources>";
-    if (!engine.Start(kWidth, kHeight) || !base::sys::AddResources(fonts.string().c_str())) return;
+    if (!engine.Start(kWidth, kHeight) || !base::sys::AddResources(base::ToolPath(fonts.string()))) return;
     diary = std::make_unique<cl_Diary>();
     int chapter = 0, mission = 0;
     for (int i = 0; i < kEntries; ++i) {

@@ -59,7 +59,7 @@ void BM_ListDirectory(benchmark::State& state) {
   const std::string folder = (Bench().dir / "listing").string();
   for (auto _ : state) {
     base::Variant out;
-    base::ListDirectory(out, folder.c_str(), "*.*", false);
+    base::ListDirectory(out, base::ToolPath(folder), "*.*", false);
     if (out.size() != kEntries + 2) {
       state.SkipWithError("not every entry listed");
       break;
@@ -85,7 +85,7 @@ BENCHMARK(BM_FilesystemIterateAndSort)->Unit(benchmark::kMillisecond);
 void BM_SaveSceneList(benchmark::State& state) {
   const std::string file = (Bench().dir / "scenes.xml").string();
   for (auto _ : state)
-    if (!quillane::WriteSceneList(Bench().list, file.c_str())) {
+    if (!quillane::WriteSceneList(Bench().list, base::ToolPath(file))) {
       state.SkipWithError("save failed");
       break;
     }

@@ -70,11 +70,11 @@ struct Editor {
     base::RegisterMeshResourceType();
     if (!engine.Start(kWidth, kHeight)) return false;
     auto* blob = new gfx::cl_Texture;
-    blob->SetFileA8R8G8B8("characters/blobb.tga");
+    blob->SetFileA8R8G8B8(base::ToolPath("characters/blobb.tga"));
     base::tResourceType<gfx::cl_Texture>::FileResource("blobb", blob);
-    if (!base::sys::AddResources("editor/editor_resources.xml")) return false;  // the gizmos' "axis"
+    if (!base::sys::AddResources(base::ToolPath("editor/editor_resources.xml"))) return false;  // the gizmos' "axis"
     actors = std::make_unique<quillane::cl_ActorRegistry>();
-    if (!actors->LoadActorList("characters/characters.xml")) return false;
+    if (!actors->LoadActorList(base::ToolPath("characters/characters.xml"))) return false;
     editor = std::make_unique<quillane::cl_Editor>();
     return editor->OpenScene(base::tString<base::BaseString>("Quay"));
   }

@@ -91,7 +91,7 @@ void BM_LoadLayout(benchmark::State& state) {
   for (auto _ : state) {
     auto* panel = new guitest::cl_TestPanel;
     gui.AddChild(panel);
-    if (!panel->LoadFromFile(LayoutFile().c_str(), "Bench")) {
+    if (!panel->LoadFromFile(base::ToolPath(LayoutFile()), "Bench")) {
       state.SkipWithError("layout not loaded");
       break;
     }
@@ -113,7 +113,7 @@ void BM_Frame(benchmark::State& state) {
   base::g_pGUI = &gui;
   auto* panel = new guitest::cl_TestPanel;
   gui.AddChild(panel);
-  if (!panel->LoadFromFile(LayoutFile().c_str(), "Bench")) state.SkipWithError("layout not loaded");
+  if (!panel->LoadFromFile(base::ToolPath(LayoutFile()), "Bench")) state.SkipWithError("layout not loaded");
   FillBenchList(panel);
   guitest::Frame(gui, {});
   int frame = 0;

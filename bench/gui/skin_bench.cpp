@@ -78,7 +78,7 @@ void BM_SkinFrame1000Windows(benchmark::State& state) {
   if (!skin.m_ok) return state.SkipWithError("no headless graphics device");
   auto* panel = new base::cl_Panel;
   skin.m_gui->AddChild(panel);
-  if (!panel->LoadFromFile(BenchLayoutFile().c_str(), "Bench")) return state.SkipWithError("layout not loaded");
+  if (!panel->LoadFromFile(base::ToolPath(BenchLayoutFile()), "Bench")) return state.SkipWithError("layout not loaded");
   FillBenchList(panel);
   RunFrames(state, skin);
 }

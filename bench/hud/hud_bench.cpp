@@ -75,7 +75,7 @@ class cl_HudScene {
       m_overlays.CreateOverlay(i % 2 ? "wealth" : "skill", "5", 1.0f, 1e6f, 1.0f, 0);
     }
     base::RandSeed(3);
-    m_dust.AddDustEffect("dustmask.bmp", 2000);
+    m_dust.AddDustEffect(base::ToolPath("dustmask.bmp"), 2000);
     // The motes spawn, then brighten: shown also when the dust is measured alone.
     for (int i = 0; i < 2; ++i) m_dust.Update(0.5f);
     m_ok = tokens->GetCarried() != nullptr;
@@ -153,7 +153,7 @@ class cl_HudScene {
     base::cl_Bitmap24 b;
     b.Create(w, h);
     for (int i = 0; i < w * h; ++i) b.GetPixels()[i] = colour;
-    b.SaveBMP(file);
+    b.SaveBMP(base::ToolPath(file));
   }
   void WritePictures() {
     Picture("token.bmp", 64, 64, base::Color24(120, 120, 200));
@@ -169,7 +169,7 @@ class cl_HudScene {
                                   << "<DXFont label=\"tooltip\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/>"
                                   << "<DXFont label=\"scene_undertitle\" file=\"DejaVu Serif\" system=\"1\" size=\"20\"/>"
                                   << "</Resources>";
-    base::sys::AddResources("pictures.xml");
+    base::sys::AddResources(base::ToolPath("pictures.xml"));
   }
   static void MakeRules() {
     std::string table = "<Tokens><DialogTokens/><Items>", state = "<GameState><Inventory><DialogTokens/><Items>";

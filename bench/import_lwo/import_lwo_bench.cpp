@@ -90,7 +90,7 @@ void BM_OursImport(benchmark::State& state) {
   state.SetLabel(s.name);
   for (auto _ : state) {
     base::cl_Mesh mesh;
-    if (!base::MeshLoadLWO(s.path.c_str(), &mesh)) {
+    if (!base::MeshLoadLWO(base::ToolPath(s.path), &mesh)) {
       state.SkipWithError("import failed");
       break;
     }
@@ -103,7 +103,7 @@ void BM_OursReadOnly(benchmark::State& state) {
   const Sample& s = Samples()[static_cast<size_t>(state.range(0))];
   state.SetLabel(s.name);
   for (auto _ : state) {
-    base::LwoObject* o = base::LwoReadObject(s.path.c_str(), nullptr, nullptr);
+    base::LwoObject* o = base::LwoReadObject(base::ToolPath(s.path), nullptr, nullptr);
     if (!o) {
       state.SkipWithError("read failed");
       break;
@@ -132,7 +132,7 @@ BENCHMARK(BM_Assimp)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Same polygon count, and every assimp position among ours with X negated back.
 bool Compare(const Sample& s) {
   base::cl_Mesh mesh;
-  if (!base::MeshLoadLWO(s.path.c_str(), &mesh)) return false;
+  if (!base::MeshLoadLWO(base::ToolPath(s.path), &mesh)) return false;
   std::set<std::tuple<float, float, float>> ours;
   for (const auto* v : mesh.vertices) ours.insert({-v->position.x, v->position.y, v->position.z});
   Assimp::Importer importer;

@@ -111,8 +111,8 @@ const st_Files& Files() {
 }
 
 bool ImportOurs(base::cl_Mesh& mesh, base::cl_Skeleton& skeleton) {
-  return base::MeshLoadOgreXML(Files().mesh.c_str(), &mesh) &&
-         base::SkeletonLoadOgreXML(Files().skeleton.c_str(), &skeleton);
+  return base::MeshLoadOgreXML(base::ToolPath(Files().mesh), &mesh) &&
+         base::SkeletonLoadOgreXML(base::ToolPath(Files().skeleton), &skeleton);
 }
 
 void BM_ImportOurs(benchmark::State& state) {

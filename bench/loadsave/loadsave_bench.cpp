@@ -91,7 +91,7 @@ class cl_Bench {
     resources += "<DXFont label=\"diary\" file=\"DejaVu Serif\" system=\"1\" size=\"18\"/>";
     resources += "<DXFont label=\"game_small\" file=\"DejaVu Sans\" system=\"1\" size=\"13\"/></Resources>";
     std::ofstream(dir / "resources.xml") << resources;
-    if (!base::sys::AddResources((dir / "resources.xml").string().c_str())) {
+    if (!base::sys::AddResources(base::ToolPath((dir / "resources.xml").string().c_str()))) {
       Fail("resources");
       return;
     }

@@ -76,7 +76,7 @@ struct Engine {
     fs::current_path(dir, ec);
     if (ec) return;
     base::RegisterMeshResourceType();
-    if (!engine.Start(1024, 768) || !base::sys::AddResources("resources.xml")) return;
+    if (!engine.Start(1024, 768) || !base::sys::AddResources(base::ToolPath("resources.xml"))) return;
     for (int i = 0; i < kGameCount; ++i) {
       const st_Game& g = kGames[i];
       std::unique_ptr<quillane::i_Minigame> maker(g.make());

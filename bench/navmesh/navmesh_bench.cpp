@@ -116,12 +116,12 @@ void BuildMesh(cl_Mesh& m, const st_Cells& c) {
 std::string Record(cl_Mesh& m) {
   const std::string path = "/tmp/quillane_bench_navmesh_" + std::to_string(getpid()) + ".bin";
   {
-    base::File f(path.c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
     m.Write(&f);
   }
   std::string bytes;
   {
-    base::File f(path.c_str(), base::File::STATUS_READ);
+    base::File f(base::ToolPath(path), base::File::STATUS_READ);
     bytes.resize(static_cast<size_t>(f.get_size()));
     f.read(bytes.data(), static_cast<int>(bytes.size()));
   }

@@ -62,7 +62,7 @@ void BM_SaveGame(benchmark::State& state) {
     save.gameState.copy(b.image.gameState);
     save.sceneName = b.image.sceneName;
     save.stageBlock = b.image.stageBlock;
-    if (!quillane::WriteSavegameFile(b.slot.c_str(), save)) {
+    if (!quillane::WriteSavegameFile(base::ToolPath(b.slot), save)) {
       state.SkipWithError("save failed");
       break;
     }
@@ -85,7 +85,7 @@ void BM_ParseSavegame(benchmark::State& state) {
   st_Bench& b = Bench();
   for (auto _ : state) {
     quillane::st_SavegameImage image;
-    if (!quillane::ReadSavegameFile(b.slot.c_str(), image)) {
+    if (!quillane::ReadSavegameFile(base::ToolPath(b.slot), image)) {
       state.SkipWithError("parse failed");
       break;
     }

@@ -41,7 +41,7 @@ struct st_Bench {
       l.attribute("x")->set_float(static_cast<float>(i));
       l.attribute("z")->set_float(-static_cast<float>(i));
     }
-    base::xml::write_file(project, "Scenes/Bench/ProjectFile.xml");
+    base::xml::write_file(project, base::ToolPath("Scenes/Bench/ProjectFile.xml"));
     editor = new quillane::cl_Editor();
     editor->OpenScene(base::tString<base::BaseString>("Bench"));
     // The panel without its layout: only the tree control its rebuild fills.

@@ -227,7 +227,7 @@ struct Files {
     TheFigure().Fill(mesh);
     gfx::cl_Model model;
     model.BuildIndexArrays(mesh);
-    base::File out(bmo.c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(bmo), base::File::STATUS_WRITE);
     model.WriteRecord(&out);
     out.close();
   }
@@ -236,7 +236,7 @@ struct Files {
 void BM_BmoLoad(benchmark::State& state) {
   Files files;
   for (auto _ : state) {
-    base::File in(files.bmo.c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(files.bmo), base::File::STATUS_READ);
     gfx::cl_Model model;
     if (!model.ReadRecord(&in)) {
       state.SkipWithError("record refused");
@@ -249,7 +249,7 @@ void BM_OgreImport(benchmark::State& state) {
   Files files;
   for (auto _ : state) {
     base::cl_Mesh mesh;
-    if (!base::tMultiFileFormatLoader<base::cl_Mesh>::LoadFileMultiFormat(files.xml.c_str(), &mesh)) {
+    if (!base::tMultiFileFormatLoader<base::cl_Mesh>::LoadFileMultiFormat(base::ToolPath(files.xml), &mesh)) {
       state.SkipWithError("import failed");
       break;
     }

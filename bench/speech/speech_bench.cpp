@@ -53,7 +53,7 @@ class cl_SpeechScene {
     if (!m_engine.Start(kWidth, kHeight)) return;
     std::ofstream("fonts.xml")
         << "<Resources><DXFont label=\"game\" file=\"DejaVu Serif\" system=\"1\" size=\"22\"/></Resources>";
-    if (!base::sys::AddResources("fonts.xml")) return;
+    if (!base::sys::AddResources(base::ToolPath("fonts.xml"))) return;
     m_session = std::make_unique<quillane::cl_Session>();
     m_ok = true;
   }

@@ -96,7 +96,7 @@ void PlayerFrames(benchmark::State& state) {
   uint32_t direct = 0, copied = 0;
   const double faults = benchcpu::ProcessPageFaults();
   for (auto _ : state) {
-    h.player->Play(clip.c_str(), nullptr, 0, 0, kWidth, kHeight, 1.0f);
+    h.player->Play(base::ToolPath(clip), nullptr, 0, 0, kWidth, kHeight, 1.0f);
     while (h.player->IsPlaying()) {
       h.clock.m_ticks += 30;  // with the player's 10 ms: one 40 ms frame per update
       h.player->Update(0.0f, 0.04f);
@@ -190,7 +190,7 @@ void IntroPlayback(benchmark::State& state) {
   int64_t frames = 0;
   for (auto _ : state) {
     system->SetQuit(false);
-    if (h.player->Play(IntroPath().c_str(), nullptr, 0.0f, 0.0f, kGameWidth, kGameHeight, 1.0f) <= 0.0f) {
+    if (h.player->Play(base::ToolPath(IntroPath()), nullptr, 0.0f, 0.0f, kGameWidth, kGameHeight, 1.0f) <= 0.0f) {
       state.SkipWithError("the intro does not play");
       return;
     }

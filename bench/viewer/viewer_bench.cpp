@@ -36,7 +36,7 @@ struct st_Bench {
     for (int i = 0; i < kActors; ++i) out << "\t<Character label=\"actor_" << i << "\"><Mesh/><Skeleton/></Character>\n";
     out << "</Characters>\n";
     out.close();
-    registry.LoadActorList(list.c_str());
+    registry.LoadActorList(base::ToolPath(list));
     rig.actor->parent.clear();
     std::mt19937 rng(11);
     for (int i = 0; i < kExtraClips; ++i)

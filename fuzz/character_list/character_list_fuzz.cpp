@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
   quillane::cl_ActorRegistry registry;
-  if (!registry.LoadActorList(quillane::kCharacterListFile)) return 0;
+  if (!registry.LoadActorList(quillane::CharacterListFile())) return 0;
   base::tString<base::BaseString> first;
   const base::StaticVariant& list = registry.GetList();
   if (list.get_element_cnt() > 0) list.get_element(0).get_attribute_string("label", first);

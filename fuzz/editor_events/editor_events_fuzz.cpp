@@ -22,6 +22,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/gui/GUI.h"
 #include "base/text/Text.h"
 #include "quillane/actor/ActorRegistry.h"
@@ -87,7 +88,7 @@ class cl_EditorSession {
       started = m_engine.GetSystem()->cl_Module::StartUp() &&
                 testsupport::LoadDemoResources(source, m_data, {}, {"system"}, "fonts.xml") == 1 &&
                 quillane::cl_Editor::GetEditor() && quillane::GetActorRegistry() &&
-                quillane::GetActorRegistry()->LoadActorList("characters/characters.xml");
+                quillane::GetActorRegistry()->LoadActorList(base::OwnName("characters/characters.xml"));
     }
     if (started)
       for (base::cl_Window* child : Gui()->m_Children) m_baseline.push_back(child);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::g_pGUI = &gui;
     auto* panel = new guitest::cl_TestPanel;
     gui.AddChild(panel);
-    for (const char* label : {"GuiSelfTest", "DialogBox"}) panel->LoadFromFile(layout.c_str(), label);
+    for (const char* label : {"GuiSelfTest", "DialogBox"}) panel->LoadFromFile(base::ToolPath(layout), label);
     guitest::Frame(gui, {});
     std::vector<base::ICMD> cmds;
     for (size_t i = 0; i + 4 <= size && cmds.size() < 16; i += 4) {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!model.IsBuilt()) return 0;  // nothing a build made: refused by the writer, as it should be
   const std::string path = fuzzsupport::WriteScratchFile(nullptr, 0, ".bmo");
   if (path.empty()) return 0;
-  base::File out(path.c_str(), base::File::STATUS_WRITE);
+  base::File out(base::ToolPath(path), base::File::STATUS_WRITE);
   if (!model.WriteRecord(&out)) std::abort();
   out.close();
   return 0;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::WriteScratchFile(data, size, ".mesh.xml");
   if (path.empty()) return 0;
   base::cl_Mesh mesh;
-  if (!base::MeshLoadOgreXML(path.c_str(), &mesh)) return 0;
+  if (!base::MeshLoadOgreXML(base::ToolPath(path), &mesh)) return 0;
   mesh.CalcAABB();
   // A number that is not finite refuses the file: what is let through has a finite box.
   const base::tVector3<float> lo = mesh.aabbMin, hi = mesh.aabbMax;

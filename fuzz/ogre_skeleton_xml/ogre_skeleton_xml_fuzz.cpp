@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzsupport::WriteScratchFile(data, size, ".skeleton.xml");
   if (path.empty()) return 0;
   base::cl_Skeleton skeleton;
-  if (!base::SkeletonLoadOgreXML(path.c_str(), &skeleton)) return 0;
+  if (!base::SkeletonLoadOgreXML(base::ToolPath(path), &skeleton)) return 0;
   base::cl_Pose keyed(skeleton.size()), packed(skeleton.size());
   for (auto& a : skeleton.animations) {
     a.second->ExtractRepositioning();

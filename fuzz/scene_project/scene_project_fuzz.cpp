@@ -20,7 +20,7 @@ namespace {
 std::string Text(const base::Variant& tree) {
   // A scratch file each: the writer's own form is what must come back alike.
   const char* file = "tree.xml";
-  if (!base::xml::write_file(tree, file)) return "(unwritable)";
+  if (!base::xml::write_file(tree, base::ToolPath(file))) return "(unwritable)";
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -29,7 +29,7 @@ quillane::cl_ActorRegistry* DemoActors() {
     const std::string path =
         fuzzsupport::WriteScratchFile(reinterpret_cast<const uint8_t*>(list), sizeof(list) - 1, "_actors.xml");
     auto* r = new quillane::cl_ActorRegistry;
-    r->LoadActorList(path.c_str());
+    r->LoadActorList(base::ToolPath(path));
     return r;
   }();
   return registry;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stage.PickAt(10.0f, 10.0f, name);
   const std::string out = fuzzsupport::WriteScratchFile(nullptr, 0, "_stage.bin");
   if (!out.empty()) {
-    base::File file(out.c_str(), base::File::STATUS_WRITE);
+    base::File file(base::ToolPath(out), base::File::STATUS_WRITE);
     stage.WriteState(file);
     file.close();
   }

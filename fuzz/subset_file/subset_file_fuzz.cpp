@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* names[] = {"hip", "spine", "neck", "head"};
   for (int i = 0; i < 4; ++i) skeleton[i].name = names[i];
   base::tString<base::BaseString> protocol;
-  skeleton.ImportSubsets(path.c_str(), protocol);
+  skeleton.ImportSubsets(base::ToolPath(path), protocol);
   base::cl_Pose pose(4), other(4);
   for (const auto& s : skeleton.subsets) {
     pose.Blend(&other, s.second, 1.0f);

@@ -8,6 +8,7 @@
 
 #include "../BaseFuzz.h"
 #include "../ScratchFile.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/video/SubtitleLines.h"
 #include "quillane/video/VideoController.h"
@@ -34,12 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetSubtitleLines(&lines);
   {
     cl_VideoController controller;
-    if (!controller.LoadVideoList(path.c_str(), nullptr) || !controller.IsPlaying()) std::abort();
-    const base::tString<base::BaseString> prefix = base::sys::GetApplicationPath() + "\\";
+    if (!controller.LoadVideoList(base::ToolPath(path), nullptr) || !controller.IsPlaying()) std::abort();
     int subtitles = 0;
     for (size_t i = 0; i < controller.GetEntryCount(); ++i) {
       const cl_VideoController::st_VideoEntry* entry = controller.GetEntry(i);
-      if (std::strncmp(entry->m_Filename.c_str(), prefix.c_str(), static_cast<size_t>(prefix.size())) != 0)
+      // Every entry kept passed the door: inside the data folder.
+      if (entry->m_File.refused() || entry->m_File.side() != base::FileName::SIDE_DATA ||
+          !base::DataPathProblem(entry->m_File.str(), base::DATA_READ).empty())
         std::abort();
       subtitles += entry->m_Subtitles.size();
     }

@@ -21,23 +21,29 @@ static_assert(std::endian::native == std::endian::little, "file records assume a
 
 File::File() = default;
 
-File::File(const char* name, int status) { open(name, status); }
+File::File(const FileName& name, int status) { open(name, status); }
 
 File::~File() { close(); }
 
-bool File::open(const char* name, int status) {
+bool File::open(const FileName& name, int status) {
   close();
-  m_name = name;
+  m_name = name.c_str();
+  m_fileName = name;
   m_error = false;
+  m_refused = false;
   m_openError = 0;
   m_cause.clear();
   m_size = 0;
   m_position = 0;
-  if (!name || !*name) return false;
-  std::string resolved;
-  platform::os::ResolvePath(name, resolved);
+  if (name.empty()) return false;
+  if (name.refused()) {
+    m_openError = EPERM;
+    m_refused = true;
+    m_cause = name.problem();
+    return false;
+  }
   if (status == STATUS_READ) {
-    std::FILE* f = OpenFileStream(resolved.c_str(), "rb");
+    std::FILE* f = OpenFileStream(name);
     if (!f) {
       m_openError = errno;
       return false;
@@ -55,12 +61,19 @@ bool File::open(const char* name, int status) {
     return true;
   }
   if (status == STATUS_WRITE) {
-    if (platform::os::IsWriteProtected(resolved)) {
-      m_openError = errno;
-      return false;
+    // A built data file is looked at on its descriptor as it is opened (cl_SafeFile).
+    const bool built = name.side() == FileName::SIDE_DATA && name.use() == DATA_BUILD;
+    if (!built) {
+      std::string resolved;
+      platform::os::ResolvePath(name.c_str(), resolved);
+      if (platform::os::IsWriteProtected(resolved)) {
+        m_openError = errno;
+        return false;
+      }
     }
     if (!m_out.begin(name)) {
       m_cause = m_out.cause();
+      m_refused = m_out.refused();
       return false;
     }
     m_handle = m_out.stream();
@@ -73,6 +86,7 @@ bool File::open(const char* name, int status) {
 bool File::open_memory(const void* data, int size, const char* name) {
   close();
   m_name = name;
+  m_fileName = FileName();
   m_error = false;
   m_size = 0;
   m_position = 0;
@@ -307,10 +321,31 @@ int* ReadIntList(File* file, int& count) {
   return values;
 }
 
-std::FILE* OpenFileStream(const char* name, const char* mode) {
+std::FILE* OpenFileStream(const FileName& name) {
+  if (name.refused()) {
+    errno = EPERM;
+    return nullptr;
+  }
   platform::os::en_OpenError why = platform::os::OPEN_OK;
-  std::FILE* f = platform::os::OpenResolved(name, mode, &why);
-  if (why == platform::os::OPEN_NOT_REGULAR) sys::Output("ERROR: %s: not a regular file\n", name);
+  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &why);
+  if (why == platform::os::OPEN_NOT_REGULAR) sys::Output("ERROR: %s: not a regular file\n", name.c_str());
+  return f;
+}
+
+std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why) {
+  if (name.refused()) {
+    why = FILE_REFUSED;
+    errno = EPERM;
+    return nullptr;
+  }
+  platform::os::en_OpenError error = platform::os::OPEN_OK;
+  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &error);
+  switch (error) {
+    case platform::os::OPEN_OK: why = FILE_OPENED; break;
+    case platform::os::OPEN_MISSING: why = FILE_MISSING; break;
+    case platform::os::OPEN_NOT_REGULAR: why = FILE_NOT_REGULAR; break;
+    case platform::os::OPEN_FAILED: why = FILE_NOT_OPENED; break;
+  }
   return f;
 }
 

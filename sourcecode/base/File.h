@@ -5,13 +5,16 @@
 //
 // Names are resolved case-insensitively with "\" accepted as a separator. A file opened for
 // writing is written through a cl_SafeFile (SafeFile.h: temporary file, fsync, rename) committed
-// by close(), so a failed or interrupted write never leaves a half-written data file behind.
+// by close(), so a failed or interrupted write never leaves a half-written data file behind. Every
+// open takes a FileName (FileName.h): a name from the data has passed the door, and one the door
+// refused opens nothing.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 #include "base/file/SafeFile.h"
 
 namespace base {
@@ -24,14 +27,15 @@ class File {
   enum en_Status { STATUS_CLOSED = 0, STATUS_READ = 1, STATUS_WRITE = 2 };
 
   File();
-  File(const char* name, int status);  // open(name, status); check is_open()
+  File(const FileName& name, int status);  // open(name, status); check is_open()
   virtual ~File();                     // closes (and so commits a written file)
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   // Closes an open stream, stores the name, opens: STATUS_READ ("rb", size measured) or
-  // STATUS_WRITE (empty, size 0). False, and closed, on failure or another status.
-  bool open(const char* name, int status);
+  // STATUS_WRITE (empty, size 0). False, and closed, on failure or another status, and for a
+  // name the door refused (error_number() EPERM).
+  bool open(const FileName& name, int status);
   // Opens for reading over size bytes in memory (not copied); name is used in messages.
   bool open_memory(const void* data, int size, const char* name);
   // Closes; a written file is renamed into place unless a write failed (then the old file stays
@@ -64,6 +68,7 @@ class File {
   int get_status() const { return m_status; }
   bool is_open() const { return m_status != STATUS_CLOSED; }
   const tString<BaseString>& get_name() const { return m_name; }
+  const FileName& get_file_name() const { return m_fileName; }  // the name as opened
   int get_remaining() const;  // read mode: bytes between the position and the end
 
   // Why opening for writing or a write failed, for the caller's message: " (Read-only file
@@ -76,6 +81,9 @@ class File {
   // What the last failure this file logged said after its name (a write not put in place at
   // close, a rejected record), for a caller that names the file itself; "" when none was logged.
   const std::string& cause() const { return m_cause; }
+  // The door refused the name (or, for a file the program builds, what stands at it) and said so in
+  // its line: the caller need not say it again.
+  bool was_refused() const { return m_refused; }
   // Sticky failure flag: set by a short transfer or a rejected record, cleared by open.
   bool has_error() const { return m_error; }
   void set_error() { m_error = true; }
@@ -91,9 +99,11 @@ class File {
   std::FILE* m_handle = nullptr;
   en_Status m_status = STATUS_CLOSED;
   tString<BaseString> m_name;
+  FileName m_fileName;
   int m_size = 0;
   int m_position = 0;
   bool m_error = false;
+  bool m_refused = false;
   int m_openError = 0;  // errno of a refused open
   std::string m_cause;  // what the last failure logged, without the file's name
   cl_SafeFile m_out;  // write mode: the temporary file, committed by close()
@@ -111,9 +121,15 @@ bool WriteIntList(File* file, const int* values, int count);
 // list and for a rejected or short record (count is then 0).
 int* ReadIntList(File* file, int& count);
 
-// fopen with the engine's name resolution (case-insensitive, "\" as separator). Reading opens
-// only regular files, without blocking: anything else logs "ERROR: <name>: not a regular file".
-std::FILE* OpenFileStream(const char* name, const char* mode);
+// fopen "rb" with the engine's name resolution (case-insensitive, "\" as separator). Opens only
+// regular files, without blocking: anything else logs "ERROR: <name>: not a regular file". Null
+// for a name the door refused (errno EPERM).
+std::FILE* OpenFileStream(const FileName& name);
+// Why OpenFileStreamQuietly gave null.
+enum en_FileOpen { FILE_OPENED, FILE_MISSING, FILE_NOT_REGULAR, FILE_NOT_OPENED, FILE_REFUSED };
+// OpenFileStream without its line, for a reader that tells a folder or a pipe in its place in its
+// own words; why says what stood in the way (FILE_REFUSED: the door refused the name, and said so).
+std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why);
 
 // Raw stdio helpers: little-endian i32 and single bytes; reads give 0 when nothing was read.
 int ReadInt(std::FILE* f);

@@ -5,12 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "base/data/Binary.h"
 #include "base/File.h"
-#include "base/file/FileFinder.h"
+#include "base/data/Binary.h"
 #include "base/system.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Path.h"
 
 namespace base {
 
@@ -39,27 +40,25 @@ void DebugLine(const char* fmt, const char* a, const char* b = nullptr) {
   sys::DebuggerOutput(line.c_str());
 }
 
-tString<BaseString> WithSeparator(const tString<BaseString>& folder) {
-  return IsSeparator(folder.back()) ? folder : folder + "/";
+std::string WithSeparator(const std::string& folder) {
+  return !folder.empty() && IsSeparator(folder.back()) ? folder : folder + "/";
 }
 
 // Calls file(path) for every file below root (which ends with a separator) and, when folder is
 // given, folder(path) for every sub-folder once its content has been walked.
-void WalkBelow(const tString<BaseString>& root, void (*file)(const char*), void (*folder)(const char*)) {
-  cl_FileFinder finder;
-  if (!finder.FindFile((root + "*").c_str())) return;
-  bool more;
-  do {
-    more = finder.FindNextFileA();
-    if (finder.IsDots()) continue;
-    const tString<BaseString> path = root + finder.GetFileName();
-    if (finder.IsDirectory()) {
+void WalkBelow(const std::string& root, void (*file)(const char*), void (*folder)(const char*)) {
+  std::vector<platform::os::FolderEntry> entries;
+  if (!platform::os::ListFolder(root, entries)) return;
+  for (const platform::os::FolderEntry& entry : entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    const std::string path = root + entry.name;
+    if (entry.directory) {
       WalkBelow(path + "/", file, folder);
       if (folder) folder(path.c_str());
     } else {
       file(path.c_str());
     }
-  } while (more);
+  }
 }
 
 void MakeWritable(const char* path) { platform::os::SetReadOnly(path, false); }
@@ -75,9 +74,9 @@ void RemoveFolder(const char* path) { platform::os::RemoveFolder(path); }
 
 // ---- loading and saving
 
-bool LoadFile(const char* name, Binary& out) {
+bool LoadFile(const FileName& name, Binary& out) {
   out.clear();
-  std::FILE* f = OpenFileStream(name, "rb");
+  std::FILE* f = OpenFileStream(name);
   if (!f) return false;
   const long size = StreamSize(f);
   bool ok = size >= 0 && size <= 0x7FFFFFFF;
@@ -90,9 +89,9 @@ bool LoadFile(const char* name, Binary& out) {
   return ok;
 }
 
-bool LoadFile(const char* name, int offset, int length, Binary& out) {
+bool LoadFile(const FileName& name, int offset, int length, Binary& out) {
   out.clear();
-  std::FILE* f = OpenFileStream(name, "rb");
+  std::FILE* f = OpenFileStream(name);
   if (!f) return false;
   const long size = StreamSize(f);
   bool ok = offset >= 0 && length >= 0 && size >= 0 && static_cast<long long>(offset) + length <= size;
@@ -106,9 +105,9 @@ bool LoadFile(const char* name, int offset, int length, Binary& out) {
   return ok;
 }
 
-unsigned char* LoadFile(const char* name, int& size) {
+unsigned char* LoadFile(const FileName& name, int& size) {
   size = 0;
-  std::FILE* f = OpenFileStream(name, "rb");
+  std::FILE* f = OpenFileStream(name);
   if (!f) return nullptr;
   const long n = StreamSize(f);
   unsigned char* data = nullptr;
@@ -126,12 +125,12 @@ unsigned char* LoadFile(const char* name, int& size) {
   return data;
 }
 
-unsigned char* LoadFile(const char* name) {
+unsigned char* LoadFile(const FileName& name) {
   int size;
   return LoadFile(name, size);
 }
 
-bool SaveFile(const char* name, const unsigned char* data, int size) {
+bool SaveFile(const FileName& name, const unsigned char* data, int size) {
   if (size < 0 || (size > 0 && !data)) return false;
   File f;
   if (!f.open(name, File::STATUS_WRITE)) return false;
@@ -140,15 +139,16 @@ bool SaveFile(const char* name, const unsigned char* data, int size) {
   return f.close();
 }
 
-bool FileExists(const tString<BaseString>& name) {
-  if (!platform::os::IsRegularFile(name.c_str())) return false;
-  std::FILE* f = OpenFileStream(name.c_str(), "rb");
+bool FileExists(const FileName& name) {
+  if (name.refused() || !platform::os::IsRegularFile(name.c_str())) return false;
+  std::FILE* f = OpenFileStream(name);
   if (!f) return false;
   std::fclose(f);
   return true;
 }
 
-std::string FileProblem(const tString<BaseString>& name) {
+std::string FileProblem(const FileName& name) {
+  if (name.refused()) return name.problem();
   std::string what;
   switch (platform::os::InspectEntry(name.c_str(), what)) {
     case platform::os::ENTRY_MISSING: return "is missing";
@@ -156,10 +156,45 @@ std::string FileProblem(const tString<BaseString>& name) {
     case platform::os::ENTRY_FILE: break;
   }
   errno = 0;
-  std::FILE* f = OpenFileStream(name.c_str(), "rb");
+  std::FILE* f = OpenFileStream(name);
   if (!f) return std::string("cannot be opened (") + std::strerror(errno ? errno : EACCES) + ")";
   std::fclose(f);
   return std::string();
+}
+
+bool IsFolder(const FileName& name) { return !name.refused() && platform::os::IsFolder(name.c_str()); }
+
+bool IsRegularFile(const FileName& name) { return !name.refused() && platform::os::IsRegularFile(name.c_str()); }
+
+en_Entry InspectEntry(const FileName& name, std::string& what) {
+  what.clear();
+  if (name.refused()) return ENTRY_MISSING;
+  switch (platform::os::InspectEntry(name.c_str(), what)) {
+    case platform::os::ENTRY_MISSING: return ENTRY_MISSING;
+    case platform::os::ENTRY_FILE: return ENTRY_FILE;
+    case platform::os::ENTRY_OTHER: break;
+  }
+  return ENTRY_OTHER;
+}
+
+int64_t GetFileSize(const FileName& name) { return name.refused() ? -1 : platform::os::GetFileSize(name.c_str()); }
+
+std::string DanglingLinkTarget(const FileName& name) {
+  if (name.refused() || name.empty()) return std::string();
+  std::string resolved;
+  platform::os::ResolvePath(name.c_str(), resolved);
+  return platform::os::DanglingLinkTarget(resolved);
+}
+
+bool DeleteFile(const FileName& name) { return !name.refused() && platform::os::DeleteFile(name.c_str()); }
+
+bool ResolvedPath(const FileName& name, std::string& out) {
+  out.clear();
+  return !name.refused() && platform::os::ResolvePath(name.c_str(), out);
+}
+
+bool GetWriteTime(const FileName& name, int64_t& out) {
+  return !name.refused() && platform::os::GetWriteTime(name.c_str(), out);
 }
 
 const char* PlainNameProblem(const char* name) {
@@ -195,25 +230,27 @@ const char* OutsideDataFolderProblem(const char* path) {
 
 // ---- time stamps and attributes
 
-int FileTimeCompare(const char* a, const char* b) {
+int FileTimeCompare(const FileName& a, const FileName& b) {
   int64_t ta, tb;
-  if (!platform::os::IsRegularFile(a) || !platform::os::IsRegularFile(b)) return -2;
-  if (!platform::os::GetWriteTime(a, ta) || !platform::os::GetWriteTime(b, tb)) return -2;
+  if (a.refused() || b.refused()) return -2;
+  if (!platform::os::IsRegularFile(a.c_str()) || !platform::os::IsRegularFile(b.c_str())) return -2;
+  if (!platform::os::GetWriteTime(a.c_str(), ta) || !platform::os::GetWriteTime(b.c_str(), tb)) return -2;
   return ta < tb ? -1 : (ta > tb ? 1 : 0);
 }
 
-bool FileTimeCopy(const char* target, const char* source) {
+bool FileTimeCopy(const FileName& target, const FileName& source) {
   int64_t t;
-  return platform::os::GetWriteTime(source, t) && platform::os::SetWriteTime(target, t);
+  if (target.refused() || source.refused()) return false;
+  return platform::os::GetWriteTime(source.c_str(), t) && platform::os::SetWriteTime(target.c_str(), t);
 }
 
-void SetFileWriteProtection(const tString<BaseString>& name, bool protect) {
-  platform::os::SetReadOnly(name.c_str(), protect);
+void SetFileWriteProtection(const FileName& name, bool protect) {
+  if (!name.refused()) platform::os::SetReadOnly(name.c_str(), protect);
 }
 
-void SetFilesNormalRecursive(const tString<BaseString>& folder) {
-  if (folder.size() < 3) return;
-  WalkBelow(WithSeparator(folder), MakeWritable, nullptr);
+void SetFilesNormalRecursive(const FileName& folder) {
+  if (folder.str().size() < 3 || folder.refused()) return;
+  WalkBelow(WithSeparator(folder.str()), MakeWritable, nullptr);
 }
 
 // ---- paths and extensions
@@ -255,64 +292,75 @@ tString<BaseString> ExtractPath(const tString<BaseString>& name) {
 
 // ---- folder operations
 
-void EagerMkdir(const tString<BaseString>& path) {
+namespace {
+
+void MakeFolders(const tString<BaseString>& path) {
   if (path.empty()) return;
   platform::os::en_MakeDir r = platform::os::MakeFolder(path.c_str());
   if (r == platform::os::MKDIR_NO_PARENT) {
     const tString<BaseString> parent = ExtractPath(path);
-    if (!parent.empty()) EagerMkdir(parent);
+    if (!parent.empty()) MakeFolders(parent);
     r = platform::os::MakeFolder(path.c_str());
   }
   if (r == platform::os::MKDIR_CREATED) DebugLine("EagerMkdir: %s\n", path.c_str());
 }
 
-bool ThoroughFileCopy(const tString<BaseString>& source, const tString<BaseString>& target, bool failIfExists) {
+void CopyMatching(const std::string& source, const std::string& target, const char* pattern) {
+  std::string t = target;
+  if (!t.empty() && IsSeparator(t.back())) t.pop_back();
+  platform::os::MakeFolder(t.c_str());
+  std::vector<platform::os::FolderEntry> entries;
+  if (!platform::os::ListFolder(source.empty() ? std::string() : source, entries)) return;
+  for (const platform::os::FolderEntry& entry : entries) {
+    if (entry.name == "." || entry.name == ".." || !str::wildcard_match(entry.name.c_str(), pattern)) continue;
+    if (entry.directory) {
+      CopyMatching(source + entry.name + "/", target + entry.name + "/", pattern);
+    } else {
+      platform::os::CopyFile((source + entry.name).c_str(), (target + entry.name).c_str(), false);
+    }
+  }
+}
+
+}  // namespace
+
+void EagerMkdir(const FileName& path) {
+  if (!path.refused()) MakeFolders(path.c_str());
+}
+
+bool ThoroughFileCopy(const FileName& source, const FileName& target, bool failIfExists) {
+  if (source.refused() || target.refused()) return false;
   DebugLine("ThoroughFileCopy: %s => %s\n", source.c_str(), target.c_str());
-  EagerMkdir(ExtractPath(target));
+  MakeFolders(ExtractPath(target.c_str()));
   return platform::os::CopyFile(source.c_str(), target.c_str(), failIfExists);
 }
 
-bool MyMoveFile(const tString<BaseString>& from, const tString<BaseString>& to) {
+bool MyMoveFile(const FileName& from, const FileName& to) {
+  if (from.refused() || to.refused()) return false;
   DebugLine("MoveFile: %s => %s\n", from.c_str(), to.c_str());
   return platform::os::MoveFile(from.c_str(), to.c_str());
 }
 
-void CopyFolderContent(const tString<BaseString>& source, const tString<BaseString>& target,
-                       const tString<BaseString>& pattern) {
-  tString<BaseString> t = target;
-  if (!t.empty() && IsSeparator(t.back())) t = t.left(t.size() - 1);
-  platform::os::MakeFolder(t.c_str());
-  cl_FileFinder finder;
-  if (!finder.FindFile((source + (pattern.empty() ? "*.*" : pattern.c_str())).c_str())) return;
-  bool more;
-  do {
-    more = finder.FindNextFileA();
-    if (finder.IsDots()) continue;
-    const char* name = finder.GetFileName();
-    if (finder.IsDirectory()) {
-      CopyFolderContent(source + name + "/", target + name + "/", pattern);
-    } else {
-      platform::os::CopyFile((source + name).c_str(), (target + name).c_str(), false);
-    }
-  } while (more);
+void CopyFolderContent(const FileName& source, const FileName& target, const tString<BaseString>& pattern) {
+  if (source.refused() || target.refused()) return;
+  CopyMatching(source.str(), target.str(), pattern.empty() ? "*.*" : pattern.c_str());
 }
 
-void DeleteContent(const tString<BaseString>& folder) {
-  if (folder.size() < 3) return;
-  WalkBelow(WithSeparator(folder), DeleteWritable, RemoveFolder);
+void DeleteContent(const FileName& folder) {
+  if (folder.str().size() < 3 || folder.refused()) return;
+  WalkBelow(WithSeparator(folder.str()), DeleteWritable, RemoveFolder);
 }
 
-void DeleteFileContent(const tString<BaseString>& folder) {
-  if (folder.size() < 2) return;
-  WalkBelow(WithSeparator(folder), DeleteWritable, nullptr);
+void DeleteFileContent(const FileName& folder) {
+  if (folder.str().size() < 2 || folder.refused()) return;
+  WalkBelow(WithSeparator(folder.str()), DeleteWritable, nullptr);
 }
 
-void Eradicate(const tString<BaseString>& guard, const tString<BaseString>& folder) {
+void Eradicate(const tString<BaseString>& guard, const FileName& folder) {
   if (guard.size() < 3) return;
   DeleteContent(folder);
-  tString<BaseString> f = folder;
-  if (!f.empty() && IsSeparator(f.back())) f = f.left(f.size() - 1);
-  platform::os::RemoveFolder(f.c_str());
+  std::string f = folder.str();
+  if (!f.empty() && IsSeparator(f.back())) f.pop_back();
+  if (!folder.refused()) platform::os::RemoveFolder(f.c_str());
 }
 
 // ---- lookup tables

@@ -1,13 +1,15 @@
 // Free functions around files and paths: whole files into memory and back, existence and time
 // stamps, the read-only attribute (cleared before a tool overwrites a data file), path and
 // extension manipulation, the recursive folder operations of the development tools, and the
-// lookup-table record. "\" and "/" are both separators wherever one is searched.
+// lookup-table record. "\" and "/" are both separators wherever one is searched. Every function
+// that looks at the disk takes a FileName (FileName.h); one the door refused is no file.
 #pragma once
 
 #include <map>
 #include <string>
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 
 namespace base {
 
@@ -17,31 +19,52 @@ class File;
 // ---- loading and saving (binary mode)
 
 // out := the whole file. False (out empty) when it cannot be opened or read in full.
-bool LoadFile(const char* name, Binary& out);
+bool LoadFile(const FileName& name, Binary& out);
 // out := length bytes from offset. False (out empty) when the file cannot be opened, the range
 // is negative or reaches past the end of the file, or the read comes up short.
-bool LoadFile(const char* name, int offset, int length, Binary& out);
+bool LoadFile(const FileName& name, int offset, int length, Binary& out);
 // A new[] block of size + 1 bytes: the file and a terminating 0 (caller releases with delete[]).
 // Null, size 0, when the file cannot be opened or read.
-unsigned char* LoadFile(const char* name, int& size);
-unsigned char* LoadFile(const char* name);
+unsigned char* LoadFile(const FileName& name, int& size);
+unsigned char* LoadFile(const FileName& name);
 // Writes size bytes through a temporary file renamed into place. False when the file cannot be
 // created or a write comes up short (the old file then stays).
-bool SaveFile(const char* name, const unsigned char* data, int size);
-bool FileExists(const tString<BaseString>& name);  // a regular file that can be opened for reading
+bool SaveFile(const FileName& name, const unsigned char* data, int size);
+bool FileExists(const FileName& name);  // a regular file that can be opened for reading
 // Why name is no file FileExists takes, for a log line: "is missing", "is a folder, not a
 // file" (a FIFO, a device, a socket, a symbolic link loop), or "cannot be opened (<cause>)";
-// empty when it is one.
-std::string FileProblem(const tString<BaseString>& name);
+// for a name the door refused, why it did; empty when it is one.
+std::string FileProblem(const FileName& name);
+bool IsFolder(const FileName& name);
+// What stands at name, for a file that may be absent but must not be taken as absent when
+// something else is there: ENTRY_MISSING (nothing, a link to nothing, a name the door refused),
+// ENTRY_FILE, or ENTRY_OTHER with what ("a folder", "a FIFO", "a device", "a socket", "a symbolic
+// link loop", or why it cannot be looked at).
+enum en_Entry { ENTRY_MISSING, ENTRY_FILE, ENTRY_OTHER };
+en_Entry InspectEntry(const FileName& name, std::string& what);
+// The size of a regular file; -1 when it is missing or not a file.
+int64_t GetFileSize(const FileName& name);
+// Where the missing file a dangling symbolic link at name names lies; empty when name is no link
+// or its link leads to something that stands (the user's link, which a write makes the file of).
+std::string DanglingLinkTarget(const FileName& name);
+bool IsRegularFile(const FileName& name);  // without opening it
+// The path a library that opens the file itself (FreeType, FFmpeg, libvorbisfile, SDL) is given:
+// name as the disk spells it (any letter case, "\" separators). False for a name the door refused
+// and for one that names nothing.
+bool ResolvedPath(const FileName& name, std::string& out);
+// Removes the file; false when it could not be removed (or did not exist, or the door refused it).
+bool DeleteFile(const FileName& name);
+// Last-write time in nanoseconds; false when the entry cannot be read.
+bool GetWriteTime(const FileName& name, int64_t& out);
 
 // ---- time stamps and attributes
 
 // -1 when a was written before b, 0 at the same time, 1 after; -2 when either cannot be read.
-int FileTimeCompare(const char* a, const char* b);
-bool FileTimeCopy(const char* target, const char* source);  // target's write time := source's
-void SetFileWriteProtection(const tString<BaseString>& name, bool protect);
+int FileTimeCompare(const FileName& a, const FileName& b);
+bool FileTimeCopy(const FileName& target, const FileName& source);  // target's write time := source's
+void SetFileWriteProtection(const FileName& name, bool protect);
 // Every file below folder (all levels) made writable; refused for names shorter than 3 characters.
-void SetFilesNormalRecursive(const tString<BaseString>& folder);
+void SetFilesNormalRecursive(const FileName& folder);
 
 // ---- paths and extensions
 
@@ -68,19 +91,18 @@ const char* OutsideDataFolderProblem(const char* path);
 
 // Creates the folder, and its missing parents; logs "EagerMkdir: %s" to the debugger output for
 // each folder created.
-void EagerMkdir(const tString<BaseString>& path);
+void EagerMkdir(const FileName& path);
 // Copies a file, creating the target's folders; with failIfExists an existing target is kept.
-bool ThoroughFileCopy(const tString<BaseString>& source, const tString<BaseString>& target, bool failIfExists);
-bool MyMoveFile(const tString<BaseString>& from, const tString<BaseString>& to);
+bool ThoroughFileCopy(const FileName& source, const FileName& target, bool failIfExists);
+bool MyMoveFile(const FileName& from, const FileName& to);
 // source and target end with a separator; copies every matching entry, folders recursively.
-void CopyFolderContent(const tString<BaseString>& source, const tString<BaseString>& target,
-                       const tString<BaseString>& pattern);
+void CopyFolderContent(const FileName& source, const FileName& target, const tString<BaseString>& pattern);
 // Deletes every file and sub-folder inside folder; refused below 3 characters.
-void DeleteContent(const tString<BaseString>& folder);
+void DeleteContent(const FileName& folder);
 // Deletes every file at every level, keeping the folders; refused below 2 characters.
-void DeleteFileContent(const tString<BaseString>& folder);
+void DeleteFileContent(const FileName& folder);
 // DeleteContent(folder) and the folder itself; refused when guard is shorter than 3 characters.
-void Eradicate(const tString<BaseString>& guard, const tString<BaseString>& folder);
+void Eradicate(const tString<BaseString>& guard, const FileName& folder);
 
 // ---- lookup tables: i32 count, then per entry in key order the key's string record and an i32
 

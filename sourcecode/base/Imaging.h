@@ -5,6 +5,8 @@
 // Plain value types; each bitmap owns its pixel buffer.
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include "base/math/Color.h"
 
 namespace base {
@@ -71,9 +73,9 @@ class tBitmap {
   void RotateCW();  // width and height exchange; result (x, y) = source (y, x)
   void HalfTone();  // every pixel >> 1
   // Palette index or grey BMP; an unreadable or malformed file leaves the bitmap empty (logged).
-  bool LoadBMP(const char* path);
-  bool SaveBMP(const char* path, const cl_Palette* palette);
-  bool SaveBMP(const char* path);  // with the grey palette
+  bool LoadBMP(const FileName& path);
+  bool SaveBMP(const FileName& path, const cl_Palette* palette);
+  bool SaveBMP(const FileName& path);  // with the grey palette
 
   // ---- 24 bits (cl_Bitmap24); the BMP pair above serves this kind too (24 bits per pixel)
   // f = l² × g + (1 − g) with l the brightness (sum / 768); every channel × f.
@@ -113,7 +115,7 @@ class tBitmap {
   void Saturate(float s);               // colour pushed away from (s > 1) or toward its grey mean
   unsigned char GetOverallAlpha() const;  // mean alpha; 0 when empty
   // A 24-bit BMP with alpha 255, or a colour BMP joined with an 8-bit alpha BMP.
-  bool LoadBMP(const char* colourPath, const char* alphaPath);
+  bool LoadBMP(const FileName& colourPath, const FileName& alphaPath);
   // The bitmap record (u32 width, height, origin x, origin y, then width × height pixels when
   // both are non-zero). Empties the bitmap first; a size with exactly one side of 0, over
   // kMaxRecordSide or past the end of the file is refused (logged, file failed) and leaves it empty.
@@ -163,12 +165,17 @@ template <> unsigned char* cl_Bitmap8::operator[](int row);
 template <> void cl_Bitmap8::CreateMiniature(const cl_Bitmap8& source);
 template <> void cl_Bitmap8::RotateCW();
 template <> void cl_Bitmap8::HalfTone();
-template <> bool cl_Bitmap8::LoadBMP(const char* path);
-template <> bool cl_Bitmap8::SaveBMP(const char* path, const cl_Palette* palette);
-template <> bool cl_Bitmap8::SaveBMP(const char* path);
+template <>
+bool cl_Bitmap8::LoadBMP(const FileName& path);
+template <>
+bool cl_Bitmap8::SaveBMP(const FileName& path, const cl_Palette* palette);
+template <>
+bool cl_Bitmap8::SaveBMP(const FileName& path);
 
-template <> bool cl_Bitmap24::LoadBMP(const char* path);
-template <> bool cl_Bitmap24::SaveBMP(const char* path);
+template <>
+bool cl_Bitmap24::LoadBMP(const FileName& path);
+template <>
+bool cl_Bitmap24::SaveBMP(const FileName& path);
 template <> void cl_Bitmap24::Gamma(float g);
 template <> void cl_Bitmap24::Mult(const cl_Bitmap8& mask);
 template <> Color24 cl_Bitmap24::SubPixelPoint(float x, float y) const;
@@ -182,8 +189,10 @@ template <> void cl_Bitmap24::Init(const cl_Bitmap8* indices, const cl_Palette* 
 template <> void cl_Bitmap24::Init(const cl_Bitmap8* indices);
 template <> template <> cl_Bitmap24& cl_Bitmap24::operator=(const cl_Bitmap32& source);
 
-template <> bool cl_Bitmap32::LoadBMP(const char* path);
-template <> bool cl_Bitmap32::LoadBMP(const char* colourPath, const char* alphaPath);
+template <>
+bool cl_Bitmap32::LoadBMP(const FileName& path);
+template <>
+bool cl_Bitmap32::LoadBMP(const FileName& colourPath, const FileName& alphaPath);
 template <> Color32 cl_Bitmap32::SubPixelPoint(float x, float y) const;
 template <> void cl_Bitmap32::CreateFromRegion(const cl_Bitmap32& source, int x0, int y0, int x1, int y1);
 template <> void cl_Bitmap32::CreateAlpha(const cl_Bitmap24* colour, const cl_Bitmap8* alpha);

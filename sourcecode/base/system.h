@@ -19,6 +19,7 @@ class cl_SysInfo;
 namespace base {
 class Variant;
 class Binary;
+class FileName;
 class cl_Module;
 class i_TextParser;
 }  // namespace base
@@ -115,8 +116,10 @@ bool CustomQuit();
 
 // ---- services filled in by the resource manager, the archives, the text system and the system
 // information provider (declared here, defined with those subsystems)
-bool AddResources(const char* file);
-bool GetFileFromArchive(const char* archive, const char* file, Binary& out, bool looseFileFirst);
+bool AddResources(const FileName& file);
+// The member file of archive (its label), or the loose file first (looseFileFirst); false for a
+// name the door refused.
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst);
 bool InitTextsystem(const Variant& config);
 void CleanupTextsystem();
 int Localize(const char* text, tString<BaseUnicodeString>& out, Variant* unused1 = nullptr, int unused2 = -1);

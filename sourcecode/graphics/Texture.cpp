@@ -8,7 +8,9 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/math/VectorTools.h"
+#include "base/resource/ResourceMgr.h"
 #include "base/system.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpux/TextureLoad.h"
@@ -59,15 +61,17 @@ void cl_Texture::Clear() {
   m_Status = 0;
   m_width = m_height = 0;
   m_fileName.clear();
+  m_file = base::FileName();
 }
 
 void cl_Texture::ResetLowResFlag() { g_lowRes = -1; }
 
 // ---- Set-up
 
-bool cl_Texture::SetFile(const char* file, uint32_t format) {
+bool cl_Texture::SetFile(const base::FileName& file, uint32_t format) {
   Clear();
-  m_fileName = file;
+  m_file = file;
+  m_fileName = file.c_str();
   m_Status |= FILE_VALID;
   m_format = format;
   return true;
@@ -82,9 +86,7 @@ bool cl_Texture::SetFileData(base::Binary& data) {
 }
 
 bool cl_Texture::Init(base::StaticVariantIterator element) {
-  base::tString<base::BaseString> file;
-  element.get_attribute_string("file", file);
-  SetFile(file.c_str(), kFormatA8R8G8B8);
+  SetFile(base::ResourceFileName(element), kFormatA8R8G8B8);
   element.get_attribute_float("x", m_centerX);
   element.get_attribute_float("y", m_centerY);
   return true;
@@ -116,10 +118,15 @@ bool cl_Texture::Load() {
     path += path.empty() ? "low/" : "/low/";
     path += candidate;
     candidate = path;
-    if (base::FileExists(candidate)) m_fileName = candidate;
+    // The low picture lies beside the file: given by whoever gave it.
+    if (const base::FileName low = base::ReadBeside(m_file, candidate.c_str(), "low-resolution picture");
+        base::FileExists(low)) {
+      m_file = low;
+      m_fileName = candidate;
+    }
   }
   if (!(m_Status & BINARY_VALID)) {
-    if (!base::LoadFile(m_fileName.c_str(), m_fileData)) {
+    if (!base::LoadFile(m_file, m_fileData)) {
       m_Status = 0;
       return false;
     }
@@ -305,7 +312,11 @@ void cl_Texture::Read(base::File* file) {
   file->read(&m_centerX, 4);
   file->read(&m_centerY, 4);
   m_Status = 0;
-  if (!m_fileName.empty()) m_Status |= FILE_VALID;
+  // A record's name is read from a cache: what it leads to is read through the door.
+  if (!m_fileName.empty()) {
+    m_file = base::ReadName(file->get_name().c_str(), "texture record: file", m_fileName.c_str());
+    m_Status |= FILE_VALID;
+  }
   if (m_fileData.size() > 0) m_Status |= BINARY_VALID;
 }
 

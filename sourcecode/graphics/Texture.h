@@ -14,6 +14,7 @@
 #include "base/Imaging.h"
 #include "base/String.h"
 #include "base/data/Binary.h"
+#include "base/file/FileName.h"
 #include "base/resource/Resource.h"
 
 namespace gpu {
@@ -42,8 +43,8 @@ class cl_Texture : public base::i_Resource {
 
   // Names the file (nothing is read yet) and the format for bitmap-made textures; the device
   // texture and the size are dropped. Always true.
-  bool SetFile(const char* file, uint32_t format);
-  bool SetFileA8R8G8B8(const char* file) { return SetFile(file, kFormatA8R8G8B8); }
+  bool SetFile(const base::FileName& file, uint32_t format);
+  bool SetFileA8R8G8B8(const base::FileName& file) { return SetFile(file, kFormatA8R8G8B8); }
   // Takes the encoded file bytes (data is left empty). Always true.
   bool SetFileData(base::Binary& data);
   // "file" and the optional pivot "x", "y". Always true.
@@ -101,6 +102,7 @@ class cl_Texture : public base::i_Resource {
   void Clear();  // no device texture, status, size and name cleared
 
   base::tString<base::BaseString> m_fileName;
+  base::FileName m_file;  // m_fileName as the file layer opens it
   base::Binary m_fileData;
   gpu::Texture* m_texture = nullptr;
   uint32_t m_format = kFormatA8R8G8B8;

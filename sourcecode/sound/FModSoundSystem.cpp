@@ -192,7 +192,14 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 
 // ---- Playing
 
-float cl_FModSoundSystem::PlaySample(int kind, const void* source, const char* soundName, const char* channelName,
+float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
+                                     const char* channelName, const st_PlayParams* params, int length) {
+  if (file.empty() || file.refused()) return -1.0f;
+  // The library opens the file itself: it is handed the path the door checked.
+  return PlaySource(kind, file.c_str(), soundName, channelName, params, length);
+}
+
+float cl_FModSoundSystem::PlaySource(int kind, const void* source, const char* soundName, const char* channelName,
                                      const st_PlayParams* params, int length) {
   if (!source || !soundName) return -1.0f;
   st_Channel* channel = FindChannel(channelName);
@@ -270,7 +277,7 @@ float cl_FModSoundSystem::PlaySample(int kind, const void* source, const char* s
 float cl_FModSoundSystem::PlaySampleFromMemory(int, const base::Binary* bytes, const char* soundName,
                                                const char* channelName, const st_PlayParams* params) {
   if (!bytes || bytes->size() <= 0) return -1.0f;
-  return PlaySample(PLAY_SAMPLE_MEMORY, bytes->get_buffer(), soundName, channelName, params, bytes->size());
+  return PlaySource(PLAY_SAMPLE_MEMORY, bytes->get_buffer(), soundName, channelName, params, bytes->size());
 }
 
 void cl_FModSoundSystem::ApplyFx(int slot) {
@@ -297,8 +304,8 @@ void cl_FModSoundSystem::ApplyFx(int slot) {
   }
 }
 
-float cl_FModSoundSystem::PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
-                                     const st_PlayParams& params) {
+float cl_FModSoundSystem::PlayStream(int kind, const base::FileName& fileName, const char* soundName,
+                                     const char* channelName, const st_PlayParams& params) {
   return PlaySample(kind, fileName, soundName, channelName, &params, 0);
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file/FileName.h"
 #include "platform/audio/SoundLibrary.h"
 #include "sound/PlaylistCtrl.h"
 #include "sound/SoundTypes.h"
@@ -100,13 +101,13 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
   // Loads and starts a sample (kinds 0, 1, 3) or opens a stream (kind 2); its length (seconds for
   // samples, milliseconds for streams, 0 while a stream opens), -1.0 on failure. A sound already
   // playing under the name is stopped and removed first.
-  float PlaySample(int kind, const void* source, const char* soundName, const char* channelName,
+  float PlaySample(int kind, const base::FileName& file, const char* soundName, const char* channelName,
                    const st_PlayParams* params, int length);
   float PlaySampleFromMemory(int kind, const base::Binary* bytes, const char* soundName, const char* channelName,
                              const st_PlayParams* params);
   bool StopSound(const char* soundName, float fadeTime) override;
   // A playlist's entry: PlaySample from its file.
-  float PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
+  float PlayStream(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                    const st_PlayParams& params) override;
   bool PauseSound(const char* soundName, bool pause, float fadeTime);
   bool FadeSoundVolume(const char* soundName, float volume, float time);
@@ -164,6 +165,9 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
   std::recursive_mutex& GetLock() { return m_lock; }
 
  private:
+  // PlaySample from a checked file's path (the sound library opens it itself) or from memory.
+  float PlaySource(int kind, const void* source, const char* soundName, const char* channelName,
+                   const st_PlayParams* params, int length);
   using tLock = std::lock_guard<std::recursive_mutex>;
 
   // ---- lookups and levels (FModSoundSystem.cpp)

@@ -24,13 +24,13 @@ constexpr const char* kMusicChannel = "MUSIC";
 cl_Playlist::cl_Playlist(const char* name, int kind, i_PlaylistSound& sound)
     : m_sound(sound), m_name(name ? name : ""), m_soundName("Playlist_" + m_name), m_kind(kind) {}
 
-void cl_Playlist::AddEntry(const char* fileName, float volume) {
-  if (fileName) m_entries.push_back({fileName, volume});
+void cl_Playlist::AddEntry(const base::FileName& fileName, float volume) {
+  if (!fileName.empty() && !fileName.refused()) m_entries.push_back({fileName, volume});
 }
 
 void cl_Playlist::RemoveEntries(const char* fileName) {
   if (!fileName) return;
-  std::erase_if(m_entries, [fileName](const st_Entry& e) { return e.file == fileName; });
+  std::erase_if(m_entries, [fileName](const st_Entry& e) { return e.file.str() == fileName; });
 }
 
 void cl_Playlist::SetGaps(float shortest, float longest) {
@@ -45,7 +45,8 @@ bool cl_Playlist::Seamless() const {
 // Removing the entry and adding it again as it was (in one frame) is no change: the tune goes on
 // without a seam.
 bool cl_Playlist::LoopFits() const {
-  return Seamless() && m_entries.front().file == m_loopEntry.file && m_entries.front().volume == m_loopEntry.volume;
+  return Seamless() && m_entries.front().file.str() == m_loopEntry.file.str() &&
+         m_entries.front().volume == m_loopEntry.volume;
 }
 
 void cl_Playlist::EndLoop() {
@@ -90,7 +91,7 @@ void cl_Playlist::Update(float dt) {
   // Started again at the next check after its end, a tune would leave a hole of up to a quarter
   // second and its new open at every loop point; looping, its runs join sample to sample.
   params.loop = Seamless();
-  if (m_sound.PlayStream(m_kind, entry.file.c_str(), m_soundName.c_str(), Channel(), params) >= 0.0f) {
+  if (m_sound.PlayStream(m_kind, entry.file, m_soundName.c_str(), Channel(), params) >= 0.0f) {
     m_nextStart = 0.0f;
     m_looping = params.loop;
     m_loopEntry = entry;

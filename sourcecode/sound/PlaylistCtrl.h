@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/FileName.h"
 #include "sound/SoundTypes.h"
 
 namespace sfx {
@@ -22,7 +23,7 @@ class i_PlaylistSound {
   virtual ~i_PlaylistSound() = default;
   // Plays the entry's file (a stream for kind 2) under soundName on the channel, replacing a sound
   // of that name; its length, -1.0 when it cannot play.
-  virtual float PlayStream(int kind, const char* fileName, const char* soundName, const char* channelName,
+  virtual float PlayStream(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                            const st_PlayParams& params) = 0;
   virtual bool IsPlaying(const char* soundName) = 0;  // a stream still opening counts as playing
   // Seconds until the sound runs out; -1 when unknown, still opening or looping.
@@ -37,7 +38,7 @@ class cl_Playlist {
  public:
   cl_Playlist(const char* name, int kind, i_PlaylistSound& sound);  // starts at its first update
 
-  void AddEntry(const char* fileName, float volume);  // the same file may come more than once
+  void AddEntry(const base::FileName& fileName, float volume);  // the same file may come more than once
   void RemoveEntries(const char* fileName);           // a playing entry plays on
   void SetGaps(float shortest, float longest);        // seconds between two entries
   // Looks at its sound four times a second (without gaps also at the end of the entry playing);
@@ -54,7 +55,7 @@ class cl_Playlist {
 
  private:
   struct st_Entry {
-    std::string file;
+    base::FileName file;
     float volume = 1.0f;
   };
   const char* Channel();  // the playlist's own name when a channel has it, else "MUSIC"

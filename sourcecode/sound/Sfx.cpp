@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/data/Binary.h"
+#include "base/file/FileName.h"
 #include "base/system.h"
 #include "sound/FModSoundSystem.h"
 #include "sound/PlaylistCtrl.h"
@@ -57,9 +58,9 @@ void Forward(F&& call) {
   if (cl_FModSoundSystem* system = GetSoundSystem()) call(*system);
 }
 
-bool FromArchive(int kind, const char* fileName) {
-  if (kind == PLAY_STREAM || !fileName) return false;
-  std::string lower = fileName;
+bool FromArchive(int kind, const base::FileName& fileName) {
+  if (kind == PLAY_STREAM || fileName.empty()) return false;
+  std::string lower = fileName.str();
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return lower.find("sfx/") != std::string::npos;
 }
@@ -88,14 +89,14 @@ void FadeMasterVolume(float level, float time) {
 }
 void SetActive(bool active) { Forward([&](cl_FModSoundSystem& s) { s.SetActive(active); }); }
 
-float PlaySound(int kind, const char* fileName, const char* soundName, const char* channelName,
+float PlaySound(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                 const st_PlayParams& params) {
   cl_FModSoundSystem* system = GetSoundSystem();
-  if (!system) return -1.0f;
+  if (!system || fileName.refused()) return -1.0f;
   if (FromArchive(kind, fileName)) {
     base::Binary bytes;
     const bool read = base::sys::GetFileFromArchive("Sfx", fileName, bytes, false);
-    if (FirstArchiveMiss(fileName, !read)) base::sys::Output("\nERROR! Could not read Sfx out of Sfx.dat");
+    if (FirstArchiveMiss(fileName.c_str(), !read)) base::sys::Output("\nERROR! Could not read Sfx out of Sfx.dat");
     if (read) return system->PlaySampleFromMemory(PLAY_SAMPLE_MEMORY, &bytes, soundName, channelName, &params);
   }
   return system->PlaySample(kind, fileName, soundName, channelName, &params, 0);
@@ -162,9 +163,9 @@ void RemoveAllFx() { Forward([&](cl_FModSoundSystem& s) { s.RemoveAllFx(); }); }
 
 // ---- Playlists
 
-bool AddStreamToPlaylist(int kind, const char* fileName, const char* playlistName, float volume) {
+bool AddStreamToPlaylist(int kind, const base::FileName& fileName, const char* playlistName, float volume) {
   cl_PlaylistCtrl* ctrl = GetPlaylistCtrl();
-  if (!fileName || !playlistName || !ctrl) return false;
+  if (fileName.empty() || fileName.refused() || !playlistName || !ctrl) return false;
   cl_Playlist* playlist = ctrl->GetPlaylist(playlistName, kind, true);
   if (!playlist) return false;
   playlist->AddEntry(fileName, volume);

@@ -10,6 +10,7 @@
 
 namespace base {
 class Binary;
+class FileName;
 }
 
 namespace sfx {
@@ -27,7 +28,7 @@ void SetActive(bool active);
 // Plays a sound; its length (seconds for samples, milliseconds for streams), -1.0 on failure.
 // Kinds 0, 1 and 3 with "sfx/" in the (lower-cased) name come from the "Sfx" archive as a
 // two-dimensional sample; streams always from disk.
-float PlaySound(int kind, const char* fileName, const char* soundName, const char* channelName,
+float PlaySound(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                 const st_PlayParams& params);
 float PlaySoundData(int kind, const base::Binary& bytes, const char* soundName, const char* channelName,
                     const st_PlayParams& params);  // always played as kind 1
@@ -54,7 +55,7 @@ void RemoveFx(uint32_t type);
 void RemoveAllFx();
 
 // ---- playlists: nothing (or false) without a playlist controller
-bool AddStreamToPlaylist(int kind, const char* fileName, const char* playlistName, float volume);
+bool AddStreamToPlaylist(int kind, const base::FileName& fileName, const char* playlistName, float volume);
 void RemoveStreamFromPlaylist(int kind, const char* fileName, const char* playlistName);
 bool SetStreamPlaylistTimes(int kind, float shortestGap, float longestGap, const char* playlistName);
 void ClearStreamPlaylist(int kind, const char* playlistName, bool stopSound, float fadeTime);

@@ -381,8 +381,8 @@ void cl_DX9GraphicsDevice::UnlockBackBuffer() {
   if (m_BackBuffer) m_BackBuffer->UnlockRect();
 }
 
-bool cl_DX9GraphicsDevice::SaveScreenPng(const char* path) {
-  if (!m_Device || !path) return false;
+bool cl_DX9GraphicsDevice::SaveScreenPng(const base::FileName& path) {
+  if (!m_Device || path.empty()) return false;
   std::vector<uint32_t> pixels;
   uint32_t width = 0, height = 0;
   if (m_Device->ReadScreen(&pixels, &width, &height) != gpu::kOk || pixels.empty()) return false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/app/Device.h"
+#include "base/file/FileName.h"
 #include "platform/gpu/Types.h"
 
 namespace gpu {
@@ -89,7 +90,7 @@ class cl_DX9GraphicsDevice final : public base::i_GraphicsDevice {
 
   // Writes what the screen showed after the last Present to a PNG file; false when nothing was
   // presented yet or the file cannot be written.
-  bool SaveScreenPng(const char* path);
+  bool SaveScreenPng(const base::FileName& path);
 
  private:
   friend class i_ResetCriticalResource;

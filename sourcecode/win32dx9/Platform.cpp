@@ -165,10 +165,10 @@ bool cl_Platform::StartUp() {
 
 bool cl_Platform::WriteScreenshot() {
   if (m_ScreenshotPath.empty()) return true;
-  const std::string path = std::move(m_ScreenshotPath);
-  m_ScreenshotPath.clear();
+  const base::FileName path = std::move(m_ScreenshotPath);
+  m_ScreenshotPath = base::FileName();
   cl_DX9GraphicsDevice* device = cl_DX9GraphicsDevice::GetInstance();
-  if (device && m_Step.GetFramesRendered() > 0 && device->SaveScreenPng(path.c_str())) {
+  if (device && m_Step.GetFramesRendered() > 0 && device->SaveScreenPng(path)) {
     base::sys::Output("Screen of the last frame written to %s\n", path.c_str());
     return true;
   }

@@ -11,6 +11,7 @@
 
 #include "base/app/Device.h"
 #include "base/app/FrameStep.h"
+#include "base/file/FileName.h"
 #include "platform/gpu/Device.h"
 #include "platform/input/Input.h"
 #include "platform/input/Window.h"
@@ -58,7 +59,7 @@ class cl_Platform final : public base::i_Platform {
   void SetFrameHook(std::function<void(int frame)> hook) { m_Step.SetFrameHook(std::move(hook)); }
   int GetFramesRendered() const { return m_Step.GetFramesRendered(); }
   // At ShutDown the screen of the last drawn frame is written to this PNG file (empty: none).
-  void SetScreenshotPath(const char* path) { m_ScreenshotPath = path ? path : ""; }
+  void SetScreenshotPath(const base::FileName& path) { m_ScreenshotPath = path; }
   // Writes that screen now, once (ShutDown then writes none): true when there is no path or it
   // was written, false (logged) when it was not.
   bool WriteScreenshot();
@@ -81,7 +82,7 @@ class cl_Platform final : public base::i_Platform {
   platform::input::Queue m_Queue;
   std::unique_ptr<platform::input::MessagePump> m_Pump;
   std::unique_ptr<platform::input::Window> m_Window;
-  std::string m_ScreenshotPath;
+  base::FileName m_ScreenshotPath;  // where the screen of the last frame goes at the end
 };
 
 // Allocates the platform for the backend (see the README for how the program picks it).

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/file/FileName.h"
+
 namespace gpu {
 class Surface;
 }
@@ -15,8 +17,9 @@ namespace win32dx9 {
 // width × height pixels 0xAARRGGBB (top row first, rows pitch bytes apart) to path; keepAlpha
 // false makes opaque RGB. False when the arguments are bad or the file is not written (logged
 // with the cause).
-bool SavePng(const char* path, uint32_t width, uint32_t height, const void* pixels, uint32_t pitch, bool keepAlpha);
+bool SavePng(const base::FileName& path, uint32_t width, uint32_t height, const void* pixels, uint32_t pitch,
+             bool keepAlpha);
 // Locks an A8R8G8B8 or X8R8G8B8 surface read-only and writes it (its alpha only for A8R8G8B8).
-bool SaveSurfacePng(gpu::Surface* surface, const char* path);
+bool SaveSurfacePng(gpu::Surface* surface, const base::FileName& path);
 
 }  // namespace win32dx9

@@ -42,7 +42,7 @@ class CompiledFile : public ActorTest {
   std::string ImportSmall() {
     fs::remove(m_dir.path("characters/male.dat"));
     cl_ActorRegistry registry;
-    EXPECT_TRUE(registry.LoadActorList("small.xml"));
+    EXPECT_TRUE(registry.LoadActorList(base::ToolPath("small.xml")));
     EXPECT_NE(registry.FindActor("male"), nullptr);
     return Read("characters/male.dat");
   }
@@ -66,7 +66,7 @@ TEST_F(CompiledFile, AFileOfAnEarlierBuildStillReads) {
     list.replace(list.find("<Skeleton"), list.find("</Skeleton>") + 11 - list.find("<Skeleton"), "<Skeleton/>");
     m_dir.write("quillane.xml", list);
     cl_ActorRegistry registry;
-    EXPECT_TRUE(registry.LoadActorList("quillane.xml"));
+    EXPECT_TRUE(registry.LoadActorList(base::ToolPath("quillane.xml")));
     EXPECT_NE(registry.FindActor("quillane"), nullptr);
     std::ofstream(seeds / "quillane.dat", std::ios::binary) << Read("characters/quillane.dat");
   }
@@ -74,7 +74,7 @@ TEST_F(CompiledFile, AFileOfAnEarlierBuildStillReads) {
   fs::copy_file(kKept, m_dir.path("characters/male.dat"), fs::copy_options::overwrite_existing);
   m_log->clear();
   cl_ActorRegistry registry;
-  ASSERT_TRUE(registry.LoadActorList("small.xml"));
+  ASSERT_TRUE(registry.LoadActorList(base::ToolPath("small.xml")));
   cl_ActorDesc* male = registry.FindActor("male");
   ASSERT_NE(male, nullptr);
   EXPECT_EQ(m_log->count("ERROR"), 0) << m_log->text("\n");
@@ -165,7 +165,7 @@ TEST_F(CompiledFile, ADamagedFileIsReportedOnceAndTheActorImportedAgain) {
     m_log->clear();
     {
       cl_ActorRegistry registry;
-      ASSERT_TRUE(registry.LoadActorList("small.xml"));
+      ASSERT_TRUE(registry.LoadActorList(base::ToolPath("small.xml")));
       cl_ActorDesc* male = registry.FindActor("male");
       ASSERT_NE(male, nullptr);
       EXPECT_NE(male->skeleton, nullptr);
@@ -195,7 +195,7 @@ TEST_F(CompiledFile, AWriteThatFailsLeavesNoCompiledFileButAUsableActor) {
   fs::create_directories(m_dir.path("characters/male.dat"));
   m_dir.write("characters/male.dat.tmpAb12Cd", "killed");
   cl_ActorRegistry registry;
-  ASSERT_TRUE(registry.LoadActorList("small.xml"));
+  ASSERT_TRUE(registry.LoadActorList(base::ToolPath("small.xml")));
   cl_ActorDesc* male = registry.FindActor("male");
   ASSERT_NE(male, nullptr);
   EXPECT_TRUE(male->IsLoaded());
@@ -209,7 +209,7 @@ TEST_F(CompiledFile, AWriteThatFailsLeavesNoCompiledFileButAUsableActor) {
   fs::rename(m_dir.path("characters"), m_dir.path("elsewhere"));
   m_dir.write("nowhere.xml", "<Characters><Character label=\"lost\"/></Characters>");
   cl_ActorRegistry lost;
-  ASSERT_TRUE(lost.LoadActorList("nowhere.xml"));
+  ASSERT_TRUE(lost.LoadActorList(base::ToolPath("nowhere.xml")));
   m_log->clear();
   EXPECT_NE(lost.FindActor("lost"), nullptr);
   EXPECT_EQ(m_log->count("ERROR: Write failed! The compiled character 'Characters/lost.dat' cannot be created (" +

@@ -166,7 +166,7 @@ class ActorTextures : public ActorTest {
                                size + "/></Character></Characters>");
     fs::remove(m_dir.path("characters/sheet.dat"));
     cl_ActorRegistry registry;
-    EXPECT_TRUE(registry.LoadActorList("tex.xml"));
+    EXPECT_TRUE(registry.LoadActorList(base::ToolPath("tex.xml")));
     EXPECT_NE(registry.FindActor("sheet"), nullptr);
     // No mesh, so no model: the sets are only in the compiled file.
     const std::string bytes = Read("characters/sheet.dat");
@@ -265,7 +265,7 @@ TEST_F(ActorTest, AMissingClipFallsBackToIdleButAMissingIdleIsQuiet) {
   // Without any skeleton in the chain there is nothing, and idle itself is asked quietly.
   m_dir.write("bare.xml", "<Characters><Character label=\"bare\"/></Characters>");
   cl_ActorRegistry bare;
-  ASSERT_TRUE(bare.LoadActorList("bare.xml"));
+  ASSERT_TRUE(bare.LoadActorList(base::ToolPath("bare.xml")));
   cl_ActorDesc* b = bare.FindActor("bare");
   ASSERT_NE(b, nullptr);
   m_log->clear();
@@ -285,14 +285,14 @@ TEST_F(ActorTest, UnknownLabelsAndAMissingListGiveTheNotFoundLine) {
   m_dir.write("odd.xml", "<Characters><Character/><Character label=\"x\"/><Character label=\"x\" parent=\"y\"/>"
                         "</Characters>");
   cl_ActorRegistry odd;
-  ASSERT_TRUE(odd.LoadActorList("odd.xml"));
+  ASSERT_TRUE(odd.LoadActorList(base::ToolPath("odd.xml")));
   EXPECT_EQ(odd.GetActors().size(), 1u);
   EXPECT_EQ(m_log->count("Warning: odd.xml: actor 0 has no label"), 1) << m_log->text("\n");
   EXPECT_EQ(m_log->count("Warning: odd.xml: actor x listed twice"), 1);
   EXPECT_TRUE(odd.FindActor("x")->parent.empty());  // the first one is kept
 
   cl_ActorRegistry empty;
-  EXPECT_FALSE(empty.LoadActorList("characters/no_such_list.xml"));
+  EXPECT_FALSE(empty.LoadActorList(base::ToolPath("characters/no_such_list.xml")));
   EXPECT_EQ(empty.GetFirst(), nullptr);
   EXPECT_EQ(empty.FindActor("male"), nullptr);
 }
@@ -302,7 +302,7 @@ TEST_F(ActorTest, AParentCycleEndsWithOneLineInsteadOfLoopingForever) {
               "<Characters><Character label=\"a\" parent=\"b\"/><Character label=\"b\" parent=\"a\"/>"
               "<Character label=\"self\" parent=\"self\"/></Characters>");
   cl_ActorRegistry registry;
-  ASSERT_TRUE(registry.LoadActorList("cycle.xml"));
+  ASSERT_TRUE(registry.LoadActorList(base::ToolPath("cycle.xml")));
   for (const char* label : {"a", "self"}) {
     SCOPED_TRACE(label);
     m_log->clear();

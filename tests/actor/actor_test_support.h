@@ -93,7 +93,7 @@ class ActorTest : public ::testing::Test {
   // A registry over the copied demo list.
   std::unique_ptr<cl_ActorRegistry> DemoRegistry() {
     auto r = std::make_unique<cl_ActorRegistry>();
-    EXPECT_TRUE(r->LoadActorList("characters/characters.xml"));
+    EXPECT_TRUE(r->LoadActorList(base::ToolPath("characters/characters.xml")));
     return r;
   }
 
@@ -106,7 +106,7 @@ class ActorTest : public ::testing::Test {
                 "<Subsets file=\"characters/female/female_subsets.xml\"/></Skeleton></Character>"
                 "<Character label=\"odo\" parent=\"female\"/></Characters>");
     auto r = std::make_unique<cl_ActorRegistry>();
-    EXPECT_TRUE(r->LoadActorList("figures.xml"));
+    EXPECT_TRUE(r->LoadActorList(base::ToolPath("figures.xml")));
     return r;
   }
 

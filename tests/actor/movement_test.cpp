@@ -26,8 +26,9 @@ std::vector<st_Play>& Plays() {
   static std::vector<st_Play> plays;
   return plays;
 }
-float RecordPlay(int kind, const char* file, const char* sound, const char* channel, const sfx::st_PlayParams& p) {
-  Plays().push_back({kind, file, sound, channel, p});
+float RecordPlay(int kind, const base::FileName& file, const char* sound, const char* channel,
+                 const sfx::st_PlayParams& p) {
+  Plays().push_back({kind, file.str(), sound, channel, p});
   return 0.3f;
 }
 
@@ -39,7 +40,8 @@ class Movement : public ActorTest {
     m_registry = FigureRegistry();
     m_character = std::make_unique<cl_TestCharacter>(m_registry->FindActor("female"), "Quillane");
     m_nav.reset(quillane::cl_NavMesh::Create());
-    ASSERT_TRUE(m_nav->LoadMesh((std::string(QUILLANE_DATA_DIR) + "/Scenes/Office/navmesh.xml").c_str()));
+    ASSERT_TRUE(
+        m_nav->LoadMesh(base::ToolPath((std::string(QUILLANE_DATA_DIR) + "/Scenes/Office/navmesh.xml").c_str())));
     m_ctrl = MakeWalker();
     Plays().clear();
     quillane::cl_FootstepCtrl::SetSoundPlayer(&RecordPlay);
@@ -88,7 +90,7 @@ class Movement : public ActorTest {
 };
 
 TEST_F(Movement, FiveWalksArriveOnTheirLastPointAndCallBackOnce) {
-  quillane::LoadWalkSpeedCurves("characters/walkspeed.xml");
+  quillane::LoadWalkSpeedCurves(base::ToolPath("characters/walkspeed.xml"));
   const std::vector<tPoint> targets = Targets(5, 150.0f);
   ASSERT_EQ(targets.size(), 5u);
   for (const tPoint& target : targets) {
@@ -256,7 +258,7 @@ TEST_F(Movement, ASpeedFactorOtherThanOneIgnoresTheCurves) {
   const tPoint far = Targets(1, 350.0f).at(0);
   auto walkFor = [&](bool curves, float factor) {
     if (curves) {
-      quillane::LoadWalkSpeedCurves("characters/walkspeed.xml");
+      quillane::LoadWalkSpeedCurves(base::ToolPath("characters/walkspeed.xml"));
     } else {
       quillane::ClearWalkSpeedCurves();
     }
@@ -319,13 +321,13 @@ TEST_F(Movement, AnUnusableTurnSpeedTurnsAtSpeedOne) {
 }
 
 TEST_F(Movement, MissingCurvesWalkAtTheNeutralSpeedWithOneLine) {
-  quillane::LoadWalkSpeedCurves("characters/no_such_file.xml");
+  quillane::LoadWalkSpeedCurves(base::ToolPath("characters/no_such_file.xml"));
   EXPECT_EQ(m_log->get().size(), 1u) << m_log->text("\n");
   EXPECT_EQ(quillane::EvaluateWalkSpeed(3.0f), 1.0f);
   EXPECT_EQ(quillane::EvaluateWalkSliding(3.0f), 1.0f);
   m_dir.write("half.xml", "<W><F label=\"walkspeed\"><P x=\"0\" y=\"0.5\"/><P x=\"10\" y=\"1.5\"/></F></W>");
   m_log->clear();
-  quillane::LoadWalkSpeedCurves("half.xml");
+  quillane::LoadWalkSpeedCurves(base::ToolPath("half.xml"));
   EXPECT_EQ(m_log->count("walksliding"), 1);
   EXPECT_FLOAT_EQ(quillane::EvaluateWalkSpeed(5.0f), 1.0f);
   EXPECT_FLOAT_EQ(quillane::EvaluateWalkSpeed(50.0f), 1.5f);
@@ -340,7 +342,7 @@ TEST_F(Movement, UnusableFactorsWalkAtTheNeutralSpeedWithOneLineEach) {
     m_dir.write("bad.xml", std::string("<W><F label=\"walkspeed\"><P x=\"0\" y=\"1.2\"/><P x=\"10\" y=\"") + factor +
                                "\"/></F><F label=\"walksliding\"><P x=\"0\" y=\"" + factor + "\"/></F></W>");
     m_log->clear();
-    quillane::LoadWalkSpeedCurves("bad.xml");
+    quillane::LoadWalkSpeedCurves(base::ToolPath("bad.xml"));
     EXPECT_EQ(m_log->count("Warning: bad.xml: walkspeed factor"), 1) << m_log->text("\n");
     EXPECT_EQ(m_log->count("Warning: bad.xml: walksliding factor"), 1);
     EXPECT_EQ(m_log->get().size(), 2u) << m_log->text("\n");

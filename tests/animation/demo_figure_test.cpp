@@ -25,7 +25,9 @@ TEST(DemoFigure, ImportsSetsUpAndPosesAsTheCharacterCodeExpects) {
     testsupport::TempDir dir;
     for (const char* part : {"_mesh.xml", "_skeleton.xml", "_face.xml", "_subsets.xml"})
       fs::copy_file(source / label / (std::string(label) + part), dir.path(std::string(label) + part));
-    auto file = [&](const char* part) { return dir.path(std::string(label) + part); };
+    // Named inside the data folder, the working one, as a resource table names them.
+    const testsupport::InFolder inFolder(dir.path(""));
+    auto file = [&](const char* part) { return std::string(label) + part; };
     base::StaticVariant element;
     ASSERT_TRUE(base::xml::read_text(
         element, Quoted("<Skeleton label='" + std::string(label) + "' file='" + file("_skeleton.xml") +
@@ -80,7 +82,7 @@ TEST(DemoFigure, ImportsSetsUpAndPosesAsTheCharacterCodeExpects) {
     EXPECT_EQ(s.GetSubset("facials")->size(), 11);
 
     base::cl_Mesh mesh;
-    ASSERT_TRUE(base::MeshLoadOgreXML(file("_mesh.xml").c_str(), &mesh));
+    ASSERT_TRUE(base::MeshLoadOgreXML(base::ToolPath(file("_mesh.xml")), &mesh));
     EXPECT_EQ(mesh.regions.size(), 3);
     EXPECT_GT(mesh.faces.size(), 550);
     EXPECT_LT(mesh.faces.size(), 700);

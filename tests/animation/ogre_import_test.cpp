@@ -54,7 +54,8 @@ TEST(OgreMeshImport, SubmeshesRegionsAndCarriedValues) {
   cl_Mesh m;
   testsupport::LogCapture log;
   // The Ogre double extension finds the "xml" importer.
-  ASSERT_TRUE(base::tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(dir.path("hero.mesh.xml").c_str(), &m));
+  ASSERT_TRUE(
+      base::tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(base::ToolPath(dir.path("hero.mesh.xml")), &m));
   EXPECT_TRUE(log.get().empty());
   EXPECT_EQ(m.vertexUsage, cl_Mesh::VERTEX_MERGED);
   ASSERT_EQ(m.vertices.size(), 9);  // the shared geometry is not read
@@ -115,7 +116,7 @@ TEST(OgreMeshImport, ReferencesOutsideTheSubmeshAreSkippedWithOneLine) {
                               "</submesh></submeshes></mesh>"));
     cl_Mesh m;
     testsupport::LogCapture log;
-    EXPECT_TRUE(base::MeshLoadOgreXML(dir.path("m.xml").c_str(), &m));
+    EXPECT_TRUE(base::MeshLoadOgreXML(base::ToolPath(dir.path("m.xml")), &m));
     EXPECT_EQ(m.faces.size(), c.faces);
     EXPECT_EQ(m.vertices.size(), c.vertices);
     if (c.message) {
@@ -130,12 +131,12 @@ TEST(OgreMeshImport, ReferencesOutsideTheSubmeshAreSkippedWithOneLine) {
   testsupport::TempDir dir;
   dir.write("empty.xml", "<mesh/>");
   cl_Mesh empty;
-  EXPECT_TRUE(base::MeshLoadOgreXML(dir.path("empty.xml").c_str(), &empty));
+  EXPECT_TRUE(base::MeshLoadOgreXML(base::ToolPath(dir.path("empty.xml")), &empty));
   EXPECT_EQ(empty.vertexUsage, cl_Mesh::VERTEX_MERGED);
   testsupport::LogCapture log;
-  EXPECT_FALSE(base::MeshLoadOgreXML(dir.path("missing.xml").c_str(), &empty));
+  EXPECT_FALSE(base::MeshLoadOgreXML(base::ToolPath(dir.path("missing.xml")), &empty));
   dir.write("bad.xml", "<mesh><submeshes>");
-  EXPECT_FALSE(base::MeshLoadOgreXML(dir.path("bad.xml").c_str(), &empty));
+  EXPECT_FALSE(base::MeshLoadOgreXML(base::ToolPath(dir.path("bad.xml")), &empty));
   EXPECT_TRUE(log.contains("ERROR"));
 }
 
@@ -164,7 +165,7 @@ TEST(OgreMeshImport, NumbersThatAreNotFiniteRefuseTheFile) {
                               c.weight + "'/></boneassignments></submesh></submeshes></mesh>"));
     cl_Mesh m;
     testsupport::LogCapture log;
-    EXPECT_FALSE(base::MeshLoadOgreXML(dir.path("m.xml").c_str(), &m));
+    EXPECT_FALSE(base::MeshLoadOgreXML(base::ToolPath(dir.path("m.xml")), &m));
     ASSERT_EQ(log.get().size(), 1u);
     EXPECT_TRUE(log.contains("ERROR: " + dir.path("m.xml") + ": ")) << log.get()[0];
     EXPECT_TRUE(log.contains(c.message)) << log.get()[0];
@@ -176,7 +177,7 @@ TEST(OgreMeshImport, NumbersThatAreNotFiniteRefuseTheFile) {
                             "</submeshes></mesh>"));
   cl_Mesh m;
   testsupport::LogCapture log;
-  ASSERT_TRUE(base::MeshLoadOgreXML(dir.path("m.xml").c_str(), &m));
+  ASSERT_TRUE(base::MeshLoadOgreXML(base::ToolPath(dir.path("m.xml")), &m));
   EXPECT_TRUE(log.get().empty());
   ASSERT_EQ(m.vertices.size(), 1);
   EXPECT_EQ(m.vertices[0]->position.x, 0.0f);
@@ -197,8 +198,8 @@ TEST(OgreSkeletonImport, BonesHierarchyBindingAndClips) {
   base::RegisterSkeletonResourceType();
   cl_Skeleton s;
   testsupport::LogCapture log;
-  ASSERT_TRUE(
-      base::tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(dir.path("hero.skeleton.xml").c_str(), &s));
+  ASSERT_TRUE(base::tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(
+      base::ToolPath(dir.path("hero.skeleton.xml")), &s));
   EXPECT_TRUE(log.get().empty());
   ASSERT_EQ(s.size(), 3);
   EXPECT_EQ(s[1].parent, 0);
@@ -233,7 +234,7 @@ TEST(OgreSkeletonImport, GapsInBoneIdsAndDefaultedKeyParts) {
   dir.write("s.xml", SkeletonXml(Bone(0, "a") + Bone(1, "b") + Bone(5, "f"), Parent("b", "a"),
                                  "<animations>" + Clip("c", tracks) + "</animations>"));
   cl_Skeleton s;
-  ASSERT_TRUE(base::SkeletonLoadOgreXML(dir.path("s.xml").c_str(), &s));
+  ASSERT_TRUE(base::SkeletonLoadOgreXML(base::ToolPath(dir.path("s.xml")), &s));
   ASSERT_EQ(s.size(), 6);
   for (int i = 2; i < 5; ++i) {
     EXPECT_TRUE(s[i].name.empty());
@@ -247,7 +248,7 @@ TEST(OgreSkeletonImport, GapsInBoneIdsAndDefaultedKeyParts) {
 
   dir.write("plain.xml", SkeletonXml(Bone(0, "a"), "", ""));
   cl_Skeleton plain;
-  EXPECT_TRUE(base::SkeletonLoadOgreXML(dir.path("plain.xml").c_str(), &plain));
+  EXPECT_TRUE(base::SkeletonLoadOgreXML(base::ToolPath(dir.path("plain.xml")), &plain));
   EXPECT_TRUE(plain.animations.empty());
 }
 
@@ -289,7 +290,7 @@ TEST(OgreSkeletonImport, IncompleteFilesFailAndUnsampleableClipsAreDropped) {
     dir.write("s.xml", c.xml);
     cl_Skeleton s;
     testsupport::LogCapture log;
-    EXPECT_EQ(base::SkeletonLoadOgreXML(dir.path("s.xml").c_str(), &s), c.ok);
+    EXPECT_EQ(base::SkeletonLoadOgreXML(base::ToolPath(dir.path("s.xml")), &s), c.ok);
     ASSERT_EQ(log.get().size(), 1u);
     EXPECT_TRUE(log.contains("ERROR: " + dir.path("s.xml") + ": ")) << log.get()[0];
     EXPECT_TRUE(log.contains(c.message)) << log.get()[0];

@@ -29,6 +29,8 @@ const std::string kChainHierarchy = Parent("arm", "root") + Parent("hand", "arm"
 // another skeleton and a subset file.
 struct Fixture {
   testsupport::TempDir dir;
+  // The sources lie in the data folder, the working one, as a resource table's names do.
+  testsupport::InFolder inFolder{dir.path("")};
   Fixture() {
     base::RegisterSkeletonResourceType();
     dir.write("hero_skeleton.xml",
@@ -46,7 +48,7 @@ struct Fixture {
         "<Subset label='face'><Bone label='root' weight='0.3'/></Subset>"
         "<Subset label='upper'><Bone label='root' weight='1'/></Subset><Other label='x'/></Subsets>"));
   }
-  std::string path(const char* name = "") const { return dir.path(name); }
+  std::string path(const char* name = "") const { return name; }
   std::string protocol() const { return dir.read("hero_skeleton_protocol.txt"); }
 };
 
@@ -152,12 +154,12 @@ TEST(SkeletonResource, LoadedByTheManagerAndFoundByLabel) {
                                        "<Subsets file='hero_subsets.xml'/></Skeleton>"
                                        "<Skeleton label='bad' file='nothing.xml'/></Resources>"));
   const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(fx.path());
+  std::filesystem::current_path(fx.dir.path(""));
   {
     base::cl_ResourceMgr mgr;
     ASSERT_NE(mgr.GetResourceType("Skeleton"), nullptr);
     testsupport::LogCapture log;
-    EXPECT_TRUE(mgr.AddResources("resources.xml"));
+    EXPECT_TRUE(mgr.AddResources(base::ToolPath("resources.xml")));
     cl_Skeleton* hero = base::GetSkeleton("hero");
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->size(), 3);

@@ -63,7 +63,7 @@ TEST(ArchiveBuild, AMemberIsFoundByEveryNameThatFindsItsFile) {
       {"Sfx/Tür.ogg", "door"}, {"SFX/TÜR.OGG", "door"}, {"sfx/éclair.ogg", "flash"}, {"Sfx/Éclair.OGG", "flash"}};
   for (const auto& [name, bytes] : names) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(base::FileExists(name));  // the game's file lookup finds the loose file by this name
+    ASSERT_TRUE(base::FileExists(base::ToolPath(name)));  // the game's file lookup finds the loose file by this name
     EXPECT_TRUE(archive.HasMember(name));
     EXPECT_EQ(Member(archive, name), bytes);
     EXPECT_EQ(Member(loose, name), bytes);
@@ -137,7 +137,7 @@ TEST(ArchiveBuild, LocalisedArchivesLiveInTheLanguageFolder) {
   base::cl_FileArchive built;
   ASSERT_TRUE(built.Build(Element(R"(<Archive label="Speech" file="loca/speech.pak" localize="1">
       <File path="loca/speech.txt"/></Archive>)")));
-  EXPECT_TRUE(base::FileExists("loca/english/speech.pak"));
+  EXPECT_TRUE(base::FileExists(base::ToolPath("loca/english/speech.pak")));
   base::cl_FileArchive archive;
   ASSERT_TRUE(archive.Init(Element(R"(<Archive label="Speech" file="loca/speech.pak" localize="1"/>)")));
   EXPECT_EQ(Member(archive, "loca/english/speech.txt"), "hello");
@@ -197,14 +197,14 @@ TEST(ArchiveRead, GetFileFromArchivePrefersLooseFilesWhenAsked) {
   tree.write("m/level.txt", "loose");
 
   base::Binary out;
-  ASSERT_TRUE(base::sys::GetFileFromArchive("MinigameData", "M/Level.txt", out, false));
+  ASSERT_TRUE(base::sys::GetFileFromArchive("MinigameData", base::ToolPath("M/Level.txt"), out, false));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get_buffer()), 6), "packed");
-  ASSERT_TRUE(base::sys::GetFileFromArchive("MinigameData", "m/level.txt", out, true));
+  ASSERT_TRUE(base::sys::GetFileFromArchive("MinigameData", base::ToolPath("m/level.txt"), out, true));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get_buffer()), 5), "loose");
-  EXPECT_FALSE(base::sys::GetFileFromArchive("MinigameData", "m/none.txt", out, false));
+  EXPECT_FALSE(base::sys::GetFileFromArchive("MinigameData", base::ToolPath("m/none.txt"), out, false));
 
   LogCapture log;
-  EXPECT_FALSE(base::sys::GetFileFromArchive("Nope", "m/level.txt", out, false));
+  EXPECT_FALSE(base::sys::GetFileFromArchive("Nope", base::ToolPath("m/level.txt"), out, false));
   EXPECT_TRUE(log.contains("\n Error at ArchiveLoad, unknown archivename: Nope"));
   EXPECT_EQ(base::GetFileArchive(nullptr), nullptr);
 }
@@ -284,7 +284,7 @@ TEST(ArchiveOwnHead, EveryArchiveTheProjectBuildsIsItsOwnCutAtAnyLength) {
     base::cl_FileArchive archive;
     ASSERT_TRUE(archive.Gather(definition));
     base::File out;
-    ASSERT_TRUE(out.open(tree.path("out.pak").c_str(), base::File::STATUS_WRITE));
+    ASSERT_TRUE(out.open(base::ToolPath(tree.path("out.pak")), base::File::STATUS_WRITE));
     ASSERT_TRUE(archive.WriteArchive(&out));
     ASSERT_TRUE(out.close());
     archives.emplace_back(archive.GetLabel().c_str(), tree.read("out.pak"));
@@ -292,7 +292,7 @@ TEST(ArchiveOwnHead, EveryArchiveTheProjectBuildsIsItsOwnCutAtAnyLength) {
   {
     LogCapture log;
     base::StaticVariant list;
-    ASSERT_TRUE(base::xml::read_file(list, (fs::path(QUILLANE_DATA_DIR) / "resources.xml").c_str()));
+    ASSERT_TRUE(base::xml::read_file(list, base::ToolPath((fs::path(QUILLANE_DATA_DIR) / "resources.xml").string())));
     // Packed from the data folder as the game packs them, written here.
     fs::current_path(QUILLANE_DATA_DIR);
     SetLanguage("English");

@@ -37,7 +37,7 @@ TEST(Function2, LoadsLabelledCurvesFromXml) {
     <Curve label="walk"><P x="0" y="0"/><P x="1" y="2"/><Q x="2"/><Point y="5" x="3"/></Curve>
     <Curve label="slide"><P x="0" y="9"/></Curve>
   </Curves>)");
-  const base::String file = dir.path("walkspeed.xml").c_str();
+  const base::ToolPath file(dir.path("walkspeed.xml"));
   Function2 f;
   ASSERT_TRUE(f.Load(file, "walk"));
   EXPECT_EQ(f.GetNumPoints(), 3);  // the point without "y" is skipped
@@ -51,7 +51,7 @@ TEST(Function2, LoadsLabelledCurvesFromXml) {
   EXPECT_FALSE(g.Load(file, "run"));
   EXPECT_TRUE(log.contains("Function2: could not find label run."));
   EXPECT_EQ(g.GetNumPoints(), 1);
-  EXPECT_FALSE(g.Load(dir.path("missing.xml").c_str(), "walk"));
+  EXPECT_FALSE(g.Load(base::ToolPath(dir.path("missing.xml")), "walk"));
 
   base::Variant notElement;
   notElement.set_int(3);

@@ -45,7 +45,7 @@ TEST(FileRecords, EveryKindRoundTripsThroughARealFile) {
   base::Text text("line 1\r\nline 2");
   const unsigned char chunk[] = {9, 8, 7};
   {
-    base::File f(path.c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
     ASSERT_TRUE(f.is_open());
     ASSERT_TRUE(out.archive(f));
     ASSERT_TRUE(text.Write(&f));
@@ -58,7 +58,7 @@ TEST(FileRecords, EveryKindRoundTripsThroughARealFile) {
     EXPECT_EQ(f.get_size(), 4 + 4 + (4 + 13) + (4 + 2 * 8) + (4 + 5) + (4 + 14) + (4 + 3) + 4 + 4 + 16 + 4);
     ASSERT_TRUE(f.close());
   }
-  base::File f(path.c_str(), base::File::STATUS_READ);
+  base::File f(base::ToolPath(path), base::File::STATUS_READ);
   ASSERT_TRUE(f.is_open());
   Record in;
   ASSERT_TRUE(in.archive(f));
@@ -95,7 +95,7 @@ TEST(FileRecords, EveryKindRoundTripsThroughARealFile) {
 TEST(FileRecords, StringLayoutIsLengthThenBytes) {
   TempDir dir;
   {
-    base::File f(dir.path("s.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("s.bin")), base::File::STATUS_WRITE);
     base::String("abc").Write(&f);
     base::String().Write(&f);
     base::UnicodeString(u"\u00e9").Write(&f);
@@ -106,13 +106,13 @@ TEST(FileRecords, StringLayoutIsLengthThenBytes) {
 TEST(FileRecords, StringAndBinaryReadEachOther) {
   TempDir dir;
   {
-    base::File f(dir.path("x.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("x.bin")), base::File::STATUS_WRITE);
     base::String("hello").Write(&f);
     base::Binary b;
     b.set(2, "hi");
     b.Write(&f);
   }
-  base::File f(dir.path("x.bin").c_str(), base::File::STATUS_READ);
+  base::File f(base::ToolPath(dir.path("x.bin")), base::File::STATUS_READ);
   base::Binary b;
   ASSERT_TRUE(b.Read(&f));
   EXPECT_EQ(b.size(), 5);
@@ -139,7 +139,7 @@ TEST(FileRecords, DamagedLengthsAreRejected) {
     dir.write("bad.bin", c.bytes);
     for (int kind = 0; kind < 6; ++kind) {
       LogCapture log;
-      base::File f(dir.path("bad.bin").c_str(), base::File::STATUS_READ);
+      base::File f(base::ToolPath(dir.path("bad.bin")), base::File::STATUS_READ);
       ASSERT_TRUE(f.is_open());
       const bool wideOnly = std::string(c.what) == "wide odd";
       if (wideOnly && kind != 1 && kind != 5) continue;  // 3 bytes fit a narrow record
@@ -163,15 +163,15 @@ TEST(FileRecords, DamagedLengthsAreRejected) {
 TEST(File, OpenModesSizesAndPositions) {
   TempDir dir;
   base::File missing;
-  EXPECT_FALSE(missing.open(dir.path("none.bin").c_str(), base::File::STATUS_READ));
+  EXPECT_FALSE(missing.open(base::ToolPath(dir.path("none.bin")), base::File::STATUS_READ));
   EXPECT_EQ(missing.get_status(), base::File::STATUS_CLOSED);
   EXPECT_TRUE(missing.get_name() == dir.path("none.bin").c_str());
   char byte = 0;
   EXPECT_FALSE(missing.archive(&byte, 1));
-  EXPECT_FALSE(missing.open(dir.path("x").c_str(), 3));
-  EXPECT_FALSE(missing.open(dir.path().c_str(), base::File::STATUS_READ));  // a folder
+  EXPECT_FALSE(missing.open(base::ToolPath(dir.path("x")), 3));
+  EXPECT_FALSE(missing.open(base::ToolPath(dir.path()), base::File::STATUS_READ));  // a folder
 
-  base::File w(dir.path("w.bin").c_str(), base::File::STATUS_WRITE);
+  base::File w(base::ToolPath(dir.path("w.bin")), base::File::STATUS_WRITE);
   w.write("12345678", 8);
   w.archive(const_cast<char*>("abcd"), 4);
   EXPECT_EQ(w.get_size(), 12);
@@ -179,7 +179,7 @@ TEST(File, OpenModesSizesAndPositions) {
   char dummy[4];
   EXPECT_FALSE(w.read(dummy, 4));
   // A second open closes (and so commits) the first.
-  ASSERT_TRUE(w.open(dir.path("w.bin").c_str(), base::File::STATUS_READ));
+  ASSERT_TRUE(w.open(base::ToolPath(dir.path("w.bin")), base::File::STATUS_READ));
   EXPECT_EQ(w.get_size(), 12);
   EXPECT_TRUE(w.set_current_position(8));
   char tail[5] = {};
@@ -194,12 +194,12 @@ TEST(File, ReadTextfileTakesTheBytesUnchanged) {
   TempDir dir;
   dir.write("t.txt", "ab\r\ncd\r\n\0x");
   dir.write("empty.txt", "");
-  base::File f(dir.path("t.txt").c_str(), base::File::STATUS_READ);
+  base::File f(base::ToolPath(dir.path("t.txt")), base::File::STATUS_READ);
   base::Text t;
   ASSERT_TRUE(f.read_textfile(t));
   EXPECT_EQ(t.size(), 8);
   EXPECT_EQ(std::string(t.c_str(), 8), "ab\r\ncd\r\n");
-  base::File e(dir.path("empty.txt").c_str(), base::File::STATUS_READ);
+  base::File e(base::ToolPath(dir.path("empty.txt")), base::File::STATUS_READ);
   ASSERT_TRUE(e.is_open());
   EXPECT_FALSE(e.read_textfile(t));
 }
@@ -208,7 +208,7 @@ TEST(File, WritesReplaceTheTargetOnlyWhenComplete) {
   TempDir dir;
   dir.write("keep.bin", "old contents");
   {
-    base::File f(dir.path("keep.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("keep.bin")), base::File::STATUS_WRITE);
     f.write("new", 3);
     // Until closed the old file is untouched.
     EXPECT_EQ(dir.read("keep.bin"), "old contents");
@@ -216,7 +216,7 @@ TEST(File, WritesReplaceTheTargetOnlyWhenComplete) {
   }
   EXPECT_EQ(dir.read("keep.bin"), "old contents");
   {
-    base::File f(dir.path("keep.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("keep.bin")), base::File::STATUS_WRITE);
     f.write("new", 3);
   }
   EXPECT_EQ(dir.read("keep.bin"), "new");
@@ -225,7 +225,7 @@ TEST(File, WritesReplaceTheTargetOnlyWhenComplete) {
   for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
   base::File f;
-  EXPECT_FALSE(f.open(dir.path("no/such/folder/x.bin").c_str(), base::File::STATUS_WRITE));
+  EXPECT_FALSE(f.open(base::ToolPath(dir.path("no/such/folder/x.bin")), base::File::STATUS_WRITE));
 }
 
 TEST(File, NamesResolveWithoutCaseAndWithBackslashes) {
@@ -236,23 +236,23 @@ TEST(File, NamesResolveWithoutCaseAndWithBackslashes) {
   const char* spellings[] = {"/scripts/bincode/main.bincode", "\\SCRIPTS\\BinCode\\MAIN.BINCODE",
                              "/Scripts\\bincode/Main.bincode"};
   for (const char* s : spellings) {
-    base::File f((root + s).c_str(), base::File::STATUS_READ);
+    base::File f(base::ToolPath((root + s)), base::File::STATUS_READ);
     EXPECT_TRUE(f.is_open()) << s;
     EXPECT_EQ(f.get_size(), 4) << s;
   }
   // Writing "config.xml" replaces the existing "Config.xml" instead of adding a second file.
   {
-    base::File w((root + "/config.xml").c_str(), base::File::STATUS_WRITE);
+    base::File w(base::ToolPath((root + "/config.xml")), base::File::STATUS_WRITE);
     w.write("<b/>", 4);
   }
   EXPECT_EQ(dir.read("Config.xml"), "<b/>");
   EXPECT_FALSE(std::filesystem::exists(root + "/config.xml"));
   // A file created after a folder was scanned is still found by another spelling.
-  base::File probe((root + "/scripts/new.lua").c_str(), base::File::STATUS_READ);
+  base::File probe(base::ToolPath((root + "/scripts/new.lua")), base::File::STATUS_READ);
   EXPECT_FALSE(probe.is_open());
   dir.write("Scripts/New.lua", "x");
-  EXPECT_TRUE(probe.open((root + "/SCRIPTS/NEW.LUA").c_str(), base::File::STATUS_READ));
-  std::FILE* raw = base::OpenFileStream((root + "\\config.XML").c_str(), "rb");
+  EXPECT_TRUE(probe.open(base::ToolPath((root + "/SCRIPTS/NEW.LUA")), base::File::STATUS_READ));
+  std::FILE* raw = base::OpenFileStream(base::ToolPath(root + "\\config.XML"));
   ASSERT_NE(raw, nullptr);
   std::fclose(raw);
 }

@@ -26,14 +26,14 @@ TEST(FileFinder, StepsAheadAndReportsEntries) {
 
   TempDir dir;
   dir.write("one.txt", "12345");
-  ASSERT_TRUE(finder.FindFile((dir.path() + "/ONE.*").c_str()));
+  ASSERT_TRUE(finder.FindFile(base::ToolPath((dir.path() + "/ONE.*"))));
   EXPECT_EQ(std::string(finder.GetRoot()), dir.path());
   EXPECT_FALSE(finder.FindNextFileA());  // the only entry, and the last
   EXPECT_STREQ(finder.GetFileName(), "one.txt");
   EXPECT_EQ(finder.GetLength(), 5u);
   EXPECT_FALSE(finder.IsDirectory());
   EXPECT_EQ(std::string(finder.GetFilePath().c_str()), dir.path("one.txt"));
-  EXPECT_FALSE(finder.FindFile((dir.path() + "/*.none").c_str()));
+  EXPECT_FALSE(finder.FindFile(base::ToolPath((dir.path() + "/*.none"))));
 }
 
 TEST(FileFinder, WindowsWildcardsAndFileLists) {
@@ -55,14 +55,14 @@ TEST(FileFinder, WindowsWildcardsAndFileLists) {
     SCOPED_TRACE(c.pattern);
     base::cl_FileFinder finder;
     base::list<base::String> out;
-    finder.AddToFileList(out, (dir.path() + "/" + c.pattern).c_str(), false);
+    finder.AddToFileList(out, base::ToolPath((dir.path() + "/" + c.pattern).c_str()), false);
     std::vector<std::string> got;
     for (const auto& s : out) got.emplace_back(s.c_str());
     EXPECT_EQ(got, c.names);
   }
   base::cl_FileFinder finder;
   base::list<base::String> full;
-  finder.AddToFileList(full, (dir.path() + "/a.*").c_str(), true);
+  finder.AddToFileList(full, base::ToolPath((dir.path() + "/a.*").c_str()), true);
   ASSERT_EQ(full.size(), 1u);
   EXPECT_EQ(std::string(full.front().c_str()), dir.path("a.txt"));
 }
@@ -76,13 +76,13 @@ TEST(ListDirectory, FlatRecursiveSvnAndMissing) {
   const std::string loca = dir.path("loca");
 
   base::Variant out;
-  base::ListDirectory(out, loca.c_str(), "*.xml", false);
+  base::ListDirectory(out, base::ToolPath(loca), "*.xml", false);
   EXPECT_STREQ(out.get_label(), "Folder");
   EXPECT_EQ(std::string(base::get_string(out.get_attribute("path"))), loca + "/");
   ASSERT_EQ(Names(out), std::vector<std::string>{"File:a.xml"});
   EXPECT_EQ(std::string(base::get_string(out[0].get_attribute("path"))), loca + "/a.xml");
 
-  base::ListDirectory(out, (loca + "/").c_str(), "*", true);
+  base::ListDirectory(out, base::ToolPath((loca + "/").c_str()), "*", true);
   EXPECT_EQ(Names(out), (std::vector<std::string>{"Folder:.", "Folder:..", "Folder:.svn", "File:a.xml", "File:b.txt",
                                                   "Folder:sub"}));
   EXPECT_EQ(out[0].size(), 0);  // "." is listed, not descended
@@ -92,7 +92,7 @@ TEST(ListDirectory, FlatRecursiveSvnAndMissing) {
   EXPECT_EQ(Names(sub), (std::vector<std::string>{"Folder:.", "Folder:..", "File:c.xml"}));
   EXPECT_EQ(std::string(base::get_string(sub[2].get_attribute("path"))), loca + "/sub/c.xml");
 
-  base::ListDirectory(out, dir.path("missing").c_str(), "*", true);
+  base::ListDirectory(out, base::ToolPath(dir.path("missing")), "*", true);
   EXPECT_STREQ(out.get_label(), "Folder");
   EXPECT_EQ(out.size(), 0);
 }

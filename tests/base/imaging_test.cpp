@@ -36,7 +36,7 @@ int U32At(const std::string& s, int at) {
 TEST(BitmapFile, ThreeByTwoBmpIs78BytesWithFFPaddingAndReadsBack) {
   testsupport::TempDir dir;
   cl_Bitmap24 b = Gradient24(3, 2);
-  ASSERT_TRUE(b.SaveBMP(dir.path("a.bmp").c_str()));
+  ASSERT_TRUE(b.SaveBMP(base::ToolPath(dir.path("a.bmp"))));
   const std::string bytes = dir.read("a.bmp");
   ASSERT_EQ(bytes.size(), 78u);
   EXPECT_EQ(bytes.substr(0, 2), "BM");
@@ -49,13 +49,13 @@ TEST(BitmapFile, ThreeByTwoBmpIs78BytesWithFFPaddingAndReadsBack) {
   for (int at : {63, 64, 65, 75, 76, 77}) EXPECT_EQ(static_cast<unsigned char>(bytes[at]), 0xFF) << at;
 
   cl_Bitmap24 back;
-  ASSERT_TRUE(back.LoadBMP(dir.path("a.bmp").c_str()));
+  ASSERT_TRUE(back.LoadBMP(base::ToolPath(dir.path("a.bmp"))));
   ASSERT_EQ(back.Width(), 3);
   ASSERT_EQ(back.Height(), 2);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(back.GetPixels()[i] == b.GetPixels()[i]) << i;
 
   cl_Bitmap32 with_alpha;
-  ASSERT_TRUE(with_alpha.LoadBMP(dir.path("a.bmp").c_str()));
+  ASSERT_TRUE(with_alpha.LoadBMP(base::ToolPath(dir.path("a.bmp"))));
   EXPECT_EQ(with_alpha.Pixel(2, 1)->a, 255);
   EXPECT_EQ(with_alpha.Pixel(2, 1)->g, b.Pixel(2, 1)->g);
 }
@@ -65,18 +65,18 @@ TEST(BitmapFile, EightBitFilesRoundTripAndJoinAsAlpha) {
   cl_Bitmap8 grey;
   grey.Create(5, 3);
   for (int i = 0; i < 15; ++i) grey.GetPixels()[i] = static_cast<unsigned char>(i * 17);
-  ASSERT_TRUE(grey.SaveBMP(dir.path("g.bmp").c_str()));
+  ASSERT_TRUE(grey.SaveBMP(base::ToolPath(dir.path("g.bmp"))));
   // Rows of 5 bytes padded to 8, plus the two closing zero bytes.
   EXPECT_EQ(dir.read("g.bmp").size(), static_cast<size_t>(8 * 3 + 1080));
   cl_Bitmap8 back;
-  ASSERT_TRUE(back.LoadBMP(dir.path("g.bmp").c_str()));
+  ASSERT_TRUE(back.LoadBMP(base::ToolPath(dir.path("g.bmp"))));
   ASSERT_EQ(back.NumPixels(), 15);
   EXPECT_EQ(std::memcmp(back.GetPixels(), grey.GetPixels(), 15), 0);
 
   cl_Bitmap24 colour = Gradient24(5, 3);
-  ASSERT_TRUE(colour.SaveBMP(dir.path("c.bmp").c_str()));
+  ASSERT_TRUE(colour.SaveBMP(base::ToolPath(dir.path("c.bmp"))));
   cl_Bitmap32 joined;
-  ASSERT_TRUE(joined.LoadBMP(dir.path("c.bmp").c_str(), dir.path("g.bmp").c_str()));
+  ASSERT_TRUE(joined.LoadBMP(base::ToolPath(dir.path("c.bmp")), base::ToolPath(dir.path("g.bmp"))));
   EXPECT_EQ(joined.Pixel(4, 2)->a, 14 * 17);
   EXPECT_EQ(joined.Pixel(4, 2)->r, colour.Pixel(4, 2)->r);
 }
@@ -84,7 +84,7 @@ TEST(BitmapFile, EightBitFilesRoundTripAndJoinAsAlpha) {
 // A valid 2 × 2 24-bit file to damage.
 std::string ValidBmp() {
   testsupport::TempDir dir;
-  Gradient24(2, 2).SaveBMP(dir.path("v.bmp").c_str());
+  Gradient24(2, 2).SaveBMP(base::ToolPath(dir.path("v.bmp")));
   return dir.read("v.bmp");
 }
 
@@ -308,10 +308,10 @@ TEST(BitmapOps, RegionsAlphaAndConversions) {
 TEST(IntListRecord, RoundTripsAndRefusesACountPastTheEnd) {
   testsupport::TempDir dir;
   {
-    base::File out(dir.path("l.bin").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(dir.path("l.bin")), base::File::STATUS_WRITE);
     ASSERT_TRUE(base::tArray<int>::Write(&out, {5, -7, 9}));
   }
-  base::File in(dir.path("l.bin").c_str(), base::File::STATUS_READ);
+  base::File in(base::ToolPath(dir.path("l.bin")), base::File::STATUS_READ);
   std::vector<int> values{1};
   ASSERT_TRUE(base::tArray<int>::Read(&in, values));
   EXPECT_EQ(values, (std::vector<int>{5, -7, 9}));

@@ -201,8 +201,9 @@ class TestSession : public base::i_GameSession {
   explicit TestSession(Journal& j) : m_journal(j) {}
   ~TestSession() override { m_journal.push_back("session:dead"); }
   bool NewGame() override { return true; }
-  base::st_SavegameResult LoadGame(const char*) override { return {}; }
-  base::st_SavegameResult SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override {
+  base::st_SavegameResult LoadGame(const base::FileName&) override { return {}; }
+  base::st_SavegameResult SaveGame(const base::FileName&, base::tString<base::BaseUnicodeString>,
+                                   const base::Variant*) override {
     return {};
   }
   // Ends itself from inside its own update, as a session that returns to the menu does.

@@ -102,14 +102,14 @@ TEST_F(OutOfMemory, TreeRecordFailsCleanlyAndLeavesTheTreeEmpty) {
   base::StaticVariant tree;
   ASSERT_TRUE(base::xml::read_text(tree, BigDocument().c_str(), "big.xml"));
   {
-    base::File f(dir.path("tree.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("tree.bin")), base::File::STATUS_WRITE);
     ASSERT_TRUE(tree.Write(&f));
     ASSERT_TRUE(f.close());
   }
   const std::string path = dir.path("tree.bin");
   const int failing = SweepHeapFailures([&](int n) {
     base::StaticVariant back;
-    base::File f(path.c_str(), base::File::STATUS_READ);
+    base::File f(base::ToolPath(path), base::File::STATUS_READ);
     Fail(n);
     const bool ok = back.Read(&f);
     CMemoryMgr::FailHeapAfter(-1);

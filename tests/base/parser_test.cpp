@@ -52,7 +52,7 @@ TEST(LineParsers, EveryLineIsSeenWithAnyLineEnd) {
   TempDir dir;
   for (const Case& c : cases) {
     dir.write("l.txt", c.data);
-    base::cl_FileParser fp(dir.path("l.txt").c_str());
+    base::cl_FileParser fp(base::ToolPath(dir.path("l.txt")));
     ASSERT_TRUE(fp.IsOpen());
     EXPECT_EQ(Lines(fp), c.file) << c.name;
     base::Binary b = Bytes(c.data);
@@ -65,7 +65,7 @@ TEST(LineParsers, OverLongLinesContinueInTheNextCall) {
   const std::string longLine(300, 'x');
   TempDir dir;
   dir.write("long.txt", longLine + "\nend\n");
-  base::cl_FileParser fp(dir.path("long.txt").c_str());
+  base::cl_FileParser fp(base::ToolPath(dir.path("long.txt")));
   ASSERT_TRUE(fp.NextLine());
   EXPECT_EQ(std::string(fp.GetLine()).size(), 255u);
   ASSERT_TRUE(fp.NextLine());
@@ -107,14 +107,14 @@ TEST(LineParsers, TypedTokens) {
   EXPECT_EQ(closed.GetNumTokens(), 0);
   EXPECT_EQ(closed.GetToken(0), nullptr);
   EXPECT_EQ(closed.GetIntToken(0), 0);
-  EXPECT_FALSE(closed.OpenFile("/no/such/file.lipsync"));
+  EXPECT_FALSE(closed.OpenFile(base::ToolPath("/no/such/file.lipsync")));
 }
 
 TEST(LineParsers, SeekLineAndRewind) {
   const std::string data = "header\nmaterial stone\n{\n}\nmaterial wood";
   TempDir dir;
   dir.write("Mat.txt", data);
-  base::cl_FileParser fp((dir.path() + "\\MAT.TXT").c_str());  // resolved like every engine file
+  base::cl_FileParser fp(base::ToolPath(dir.path() + "\\MAT.TXT"));  // resolved like every engine file
   ASSERT_TRUE(fp.IsOpen());
   ASSERT_TRUE(fp.SeekLine("material"));
   EXPECT_EQ(fp.GetStringToken(1), "stone");

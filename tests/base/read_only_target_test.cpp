@@ -33,7 +33,7 @@ TEST(ReadOnlyTarget, WriteProtectedFileIsKeptAndTheCauseNamed) {
   dir.write("scenes/scenes.xml", "<old/>");
   std::filesystem::permissions(dir.path("scenes/scenes.xml"), std::filesystem::perms::owner_read);
   LogCapture log;
-  EXPECT_FALSE(base::xml::write_file(Tree(), dir.path("scenes/scenes.xml").c_str()));
+  EXPECT_FALSE(base::xml::write_file(Tree(), base::ToolPath(dir.path("scenes/scenes.xml"))));
   EXPECT_TRUE(log.contains("ERROR: xml-file '" + dir.path("scenes/scenes.xml") + "' cannot be created (" +
                            std::strerror(EACCES) + ")"))
       << log.text();
@@ -47,8 +47,8 @@ TEST(ReadOnlyTarget, ReadOnlyFileSystemIsNamedForOldAndNewFiles) {
   const std::string folder = dir.path("data");
   const int status = testsupport::RunWithReadOnlyFolder(folder, out.path("lines.txt"), [&](std::string& lines) {
     LogCapture log;
-    const bool old = static_cast<bool>(base::xml::write_file(Tree(), (folder + "/scenes.xml").c_str()));
-    const bool fresh = static_cast<bool>(base::xml::write_file(Tree(), (folder + "/new.xml").c_str()));
+    const bool old = static_cast<bool>(base::xml::write_file(Tree(), base::ToolPath((folder + "/scenes.xml").c_str())));
+    const bool fresh = static_cast<bool>(base::xml::write_file(Tree(), base::ToolPath((folder + "/new.xml").c_str())));
     lines = log.text();
     return !old && !fresh;
   });

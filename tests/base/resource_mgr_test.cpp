@@ -83,12 +83,12 @@ TEST(ResourceGroup, CacheIsBuiltReusedAndRebuiltWhenItNoLongerFits) {
   cl_Blob::s_inits = cl_Blob::s_reads = 0;
   {
     Manager m;
-    ASSERT_TRUE(base::sys::AddResources("resources.xml"));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath("resources.xml")));
     EXPECT_EQ(Blob("g1"), "one");
     EXPECT_EQ(Blob("g2"), "two");
     EXPECT_EQ(cl_Blob::s_inits, 2);  // the unknown tag is skipped on both sides
   }
-  ASSERT_TRUE(base::FileExists("cache/gui.bin"));
+  ASSERT_TRUE(base::FileExists(base::ToolPath("cache/gui.bin")));
   EXPECT_EQ(Blob("g1"), "<none>");  // the manager's types went with it
 
   // Second run: the cache is read, nothing is built again, even if the sources are gone.
@@ -96,7 +96,7 @@ TEST(ResourceGroup, CacheIsBuiltReusedAndRebuiltWhenItNoLongerFits) {
   cl_Blob::s_inits = 0;
   {
     Manager m;
-    m.mgr.AddResources("resources.xml");
+    m.mgr.AddResources(base::ToolPath("resources.xml"));
     EXPECT_EQ(cl_Blob::s_inits, 0);
     EXPECT_EQ(Blob("g1"), "one");
   }
@@ -107,7 +107,7 @@ TEST(ResourceGroup, CacheIsBuiltReusedAndRebuiltWhenItNoLongerFits) {
   {
     Manager m;
     LogCapture log;
-    m.mgr.AddResources("resources.xml");
+    m.mgr.AddResources(base::ToolPath("resources.xml"));
     EXPECT_EQ(Blob("g1"), "changed");
     EXPECT_EQ(Count(log, "does not match its description"), 1);
     EXPECT_EQ(Count(log, "Unabel"), 0);
@@ -120,7 +120,7 @@ TEST(ResourceGroup, CacheIsBuiltReusedAndRebuiltWhenItNoLongerFits) {
   cl_Blob::s_inits = 0;
   {
     Manager m;
-    m.mgr.AddResources("resources.xml");
+    m.mgr.AddResources(base::ToolPath("resources.xml"));
     EXPECT_EQ(cl_Blob::s_inits, 3);
     EXPECT_EQ(Blob("g3"), "two");
     EXPECT_EQ(Blob("g2"), "two");
@@ -151,16 +151,16 @@ TEST(ResourceGroup, ArchivesInAGroupAreCachedAndReadBack) {
     SCOPED_TRACE(start);
     Manager m;
     LogCapture log;
-    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("resources.xml")));
     EXPECT_EQ(Count(log, "does not match"), 0);
     EXPECT_EQ(Count(log, "do not line up"), 0);
     EXPECT_EQ(Count(log, "ERROR"), 0);
     EXPECT_EQ(Blob("g1"), "one");
     EXPECT_EQ(Blob("g2"), "one");
     base::Binary out;
-    ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", "SFX/Deep/Hall.ogg", out, false));
+    ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", base::ToolPath("SFX/Deep/Hall.ogg"), out, false));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get_buffer()), size_t(out.size())), "hall");
-    ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", out, false));
+    ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/boom.ogg"), out, false));
     EXPECT_EQ(out.size(), 4);
     // From the second start on the archive comes from the cache, even without its own file.
     if (start == 1) std::filesystem::remove(tree.path("sfx.pak"));
@@ -183,7 +183,7 @@ TEST(ResourceGroup, AStopRequestEndsPackingAndLeavesNothingHalfWritten) {
   </ResourceGroup>
 </Resources>)");
   base::StaticVariant list;
-  ASSERT_TRUE(base::xml::read_file(list, "resources.xml"));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath("resources.xml")));
   auto files = [&] {
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tree.path(""))) ++n;
@@ -206,21 +206,21 @@ TEST(ResourceGroup, AStopRequestEndsPackingAndLeavesNothingHalfWritten) {
   EXPECT_EQ(files(), sources);
   {
     Manager m;
-    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("resources.xml")));
     EXPECT_EQ(Blob("g1"), "one");
     base::Binary out;
-    EXPECT_TRUE(base::sys::GetFileFromArchive("Loose", "sfx/hall.ogg", out, false));
-    EXPECT_TRUE(base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", out, false));
+    EXPECT_TRUE(base::sys::GetFileFromArchive("Loose", base::ToolPath("sfx/hall.ogg"), out, false));
+    EXPECT_TRUE(base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/boom.ogg"), out, false));
   }
-  EXPECT_TRUE(base::FileExists("loose.pak"));
-  EXPECT_TRUE(base::FileExists("group.bin"));
+  EXPECT_TRUE(base::FileExists(base::ToolPath("loose.pak")));
+  EXPECT_TRUE(base::FileExists(base::ToolPath("group.bin")));
 }
 
 TEST(ResourceGroup, DamagedRecordFilesNoneOfTheGroup) {
   GroupTree tree;
   {
     Manager m;
-    m.mgr.AddResources("resources.xml");
+    m.mgr.AddResources(base::ToolPath("resources.xml"));
   }
   // The second record's length runs past the end; the header still fits. Without the sources
   // the cache cannot be rebuilt, so whatever is filed came from the damaged cache.
@@ -232,7 +232,7 @@ TEST(ResourceGroup, DamagedRecordFilesNoneOfTheGroup) {
   std::filesystem::remove(tree.path("gui/two.txt"));
   Manager m;
   LogCapture log;
-  m.mgr.AddResources("resources.xml");
+  m.mgr.AddResources(base::ToolPath("resources.xml"));
   EXPECT_EQ(Count(log, "records do not line up"), 1);
   EXPECT_EQ(Blob("g1"), "<none>");
   EXPECT_EQ(Blob("g2"), "<none>");
@@ -246,11 +246,11 @@ TEST(ResourceGroup, EmptyGroupsAndFailingResourcesWriteNoCache) {
   </R>)");
   Manager m;
   LogCapture log;
-  m.mgr.AddResources("list.xml");
+  m.mgr.AddResources(base::ToolPath("list.xml"));
   EXPECT_TRUE(log.contains("Unabel to load ResourceGroup empty.bin. skipping...\n"));
   EXPECT_TRUE(log.contains("ERROR: resource group broken.bin: resource b (Type Blob) failed to load"));
-  EXPECT_FALSE(base::FileExists("empty.bin"));
-  EXPECT_FALSE(base::FileExists("broken.bin"));
+  EXPECT_FALSE(base::FileExists(base::ToolPath("empty.bin")));
+  EXPECT_FALSE(base::FileExists(base::ToolPath("broken.bin")));
 }
 
 TEST(ResourceList, SingleResourcesArchivesAndMessages) {
@@ -275,9 +275,9 @@ TEST(ResourceList, SingleResourcesArchivesAndMessages) {
 
   Manager m;
   LogCapture log;
-  EXPECT_FALSE(m.mgr.AddResources("missing.xml"));
+  EXPECT_FALSE(m.mgr.AddResources(base::ToolPath("missing.xml")));
   EXPECT_TRUE(log.contains("Resource file missing.xml not found.\n"));
-  ASSERT_TRUE(m.mgr.AddResources("list.xml"));
+  ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("list.xml")));
   EXPECT_EQ(Blob("single"), "A");
   EXPECT_TRUE(log.contains("Loading resource single (Type Blob, File=a.txt)\n"));
   EXPECT_TRUE(log.contains("has no \"label\""));
@@ -286,10 +286,10 @@ TEST(ResourceList, SingleResourcesArchivesAndMessages) {
   EXPECT_TRUE(log.contains("Loading resource Speech (Type Archive, File=loca/german/speech.pak)\n"));
 
   // Both archives were built because their files were missing, then loaded.
-  ASSERT_TRUE(base::FileExists("loca/german/speech.pak"));
+  ASSERT_TRUE(base::FileExists(base::ToolPath("loca/german/speech.pak")));
   base::Binary out;
-  ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", out, false));
-  ASSERT_TRUE(base::sys::GetFileFromArchive("Speech", "LOCA/german/hallo.ogg", out, false));
+  ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/boom.ogg"), out, false));
+  ASSERT_TRUE(base::sys::GetFileFromArchive("Speech", base::ToolPath("LOCA/german/hallo.ogg"), out, false));
   EXPECT_EQ(out.size(), 5);
 
   // "Mesh" registered a second time keeps the first type object.
@@ -308,11 +308,11 @@ TEST(ResourceList, ADamagedArchiveIsBuiltAnewFromItsFiles) {
   tree.write("list.xml", R"(<Resources><Archive label="Sfx" file="sfx.pak"><Dir path="Sfx"/></Archive></Resources>)");
   Manager m;
   LogCapture log;
-  ASSERT_TRUE(m.mgr.AddResources("list.xml"));
+  ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("list.xml")));
   EXPECT_TRUE(log.contains("ERROR: archive 'sfx.pak': corrupt directory")) << log.text("\n");
   EXPECT_TRUE(log.contains("Warning: archive sfx.pak is built anew from its files\n")) << log.text("\n");
   base::Binary out;
-  ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", out, false));
+  ASSERT_TRUE(base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/boom.ogg"), out, false));
   EXPECT_EQ(out.size(), 4);
 }
 
@@ -328,10 +328,11 @@ TEST(ResourceList, AnArchiveThatCannotBeBuiltNamesTheCauseAndItsFilesStandIn) {
   auto load = [](std::string& lines) {
     Manager m;
     LogCapture log;
-    const bool listed = m.mgr.AddResources("list.xml");
+    const bool listed = m.mgr.AddResources(base::ToolPath("list.xml"));
     base::Binary member;
-    const bool read = base::sys::GetFileFromArchive("Sfx", "sfx/boom.ogg", member, false) && member.size() == 10000;
-    const bool none = base::sys::GetFileFromArchive("Sfx", "sfx/none.ogg", member, false);
+    const bool read =
+        base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/boom.ogg"), member, false) && member.size() == 10000;
+    const bool none = base::sys::GetFileFromArchive("Sfx", base::ToolPath("sfx/none.ogg"), member, false);
     lines = log.text("\n");
     return listed && read && !none;
   };
@@ -391,7 +392,7 @@ TEST(ResourceList, LoadsAsTasksThroughTheScheduler) {
     <ResourceGroup file="g.bin"><Blob label="tg" file="a.txt"/></ResourceGroup></R>)");
   Manager m;
   TestLoadingScreen screen;
-  ASSERT_TRUE(m.mgr.LoadResourcesAsTasks(&screen, "game_resources.xml"));
+  ASSERT_TRUE(m.mgr.LoadResourcesAsTasks(&screen, base::ToolPath("game_resources.xml")));
   EXPECT_EQ(screen.GetQueueSize(), 3);
   EXPECT_EQ(Blob("ta"), "<none>");  // nothing runs before the scheduler does
 
@@ -405,7 +406,7 @@ TEST(ResourceList, LoadsAsTasksThroughTheScheduler) {
   EXPECT_EQ(Blob("tb"), "B");
   EXPECT_EQ(Blob("tg"), "A");
   EXPECT_TRUE(log.contains("WARNING: t=25ms\n"));
-  EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, "none.xml"));
+  EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, base::ToolPath("none.xml")));
 }
 
 // A resource whose tag lost its '<' was read as the list's text and dropped: the game started
@@ -421,15 +422,15 @@ TEST(ResourceList, AnEntryWhoseLessThanIsLostFailsTheListWithItsLine) {
   tree.write("blanks.xml", "<Resources>\n\t<Blob label = \"logo\"\tfile\t=\t'logo.txt'/>\n</Resources>\n");
   Manager m;
   LogCapture log;
-  EXPECT_FALSE(m.mgr.AddResources("lost.xml"));
+  EXPECT_FALSE(m.mgr.AddResources(base::ToolPath("lost.xml")));
   EXPECT_TRUE(log.contains(
       "ERROR: xml-file 'lost.xml': '>' in an element's text (a tag whose '<' was lost?) at line 3, column 36\n"))
       << log.text("\n");
   EXPECT_EQ(Blob("a"), "<none>");  // nothing of the list is read
   TestLoadingScreen screen;
-  EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, "lost.xml"));
+  EXPECT_FALSE(m.mgr.LoadResourcesAsTasks(&screen, base::ToolPath("lost.xml")));
   EXPECT_EQ(screen.GetQueueSize(), 0);
-  ASSERT_TRUE(m.mgr.AddResources("blanks.xml"));
+  ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("blanks.xml")));
   EXPECT_EQ(Blob("logo"), "logo");
 }
 
@@ -457,13 +458,13 @@ TEST(ResourceList, AnEarlierBuildsArchiveAndCacheAreReadAndBuiltAnewWhenDamaged)
     SCOPED_TRACE(what);
     Manager m;
     LogCapture log;
-    ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+    ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("resources.xml")));
     EXPECT_EQ(Count(log, "ERROR: resources.xml"), 0) << log.text("\n");
     for (const auto& [archive, member, bytes] :
          {std::tuple{"OldSmall", "old/one.txt", "one\n"}, std::tuple{"OldSmall", "OLD/SUB/TWO.TXT", "two"},
           std::tuple{"OldInGroup", "old/sub/two.txt", "two"}}) {
       base::Binary out;
-      ASSERT_TRUE(base::sys::GetFileFromArchive(archive, member, out, false)) << member;
+      ASSERT_TRUE(base::sys::GetFileFromArchive(archive, base::ToolPath(member), out, false)) << member;
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.get_buffer()), size_t(out.size())), bytes);
     }
     EXPECT_EQ(tree.read("old/small.pak"), original("small.pak"));
@@ -607,6 +608,7 @@ std::string Fill(std::string text, const char* mark, const std::string& value) {
 // cache was built over whatever its name led to (a user's text two folders up, the table itself),
 // and '..' and absolute names were read from anywhere.
 TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
+  namespace fs = std::filesystem;
   const st_Language german("german");
   int refused = 0;
   for (const hostile::st_Slot& slot : hostile::kSlots) {
@@ -631,7 +633,7 @@ TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
         {
           Manager m;
           LogCapture log;
-          ASSERT_TRUE(m.mgr.AddResources("resources.xml"));
+          ASSERT_TRUE(m.mgr.AddResources(base::ToolPath("resources.xml")));
           const std::string line = "ERROR: resources.xml: " + std::string(slot.entry) + " " + base::QuotedPath(path) +
                                    " " + hostile::Fill(name.problem, "%k", slot.kind ? slot.kind : "");
           EXPECT_EQ(Count(log, line), 1) << line << "\n" << log.text("\n");
@@ -646,7 +648,7 @@ TEST(ResourceList, EveryNameTheTableGivesIsKeptInsideTheDataFolder) {
           EXPECT_EQ(Blob("before"), "good");
           EXPECT_EQ(Blob("after"), "good");
           base::Binary member;
-          EXPECT_TRUE(base::sys::GetFileFromArchive("Good", "good.txt", member, false));
+          EXPECT_TRUE(base::sys::GetFileFromArchive("Good", base::ToolPath("good.txt"), member, false));
         }
         // Only the good archive and the caches of the entries that were not refused are new.
         auto after = testsupport::FolderSnapshot(tree.root);

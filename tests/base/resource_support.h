@@ -10,6 +10,7 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/resource/Resource.h"
+#include "base/resource/ResourceMgr.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -36,7 +37,7 @@ class cl_Blob : public base::i_Resource {
     base::String file;
     if (!base::GetAttributeText(element, "file", file)) return false;
     int size = 0;
-    unsigned char* data = base::LoadFile(file.c_str(), size);
+    unsigned char* data = base::LoadFile(base::ResourceFileName(element), size);
     if (!data) return false;
     m_bytes = reinterpret_cast<char*>(data);
     delete[] data;

@@ -35,16 +35,16 @@ TEST(SafeFile, FullDiskKeepsTheOldFileAndSaysSo) {
   } writers[] = {
       {"SaveFileSafely",
        [](const std::string& path, const std::string& bytes) {
-         return base::SaveFileSafely(path.c_str(), bytes.data(), bytes.size());
+         return base::SaveFileSafely(base::ToolPath(path), bytes.data(), bytes.size());
        }},
       {"SaveFile",
        [](const std::string& path, const std::string& bytes) {
-         return base::SaveFile(path.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
+         return base::SaveFile(base::ToolPath(path), reinterpret_cast<const unsigned char*>(bytes.data()),
                                int(bytes.size()));
        }},
       {"File",
        [](const std::string& path, const std::string& bytes) {
-         base::File f(path.c_str(), base::File::STATUS_WRITE);
+         base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
          const int half = int(bytes.size()) / 2;  // the failure may show only at the flush
          f.write(bytes.data(), half);
          f.write(bytes.data() + half, int(bytes.size()) - half);
@@ -76,8 +76,8 @@ TEST(SafeFile, TwoWritersOfOneTargetAndLeftoversOfAKilledRun) {
   dir.write("config.xml.tmpAAAAAA", "half");
   dir.write("config.xml", "old");
   base::cl_SafeFile first, second;
-  ASSERT_TRUE(first.begin(dir.path("config.xml").c_str()));
-  ASSERT_TRUE(second.begin(dir.path("config.xml").c_str()));
+  ASSERT_TRUE(first.begin(base::ToolPath(dir.path("config.xml"))));
+  ASSERT_TRUE(second.begin(base::ToolPath(dir.path("config.xml"))));
   EXPECT_TRUE(first.write("first writer", 12));
   EXPECT_TRUE(second.write("second", 6));
   EXPECT_EQ(Entries(dir), 4);  // two temporary files of their own
@@ -91,7 +91,7 @@ TEST(SafeFile, TwoWritersOfOneTargetAndLeftoversOfAKilledRun) {
   // A write abandoned (or a writer destroyed without commit) leaves the target alone.
   {
     base::cl_SafeFile third;
-    ASSERT_TRUE(third.begin(dir.path("config.xml").c_str()));
+    ASSERT_TRUE(third.begin(base::ToolPath(dir.path("config.xml"))));
     third.write("never", 5);
   }
   EXPECT_EQ(dir.read("config.xml"), "second");
@@ -100,7 +100,7 @@ TEST(SafeFile, TwoWritersOfOneTargetAndLeftoversOfAKilledRun) {
   // No folder to write into: logged with the cause.
   LogCapture log;
   base::cl_SafeFile nowhere;
-  EXPECT_FALSE(nowhere.begin(dir.path("missing/config.xml").c_str()));
+  EXPECT_FALSE(nowhere.begin(base::ToolPath(dir.path("missing/config.xml"))));
   EXPECT_FALSE(nowhere.write("x", 1));
   EXPECT_FALSE(nowhere.commit());
   ASSERT_FALSE(log.get().empty());
@@ -114,7 +114,7 @@ TEST(SafeFile, APipeOrDeviceAtTheNameIsWrittenThroughAndNothingSpecialIsReplaced
   LogCapture log;
   const std::string picture = "\x89PNG picture";
   auto save = [&](const std::string& name) {
-    return base::SaveFileSafely(dir.path(name).c_str(), picture.data(), picture.size());
+    return base::SaveFileSafely(base::ToolPath(dir.path(name)), picture.data(), picture.size());
   };
 
   testsupport::cl_PipeReader reader(dir.path("read.png"));
@@ -155,7 +155,7 @@ TEST(SafeFile, APipeOrDeviceAtTheNameIsWrittenThroughAndNothingSpecialIsReplaced
   // A reader that goes away before the bytes reach it fails the write; the program lives on.
   testsupport::cl_PipeReader leaving(dir.path("leaving.png"));
   base::cl_SafeFile out;
-  ASSERT_TRUE(out.begin(dir.path("leaving.png").c_str()));
+  ASSERT_TRUE(out.begin(base::ToolPath(dir.path("leaving.png"))));
   leaving.Stop();
   out.write(picture.data(), picture.size());
   EXPECT_FALSE(out.commit());
@@ -181,11 +181,11 @@ TEST(SafeFile, ALinkAtTheNameIsWrittenThroughToItsFileAndStaysALink) {
   fs::create_symlink("dotfiles/current.xml", dir.path("config.xml"));
   dir.write("dotfiles/config.xml.tmpKILLED", "left by a killed run");
   const std::string bytes = "<new/>";
-  ASSERT_TRUE(base::SaveFileSafely(dir.path("config.xml").c_str(), bytes.data(), bytes.size()));
+  ASSERT_TRUE(base::SaveFileSafely(base::ToolPath(dir.path("config.xml")), bytes.data(), bytes.size()));
   EXPECT_EQ(dir.read("dotfiles/config.xml"), bytes);
   EXPECT_EQ(testsupport::EntryKind(dir.path("config.xml")), "link");
   EXPECT_EQ(testsupport::EntryKind(dir.path("dotfiles/current.xml")), "link");
-  EXPECT_EQ(base::RemoveStaleTempFiles(dir.path("config.xml").c_str()), 1);
+  EXPECT_EQ(base::RemoveStaleTempFiles(base::ToolPath(dir.path("config.xml"))), 1);
   EXPECT_EQ(Entries(dir), 2);
 }
 
@@ -201,14 +201,14 @@ TEST(SafeFile, ANameTooLongForTheUsualTemporaryNameIsWrittenAndOneTooLongItselfI
   EXPECT_LE(prefix.size() - dir.path().size() - 1 + 6, longest.size());
   EXPECT_NE(prefix, platform::os::TempPrefixBeside(twin));
   dir.write(prefix.substr(dir.path().size() + 1) + "AAAAAA", "half");  // a killed run's
-  EXPECT_EQ(base::RemoveStaleTempFiles(target.c_str()), 1);
-  EXPECT_TRUE(base::SaveFileSafely(target.c_str(), "scene", 5));
+  EXPECT_EQ(base::RemoveStaleTempFiles(base::ToolPath(target)), 1);
+  EXPECT_TRUE(base::SaveFileSafely(base::ToolPath(target), "scene", 5));
   EXPECT_EQ(dir.read(target.substr(dir.path().size() + 1)), "scene");
   EXPECT_EQ(Entries(dir), 1);
 
   LogCapture log;
   base::cl_SafeFile out;
-  EXPECT_FALSE(out.begin(dir.path(longest + "b").c_str()));
+  EXPECT_FALSE(out.begin(base::ToolPath(dir.path(longest + "b"))));
   EXPECT_TRUE(log.contains("cannot be created: its name is 256 bytes long, the folder takes at most 255 (File name "
                            "too long)\n"))
       << log.text();

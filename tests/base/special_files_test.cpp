@@ -34,13 +34,13 @@ TEST(SpecialFiles, PipesFoldersAndDevicesAreRefusedWithoutBlocking) {
     const std::string line = "ERROR: " + path + ": not a regular file\n";
     LogCapture log;
     base::File f;
-    EXPECT_FALSE(f.open(path.c_str(), base::File::STATUS_READ));
+    EXPECT_FALSE(f.open(base::ToolPath(path), base::File::STATUS_READ));
     base::Binary bytes;
-    EXPECT_FALSE(base::LoadFile(path.c_str(), bytes));
+    EXPECT_FALSE(base::LoadFile(base::ToolPath(path), bytes));
     base::Variant v;
-    EXPECT_FALSE(base::xml::read_file(v, path.c_str()));
+    EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(path)));
     base::StaticVariant sv;
-    EXPECT_FALSE(base::xml::read_file(sv, path.c_str()));
+    EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(path)));
     ASSERT_GE(log.get().size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(log.get()[i], line);
   }
@@ -75,9 +75,9 @@ TEST(SpecialFiles, XmlPastTheSizeCapIsNotRead) {
   std::filesystem::resize_file(dir.path("huge.xml"), base::xml::kMaxFileSize + 1);  // sparse
   LogCapture log;
   base::Variant v;
-  EXPECT_FALSE(base::xml::read_file(v, dir.path("huge.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(dir.path("huge.xml"))));
   base::StaticVariant sv;
-  EXPECT_FALSE(base::xml::read_file(sv, dir.path("huge.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(dir.path("huge.xml"))));
   ASSERT_EQ(log.get().size(), 2u);
   const std::string line = "ERROR: " + dir.path("huge.xml") + ": too large (67108865 bytes, at most 67108864)\n";
   EXPECT_EQ(log.get()[0], line);

@@ -70,7 +70,7 @@ TEST(StaticVariantConvert, TooDeepTreeIsRefused) {
   EXPECT_EQ(sv.get_words(), nullptr);
   EXPECT_TRUE(log.contains("nested deeper"));
   testsupport::TempDir dir;
-  base::File f(dir.path("deep.bin").c_str(), base::File::STATUS_WRITE);
+  base::File f(base::ToolPath(dir.path("deep.bin")), base::File::STATUS_WRITE);
   EXPECT_FALSE(root.Write(&f));
 }
 
@@ -79,11 +79,11 @@ TEST(VariantRecord, WriteThenReadGivesAnEqualTree) {
   Variant v;
   ASSERT_TRUE(base::xml::read_text(v, "<Save slot=\"3\"><Inventory><Token id=\"key\"/></Inventory>note</Save>"));
   {
-    base::File f(dir.path("s.bin").c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(dir.path("s.bin")), base::File::STATUS_WRITE);
     ASSERT_TRUE(v.Write(&f));
   }
   Variant back;
-  base::File f(dir.path("s.bin").c_str(), base::File::STATUS_READ);
+  base::File f(base::ToolPath(dir.path("s.bin")), base::File::STATUS_READ);
   ASSERT_TRUE(back.Read(&f));
   base::Text a, b;
   base::xml::write_text(v, a);
@@ -92,7 +92,7 @@ TEST(VariantRecord, WriteThenReadGivesAnEqualTree) {
 
   dir.write("bad.bin", std::string("\x01\x00\x00\x00", 4));
   testsupport::LogCapture log;
-  base::File bad(dir.path("bad.bin").c_str(), base::File::STATUS_READ);
+  base::File bad(base::ToolPath(dir.path("bad.bin")), base::File::STATUS_READ);
   EXPECT_FALSE(back.Read(&bad));
   EXPECT_TRUE(back.is_void());
   EXPECT_EQ(log.get().size(), 1u);

@@ -27,7 +27,7 @@ std::string word_bytes(std::initializer_list<int> w) {
 unsigned id(const char* name) { return base::vocable::id_of(base::vocable::find_or_add(name)); }
 
 std::string write(const StaticVariant& sv, const testsupport::TempDir& dir) {
-  base::File f(dir.path("rec.bin").c_str(), base::File::STATUS_WRITE);
+  base::File f(base::ToolPath(dir.path("rec.bin")), base::File::STATUS_WRITE);
   EXPECT_TRUE(sv.Write(&f));
   EXPECT_TRUE(f.close());
   return dir.read("rec.bin");
@@ -35,7 +35,7 @@ std::string write(const StaticVariant& sv, const testsupport::TempDir& dir) {
 
 bool read(StaticVariant& sv, const std::string& bytes, const testsupport::TempDir& dir) {
   dir.write("in.bin", bytes);
-  base::File f(dir.path("in.bin").c_str(), base::File::STATUS_READ);
+  base::File f(base::ToolPath(dir.path("in.bin")), base::File::STATUS_READ);
   return sv.Read(&f);
 }
 

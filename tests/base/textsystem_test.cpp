@@ -244,7 +244,7 @@ TEST(Textsystem, BundledTablesCoverTheConfiguredLanguage) {
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(QUILLANE_DATA_DIR);
   base::Variant config;
-  ASSERT_TRUE(base::xml::read_file(config, "config.xml"));
+  ASSERT_TRUE(base::xml::read_file(config, base::ToolPath("config.xml")));
   const base::Variant* localization = config.get_element("Localization");
   ASSERT_NE(localization, nullptr);
   EXPECT_TRUE(base::sys::InitTextsystem(*localization));
@@ -257,7 +257,7 @@ TEST(Textsystem, BundledTablesCoverTheConfiguredLanguage) {
   base::sys::CleanupTextsystem();
 
   base::cl_ResourceMgr mgr;
-  EXPECT_TRUE(mgr.AddResources("resources.xml"));
+  EXPECT_TRUE(mgr.AddResources(base::ToolPath("resources.xml")));
   std::filesystem::current_path(old);
 }
 

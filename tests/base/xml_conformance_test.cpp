@@ -82,10 +82,12 @@ st_Reading read_both(const std::string& file, const std::string* text = nullptr)
     testsupport::LogCapture log;
     base::Variant v;
     if (k == 0) {
-      r[k].ok = text ? base::xml::read_text(v, text->c_str(), file.c_str()) : base::xml::read_file(v, file.c_str());
+      r[k].ok =
+          text ? base::xml::read_text(v, text->c_str(), file.c_str()) : base::xml::read_file(v, base::ToolPath(file));
     } else {
       base::StaticVariant sv;
-      r[k].ok = text ? base::xml::read_text(sv, text->c_str(), file.c_str()) : base::xml::read_file(sv, file.c_str());
+      r[k].ok =
+          text ? base::xml::read_text(sv, text->c_str(), file.c_str()) : base::xml::read_file(sv, base::ToolPath(file));
       if (r[k].ok) sv.copy_to(v);
     }
     if (r[k].ok) r[k].tree = xmltest::dump(v);

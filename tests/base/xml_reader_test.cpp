@@ -198,11 +198,11 @@ TEST(XmlFiles, PrologRootsAndMissingFiles) {
   dir.write("empty.xml", "");
   Variant v;
   StaticVariant sv;
-  ASSERT_TRUE(base::xml::read_file(v, dir.path("plain.xml").c_str()));
+  ASSERT_TRUE(base::xml::read_file(v, base::ToolPath(dir.path("plain.xml"))));
   EXPECT_EQ(base::get_int(v.get_attribute("x")), 1);
-  ASSERT_TRUE(base::xml::read_file(sv, dir.path("prolog.xml").c_str()));
+  ASSERT_TRUE(base::xml::read_file(sv, base::ToolPath(dir.path("prolog.xml"))));
   EXPECT_EQ(sv.get_attribute("x").get_int(), 2);
-  ASSERT_TRUE(base::xml::read_multi_root_file(sv, dir.path("multi.xml").c_str(), "Scene"));
+  ASSERT_TRUE(base::xml::read_multi_root_file(sv, base::ToolPath(dir.path("multi.xml")), "Scene"));
   EXPECT_EQ(sv.get_label(), base::vocable::find("Scene"));
   EXPECT_TRUE(sv.get_element("Layer"));
   base::Binary bytes;
@@ -211,13 +211,13 @@ TEST(XmlFiles, PrologRootsAndMissingFiles) {
   EXPECT_STREQ(v.get_label(), "m");
 
   testsupport::LogCapture log;
-  EXPECT_FALSE(base::xml::read_file(v, dir.path("missing.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(dir.path("missing.xml"))));
   EXPECT_TRUE(log.get().empty());  // the Variant form is silent: callers probe
-  EXPECT_FALSE(base::xml::read_file(sv, dir.path("missing.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(dir.path("missing.xml"))));
   ASSERT_EQ(log.get().size(), 1u);
   EXPECT_EQ(log.get()[0], "xml-file " + dir.path("missing.xml") + " not found.\n");
-  EXPECT_FALSE(base::xml::read_file(v, dir.path("empty.xml").c_str()));
-  EXPECT_FALSE(base::xml::read_multi_root_file(sv, dir.path("multi.xml").c_str(), "Nothing"));
+  EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(dir.path("empty.xml"))));
+  EXPECT_FALSE(base::xml::read_multi_root_file(sv, base::ToolPath(dir.path("multi.xml")), "Nothing"));
 
   // A file of several roots (a nav mesh: the mesh, then its cameras) gives its first; the others
   // must be whole, with nothing but comments between them.
@@ -225,13 +225,13 @@ TEST(XmlFiles, PrologRootsAndMissingFiles) {
             "<?xml version=\"1.0\"?>\n<mesh n=\"1\"/>\n<!-- its camera -->\n<cameras><camera/></cameras>\n");
   dir.write("open.xml", "<mesh n=\"1\"/>\n<cameras><camera></cameras>\n");
   dir.write("stray.xml", "<mesh n=\"1\"/>\nstray <cameras/>\n");
-  ASSERT_TRUE(base::xml::read_first_root_file(sv, dir.path("roots.xml").c_str()));
+  ASSERT_TRUE(base::xml::read_first_root_file(sv, base::ToolPath(dir.path("roots.xml"))));
   EXPECT_EQ(sv.get_label(), base::vocable::find("mesh"));
   EXPECT_EQ(sv.get_attribute("n").get_int(), 1);
-  EXPECT_FALSE(base::xml::read_file(sv, dir.path("roots.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(dir.path("roots.xml"))));
   log.clear();
-  EXPECT_FALSE(base::xml::read_first_root_file(sv, dir.path("open.xml").c_str()));
-  EXPECT_FALSE(base::xml::read_first_root_file(sv, dir.path("stray.xml").c_str()));
+  EXPECT_FALSE(base::xml::read_first_root_file(sv, base::ToolPath(dir.path("open.xml"))));
+  EXPECT_FALSE(base::xml::read_first_root_file(sv, base::ToolPath(dir.path("stray.xml"))));
   ASSERT_EQ(log.get().size(), 2u);
   EXPECT_EQ(log.get()[0], "ERROR: xml-file '" + dir.path("open.xml") +
                               "': element <camera> opened at line 2, column 10 is not closed: </cameras> at line 2, "
@@ -256,11 +256,11 @@ TEST(XmlFiles, ANulByteFailsTheFileOnEveryRoad) {
     Variant v;
     StaticVariant sv;
     log.clear();
-    EXPECT_FALSE(base::xml::read_file(v, path.c_str()));
-    EXPECT_FALSE(base::xml::read_file(sv, path.c_str()));
-    EXPECT_FALSE(base::xml::read_first_root_file(sv, path.c_str()));
-    EXPECT_FALSE(base::xml::read_multi_root_file(sv, path.c_str(), "a"));
-    EXPECT_EQ(base::xml::read_optional_file(v, path.c_str()), base::xml::READ_FAILED);
+    EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(path)));
+    EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(path)));
+    EXPECT_FALSE(base::xml::read_first_root_file(sv, base::ToolPath(path)));
+    EXPECT_FALSE(base::xml::read_multi_root_file(sv, base::ToolPath(path), "a"));
+    EXPECT_EQ(base::xml::read_optional_file(v, base::ToolPath(path)), base::xml::READ_FAILED);
     const std::string where = text == after ? "line 2, column 1" : "line 2, column 5";
     EXPECT_EQ(log.get().size(), 5u) << log.text();
     for (const std::string& line : log.get())
@@ -290,12 +290,12 @@ TEST(XmlFiles, EveryShippedFileReadsWhole) {
     testsupport::LogCapture log;
     StaticVariant sv;
     if (text.find("<mesh>") != std::string::npos) {
-      EXPECT_TRUE(base::xml::read_first_root_file(sv, path.c_str())) << log.text();
+      EXPECT_TRUE(base::xml::read_first_root_file(sv, base::ToolPath(path))) << log.text();
       continue;
     }
     Variant v;
-    EXPECT_TRUE(base::xml::read_file(v, path.c_str())) << log.text();
-    EXPECT_TRUE(base::xml::read_file(sv, path.c_str())) << log.text();
+    EXPECT_TRUE(base::xml::read_file(v, base::ToolPath(path))) << log.text();
+    EXPECT_TRUE(base::xml::read_file(sv, base::ToolPath(path))) << log.text();
   }
   EXPECT_GT(files, 60);
 }
@@ -325,8 +325,8 @@ TEST(XmlReader, NodesAreBoundedByTheTextsSize) {
   std::ofstream(path, std::ios::binary) << flat;
   testsupport::LogCapture log;
   StaticVariant sv;
-  EXPECT_FALSE(base::xml::read_file(v, path.c_str()));
-  EXPECT_FALSE(base::xml::read_file(sv, path.c_str()));
+  EXPECT_FALSE(base::xml::read_file(v, base::ToolPath(path)));
+  EXPECT_FALSE(base::xml::read_file(sv, base::ToolPath(path)));
   EXPECT_NE(log.text().find("ERROR: xml-file '" + path + "': more elements"), std::string::npos) << log.text();
 }
 
@@ -367,10 +367,10 @@ TEST(XmlFiles, NumberRulesNameTheLineAndAttributeOfTheFirstBrokenOne) {
   testsupport::TempDir dir;
   dir.write("scene.xml", "<S>\n<Point x=\"11\"/></S>");
   testsupport::LogCapture log;
-  EXPECT_FALSE(base::xml::read_file(tree, dir.path("scene.xml").c_str(), rules));
+  EXPECT_FALSE(base::xml::read_file(tree, base::ToolPath(dir.path("scene.xml")), rules));
   EXPECT_EQ(log.get(), std::vector<std::string>{"ERROR: " + dir.path("scene.xml") +
                                                 ": line 2: attribute \"x\" of <Point>: \"11\" is not a number from -10 to 10\n"});
-  EXPECT_TRUE(base::xml::read_file(tree, dir.path("scene.xml").c_str()));
+  EXPECT_TRUE(base::xml::read_file(tree, base::ToolPath(dir.path("scene.xml"))));
 }
 
 }  // namespace
@@ -520,10 +520,10 @@ TEST(XmlReader, EveryRoadGivesAValueOneNumber) {
   testsupport::TempDir dir;
   auto throughRecord = [&](auto write, auto& back) {
     {
-      base::File out(dir.path("rec.bin").c_str(), base::File::STATUS_WRITE);
+      base::File out(base::ToolPath(dir.path("rec.bin")), base::File::STATUS_WRITE);
       ASSERT_TRUE(write(&out));
     }
-    base::File in(dir.path("rec.bin").c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(dir.path("rec.bin")), base::File::STATUS_READ);
     ASSERT_TRUE(back.Read(&in));
   };
   Variant read, fromWords, readBack, wordsBack, stringsBack;

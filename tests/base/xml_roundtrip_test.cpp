@@ -166,10 +166,10 @@ TEST(XmlRoundTrip, GeneratedCorpus) {
 
     // Words -> record -> record_words.
     {
-      base::File f(dir.path("t.bin").c_str(), base::File::STATUS_WRITE);
+      base::File f(base::ToolPath(dir.path("t.bin")), base::File::STATUS_WRITE);
       ASSERT_TRUE(sv1.Write(&f));
     }
-    base::File f(dir.path("t.bin").c_str(), base::File::STATUS_READ);
+    base::File f(base::ToolPath(dir.path("t.bin")), base::File::STATUS_READ);
     StaticVariant sv2;
     ASSERT_TRUE(sv2.Read(&f));
     ASSERT_EQ(record_words(sv2), record_words(sv1));
@@ -183,11 +183,11 @@ TEST(XmlRoundTrip, ThroughFiles) {
     Variant v1;
     ASSERT_TRUE(base::xml::read_text(v1, gen.document().c_str()));
     const std::string path = dir.path("doc.xml");
-    ASSERT_TRUE(base::xml::write_file(v1, path.c_str()));
+    ASSERT_TRUE(base::xml::write_file(v1, base::ToolPath(path)));
     Variant v2;
     StaticVariant sv;
-    ASSERT_TRUE(base::xml::read_file(v2, path.c_str()));
-    ASSERT_TRUE(base::xml::read_file(sv, path.c_str()));
+    ASSERT_TRUE(base::xml::read_file(v2, base::ToolPath(path)));
+    ASSERT_TRUE(base::xml::read_file(sv, base::ToolPath(path)));
     EXPECT_EQ(xmltest::dump(v2), xmltest::dump(v1));
     Variant v3;
     sv.copy_to(v3);
@@ -216,8 +216,8 @@ TEST(XmlRoundTrip, NumberLikeValuesReadAndWriteBackAsWritten) {
   std::ofstream(path, std::ios::binary) << xml;
   Variant fromText;
   StaticVariant words;
-  ASSERT_TRUE(base::xml::read_file(fromText, path.c_str()));
-  ASSERT_TRUE(base::xml::read_file(words, path.c_str()));
+  ASSERT_TRUE(base::xml::read_file(fromText, base::ToolPath(path)));
+  ASSERT_TRUE(base::xml::read_file(words, base::ToolPath(path)));
   Variant fromWords;
   words.copy_to(fromWords);
   const base::StaticVariantIterator root(words.get_words());
@@ -241,9 +241,9 @@ TEST(XmlRoundTrip, NumberLikeValuesReadAndWriteBackAsWritten) {
   // Written back by the game's writer, from either tree: the same values, character for character.
   for (const Variant* tree : {&fromText, &fromWords}) {
     const std::string again = dir.path("again.xml");
-    ASSERT_TRUE(base::xml::write_file(*tree, again.c_str()));
+    ASSERT_TRUE(base::xml::write_file(*tree, base::ToolPath(again)));
     Variant back;
-    ASSERT_TRUE(base::xml::read_file(back, again.c_str()));
+    ASSERT_TRUE(base::xml::read_file(back, base::ToolPath(again)));
     for (size_t i = 0; i < std::size(values); ++i)
       EXPECT_STREQ(back.get_attribute(("v" + std::to_string(i)).c_str())->get_string(), values[i].text);
   }

@@ -26,11 +26,11 @@ TEST(XmlSyntax, BlanksAroundTheEqualsSignBelongToNoName) {
   testsupport::TempDir dir;
   dir.write("project.xml", "<Project>\n\t<Layer file = \"bg.bmp\" Height\t=\"600\"/>\n</Project>\n");
   base::StaticVariant sv;
-  ASSERT_TRUE(base::xml::read_file(sv, dir.path("project.xml").c_str()));
+  ASSERT_TRUE(base::xml::read_file(sv, base::ToolPath(dir.path("project.xml"))));
   EXPECT_STREQ(sv.get_element("Layer").get_attribute("file").get_string(), "bg.bmp");
   EXPECT_EQ(sv.get_element("Layer").get_attribute("Height").get_int(), 600);
   base::Variant v;
-  ASSERT_TRUE(base::xml::read_file(v, dir.path("project.xml").c_str()));
+  ASSERT_TRUE(base::xml::read_file(v, base::ToolPath(dir.path("project.xml"))));
   ASSERT_NE(v.get_element("Layer")->get_attribute("file"), nullptr);
   EXPECT_STREQ(v.get_element("Layer")->get_attribute("file")->get_string(), "bg.bmp");
 }

@@ -123,7 +123,7 @@ TEST(XmlWriter, UnreadableNamesAreRefused) {
   twoWords.attribute("k v")->set_int(1);
   for (const Variant* v : {&bad, &badAttr, &openTag, &twoWords}) {
     testsupport::LogCapture log;
-    EXPECT_FALSE(base::xml::write_file(*v, dir.path("out.xml").c_str()));
+    EXPECT_FALSE(base::xml::write_file(*v, base::ToolPath(dir.path("out.xml"))));
     ASSERT_EQ(log.get().size(), 1u);
     EXPECT_NE(log.get()[0].find("ERROR: xml-file '"), std::string::npos) << log.get()[0];
     EXPECT_FALSE(std::filesystem::exists(dir.path("out.xml")));
@@ -133,13 +133,13 @@ TEST(XmlWriter, UnreadableNamesAreRefused) {
 TEST(XmlWriter, WriteFileReportsFailureAndLeavesNoTemporary) {
   testsupport::TempDir dir;
   Variant v = read_xml("<a x=\"1\"/>");
-  ASSERT_TRUE(base::xml::write_file(v, dir.path("ok.xml").c_str()));
+  ASSERT_TRUE(base::xml::write_file(v, base::ToolPath(dir.path("ok.xml"))));
   EXPECT_EQ(dir.read("ok.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a x=\"1\"/>\n");
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1);
   testsupport::LogCapture log;
-  EXPECT_FALSE(base::xml::write_file(v, dir.path("no/such/folder/x.xml").c_str()));
+  EXPECT_FALSE(base::xml::write_file(v, base::ToolPath(dir.path("no/such/folder/x.xml"))));
   EXPECT_TRUE(log.contains("cannot be created"));
 }
 
@@ -166,7 +166,7 @@ TEST(XmlWriter, NestingPastTheReadersLimitIsRefused) {
   node->add_element("n");
   testsupport::TempDir dir;
   testsupport::LogCapture log;
-  EXPECT_FALSE(base::xml::write_file(root, dir.path("deep.xml").c_str()));
+  EXPECT_FALSE(base::xml::write_file(root, base::ToolPath(dir.path("deep.xml"))));
   EXPECT_TRUE(log.contains("nested deeper"));
 }
 
@@ -247,7 +247,7 @@ TEST(XmlWriter, CharactersXmlCannotHoldAreRefused) {
       else
         tree.attribute("v")->set_string(value.c_str());
       testsupport::LogCapture log;
-      EXPECT_FALSE(base::xml::write_file(tree, dir.path("out.xml").c_str()));
+      EXPECT_FALSE(base::xml::write_file(tree, base::ToolPath(dir.path("out.xml"))));
       EXPECT_TRUE(log.contains("holds a character XML cannot hold")) << log.text();
       EXPECT_FALSE(std::filesystem::exists(dir.path("out.xml")));
     }

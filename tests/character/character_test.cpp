@@ -84,7 +84,7 @@ class CharacterTest : public actortest::ActorTest {
   std::unique_ptr<quillane::cl_NavMesh> Mesh(const std::string& file, const std::string& xml) {
     m_dir.write(file, xml);
     std::unique_ptr<quillane::cl_NavMesh> m(quillane::cl_NavMesh::Create());
-    EXPECT_TRUE(m->LoadMesh(m_dir.path(file).c_str()));
+    EXPECT_TRUE(m->LoadMesh(base::ToolPath(m_dir.path(file))));
     return m;
   }
 

@@ -194,7 +194,7 @@ TEST_F(GazeTest, WithoutAnEyesSubsetTheEyeStepIsSkipped) {
               "<AnimationSet file=\"characters/female/female_face.xml\"/></Skeleton></Character>"
               "<Character label=\"odo\" parent=\"female\"/></Characters>");
   quillane::cl_ActorRegistry registry;
-  ASSERT_TRUE(registry.LoadActorList("bare.xml"));
+  ASSERT_TRUE(registry.LoadActorList(base::ToolPath("bare.xml")));
   quillane::cl_ActorDesc* odo = registry.FindActor("odo");
   ASSERT_NE(odo, nullptr);
   ASSERT_EQ(odo->FindSubset("eyes"), nullptr);

@@ -87,7 +87,7 @@ TEST(LipsyncTrack, LineEndingsDoNotChangeTheTrack) {
   testsupport::TempDir dir;
   dir.write("line.lipsync", join("\r\n", false));
   cl_LipsyncCtrl file(nullptr);
-  file.StartFromFile(dir.path("line.lipsync").c_str());
+  file.StartFromFile(base::ToolPath(dir.path("line.lipsync")));
   EXPECT_TRUE(file.IsActive());
   ASSERT_EQ(file.GetTrack().size(), lf.GetTrack().size());
   EXPECT_EQ(file.GetTrack()[7].viseme, 8);
@@ -117,7 +117,7 @@ TEST(LipsyncTrack, BadTimesAndUnknownCodesAreHandledSafely) {
   EXPECT_EQ(lip.GetTrack().size(), 19u);
 
   log.clear();
-  lip.StartFromFile("no/such.lipsync");
+  lip.StartFromFile(base::ToolPath("no/such.lipsync"));
   EXPECT_FALSE(lip.IsActive());
   EXPECT_TRUE(log.contains("ERROR: could not open lipsync file no/such.lipsync."));
 }
@@ -143,7 +143,7 @@ TEST(LipsyncTrack, EveryDemoLineParses) {
     ++files;
     testsupport::LogCapture log;
     cl_LipsyncCtrl lip(nullptr);
-    lip.StartFromFile(entry.path().c_str());
+    lip.StartFromFile(base::ToolPath(entry.path().string()));
     EXPECT_TRUE(lip.IsActive()) << entry.path();
     EXPECT_GT(lip.duration, 0.0f) << entry.path();
     EXPECT_EQ(log.count("Warning"), 0) << entry.path();

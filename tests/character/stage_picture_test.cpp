@@ -65,7 +65,7 @@ class StagePicture : public actortest::ActorTest {
     gfx::cl_Model::ReleaseSkinShader();
     // The game has the spot from its in-game resource list.
     auto* blob = new gfx::cl_Texture;
-    blob->SetFileA8R8G8B8("characters/blobb.tga");
+    blob->SetFileA8R8G8B8(base::ToolPath("characters/blobb.tga"));
     base::tResourceType<gfx::cl_Texture>::FileResource("blobb", blob);
 
     m_scene.LoadProjectFile("Office");

@@ -17,7 +17,7 @@ void DiaryTest::SetUp() {
   if (IsSkipped() || HasFatalFailure()) return;
   const std::string fonts = (m_dir / "diary_fonts.xml").string();
   std::ofstream(fonts) << "<Resources><DXFont label=\"diary\" file=\"DejaVu Serif\" system=\"1\" size=\"18\"/></Resources>";
-  ASSERT_TRUE(base::sys::AddResources(fonts.c_str()));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath(fonts)));
   AddPicture("diary_bg", 64, 64, kCover, true);
   AddPicture("diary_page_left", 64, 64, kPageLeft, true);
   AddPicture("diary_page_right", 64, 64, kPageRight, true);

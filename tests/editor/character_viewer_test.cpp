@@ -126,7 +126,7 @@ class CharacterViewerTest : public editortest::EditorTest {
     base::RegisterSkeletonResourceType();  // the Ogre XML importers of the figures
     m_registry = quillane::GetActorRegistry();
     ASSERT_NE(m_registry, nullptr);
-    ASSERT_TRUE(m_registry->LoadActorList(quillane::kCharacterListFile));
+    ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   }
 
   cl_CharacterViewer* OpenViewer() {
@@ -483,7 +483,7 @@ TEST(CharacterViewerAnimCtrl, WithoutAnActorNothingIsPlayedOrDrawn) {
   ctrl.ComputePose(pose);
   ctrl.RenderModel(nullptr);
   ctrl.RenderSkeleton(nullptr);
-  ctrl.StartLipsyncFromFile("nowhere.txt");
+  ctrl.StartLipsyncFromFile(base::ToolPath("nowhere.txt"));
   EXPECT_EQ(ctrl.m_clip, nullptr);
   EXPECT_EQ(ctrl.m_facial, nullptr);
 }
@@ -496,7 +496,7 @@ TEST_F(CharacterViewerTest, TheAnimationsChosenAreImportedAndShownAgain) {
   ASSERT_NE(viewer, nullptr);
   auto animations = [] {
     base::Variant list;
-    EXPECT_TRUE(base::xml::read_file(list, quillane::kCharacterListFile));
+    EXPECT_TRUE(base::xml::read_file(list, base::ToolPath(quillane::kCharacterListFile)));
     const base::Variant* odo = base::variant_find_element_by_attribute_value(list, "label", "odo");
     base::tString<base::BaseString> text;
     if (odo) odo->get_attribute_string("animations", text);
@@ -580,7 +580,7 @@ TEST_F(CharacterViewerTest, ANewCharacterIsImportedSortedReadBackAndWrittenTheSa
   fs::remove(list);
   fs::rename(m_data / "list.keep", list);
 
-  ASSERT_TRUE(m_registry->LoadActorList(quillane::kCharacterListFile));
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   quillane::cl_ActorDesc* newbie = m_registry->FindActor("newbie");
   ASSERT_NE(newbie, nullptr);
   EXPECT_NE(newbie->GetSkeleton(), nullptr);
@@ -621,7 +621,7 @@ TEST_F(CharacterViewerTest, AReimportShowsTheNewMeshAndADeleteTakesTheCompiledFi
   viewer->ProcessEvent(quillane::MakeRowEvent("Actor", "newbie", 0.0f));
   ASSERT_NE(viewer->animCtrl.m_actor, nullptr);
   const base::tString<base::BaseString> compiled = viewer->animCtrl.m_actor->GetCompiledFileName();
-  ASSERT_TRUE(base::FileExists(compiled)) << "shown once, the character is compiled";
+  ASSERT_TRUE(base::FileExists(base::ToolPath(compiled.c_str()))) << "shown once, the character is compiled";
 
   choose("MeshList", "male_mesh.xml");
   choose("SkeletonList", "male_skeleton.xml");
@@ -724,7 +724,7 @@ TEST_F(CharacterViewerTest, AFolderInPlaceOfTheListGivesOneErrorPerAttemptAndCha
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, quillane::kCharacterListFile));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(quillane::kCharacterListFile)));
   fs::remove(m_data / quillane::kCharacterListFile);
   fs::create_directories(m_data / quillane::kCharacterListFile);
   auto errorsSince = [&](size_t from) {
@@ -807,7 +807,7 @@ TEST_F(CharacterViewerTest, ActorLabelsThatLeadOutOfTheFolderAreRefusedWhenTheLi
   std::ofstream(m_data / "victim_0.dat") << "the user's";
 
   const size_t mark = Log().size();
-  ASSERT_TRUE(m_registry->LoadActorList(quillane::kCharacterListFile));
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   const std::string log = Log().substr(mark);
@@ -853,7 +853,7 @@ TEST_F(CharacterViewerTest, TheRowsAndTheCutsOfTheirTextsAreKeptFromFrameToFrame
   for (const char c : label) read += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
   label = read;
   std::ofstream(m_data / quillane::kCharacterListFile) << list;
-  ASSERT_TRUE(m_registry->LoadActorList(quillane::kCharacterListFile));
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   cl_CharacterViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   cl_SimpleWindow* row = Row(viewer, label.c_str());
@@ -906,7 +906,7 @@ TEST(CharacterListFile, SavesKilledMidWayLeaveAReadableList) {
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     base::Variant back;
-    ASSERT_TRUE(base::xml::read_file(back, quillane::kCharacterListFile)) << kill;
+    ASSERT_TRUE(base::xml::read_file(back, base::ToolPath(quillane::kCharacterListFile))) << kill;
     ASSERT_EQ(back.size(), 2000) << kill;
   }
   // What the killed saves left beside the list goes with the next save that works.
@@ -939,7 +939,7 @@ TEST_F(ViewerInSession, ADeleteKeepsTheRecordLoadedWithAWarning) {
   Write(quillane::kCharacterListFile,
         "<Characters><Character label=\"kept\"><Mesh/><Skeleton/></Character>"
         "<Character label=\"other\"><Mesh/><Skeleton/></Character></Characters>");
-  ASSERT_TRUE(registry->LoadActorList(quillane::kCharacterListFile));
+  ASSERT_TRUE(registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   quillane::cl_ActorDesc* kept = registry->Find("kept");
   ASSERT_NE(kept, nullptr);
   auto viewer = std::make_unique<cl_CharacterViewer>();
@@ -948,7 +948,7 @@ TEST_F(ViewerInSession, ADeleteKeepsTheRecordLoadedWithAWarning) {
   EXPECT_EQ(registry->Find("kept"), kept);
   EXPECT_NE(viewer->animCtrl.m_actor, kept);
   base::Variant back;
-  ASSERT_TRUE(base::xml::read_file(back, quillane::kCharacterListFile));
+  ASSERT_TRUE(base::xml::read_file(back, base::ToolPath(quillane::kCharacterListFile)));
   EXPECT_EQ(base::variant_find_element_by_attribute_value(back, "label", "kept"), nullptr);
   EXPECT_NE(Log().find("Warning: actor kept stays loaded"), std::string::npos);
 }

@@ -199,7 +199,7 @@ TEST_F(EditorCrawl, EveryListTakesItsRowByADoubleClick) {
   };
   const auto scenes = [] {
     base::Variant list;
-    base::xml::read_file(list, "scenes/scenes.xml");
+    base::xml::read_file(list, base::ToolPath("scenes/scenes.xml"));
     return quillane::IsSceneListed(list, "Attic");
   };
   ASSERT_TRUE(Menu("Manager"));
@@ -281,7 +281,7 @@ TEST_F(EditorCrawl, EveryPropertyMenuWritesWhatItShowsAtEachOk) {
   // The attribute as the file holds it; "0" when absent, as the menus read it.
   const auto stored = [&](const st_Menu& m) {
     base::Variant tree;
-    if (!base::xml::read_file(tree, project.string().c_str())) return std::string("(unreadable)");
+    if (!base::xml::read_file(tree, base::ToolPath(project.string()))) return std::string("(unreadable)");
     base::Variant* group = tree.get_element(m.group);
     const base::Variant* element = group ? base::variant_find_element_by_attribute_value(*group, "label", m.element) : nullptr;
     base::tString<base::BaseString> value("0");

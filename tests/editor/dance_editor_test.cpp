@@ -102,7 +102,7 @@ TEST_F(DanceEditorTest, ARecordingIsWrittenThroughTheSidePanelAndPlaysAgain) {
   EXPECT_NE(S(m_dance->GetOverlayText()).find("Saved gui/minigames/dance/rec.xml"), std::string::npos);
 
   base::Variant rec;
-  ASSERT_TRUE(base::xml::read_file(rec, (m_data / "gui/minigames/dance/rec.xml").string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(rec, base::ToolPath((m_data / "gui/minigames/dance/rec.xml").string())));
   const char* order[] = {"speed", "needed", "sample", "length", "animation", "variation"};
   ASSERT_EQ(rec.attribute_cnt(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_STREQ(rec.get_attribute_label(i), order[i]);
@@ -155,7 +155,7 @@ TEST_F(DanceEditorTest, SavingOverAnotherMoveListAsksFirst) {
   Step();
   EXPECT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, old.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(old.string())));
   EXPECT_EQ(list.size(), 1) << "the recording";
 }
 
@@ -219,7 +219,7 @@ TEST_F(DanceEditorTest, ARecordingOverTheLoadedListKeepsItsHeadAndNeverWritesLes
   Step();
   EXPECT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, demo.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(demo.string())));
   EXPECT_EQ(list.size(), 6);
   for (const auto& [attribute, value] : shown) {
     base::String written;
@@ -413,7 +413,7 @@ TEST_F(DanceEditorTest, ACancelledSaveLeavesTheRecordingSaveable) {
   Step();
   ASSERT_EQ(Window("DanceEditor"), nullptr);
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, (m_data / "gui/minigames/dance/kept.xml").string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath((m_data / "gui/minigames/dance/kept.xml").string())));
   ASSERT_EQ(list.size(), 4);
   for (int i = 0; i < 4; ++i) {
     int dir = -1;
@@ -757,7 +757,7 @@ TEST_F(DanceEditorTest, ALoadedListsNeededScoreIsCutOnlyAskedAndAChangedListCoun
   ASSERT_TRUE(Click("button0"));
   Step();
   base::Variant list;
-  ASSERT_TRUE(base::xml::read_file(list, demo.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(list, base::ToolPath(demo.string())));
   int needed = -1;
   list.get_attribute_int("needed", needed);
   EXPECT_EQ(needed, 30);

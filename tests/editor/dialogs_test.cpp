@@ -567,7 +567,7 @@ TEST_F(Dialogs, EveryEditorSheetHoldsItsCaptionsClearOfItsFields) {
     Step(0.0f);
     auto* holder = new base::cl_Window();
     m_frame->GetSystemGUI()->AddChild(holder);
-    ASSERT_TRUE(holder->LoadFromFile("GUI.xml", label));
+    ASSERT_TRUE(holder->LoadFromFile(base::ToolPath("GUI.xml"), label));
     gfx::TraceDrawnText(&texts);
     Step(0.0f);
     gfx::TraceDrawnText(nullptr);

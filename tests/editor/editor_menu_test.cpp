@@ -276,7 +276,7 @@ TEST_F(EditorMenu, ExportAllCharactersShowsHowManyAreReadyOrTheErrorItMet) {
   std::ofstream(m_data / quillane::kCharacterListFile)
       << "<Characters><Character label=\"ghost\"><Mesh file=\"characters/ghost/ghost_mesh.xml\"/>"
          "<Skeleton file=\"characters/ghost/ghost_skeleton.xml\"/></Character></Characters>\n";
-  ASSERT_TRUE(actors->LoadActorList(quillane::kCharacterListFile));
+  ASSERT_TRUE(actors->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   Press("ExportAllCharacters");
   const std::string shown = quillane::GetEditorStatus().text;
   EXPECT_TRUE(quillane::GetEditorStatus().failure) << shown;

@@ -330,7 +330,7 @@ TEST_F(EditorTest, TemporaryFilesOfKilledWritesGoAtTheNextStartOrOpen) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         base::cl_SafeFile out;
-        if (out.begin(target.c_str())) ::kill(::getpid(), SIGKILL);
+        if (out.begin(base::ToolPath(target))) ::kill(::getpid(), SIGKILL);
         _exit(1);
       }
       const int status = testsupport::Wait(child);

@@ -48,7 +48,7 @@ class FailedWrites : public SceneEditor {
   }
   std::string Stored() {
     base::Variant stored;
-    if (!base::xml::read_file(stored, (m_data / kProject).string().c_str())) return "(unreadable)";
+    if (!base::xml::read_file(stored, base::ToolPath((m_data / kProject).string()))) return "(unreadable)";
     return StageOf(stored);
   }
 

@@ -45,7 +45,7 @@ base::ICMD KeyPress(uint8_t key) {
 }
 
 std::string XmlOf(const base::Variant& tree, const fs::path& file) {
-  EXPECT_TRUE(base::xml::write_file(tree, file.string().c_str()));
+  EXPECT_TRUE(base::xml::write_file(tree, base::ToolPath(file.string())));
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -43,7 +43,7 @@ std::vector<std::string> ListLabels(const base::Variant& list) {
 
 std::vector<std::string> FileLabels(const char* file) {
   base::Variant list;
-  if (quillane::ReadSceneList(list, file) != base::xml::READ_OK) return {"(unreadable)"};
+  if (quillane::ReadSceneList(list, base::ToolPath(file)) != base::xml::READ_OK) return {"(unreadable)"};
   return ListLabels(list);
 }
 
@@ -470,9 +470,9 @@ TEST_F(SceneManager, AnAddRacingAnotherProgramListsTheSceneOnce) {
     ASSERT_TRUE(ClickEntry("SceneNames", "Loft"));
     // The other program's Add: its list read, Loft added, written as its editor writes it.
     base::Variant theirs;
-    ASSERT_EQ(quillane::ReadSceneList(theirs, "scenes/scenes.xml"), base::xml::READ_OK);
+    ASSERT_EQ(quillane::ReadSceneList(theirs, base::ToolPath("scenes/scenes.xml")), base::xml::READ_OK);
     ASSERT_TRUE(quillane::AddScene(theirs, "Loft"));
-    ASSERT_TRUE(quillane::WriteSceneList(theirs, "scenes/scenes.xml"));
+    ASSERT_TRUE(quillane::WriteSceneList(theirs, base::ToolPath("scenes/scenes.xml")));
     if (!sameFrame) Step(0.0f);
     const std::string written = ReadText("scenes/scenes.xml");
     ASSERT_TRUE(Click("Ok"));
@@ -568,16 +568,16 @@ TEST(SceneListKill, FiftyKillsOfASavingWriterLeaveAParsableList) {
   base::Variant list;
   list.set_element("Scenes");
   for (int i = 0; i < 200; ++i) quillane::AddScene(list, ("Scene" + std::to_string(i)).c_str());
-  ASSERT_TRUE(quillane::WriteSceneList(list, file.c_str()));
+  ASSERT_TRUE(quillane::WriteSceneList(list, base::ToolPath(file)));
   std::mt19937 random(20261208);
   const auto save = [&list, &file](int round) {
     quillane::AddScene(list, ("Extra" + std::to_string(round)).c_str());
-    quillane::WriteSceneList(list, file.c_str());
+    quillane::WriteSceneList(list, base::ToolPath(file));
   };
   for (int kill = 0; kill < 50; ++kill) {
     ASSERT_TRUE(testsupport::KillSavingChild(save, random));
     base::Variant back;
-    ASSERT_TRUE(quillane::ReadSceneList(back, file.c_str())) << "after kill " << kill;
+    ASSERT_TRUE(quillane::ReadSceneList(back, base::ToolPath(file))) << "after kill " << kill;
     ASSERT_STREQ(back.get_label(), "Scenes");
     ASSERT_GE(back.size(), 200) << "after kill " << kill;
   }

@@ -60,7 +60,7 @@ TEST(SceneProjectKill, FiftyKillsOfASavingChildLeaveAParsableFile) {
   for (int kill = 0; kill < 50; ++kill) {
     ASSERT_TRUE(testsupport::KillSavingChild(save, random));
     base::Variant back;
-    ASSERT_TRUE(base::xml::read_file(back, "Scenes/Office/ProjectFile.xml")) << "after kill " << kill;
+    ASSERT_TRUE(base::xml::read_file(back, base::ToolPath("Scenes/Office/ProjectFile.xml"))) << "after kill " << kill;
     ASSERT_NE(back.get_element("StageElements"), nullptr) << "after kill " << kill;
     ASSERT_GE(back.get_element("StageElements")->size(), stage) << "after kill " << kill;
   }

@@ -64,7 +64,7 @@ void UseTestActor(const fs::path& workingFolder) {
          "</Character></Characters>";
   quillane::cl_ActorRegistry* registry = quillane::GetActorRegistry();
   ASSERT_NE(registry, nullptr);
-  ASSERT_TRUE(registry->LoadActorList("characters/characters.xml"));
+  ASSERT_TRUE(registry->LoadActorList(base::ToolPath("characters/characters.xml")));
 }
 
 // A held key as the platform's keyboard reports it (scan code of set 1), read by the input device

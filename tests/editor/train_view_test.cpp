@@ -107,7 +107,7 @@ TEST_F(TrainEditorTest, TheEditingViewShowsTheLevelsBackgroundAsThePlayTestDoes)
 // is no picture are refused in the window with the cause, and the board keeps the one it had.
 TEST_F(TrainEditorTest, AChosenBackgroundIsDrawnInTheEditorAndThePlayTest) {
   base::cl_Bitmap32 picture;
-  ASSERT_TRUE(gfx::LoadBitmapD3DX((m_data / kLevels / "bg_quaycity.tga").string().c_str(), &picture));
+  ASSERT_TRUE(gfx::LoadBitmapD3DX(base::ToolPath((m_data / kLevels / "bg_quaycity.tga").string().c_str()), &picture));
   // The share in percent of probes over the picture's 1024 x 512 pixels drawn as the file has them.
   const auto shown = [&](int top) {
     int same = 0, total = 0;

@@ -56,8 +56,11 @@ TEST(TypedNames, EveryLetterStandsForTheFileTheLookupFinds) {
   names.emplace_back("tür.XML", "Tür.xml");
   ASSERT_GT(names.size(), 400u);
   int wrong = 0;
+  // The editors' folders lie in the data folder, the working one.
+  const fs::path was = fs::current_path();
+  fs::current_path(folder);
   for (const auto& [typed, onDisk] : names) {
-    const quillane::st_TypedName name = quillane::ResolveTypedName(folder.c_str(), typed.c_str(), ".xml", nullptr);
+    const quillane::st_TypedName name = quillane::ResolveTypedName("", typed.c_str(), ".xml", nullptr);
     std::string found;
     const bool lookup =
         platform::os::ResolvePath((folder / (typed + (typed.ends_with(".XML") ? "" : ".xml"))).c_str(), found);
@@ -68,6 +71,7 @@ TEST(TypedNames, EveryLetterStandsForTheFileTheLookupFinds) {
                     << name.file.c_str() << "; the lookup "
                     << (lookup ? "finds " + found : std::string("finds nothing")) << "; on disk " << onDisk;
   }
+  fs::current_path(was);
   EXPECT_EQ(wrong, 0) << "of " << names.size() << " names";
   freelocale(unicode);
   fs::remove_all(folder);

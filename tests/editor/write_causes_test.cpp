@@ -79,7 +79,7 @@ class RefusedWrites : public EditorCrawl {
     CopyFromData("Shader");
     base::RegisterSkeletonResourceType();  // the figures the character viewer shows
     ASSERT_NE(quillane::GetActorRegistry(), nullptr);
-    ASSERT_TRUE(quillane::GetActorRegistry()->LoadActorList(quillane::kCharacterListFile));
+    ASSERT_TRUE(quillane::GetActorRegistry()->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
   }
 
   // A write or read the window reports: the file the ways are made on (from the data folder), the

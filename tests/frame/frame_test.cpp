@@ -153,6 +153,31 @@ TEST_F(FrameStart, AnUnknownQuickLaunchLeavesNoStateAndNoQuitModule) {
   EXPECT_EQ(std::u16string(text.c_str()), u"one\ntwo") << "the display-text parser is installed";
 }
 
+// DevTools "Savegame" names a savegame of the user's "Savegames" folder, else of the data folder's:
+// a name that climbs out of them is refused with its line, and the game starts anew.
+TEST_F(FrameStart, TheQuickLaunchSavegameIsLookedUpInTheSavegamesFoldersAlone) {
+  StartFrame("<DevTools QuickLaunch=\"none\" Savegame=\"../../x.sav\"/>");
+  const std::filesystem::path user = base::sys::GetUserDataPath().c_str();
+  std::filesystem::create_directories(user / "Savegames");
+  std::ofstream(user / "Savegames/mine.sav") << "a save";
+  std::filesystem::create_directories("Savegames");
+  std::ofstream("Savegames/shipped.sav") << "a save";
+  std::ofstream(user / "x.sav") << "not a savegame of the folder";
+  EXPECT_TRUE(cl_GameFrame::QuickLaunchSavegame().empty());
+  EXPECT_NE(Log().find("ERROR: config.xml: DevTools Savegame '../../x.sav' holds a folder separator; a new game "
+                       "starts"),
+            std::string::npos)
+      << Log();
+  base::Variant* devTools = m_system->GetConfigTree().get_element("DevTools");
+  ASSERT_NE(devTools, nullptr);
+  devTools->attribute("Savegame")->set_string("mine.sav");
+  EXPECT_EQ(cl_GameFrame::QuickLaunchSavegame().side(), base::FileName::SIDE_USER);
+  devTools->attribute("Savegame")->set_string("shipped.sav");
+  const base::FileName shipped = cl_GameFrame::QuickLaunchSavegame();
+  EXPECT_EQ(shipped.side(), base::FileName::SIDE_DATA);
+  EXPECT_EQ(shipped.str(), "Savegames/shipped.sav");
+}
+
 TEST_F(FrameStart, QuickLaunchTestPathFinderOpensThePathFinderTest) {
   const std::filesystem::path data = QUILLANE_DATA_DIR;
   if (!std::filesystem::exists(data / "scenes/Jail/navmesh.xml")) GTEST_SKIP() << "no generated demo data";

@@ -55,7 +55,7 @@ class LoadingCycle : public FrameTest {
 TEST_F(LoadingCycle, ATotalBelowTwoShowsABlackScreenAndATotalOfTwoTheBarUnderThePicture) {
   const std::string picture = std::string(QUILLANE_DATA_DIR) + "/gui/loading_screens/loading_main.tga";
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no generated demo data (run demogen)";
-  Screen().SetImage(picture.c_str());
+  Screen().SetImage(base::ToolPath(picture));
   ASSERT_NE(Screen().GetImage(), nullptr);
   const int w = Screen().GetImage()->GetWidth(), h = Screen().GetImage()->GetHeight();
 
@@ -183,7 +183,7 @@ TEST_F(LoadingCycle, WithoutAFrameStartLoadingOnlyLogsAndTasksAreDropped) {
   // The frame emptied its services when it went: the rest answer as without a frame.
   EXPECT_FALSE(SwitchFrameState("RootMenu"));
   SetProgressRange(0.25f, 0.5f);
-  SetLoadingPicture("gui/loading_screens/loading_main.tga");
+  SetLoadingPicture(base::ToolPath("gui/loading_screens/loading_main.tga"));
   StartEditor();
 }
 

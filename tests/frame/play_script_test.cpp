@@ -233,7 +233,7 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
   EXPECT_FALSE(Read("close\n" + std::string(5000, 'x') + "\n", steps, &error));
   EXPECT_EQ(error, "road.play:2: line longer than 4096 characters");
   EXPECT_EQ(steps.size(), 1u) << "the steps before the bad line stay";
-  EXPECT_FALSE(LoadPlayScript("/nonexistent/road.play", steps, &error));
+  EXPECT_FALSE(LoadPlayScript(base::ToolPath("/nonexistent/road.play"), steps, &error));
   EXPECT_EQ(error, "/nonexistent/road.play: cannot be read");
   // Neither a folder nor a FIFO is a file of steps (the FIFO would block the start).
   const std::filesystem::path folder =
@@ -242,7 +242,7 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
   ASSERT_EQ(mkfifo((folder / "fifo.play").c_str(), 0600), 0);
   for (const char* name : {"folder.play", "fifo.play"}) {
     const std::string path = (folder / name).string();
-    EXPECT_FALSE(LoadPlayScript(path.c_str(), steps, &error));
+    EXPECT_FALSE(LoadPlayScript(base::ToolPath(path), steps, &error));
     EXPECT_EQ(error, path + ": cannot be read");
   }
   std::filesystem::remove_all(folder);

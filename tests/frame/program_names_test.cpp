@@ -309,10 +309,11 @@ void MakeAndRun(st_WalkRun& run) {
   quillane::st_SavegameImage image;
   image.gameState.set_element("GameState");
   fs::create_directories(w.user / "Savegames");
-  EXPECT_TRUE(quillane::WriteSavegameFile((w.user / "Savegames/q_scene.sav").c_str(), image, [](base::File& file) {
-    return quillane::WriteStageText(file, "../../q_Save") && quillane::WriteStageU32(file, 0) &&
-           quillane::WriteStageText(file, "Quillane");
-  }));
+  EXPECT_TRUE(quillane::WriteSavegameFile(
+      base::ToolPath((w.user / "Savegames/q_scene.sav").string()), image, [](base::File& file) {
+        return quillane::WriteStageText(file, "../../q_Save") && quillane::WriteStageU32(file, 0) &&
+               quillane::WriteStageText(file, "Quillane");
+      }));
   for (const char* file : {"Scenes/../../q_Save/ProjectFile.xml", "Scenes/../../q_Save.lua"})
     w.baits.insert((w.data / file).lexically_normal().string());
   w.refusals.push_back("scene '../../q_Save' holds a folder separator; the game stays where it was");

@@ -111,7 +111,7 @@ TEST_F(TweakSettings, ValuesThatAreNoNumbersKeepTheDefaults) {
 // The demo's config.xml lists every setting, each at its default (the developer keys off).
 TEST_F(TweakSettings, TheDemoConfigurationListsEverySetting) {
   base::Variant config;
-  ASSERT_TRUE(base::xml::read_file(config, QUILLANE_DATA_DIR "/config.xml"));
+  ASSERT_TRUE(base::xml::read_file(config, base::ToolPath(QUILLANE_DATA_DIR "/config.xml")));
   const base::Variant* tweakables = config.get_element("Tweakables");
   ASSERT_NE(tweakables, nullptr);
   EXPECT_EQ(tweakables->attribute_cnt(), 26);

@@ -223,7 +223,7 @@ TEST_F(ImageShortcuts, ImagesOfPaddedPicturesKeepACellListPerTile) {
   const std::string file = WriteDdsFile("tall.dds", picture);
   ASSERT_FALSE(file.empty());
   gfx::cl_Image image;
-  ASSERT_TRUE(image.Load(file.c_str()));
+  ASSERT_TRUE(image.Load(base::ToolPath(file)));
   EXPECT_EQ(image.GetHeight(), 1030);
   ASSERT_EQ(image.GetTileCount(), 2) << "the padded 2048 rows' third tile shows nothing of the picture";
   for (int i = 0; i < image.GetTileCount(); ++i) EXPECT_TRUE(image.GetTileCells(i).IsKnown()) << i;

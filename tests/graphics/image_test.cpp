@@ -160,10 +160,10 @@ TEST_F(ImageDraw, RecordRoundTripKeepsTilesUncompressedAndDxt5) {
     image.SetOffset(3.0f, -2.0f);
     const std::string file = Path(compress ? "dxt5.img" : "plain.img");
     {
-      base::File out(file.c_str(), base::File::STATUS_WRITE);
+      base::File out(base::ToolPath(file), base::File::STATUS_WRITE);
       image.Write(&out);
     }
-    base::File in(file.c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(file), base::File::STATUS_READ);
     gfx::cl_Image copy;
     copy.Read(&in);
     ASSERT_FALSE(in.has_error());
@@ -188,7 +188,7 @@ TEST_F(ImageDraw, DamagedRecordsLeaveAnImageWithoutTiles) {
   ASSERT_TRUE(image.CreateFromBitmap(&picture, 0, 0, 40, 40, false, true));
   const std::string good = Path("good.img");
   {
-    base::File out(good.c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(good), base::File::STATUS_WRITE);
     image.Write(&out);
   }
   const std::string record = ReadBytes(good);
@@ -240,17 +240,17 @@ TEST_F(ImageDraw, ImagesFromPaddedPicturesKeepThePicturesOwnSize) {
   const std::string file = WriteDdsFile("picture.dds", picture);
   ASSERT_FALSE(file.empty());
   base::cl_Bitmap32 loaded;
-  ASSERT_TRUE(gfx::LoadBitmapD3DX(file.c_str(), &loaded));
+  ASSERT_TRUE(gfx::LoadBitmapD3DX(base::ToolPath(file), &loaded));
   EXPECT_EQ(loaded.Width(), 128);
   EXPECT_EQ(loaded.Height(), 64);
   EXPECT_EQ(loaded.Point(99, 39).value(), Source(99, 39));
   EXPECT_EQ(loaded.Point(100, 0).value(), 0u);  // transparent black beyond the file's pixels
   EXPECT_EQ(loaded.Point(0, 40).value(), 0u);
-  EXPECT_FALSE(gfx::LoadBitmapD3DX(Path("missing.tga").c_str(), &loaded));
+  EXPECT_FALSE(gfx::LoadBitmapD3DX(base::ToolPath(Path("missing.tga")), &loaded));
 
   gfx::cl_Image image;
-  EXPECT_FALSE(image.Load(Path("missing.tga").c_str()));
-  ASSERT_TRUE(image.Load(file.c_str()));
+  EXPECT_FALSE(image.Load(base::ToolPath(Path("missing.tga"))));
+  ASSERT_TRUE(image.Load(base::ToolPath(file)));
   EXPECT_TRUE(image.IsBuilt());
   EXPECT_EQ(image.GetWidth(), 100);
   EXPECT_EQ(image.GetHeight(), 40);
@@ -258,10 +258,10 @@ TEST_F(ImageDraw, ImagesFromPaddedPicturesKeepThePicturesOwnSize) {
   EXPECT_EQ(image.GetTileTexture(0)->Width(), 128u) << "the padded texture";
   EXPECT_EQ(Mismatches(image, 7, 3, 100, 40, 1), 0);
   {
-    base::File out(Path("loaded.img").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(Path("loaded.img")), base::File::STATUS_WRITE);
     image.Write(&out);
   }
-  base::File in(Path("loaded.img").c_str(), base::File::STATUS_READ);
+  base::File in(base::ToolPath(Path("loaded.img")), base::File::STATUS_READ);
   gfx::cl_Image copy;
   copy.Read(&in);
   EXPECT_EQ(copy.GetWidth(), 100);
@@ -354,9 +354,9 @@ TEST_F(ImageDraw, UncompressedTilesHoldTheBytesOfTheFloatPipeline) {
     SCOPED_TRACE(file);
     base::cl_Bitmap32 read;
     int w = 0, h = 0;
-    ASSERT_TRUE(gfx::ReadPictureFile(file.c_str(), read, w, h));
+    ASSERT_TRUE(gfx::ReadPictureFile(base::ToolPath(file), read, w, h));
     gfx::cl_Image loaded;
-    ASSERT_TRUE(loaded.Load(file.c_str()));
+    ASSERT_TRUE(loaded.Load(base::ToolPath(file)));
     ExpectFloatPipelineTiles(loaded, read);
   }
 }

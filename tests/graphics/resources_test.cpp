@@ -64,7 +64,7 @@ TEST_F(Resources, ListMakesFontsImagesAndStripsFoundByLabel) {
   </Resources>)";
   const fs::path previous = fs::current_path();
   fs::current_path(m_dir);
-  base::sys::AddResources("res.xml");
+  base::sys::AddResources(base::ToolPath("res.xml"));
   fs::current_path(previous);
 
   gfx::cl_Font* sys = gfx::FontExists("sys");

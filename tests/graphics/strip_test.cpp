@@ -48,7 +48,7 @@ class Strips : public GraphicsTest {
   void LoadSolid(gfx::cl_TextureStrip& strip, const std::vector<uint32_t>& colours, int mode) {
     for (size_t i = 0; i < colours.size(); ++i)
       WriteStripTga(Path("solid_" + std::to_string(i) + ".tga"), Frame(16, 16, 0, 0, 15, 15, colours[i]));
-    ASSERT_TRUE(strip.Load(Path("solid_0.tga").c_str(), mode, 0.1f, false));
+    ASSERT_TRUE(strip.Load(base::ToolPath(Path("solid_0.tga")), mode, 0.1f, false));
     ASSERT_EQ(strip.GetFrameCount(), static_cast<int>(colours.size()));
   }
   void Run(gfx::cl_TextureStrip& strip, int updates, float dt = 0.02f) {
@@ -151,7 +151,9 @@ TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
   base::Variant description;
   description.set_element("Strip");
   description.attribute("name")->set_string("walk");
-  description.attribute("path")->set_string((m_dir.string() + "/").c_str());
+  // The frames lie in the data folder, the working one, as a description names them.
+  const testsupport::InFolder inFolder(m_dir);
+  description.attribute("path")->set_string("");
   testsupport::LogCapture log;
   gfx::cl_TextureStrip strip;
   strip.Compile(description, true);
@@ -190,7 +192,7 @@ TEST_F(Strips, CompileCutsFramesToTheirVisibleBoxesAndSkipsEmptyOnes) {
   gfx::cl_TextureStrip cut;
   cut.Compile(description, true);
   EXPECT_EQ(cut.GetFrameCount(), 3);
-  EXPECT_TRUE(log.contains("ERROR: strip frame '" + Path("walk_4.tga") + "' cannot be read")) << log.text();
+  EXPECT_TRUE(log.contains("ERROR: strip frame 'walk_4.tga' cannot be read")) << log.text();
 }
 
 TEST_F(Strips, RecordRoundTripAndDamagedRecords) {
@@ -199,11 +201,11 @@ TEST_F(Strips, RecordRoundTripAndDamagedRecords) {
   strip.SetUseBlur(false);
   const std::string file = Path("strip.rec");
   {
-    base::File out(file.c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(file), base::File::STATUS_WRITE);
     strip.Write(&out);
   }
   {
-    base::File in(file.c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(file), base::File::STATUS_READ);
     gfx::cl_TextureStrip copy;
     copy.Read(&in);
     ASSERT_FALSE(in.has_error());
@@ -238,10 +240,10 @@ TEST_F(Strips, RecordRoundTripAndDamagedRecords) {
 
 TEST_F(Strips, NamesWithoutUnderscoreAndMissingFramesLoadEmpty) {
   gfx::cl_TextureStrip strip;
-  ASSERT_TRUE(strip.Load("lonely.tga", 0, 0.1f, false));
+  ASSERT_TRUE(strip.Load(base::ToolPath("lonely.tga"), 0, 0.1f, false));
   EXPECT_EQ(strip.GetFrameCount(), 0);
   EXPECT_EQ(strip.GetFrameFileName(0), "lonely.tga_0.tga");
-  EXPECT_FALSE(strip.Load(nullptr, 0, 0.1f, false));
+  EXPECT_FALSE(strip.Load(base::ToolPath(""), 0, 0.1f, false));
   ASSERT_TRUE(BeginFrame());
   strip.Draw(0, 0, 1.0f);  // nothing to draw, nothing selected
   EXPECT_EQ(strip.GetCurrentFrame(), nullptr);

@@ -148,7 +148,7 @@ TEST_F(TextureFontDraw, ItalicShiftsTheTopAndFiftyGlyphsFitOneCall) {
 
 TEST_F(TextureFontDraw, MissingSheetLeavesAnInvalidFontThatStillMeasures) {
   gfx::cl_TextureFont font;
-  EXPECT_FALSE(font.BuildFromSheet(Path("no_such_sheet.tga").c_str()));
+  EXPECT_FALSE(font.BuildFromSheet(base::ToolPath(Path("no_such_sheet.tga"))));
   EXPECT_FALSE(font.IsValid());
   EXPECT_EQ(font.GetTextWidth("ab"), 0);  // empty table: spacing − 1 per glyph, truncated
   ASSERT_TRUE(BeginFrame());

@@ -56,17 +56,17 @@ class Textures : public GraphicsTest {
 };
 
 TEST_F(Textures, RecordRoundTripDrawsAfterTheFileIsDeleted) {
-  ASSERT_TRUE(Solid(0x30C050).SaveBMP(Path("pic.bmp").c_str()));
+  ASSERT_TRUE(Solid(0x30C050).SaveBMP(base::ToolPath(Path("pic.bmp"))));
   {
     cl_Texture t;
-    t.SetFile(Path("pic.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+    t.SetFile(base::ToolPath(Path("pic.bmp")), cl_Texture::kFormatA8R8G8B8);
     t.SetCenter(1.5f, 2.5f);
-    base::File out(Path("tex.rec").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(Path("tex.rec")), base::File::STATUS_WRITE);
     t.Write(&out);
     EXPECT_EQ(t.GetWidth(), 8u);
   }
   std::filesystem::remove(Path("pic.bmp"));
-  base::File in(Path("tex.rec").c_str(), base::File::STATUS_READ);
+  base::File in(base::ToolPath(Path("tex.rec")), base::File::STATUS_READ);
   cl_Texture back;
   back.Read(&in);
   EXPECT_FALSE(in.has_error());
@@ -79,20 +79,22 @@ TEST_F(Textures, RecordRoundTripDrawsAfterTheFileIsDeleted) {
 }
 
 TEST_F(Textures, RecordWithoutDataLoadsFromDiskAndDamagedRecordsAreRefused) {
-  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(Path("red.bmp").c_str()));
+  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(base::ToolPath(Path("red.bmp"))));
   cl_Texture written;
-  written.SetFile(Path("red.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+  written.SetFile(base::ToolPath(Path("red.bmp")), cl_Texture::kFormatA8R8G8B8);
   {
-    base::File out(Path("full.rec").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(Path("full.rec")), base::File::STATUS_WRITE);
     written.Write(&out);
   }
   const std::string full = ReadBytes(Path("full.rec"));
 
   // Name set, data size 0: the image comes from the disk on first use.
-  const std::string name = Path("red.bmp");
+  // A record names its picture inside the data folder, the working one.
+  const testsupport::InFolder inFolder(m_dir);
+  const std::string name = Path("red.bmp"), local = "red.bmp";  // the full record's, the empty one's
   std::string empty(4, 0);
-  for (int i = 0; i < 4; ++i) empty[i] = static_cast<char>(name.size() >> (8 * i));
-  empty += name + std::string(4, 0) + full.substr(full.size() - 20);
+  for (int i = 0; i < 4; ++i) empty[i] = static_cast<char>(local.size() >> (8 * i));
+  empty += local + std::string(4, 0) + full.substr(full.size() - 20);
   base::File in;
   ASSERT_TRUE(in.open_memory(empty.data(), static_cast<int>(empty.size()), "empty.rec"));
   cl_Texture fromDisk;
@@ -129,7 +131,7 @@ TEST_F(Textures, RecordWithoutDataLoadsFromDiskAndDamagedRecordsAreRefused) {
 
 TEST_F(Textures, UndecodableDataIsLoggedWithTheName) {
   cl_Texture t;
-  t.SetFile("junk.tga", cl_Texture::kFormatA8R8G8B8);
+  t.SetFile(base::ToolPath("junk.tga"), cl_Texture::kFormatA8R8G8B8);
   base::Binary junk;
   junk.set(5, "abcde");
   t.SetFileData(junk);
@@ -144,9 +146,9 @@ TEST_F(Textures, FilesAreStretchedToPowerOfTwoTextures) {
   base::cl_Bitmap24 odd;
   odd.Create(6, 5);
   for (int i = 0; i < 30; ++i) odd.GetPixels()[i] = base::Color24(0x20, 0x90, 0xE0);
-  ASSERT_TRUE(odd.SaveBMP(Path("odd.bmp").c_str()));
+  ASSERT_TRUE(odd.SaveBMP(base::ToolPath(Path("odd.bmp"))));
   cl_Texture t;
-  t.SetFile(Path("odd.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+  t.SetFile(base::ToolPath(Path("odd.bmp")), cl_Texture::kFormatA8R8G8B8);
   ASSERT_TRUE(t.Load());
   EXPECT_EQ(t.GetWidth(), 8u);
   EXPECT_EQ(t.GetHeight(), 8u);
@@ -157,16 +159,16 @@ TEST_F(Textures, FilesAreStretchedToPowerOfTwoTextures) {
 
 TEST_F(Textures, MissingFileClearsTheStatus) {
   cl_Texture t;
-  t.SetFile(Path("none.tga").c_str(), cl_Texture::kFormatA8R8G8B8);
+  t.SetFile(base::ToolPath(Path("none.tga")), cl_Texture::kFormatA8R8G8B8);
   EXPECT_FALSE(t.Load());
   EXPECT_EQ(t.GetStatus(), 0u);
   EXPECT_EQ(t.Bind(0), gpu::kOk);  // binds null
 }
 
 TEST_F(Textures, DrawRotatedMirrorsAtZeroAndTurnsCounterClockwise) {
-  ASSERT_TRUE(Halves().SaveBMP(Path("halves.bmp").c_str()));
+  ASSERT_TRUE(Halves().SaveBMP(base::ToolPath(Path("halves.bmp"))));
   cl_Texture t;
-  t.SetFile(Path("halves.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+  t.SetFile(base::ToolPath(Path("halves.bmp")), cl_Texture::kFormatA8R8G8B8);
   ASSERT_TRUE(t.Load());
   t.SetCenterToMiddle();
   // The pivot lands at (20 + 4 − 0.5, 20 + 4 − 0.5); blue (the right half) is looked for three
@@ -226,15 +228,15 @@ TEST_F(Textures, NamedListFindsTheFirstOfAName) {
   EXPECT_EQ(list.Find("c"), nullptr);
   EXPECT_EQ(list.Count(), 3);
 
-  ASSERT_TRUE(Solid(0x00FF00).SaveBMP(Path("g.bmp").c_str()));
-  list.Get(1)->SetFile(Path("g.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+  ASSERT_TRUE(Solid(0x00FF00).SaveBMP(base::ToolPath(Path("g.bmp"))));
+  list.Get(1)->SetFile(base::ToolPath(Path("g.bmp")), cl_Texture::kFormatA8R8G8B8);
   {
-    base::File out(Path("list.rec").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(Path("list.rec")), base::File::STATUS_WRITE);
     list.Write(&out);
   }
   base::tNamedList<cl_Texture> back;
   {
-    base::File in(Path("list.rec").c_str(), base::File::STATUS_READ);
+    base::File in(base::ToolPath(Path("list.rec")), base::File::STATUS_READ);
     ASSERT_TRUE(back.Read(&in));
   }
   EXPECT_EQ(back.Count(), 3);
@@ -252,14 +254,14 @@ TEST_F(Textures, NamedListFindsTheFirstOfAName) {
 }
 
 TEST_F(Textures, ResourceListFilesTexturesByLabel) {
-  ASSERT_TRUE(Solid(0x0000FF).SaveBMP(Path("blue.bmp").c_str()));
+  ASSERT_TRUE(Solid(0x0000FF).SaveBMP(base::ToolPath(Path("blue.bmp"))));
   std::ofstream(Path("res.xml")) << "<Resources><Texture label=\"blue\" file=\"blue.bmp\" x=\"4\" y=\"2\"/>"
                                  << "<Texture label=\"blue\" file=\"other.tga\"/></Resources>";
   testsupport::LogCapture log;
   // A list names its files from the working folder, the data folder.
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(Path(""));
-  base::sys::AddResources("res.xml");
+  base::sys::AddResources(base::ToolPath("res.xml"));
   std::filesystem::current_path(previous);
   cl_Texture* t = gfx::TextureExists("blue");
   ASSERT_NE(t, nullptr);
@@ -317,17 +319,17 @@ class LowResTextures : public Textures {
 
 TEST_F(LowResTextures, TheLowVariantIsUsedWhereItExists) {
   std::filesystem::create_directories(Path("art/low"));
-  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(Path("art/a.bmp").c_str()));
-  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(Path("art/b.bmp").c_str()));
+  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(base::ToolPath(Path("art/a.bmp"))));
+  ASSERT_TRUE(Solid(0xFF0000).SaveBMP(base::ToolPath(Path("art/b.bmp"))));
   base::cl_Bitmap32 blue;
   blue = Solid(0x0000FF);
   base::Binary dds;
   ASSERT_TRUE(gfx::CompressToDDS(dds, &blue, 8, 8, false, false, false));
-  ASSERT_TRUE(base::SaveFile(Path("art/low/a.dds").c_str(), dds.get_buffer(), dds.size()));
+  ASSERT_TRUE(base::SaveFile(base::ToolPath(Path("art/low/a.dds")), dds.get_buffer(), dds.size()));
 
   cl_Texture a, b;
-  a.SetFile(Path("art/a.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
-  b.SetFile(Path("art/b.bmp").c_str(), cl_Texture::kFormatA8R8G8B8);
+  a.SetFile(base::ToolPath(Path("art/a.bmp")), cl_Texture::kFormatA8R8G8B8);
+  b.SetFile(base::ToolPath(Path("art/b.bmp")), cl_Texture::kFormatA8R8G8B8);
   EXPECT_TRUE(RgbNear(DrawAndRead(a, 2, 2), 0x0000FF, 1));
   EXPECT_EQ(std::string(a.GetFileName().c_str()), Path("art/low/a.dds"));
   EXPECT_TRUE(RgbNear(DrawAndRead(b, 2, 2), 0xFF0000, 1));

@@ -26,7 +26,7 @@ struct st_Loader {
   }
   bool Load(const std::string& body, const char* label = "L") {
     dir.write("GUI.xml", "<?xml version=\"1.0\"?>\n<GUI>" + body + "</GUI>\n");
-    return panel->LoadFromFile(dir.path("GUI.xml").c_str(), label);
+    return panel->LoadFromFile(base::ToolPath(dir.path("GUI.xml")), label);
   }
   cl_Window* Built() { return panel->GetChild(0); }
 
@@ -138,7 +138,7 @@ TEST(GuiLayout, BadFilesAndMissingLabelsCreateNothing) {
     st_Loader l;
     testsupport::LogCapture log;
     if (c.content) l.dir.write("GUI.xml", c.content);
-    EXPECT_FALSE(l.panel->LoadFromFile(l.dir.path("GUI.xml").c_str(), c.label));
+    EXPECT_FALSE(l.panel->LoadFromFile(base::ToolPath(l.dir.path("GUI.xml")), c.label));
     EXPECT_EQ(l.panel->GetChildCount(), 0);
     EXPECT_TRUE(log.contains("ERROR:"));
   }
@@ -170,7 +170,7 @@ TEST(GuiLayout, HostileNumbersStillGiveAWorkingTree) {
 TEST(GuiLayout, FileNamesResolveWithoutLetterCase) {
   st_Loader l;
   l.dir.write("gui.xml", R"(<GUI><Button label="L"/></GUI>)");
-  EXPECT_TRUE(l.panel->LoadFromFile(l.dir.path("GUI.XML").c_str(), "L"));
+  EXPECT_TRUE(l.panel->LoadFromFile(base::ToolPath(l.dir.path("GUI.XML")), "L"));
 }
 
 TEST(GuiLayout, PanelInitBuildsOneChildFromItsDescription) {
@@ -209,7 +209,7 @@ TEST(GuiLayout, DemoLayoutsLoad) {
                             "TextureStripEditor", "DanceEditor", "TrainTravelNodeOptions", "TrainTravelContextMenu",
                             "TrainTravelContextMenuNode", "TrainTravelContextMenuPlay"}) {
     cl_TestPanel panel;
-    EXPECT_TRUE(panel.LoadFromFile(DataFile().c_str(), label)) << label;
+    EXPECT_TRUE(panel.LoadFromFile(base::ToolPath(DataFile()), label)) << label;
   }
 }
 

@@ -28,7 +28,8 @@ TEST(GuiModule, TooltipAndDoubleClickThroughTheFrameLoop) {
   base::g_pGUI = &module->m_gui;
   auto* panel = new guitest::cl_TestPanel;
   module->m_gui.AddChild(panel);
-  ASSERT_TRUE(panel->LoadFromFile((std::string(QUILLANE_DATA_DIR) + "/GUI.xml").c_str(), "GuiSelfTest"));
+  ASSERT_TRUE(
+      panel->LoadFromFile(base::ToolPath((std::string(QUILLANE_DATA_DIR) + "/GUI.xml").c_str()), "GuiSelfTest"));
   base::cl_Window* ok = module->m_gui.FindByLabel("OK");
 
   auto* input = platform->GetHeadlessInput();

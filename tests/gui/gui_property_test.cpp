@@ -117,7 +117,7 @@ TEST(GuiProperty, RandomInputKeepsTheTreeSound) {
         auto* panel = new cl_TestPanel;
         panel->m_onEvent = OnEvent;
         gui.AddChild(panel);
-        ASSERT_TRUE(panel->LoadFromFile(file.c_str(), "GuiSelfTest"));
+        ASSERT_TRUE(panel->LoadFromFile(base::ToolPath(file), "GuiSelfTest"));
         testsupport::FillSelfTestEdits(panel);
         ++panelsLoaded;
       }

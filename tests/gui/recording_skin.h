@@ -183,7 +183,7 @@ struct st_SelfTest {
     base::g_pGUI = &gui;
     panel = new cl_TestPanel;
     gui.AddChild(panel);
-    loaded = panel->LoadFromFile(file.c_str(), "GuiSelfTest");
+    loaded = panel->LoadFromFile(base::ToolPath(file), "GuiSelfTest");
     testsupport::FillSelfTestEdits(panel);
     Frame(gui, {});
     panel->m_events.clear();  // entries seeded as selected announce themselves while built

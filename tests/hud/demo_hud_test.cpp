@@ -77,7 +77,7 @@ TEST_F(DemoHud, EveryInterfacePictureIsListedAndDrawsInTheBar) {
   cl_OverlayMgr overlays;
   overlays.CreateOverlay("wealth", "25", 0.0f, 2.0f, 0.0f, 0);
   base::RandSeed(11);
-  overlays.AddDustEffect("dustmask.bmp", 300);
+  overlays.AddDustEffect(base::ToolPath("dustmask.bmp"), 300);
   for (int i = 0; i < 10; ++i) overlays.Update(0.1f);
   RenderFrame(0.25f);
   overlays.RenderLayer(0);
@@ -121,7 +121,7 @@ TEST_F(DemoHud, TheDustsOneDrawShowsWhatADrawPerMoteShows) {
   ASSERT_NE(dust, nullptr);
   cl_OverlayMgr overlays;
   base::RandSeed(5);
-  auto* effect = overlays.AddDustEffect("dustmask.bmp", 2000);
+  auto* effect = overlays.AddDustEffect(base::ToolPath("dustmask.bmp"), 2000);
   for (int i = 0; i < 10; ++i) overlays.Update(0.1f);
   // Over a grey with some colour in it: the motes multiply the target.
   auto frame = [&](auto draw) {

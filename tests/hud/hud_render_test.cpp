@@ -47,7 +47,7 @@ class HudRender : public menutest::MenuTest {
     LoadPictures();
     std::ofstream(m_dir / "tooltip.xml")
         << "<Resources><DXFont label=\"tooltip\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/></Resources>";
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "tooltip.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "tooltip.xml").string().c_str())));
   }
   void TearDown() override {
     RemoveStandIns();
@@ -61,7 +61,7 @@ class HudRender : public menutest::MenuTest {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
         *picture.Pixel(x, y) = (x < 4 || y < 4 || x > 59 || y > 59) ? base::Color24(255, 255, 255) : colour;
-    ASSERT_TRUE(picture.SaveBMP((m_dir / "GUI" / "Tokens" / (std::string(label) + ".bmp")).string().c_str()));
+    ASSERT_TRUE(picture.SaveBMP(base::ToolPath((m_dir / "GUI" / "Tokens" / (std::string(label) + ".bmp")).string())));
   }
   // The bar under the GUI root, shown, with the inventory's tokens.
   cl_InterfaceBar* MakeBar() {

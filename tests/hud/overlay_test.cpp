@@ -100,7 +100,7 @@ TEST_F(OverlayTest, OnlyAnImageKeepsThePlayerBusy) {
   EXPECT_FALSE(m_overlays.IsBusy());
   base::cl_Bitmap24 picture;
   picture.Create(8, 8);
-  ASSERT_TRUE(picture.SaveBMP(m_dir.path("picture.bmp").c_str()));
+  ASSERT_TRUE(picture.SaveBMP(base::ToolPath(m_dir.path("picture.bmp"))));
   cl_Overlay* image = m_overlays.CreateOverlay("image", m_dir.path("picture.bmp").c_str(), 0, 1, 0, 0);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->m_layer, 1);
@@ -117,9 +117,9 @@ TEST_F(OverlayTest, DustSpawnsAndStaysWhereTheMaskIsNotBlack) {
   mask.Create(64, 40);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 64; ++x) *mask.Pixel(x, y) = x < 32 ? base::Color24(0, 0, 0) : base::Color24(90, 90, 90);
-  ASSERT_TRUE(mask.SaveBMP(m_dir.path("mask.bmp").c_str()));
+  ASSERT_TRUE(mask.SaveBMP(base::ToolPath(m_dir.path("mask.bmp"))));
   base::RandSeed(7);
-  cl_DustEffect* dust = m_overlays.AddDustEffect(m_dir.path("mask.bmp").c_str(), 2000);
+  cl_DustEffect* dust = m_overlays.AddDustEffect(base::ToolPath(m_dir.path("mask.bmp")), 2000);
   ASSERT_EQ(dust->GetParticles().size(), 2000u);
   int seen = 0;
   for (int frame = 0; frame < 200; ++frame) {
@@ -140,16 +140,16 @@ TEST_F(OverlayTest, DustSpawnsAndStaysWhereTheMaskIsNotBlack) {
 TEST_F(OverlayTest, DustCountIsBoundedAndABadMaskGivesNone) {
   base::cl_Bitmap24 mask;
   mask.Create(4, 4);
-  ASSERT_TRUE(mask.SaveBMP(m_dir.path("mask.bmp").c_str()));
-  EXPECT_EQ(cl_DustEffect(m_dir.path("mask.bmp").c_str(), 50000).GetParticles().size(), 10000u);
-  EXPECT_EQ(cl_DustEffect(m_dir.path("mask.bmp").c_str(), -3).GetParticles().size(), 0u);
-  EXPECT_EQ(cl_DustEffect(m_dir.path("missing.bmp").c_str(), 100).GetParticles().size(), 0u);
+  ASSERT_TRUE(mask.SaveBMP(base::ToolPath(m_dir.path("mask.bmp"))));
+  EXPECT_EQ(cl_DustEffect(base::ToolPath(m_dir.path("mask.bmp")), 50000).GetParticles().size(), 10000u);
+  EXPECT_EQ(cl_DustEffect(base::ToolPath(m_dir.path("mask.bmp")), -3).GetParticles().size(), 0u);
+  EXPECT_EQ(cl_DustEffect(base::ToolPath(m_dir.path("missing.bmp")), 100).GetParticles().size(), 0u);
   std::string junk = m_dir.path("junk.bmp");
   FILE* f = fopen(junk.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fputs("BM this is no bitmap", f);
   fclose(f);
-  cl_DustEffect broken(junk.c_str(), 100);
+  cl_DustEffect broken(base::ToolPath(junk), 100);
   EXPECT_EQ(broken.GetParticles().size(), 0u);
   broken.Update(0.1f);
   EXPECT_TRUE(m_log->contains("ERROR: dust mask"));

@@ -39,6 +39,43 @@ std::string QuotedInclude(const std::string& line) {
 
 }  // namespace
 
+// The text with its comments and string and character literals blanked (line breaks kept, so
+// that lines keep their numbers).
+std::string CodeOnly(const std::string& text) {
+  std::string out = text;
+  size_t i = 0;
+  auto blank = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to && k < out.size(); ++k)
+      if (out[k] != '\n') out[k] = ' ';
+  };
+  while (i < text.size()) {
+    if (text.compare(i, 2, "//") == 0) {
+      const size_t end = std::min(text.find('\n', i), text.size());
+      blank(i, end);
+      i = end;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
+      blank(i, end);
+      i = end;
+    } else if (text.compare(i, 2, "R\"") == 0 &&
+               (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+      const size_t open = text.find('(', i);
+      const std::string close = ")" + text.substr(i + 2, open == std::string::npos ? 0 : open - i - 2) + "\"";
+      const size_t end = open == std::string::npos ? text.size() : std::min(text.find(close, open), text.size());
+      blank(i, end + close.size());
+      i = end + close.size();
+    } else if (text[i] == '"' || text[i] == '\'') {
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != text[i] && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
+      blank(i, end + 1);
+      i = end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
 // ---- rules
 
 bool cl_LayerRules::Load(const std::string& path) {
@@ -168,42 +205,6 @@ std::string Resolve(const fs::path& tree, const std::string& from, const std::st
   return "";
 }
 
-// The text with its comments and string and character literals blanked (line breaks kept, so
-// that lines keep their numbers).
-std::string CodeOnly(const std::string& text) {
-  std::string out = text;
-  size_t i = 0;
-  auto blank = [&](size_t from, size_t to) {
-    for (size_t k = from; k < to && k < out.size(); ++k)
-      if (out[k] != '\n') out[k] = ' ';
-  };
-  while (i < text.size()) {
-    if (text.compare(i, 2, "//") == 0) {
-      const size_t end = std::min(text.find('\n', i), text.size());
-      blank(i, end);
-      i = end;
-    } else if (text.compare(i, 2, "/*") == 0) {
-      const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
-      blank(i, end);
-      i = end;
-    } else if (text.compare(i, 2, "R\"") == 0 && (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
-      const size_t open = text.find('(', i);
-      const std::string close = ")" + text.substr(i + 2, open == std::string::npos ? 0 : open - i - 2) + "\"";
-      const size_t end = open == std::string::npos ? text.size() : std::min(text.find(close, open), text.size());
-      blank(i, end + close.size());
-      i = end + close.size();
-    } else if (text[i] == '"' || text[i] == '\'') {
-      size_t end = i + 1;
-      while (end < text.size() && text[end] != text[i] && text[end] != '\n') end += text[end] == '\\' ? 2 : 1;
-      blank(i, end + 1);
-      i = end + 1;
-    } else {
-      ++i;
-    }
-  }
-  return out;
-}
-
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 }  // namespace
@@ -213,22 +214,27 @@ std::vector<st_Violation> CheckCalls(const std::string& file, const std::string&
   const std::set<std::string> refused = rules.RefusedCalls(file);
   if (refused.empty()) return out;
   const std::string code = CodeOnly(text);
-  int line = 1;
-  for (size_t i = 0; i < code.size(); ++i) {
-    if (code[i] == '\n') ++line;
-    if (!IsNameChar(code[i]) || (i > 0 && IsNameChar(code[i - 1]))) continue;
-    size_t end = i;
-    while (end < code.size() && IsNameChar(code[end])) ++end;
-    const std::string name = code.substr(i, end - i);
+  ForEachName(code, [&](const std::string& name, size_t, size_t end, int line) {
     size_t next = code.find_first_not_of(" \t\r\n", end);
     if (refused.count(name) && next != std::string::npos && code[next] == '(') {
       std::string doors;
       for (const std::string& door : rules.CallDoorsOf(name)) doors += (doors.empty() ? "" : ", ") + door;
       out.push_back({file, line, "", file + ":" + std::to_string(line) + ": calls " + name + " (only " + doors + " may)"});
     }
+  });
+  return out;
+}
+
+void ForEachName(const std::string& code, const std::function<void(const std::string&, size_t, size_t, int)>& found) {
+  int line = 1;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i] == '\n') ++line;
+    if (!IsNameChar(code[i]) || (i > 0 && IsNameChar(code[i - 1]))) continue;
+    size_t end = i;
+    while (end < code.size() && IsNameChar(code[end])) ++end;
+    found(code.substr(i, end - i), i, end, line);
     i = end - 1;
   }
-  return out;
 }
 
 std::vector<st_Violation> CheckTree(const std::string& treePath, const cl_LayerRules& rules) {

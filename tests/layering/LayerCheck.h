@@ -2,6 +2,7 @@
 // reaches a library above the including one, by the rule table in layers.txt.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -63,5 +64,12 @@ std::vector<st_Violation> CheckTree(const std::string& tree, const cl_LayerRules
 // other files: "platform/gpu/Draw.cpp:12: calls glDrawArrays (only platform/gpu/SceneCalls.cpp
 // may)". Comments and string literals are not code.
 std::vector<st_Violation> CheckCalls(const std::string& file, const std::string& text, const cl_LayerRules& rules);
+
+// The text with its comments and string and character literals blanked (line breaks kept, so
+// that lines keep their numbers).
+std::string CodeOnly(const std::string& text);
+// Calls found(name, begin, end, line) for every name (identifier or number) of code, as CodeOnly
+// gives it, in order.
+void ForEachName(const std::string& code, const std::function<void(const std::string&, size_t, size_t, int)>& found);
 
 }  // namespace layering

@@ -477,6 +477,8 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
       {"new\nline/", refused + "new\\nline/saver.bincode' holds a control character"},
       {"", refused + "saver.bincode" + kind},
       {"table/", refused + "table/saver.bincode" + kind},
+      // A folder's name without its separator is joined with one: never "resources.xmlsaver.bincode".
+      {"resources.xml", "ERROR: file 'resources.xml/saver.bincode': cannot create a temporary file beside it"},
       {"old/", ""},
   };
   std::string source;
@@ -490,7 +492,7 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
     EXPECT_EQ(log.count("ERROR"), cases[i].second.empty() ? 0 : 1) << log.text();
     EXPECT_TRUE(cases[i].second.empty() || log.contains(cases[i].second)) << log.text();
   }
-  EXPECT_TRUE(KRX::ReadModuleFile("old/saver.bincode"));
+  EXPECT_TRUE(KRX::ReadModuleFile(base::ToolPath("old/saver.bincode")));
   // A module file that names its module "../../evil" (as many letters as "evilmodule").
   ASSERT_TRUE(Compile("function int F() { return 3; }", "evilmodule.krx"));
   ASSERT_TRUE(KRX::ModuleSaveAll("old/"));
@@ -506,7 +508,7 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
   EXPECT_EQ(read(outside / "saver.bincode"), "the user's");
   EXPECT_EQ(read("saver.bincode"), "my notes");
   EXPECT_EQ(read("resources.xml"), "<Resources/>");
-  EXPECT_FALSE(fs::exists("new\nline") || fs::exists(dir / "evil.bincode"));
+  EXPECT_FALSE(fs::exists("new\nline") || fs::exists(dir / "evil.bincode") || fs::exists("resources.xmlsaver.bincode"));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<uint8_t> HeaderBytes(const st_Head& head) {
   header.attribute("maxskill")->set_int(head.maxSkill);
   const std::string scratch = std::string(P_tmpdir) + "/quillane_savehead_" + std::to_string(getpid()) + ".bin";
   {
-    base::File file(scratch.c_str(), base::File::STATUS_WRITE);
+    base::File file(base::ToolPath(scratch), base::File::STATUS_WRITE);
     header.Write(&file);
     file.close();
   }

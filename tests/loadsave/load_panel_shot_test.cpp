@@ -67,7 +67,7 @@ class LoadPanelShotTest : public MenuTest {
     const std::string data = QUILLANE_DATA_DIR;
     ASSERT_TRUE(fs::exists(data + "/gui/loadsave/loadsave_perga.tga")) << "demo data not generated";
     std::ofstream(m_dir / "demo.xml") << DemoResources(data, testsupport::LinkDemoData(m_dir, data));
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "demo.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "demo.xml").string().c_str())));
     for (const char* table : {"menus_English.xml", "quillane_English.xml", "loadsave_English.xml"})
       fs::copy_file(data + "/loca/" + table, m_dir / "loca" / table);
     ASSERT_TRUE(base::cl_Textsystem::s_pActiveTextsystem->BuildLookup());

@@ -52,13 +52,13 @@ class cl_RecordingSession : public base::i_GameSession {
     m_calls.push_back("NewGame");
     return true;
   }
-  base::st_SavegameResult LoadGame(const char* path) override {
-    m_calls.push_back("LoadGame " + fs::path(path).filename().string());
+  base::st_SavegameResult LoadGame(const base::FileName& path) override {
+    m_calls.push_back("LoadGame " + fs::path(path.str()).filename().string());
     return m_loadWorks ? base::st_SavegameResult::Done() : base::st_SavegameResult::Failed(m_cause);
   }
-  base::st_SavegameResult SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+  base::st_SavegameResult SaveGame(const base::FileName& path, base::tString<base::BaseUnicodeString> name,
                                    const base::Variant* header) override {
-    const std::string file = fs::path(path).filename().string();
+    const std::string file = fs::path(path.str()).filename().string();
     m_calls.push_back("SaveGame " + file + " " + Narrow(name.c_str()));
     m_headers.emplace_back();
     if (header) m_headers.back().copy(*header);
@@ -647,10 +647,11 @@ TEST_F(LoadSavePanelTest, LoadInTheTitleMenuHandsThePathToTheRootMenu) {
   // its stage.
   quillane::st_SavegameImage image;
   image.gameState.set_element("GameState");
-  ASSERT_TRUE(quillane::WriteSavegameFile((m_folder / "slot003.sav").string().c_str(), image, [](base::File& file) {
-    return quillane::WriteStageText(file, "Office") && quillane::WriteStageU32(file, 0) &&
-           quillane::WriteStageText(file, "Quillane");
-  }));
+  ASSERT_TRUE(quillane::WriteSavegameFile(
+      base::ToolPath((m_folder / "slot003.sav").string().c_str()), image, [](base::File& file) {
+        return quillane::WriteStageText(file, "Office") && quillane::WriteStageU32(file, 0) &&
+               quillane::WriteStageText(file, "Quillane");
+      }));
   // The frame's start-up without a road: its states and loading screen.
   base::variant_get_attribute_by_path(m_system->GetConfigTree(), "DevTools/QuickLaunch", true)->set_string("none");
   cl_LoadFrame frame;

@@ -110,7 +110,7 @@ TEST(SavegameHeadRead, HostileCountsAndSizesFailWithOneLine) {
 
 TEST(SavegameHeadRead, MissingFileIsFalseAndSilentAboutTheHead) {
   st_SavegameHead head;
-  EXPECT_FALSE(ReadSavegameHead("/nonexistent/quillane/slot001.sav", head, false));
+  EXPECT_FALSE(ReadSavegameHead(base::ToolPath("/nonexistent/quillane/slot001.sav"), head, false));
   ExpectEmpty(head);
 }
 
@@ -128,7 +128,7 @@ TEST(SavegameHeadRead, StoredSeedHeadsStillRead) {
     for (const auto& [file, h] : seeds) savetest::WriteFile(folder + file, savetest::HeadBytes(h));
   for (const auto& [file, h] : seeds) {
     st_SavegameHead head;
-    EXPECT_TRUE(ReadSavegameHead((folder + file).c_str(), head, true)) << file;
+    EXPECT_TRUE(ReadSavegameHead(base::ToolPath((folder + file)), head, true)) << file;
     EXPECT_EQ(std::u16string(head.m_name.c_str()), h.name);
   }
 }

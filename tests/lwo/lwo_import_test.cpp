@@ -37,7 +37,7 @@ class LwoImport : public ::testing::Test {
  protected:
   bool Import(const std::string& bytes, cl_Mesh& mesh, const char* name = "object.lwo") {
     m_dir.write(name, bytes);
-    return base::MeshLoadLWO(m_dir.path(name).c_str(), &mesh);
+    return base::MeshLoadLWO(base::ToolPath(m_dir.path(name)), &mesh);
   }
   testsupport::TempDir m_dir;
 };
@@ -119,7 +119,7 @@ TEST_F(LwoImport, RegisteredForTheExtensionInAnyCase) {
   base::RegisterMeshResourceType();
   m_dir.write("PIER.LWO", FullObject());
   cl_Mesh m;
-  ASSERT_TRUE(base::tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(m_dir.path("PIER.LWO").c_str(), &m));
+  ASSERT_TRUE(base::tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(base::ToolPath(m_dir.path("PIER.LWO")), &m));
   EXPECT_EQ(m.faces.size(), 3);
 
   // A damaged file fails the load and leaves the mesh empty.
@@ -164,7 +164,7 @@ TEST(LwoDemoData, PierImportsAsAFlatDeckOfTwoSurfaces) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "the demo data has not been generated: " << path;
   testsupport::LogCapture log;
   cl_Mesh m;
-  ASSERT_TRUE(base::MeshLoadLWO(path.c_str(), &m));
+  ASSERT_TRUE(base::MeshLoadLWO(base::ToolPath(path), &m));
   EXPECT_TRUE(log.get().empty());
   ASSERT_EQ(m.regions.size(), 2);
   EXPECT_STREQ(m.regions[0]->label.c_str(), "Planks");

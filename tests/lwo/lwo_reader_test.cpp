@@ -328,7 +328,7 @@ TEST(LwoRead, FileAndMemoryGiveTheSameObject) {
   dir.write("full.lwo", FullObject());
   unsigned id = 0;
   int pos = -1;
-  ObjectPtr fromFile(base::LwoReadObject(dir.path("full.lwo").c_str(), &id, &pos));
+  ObjectPtr fromFile(base::LwoReadObject(base::ToolPath(dir.path("full.lwo")), &id, &pos));
   ASSERT_TRUE(fromFile);
   const ReadResult fromMemory = ReadBytes(FullObject());
   EXPECT_EQ(SurfaceNames(*fromFile), SurfaceNames(*fromMemory.object));
@@ -339,7 +339,7 @@ TEST(LwoRead, FileAndMemoryGiveTheSameObject) {
   std::string bad = FullObject().substr(0, 200);
   dir.write("bad.lwo", bad);
   testsupport::LogCapture log;
-  EXPECT_FALSE(ObjectPtr(base::LwoReadObject(dir.path("bad.lwo").c_str(), &id, &pos)));
+  EXPECT_FALSE(ObjectPtr(base::LwoReadObject(base::ToolPath(dir.path("bad.lwo")), &id, &pos)));
   const ReadResult badMemory = ReadBytes(bad);
   EXPECT_EQ(id, badMemory.failId);
   EXPECT_EQ(pos, badMemory.failPos);
@@ -348,7 +348,7 @@ TEST(LwoRead, FileAndMemoryGiveTheSameObject) {
   // A missing file leaves the fault outputs alone.
   id = 7;
   pos = 7;
-  EXPECT_FALSE(ObjectPtr(base::LwoReadObject(dir.path("none.lwo").c_str(), &id, &pos)));
+  EXPECT_FALSE(ObjectPtr(base::LwoReadObject(base::ToolPath(dir.path("none.lwo")), &id, &pos)));
   EXPECT_EQ(id, 7u);
   EXPECT_EQ(pos, 7);
 }

@@ -61,7 +61,7 @@ void MenuTest::SetUp() {
                                      << "<DXFont label=\"game\" file=\"DejaVu Serif\" system=\"1\" size=\"16\"/>"
                                      << "<DXFont label=\"messagebox\" file=\"DejaVu Sans\" system=\"1\" size=\"16\"/>"
                                      << "</Resources>";
-  ASSERT_TRUE(base::sys::AddResources((m_dir / "fonts.xml").string().c_str()));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "fonts.xml").string().c_str())));
   gfx::SetFont(gfx::FontExists("game"));
   m_gui = new cl_GameGUI;
   m_gui->m_Rect = {0, 0, float(m_windowWidth), float(m_windowHeight)};
@@ -85,7 +85,7 @@ void MenuTest::AddPicture(const std::string& label, int w, int h, uint32_t rgb, 
   for (int i = 0; i < w * h; ++i) bitmap.GetPixels()[i] = colour;
   // Named from the working folder, the data folder the lists are read from.
   const std::string file = "pictures/" + label + ".bmp";
-  ASSERT_TRUE(bitmap.SaveBMP((m_dir / file).string().c_str()));
+  ASSERT_TRUE(bitmap.SaveBMP(base::ToolPath((m_dir / file).string())));
   m_pictures += std::string("<") + (texture ? "Texture" : "Image") + " label=\"" + label + "\" file=\"" + file + "\"/>";
 }
 
@@ -93,7 +93,7 @@ void MenuTest::LoadPictures() {
   const std::string file = (m_dir / ("pictures" + std::to_string(m_pictureFiles++) + ".xml")).string();
   std::ofstream(file) << "<Resources>" << m_pictures << "</Resources>";
   m_pictures.clear();
-  ASSERT_TRUE(base::sys::AddResources(file.c_str()));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath(file)));
 }
 
 void MenuTest::RenderFrame(float dt) {

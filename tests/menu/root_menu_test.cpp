@@ -37,11 +37,12 @@ class cl_StandInSession : public base::i_GameSession {
     g_calls.push_back("NewGame");
     return true;
   }
-  base::st_SavegameResult LoadGame(const char* file) override {
-    g_calls.push_back(std::string("LoadGame ") + file);
+  base::st_SavegameResult LoadGame(const base::FileName& file) override {
+    g_calls.push_back(std::string("LoadGame ") + file.str());
     return {};
   }
-  base::st_SavegameResult SaveGame(const char*, base::tString<base::BaseUnicodeString>, const base::Variant*) override {
+  base::st_SavegameResult SaveGame(const base::FileName&, base::tString<base::BaseUnicodeString>,
+                                   const base::Variant*) override {
     return {};
   }
 };
@@ -107,7 +108,7 @@ class RootMenuTest : public MenuTest {
       resources += std::string("<Image label=\"") + label + "\" file=\"" + demo + "/gui/menu/" + file + ".tga\"/>";
     }
     std::ofstream(m_dir / "demo.xml") << resources << "</Resources>";
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "demo.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "demo.xml").string().c_str())));
     std::filesystem::copy_file(data + "/loca/menus_English.xml", m_dir / "loca" / "menus_English.xml");
     std::filesystem::copy_file(data + "/loca/quillane_English.xml", m_dir / "loca" / "quillane_English.xml");
     ASSERT_TRUE(base::GetTextsystem()->BuildLookup());

@@ -108,11 +108,11 @@ TEST(ListMaterials, OneLabelledMaterialPerRegionAppended) {
 }
 
 // A stand-in importer: a quad with one region, or a failure for names holding "broken".
-bool LoadTestMesh(const char* file, cl_Mesh* mesh) {
-  if (std::string(file).find("broken") != std::string::npos) return false;
+bool LoadTestMesh(const base::FileName& file, cl_Mesh* mesh) {
+  if (file.str().find("broken") != std::string::npos) return false;
   meshtest::BuildQuad(*mesh);
   mesh->FindOrAddRegion("body");
-  mesh->label = file;
+  mesh->label = file.c_str();
   return true;
 }
 
@@ -167,7 +167,7 @@ TEST(MeshResource, LoadedByTheManagerAndFoundByLabel) {
     base::cl_ResourceMgr mgr;
     ASSERT_NE(mgr.GetResourceType("Mesh"), nullptr);
     testsupport::LogCapture log;
-    EXPECT_TRUE(mgr.AddResources("resources.xml"));
+    EXPECT_TRUE(mgr.AddResources(base::ToolPath("resources.xml")));
     cl_Mesh* crate = base::GetMesh("crate");
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->label, "b.tstmesh");  // the second definition replaced the first

@@ -49,7 +49,7 @@ std::string WriteToBytes(Fn write) {
   testsupport::TempDir dir;
   const std::string path = dir.path("record.bin");
   {
-    base::File f(path.c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
     write(&f);
     f.close();
   }

@@ -79,7 +79,7 @@ class DanceGame : public minigametest::MinigameTest {
               0);
     base::RegisterMeshResourceType();
     m_actors = std::make_unique<quillane::cl_ActorRegistry>();
-    ASSERT_TRUE(m_actors->LoadActorList("characters/characters.xml"));
+    ASSERT_TRUE(m_actors->LoadActorList(base::ToolPath("characters/characters.xml")));
 
     m_sound = std::make_unique<sfx::cl_FModSoundSystem>();
     ASSERT_TRUE(m_sound->SetOutput(platform::audio::Output::Pull));
@@ -126,7 +126,7 @@ class DanceGame : public minigametest::MinigameTest {
     base::cl_FileArchive builder;
     ASSERT_TRUE(builder.Build(build));
     Write("archives.xml", R"(<Resources><Archive label="Sfx" file="sfx.pak"/></Resources>)");
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "archives.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "archives.xml").string().c_str())));
   }
 
   // The mission's inputs: the level, the Stage, and viewers from label/actor/scale triples.

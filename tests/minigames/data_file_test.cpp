@@ -60,7 +60,7 @@ TEST_F(MinigameTest, ADamagedDataFileFailsWithAnErrorNamingIt) {
   cl_ProbeGame stripOnly;
   stripOnly.CompilePanicStrip(kProbeStrip);
   {
-    base::File out("strip_only.dat", base::File::STATUS_WRITE);
+    base::File out(base::ToolPath("strip_only.dat"), base::File::STATUS_WRITE);
     ASSERT_TRUE(stripOnly.WritePanicStrip(out));
     ASSERT_TRUE(out.close());
   }

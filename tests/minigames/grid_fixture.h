@@ -63,7 +63,7 @@ class GridTest : public ::testing::Test {
   // A level file of the demo data ("gui/minigames/…").
   static base::Variant Level(const std::string& member) {
     base::Variant doc;
-    EXPECT_TRUE(base::xml::read_file(doc, (std::string(QUILLANE_DATA_DIR) + "/" + member).c_str())) << member;
+    EXPECT_TRUE(base::xml::read_file(doc, base::ToolPath((std::string(QUILLANE_DATA_DIR) + "/" + member)))) << member;
     return doc;
   }
   static base::Variant Xml(const std::string& text) {

@@ -74,7 +74,7 @@ class SabotageGameTest : public minigametest::MinigameTest {
     std::ofstream(m_dir / "sabotage_sfx.xml")
         << "<Resources><Archive label=\"Sfx\" file=\"sfx.pak\" localize=\"0\"><Dir path=\"sfx\" extension=\"*.ogg\"/>"
            "</Archive></Resources>";
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "sabotage_sfx.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "sabotage_sfx.xml").string().c_str())));
     SetState("Missions/Skill", 0);
     SetState("Missions/MaxSkill", 1000);
     m_logged = Log().size();
@@ -345,8 +345,8 @@ TEST_F(SabotageGameTest, TheMixerTellsWhatEachValveGivesAndWhereEachFluidMustSta
                                               minigametest::Shrink(shown, window.width, window.height),
                                               window.width / 4, window.height / 4));
     if (std::getenv("QUILLANE_SHOW_MIXER"))
-      win32dx9::SavePng((std::string(std::getenv("QUILLANE_SHOW_MIXER")) + window.golden).c_str(), window.width,
-                        window.height, shown.data(), window.width * 4, false);
+      win32dx9::SavePng(base::ToolPath((std::string(std::getenv("QUILLANE_SHOW_MIXER")) + window.golden).c_str()),
+                        window.width, window.height, shown.data(), window.width * 4, false);
   }
   base::sys::SetWindowSize(kWidth, kHeight);
 }

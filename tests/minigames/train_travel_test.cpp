@@ -450,7 +450,7 @@ TEST_F(TrainTravelTest, ADamagedDataFileIsBuiltAnewAtTheStartAndReadsBackWhole) 
       << lines;
   EXPECT_EQ(fs::file_size(dat), size);
   cl_TrainTravelPanel reader;
-  reader.SetDataFile(dat.string().c_str());
+  reader.SetDataFile("gui/minigames/traintravel.dat");  // the data folder is the working one
   EXPECT_TRUE(reader.ReadCompiledData()) << Log();
   ASSERT_NE(reader.GetPanicStrip(), nullptr);
   EXPECT_EQ(reader.GetPanicStrip()->GetFrameCount(), 2);

@@ -240,7 +240,8 @@ TEST_F(ModelDraw, LitSkinnedDrawMatchesTheReviewedImage) {
   ASSERT_EQ(model.GetPartitions().size() - model.GetOpaquePartitionCount(), 2u);
   EXPECT_GT(gfx::DrawModelPart(&model, &skeleton, world, &camera), 0);
   const std::string actual = Path("lit.png");
-  ASSERT_TRUE(win32dx9::SaveSurfacePng(win32dx9::cl_DX9GraphicsDevice::GetInstance()->GetBackBuffer(), actual.c_str()));
+  ASSERT_TRUE(
+      win32dx9::SaveSurfacePng(win32dx9::cl_DX9GraphicsDevice::GetInstance()->GetBackBuffer(), base::ToolPath(actual)));
   EndFrame();
 
   const std::string golden = std::string(QUILLANE_TEST_DIR) + "/data/skinned_lit.png";

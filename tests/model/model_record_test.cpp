@@ -178,14 +178,16 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
   testsupport::TempDir dir;
   const std::string mesh = dir.path("quad.xml"), cache = dir.path("quad.bmo");
   dir.write("quad.xml", Quoted(kOgreMesh));
-  const std::string element = "<Model label='quad' file='" + mesh +
-                              "'><Material label='body' shader='lambert' texture='quad_tex'/></Model>";
+  // Named inside the data folder, the working one, as a resource table names it.
+  const testsupport::InFolder inFolder(dir.path(""));
+  const std::string element =
+      "<Model label='quad' file='quad.xml'><Material label='body' shader='lambert' texture='quad_tex'/></Model>";
   {
     cl_Model model;
     ASSERT_TRUE(InitModel(model, element));
     EXPECT_TRUE(model.IsSkinned());
     ASSERT_TRUE(fs::exists(cache));
-    EXPECT_EQ(base::FileTimeCompare(cache.c_str(), mesh.c_str()), 0);
+    EXPECT_EQ(base::FileTimeCompare(base::ToolPath(cache), base::ToolPath(mesh)), 0);
     ASSERT_EQ(model.GetPartitions().size(), 1u);
     base::tString<base::BaseString> texture;
     EXPECT_TRUE(model.GetPartitions()[0].material.get_attribute_string("texture", texture));
@@ -208,7 +210,7 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
     ASSERT_TRUE(InitModel(model, element));
   }
   EXPECT_TRUE(dir.read("quad.bmo") != first);
-  EXPECT_EQ(base::FileTimeCompare(cache.c_str(), mesh.c_str()), 0);
+  EXPECT_EQ(base::FileTimeCompare(base::ToolPath(cache), base::ToolPath(mesh)), 0);
 
   // Without its source the cache is used as it is.
   fs::remove(mesh);
@@ -227,7 +229,7 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
   dir.write("quad.xml", Quoted(kOgreMesh));
   // Same stamp as the damaged cache, so the cache is read (and found damaged) whichever second
   // the two writes fell in.
-  ASSERT_TRUE(base::FileTimeCopy(mesh.c_str(), cache.c_str()));
+  ASSERT_TRUE(base::FileTimeCopy(base::ToolPath(mesh), base::ToolPath(cache)));
   {
     cl_Model model;
     testsupport::LogCapture log;
@@ -239,7 +241,7 @@ TEST(ModelCache, BuiltOnceStampedReusedAndRebuiltWhenTheSourceChanges) {
   // A file of another kind that bears the cache's name (a modder's notes) is no cache to rebuild:
   // it stays, said, and the model is built in memory.
   dir.write("quad.bmo", "notes on the quad");
-  ASSERT_TRUE(base::FileTimeCopy(mesh.c_str(), cache.c_str()));
+  ASSERT_TRUE(base::FileTimeCopy(base::ToolPath(mesh), base::ToolPath(cache)));
   {
     cl_Model model;
     testsupport::LogCapture log;

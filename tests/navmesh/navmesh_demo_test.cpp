@@ -18,7 +18,7 @@ TEST(DemoNavMeshes, MeshRootsLoadIntoFloorsOfSixtyToOneHundredTwentyTriangles) {
                            "scenes/Jail/navmesh.xml"}) {
     SCOPED_TRACE(file);
     std::unique_ptr<cl_NavMesh> nav(cl_NavMesh::Create());
-    ASSERT_TRUE(nav->LoadMesh(DataFile(file).c_str()));
+    ASSERT_TRUE(nav->LoadMesh(base::ToolPath(DataFile(file))));
     EXPECT_STREQ(nav->GetName(), DataFile(file).c_str());
     const cl_Mesh& mesh = *nav->GetMesh();
     EXPECT_GE(mesh.faces.size(), 60);
@@ -37,7 +37,7 @@ TEST(DemoNavMeshes, CameraRootStandsBesideTheMesh) {
   for (const char* file : {"Scenes/Office/navmesh.xml", "Scenes/Quay/navmesh.xml", "Scenes/Stage/navmesh.xml"}) {
     SCOPED_TRACE(file);
     base::StaticVariant doc;
-    ASSERT_TRUE(base::xml::read_multi_root_file(doc, DataFile(file).c_str(), "cameras"));
+    ASSERT_TRUE(base::xml::read_multi_root_file(doc, base::ToolPath(DataFile(file)), "cameras"));
     const base::StaticVariantIterator root(doc.get_words());
     ASSERT_EQ(root.get_element_cnt(), 1);
     EXPECT_EQ(root.get_element(0).get_element_cnt(), 3);  // position, rotation, fov
@@ -46,8 +46,8 @@ TEST(DemoNavMeshes, CameraRootStandsBesideTheMesh) {
 
 TEST(DemoNavMeshes, JailFloorIsTheOfficeFloor) {
   std::unique_ptr<cl_NavMesh> office(cl_NavMesh::Create()), jail(cl_NavMesh::Create());
-  ASSERT_TRUE(office->LoadMesh(DataFile("Scenes/Office/navmesh.xml").c_str()));
-  ASSERT_TRUE(jail->LoadMesh(DataFile("scenes/Jail/navmesh.xml").c_str()));
+  ASSERT_TRUE(office->LoadMesh(base::ToolPath(DataFile("Scenes/Office/navmesh.xml"))));
+  ASSERT_TRUE(jail->LoadMesh(base::ToolPath(DataFile("scenes/Jail/navmesh.xml"))));
   EXPECT_EQ(office->GetBoundaryPoints(), jail->GetBoundaryPoints());
   EXPECT_EQ(office->GetNodes().size(), jail->GetNodes().size());
 }

@@ -115,7 +115,7 @@ TEST(NavMeshGraph, WriteAndReadGiveTheSameGraphAndBoundary) {
   testsupport::TempDir dir;
   const std::string path = dir.path("nav.bin");
   {
-    base::File f(path.c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
     first->WriteMesh(&f);
   }
   auto second = NavMeshFromBytes(dir.read("nav.bin"));

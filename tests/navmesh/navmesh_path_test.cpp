@@ -110,7 +110,7 @@ TEST(NavMeshPath, RandomQueriesOnTheDemoFloors) {
   for (const char* file : {"Scenes/Office/navmesh.xml", "Scenes/Quay/navmesh.xml", "Scenes/Stage/navmesh.xml"}) {
     SCOPED_TRACE(file);
     std::unique_ptr<cl_NavMesh> nav(cl_NavMesh::Create());
-    ASSERT_TRUE(nav->LoadMesh((std::string(QUILLANE_DATA_DIR) + "/" + file).c_str()));
+    ASSERT_TRUE(nav->LoadMesh(base::ToolPath((std::string(QUILLANE_DATA_DIR) + "/" + file).c_str())));
     RandomQueries(nav.get(), 99, true);
   }
 }
@@ -143,7 +143,7 @@ TEST(NavMeshPath, LongWalksThroughAWindingCorridorAreFound) {
   testsupport::TempDir dir;
   dir.write("winding.xml", xml);
   std::unique_ptr<cl_NavMesh> nav(cl_NavMesh::Create());
-  ASSERT_TRUE(nav->LoadMesh(dir.path("winding.xml").c_str()));
+  ASSERT_TRUE(nav->LoadMesh(base::ToolPath(dir.path("winding.xml"))));
 
   const tPoint p(5, 0, 5), q(395, 0, 495);
   tPointList nodes;

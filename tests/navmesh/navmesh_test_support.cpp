@@ -8,7 +8,7 @@ std::string MeshRecord(cl_Mesh& m) {
   testsupport::TempDir dir;
   const std::string path = dir.path("navmesh.bin");
   {
-    base::File f(path.c_str(), base::File::STATUS_WRITE);
+    base::File f(base::ToolPath(path), base::File::STATUS_WRITE);
     m.Write(&f);
     f.close();
   }

@@ -30,7 +30,7 @@ namespace {
 constexpr int kWidth = 960, kHeight = 600, kBlock = 8;
 
 // A floor of 12 × 8 cells of 50 units with a block of holes, for the ".testfloor" files.
-bool LoadTestFloor(const char*, cl_Mesh* mesh) {
+bool LoadTestFloor(const base::FileName&, cl_Mesh* mesh) {
   st_FloorSpec s;
   s.cellsX = 12, s.cellsZ = 8, s.cell = 50.0f;
   s.holes = {{4, 2}, {4, 3}, {4, 4}, {5, 4}, {8, 5}, {8, 6}, {8, 7}};

@@ -57,7 +57,7 @@ TEST(OptionsSave, KilledWhileSavingLeavesTheOldOrTheNewCompleteFile) {
     waitpid(child, &status, 0);
 
     base::Variant read;
-    ASSERT_TRUE(base::xml::read_file(read, (dir / "config.xml").string().c_str())) << "round " << round;
+    ASSERT_TRUE(base::xml::read_file(read, base::ToolPath((dir / "config.xml").string()))) << "round " << round;
     const base::Variant* game = base::variant_get_element_by_path(read, "Options/Game", false);
     ASSERT_NE(game, nullptr) << "round " << round;
     ASSERT_EQ(game->size(), kOptions + 1) << "round " << round;

@@ -395,7 +395,7 @@ TEST_F(OptionsTest, TheUsersConfigDeletedOrLinkedIsWrittenWhereItWasWithTheSetti
       continue;
     }
     base::Variant saved;
-    ASSERT_TRUE(base::xml::read_file(saved, written.c_str())) << ReadFile(written);
+    ASSERT_TRUE(base::xml::read_file(saved, base::ToolPath(written.string()))) << ReadFile(written);
     EXPECT_EQ(OptionValueText(*base::variant_get_attribute_by_path(saved, "Options/Sfx/MusicVolume/Value", false)),
               chosen);
     const base::Variant* quickLaunch = base::variant_get_attribute_by_path(saved, "DevTools/QuickLaunch", false);

@@ -264,7 +264,7 @@ st_Cursor CursorPicture(const char* name, int hotX, int hotY) {
 // The "Display" element of a configuration file, as text.
 std::string DisplayOf(const std::string& configFile) {
   base::Variant config;
-  if (!base::xml::read_file(config, configFile.c_str())) return "unreadable " + configFile;
+  if (!base::xml::read_file(config, base::ToolPath(configFile))) return "unreadable " + configFile;
   const base::Variant* display = config.get_element("Display");
   if (!display) return "no Display in " + configFile;
   std::string text;
@@ -315,7 +315,7 @@ std::string SaveUnderTypedName(cl_XSession& x, const std::string& user, const st
   if (saved.empty()) return "no savegame";
   Frames(300);  // the file is renamed into place when whole
   quillane::st_SavegameImage image;
-  if (!quillane::ReadSavegameFile(saved.c_str(), image)) return "an unreadable savegame";
+  if (!quillane::ReadSavegameFile(base::ToolPath(saved), image)) return "an unreadable savegame";
   return base::str::convert_unicode_to_string(image.head.m_name).c_str();
 }
 

@@ -189,7 +189,8 @@ std::string ComparableSceneFile(const fs::path& path) {
   base::File file;
   base::tString<base::BaseString> name;
   base::Variant description;
-  if (!file.open(path.string().c_str(), base::File::STATUS_READ) || !name.Read(file) || !description.Read(&file))
+  if (!file.open(base::ToolPath(path.string()), base::File::STATUS_READ) || !name.Read(file) ||
+      !description.Read(&file))
     return {};
   const size_t end = static_cast<size_t>(file.get_current_position());
   file.close();
@@ -248,7 +249,7 @@ void PlacedOfficeIsTheStoredProject(const fs::path& data) {
   const fs::path project = data / "Scenes/Office/ProjectFile.xml";
   base::Variant fresh;
   base::Text text;
-  ASSERT_TRUE(base::xml::read_file(fresh, project.string().c_str()));
+  ASSERT_TRUE(base::xml::read_file(fresh, base::ToolPath(project.string())));
   ASSERT_TRUE(base::xml::write_text(fresh, text));
   const std::string stored = testprogram::ReadFile(project);
   EXPECT_EQ(stored.substr(stored.find("<Project")), text.c_str());

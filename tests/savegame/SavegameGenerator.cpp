@@ -44,7 +44,7 @@ void PutVariant(std::vector<uint8_t>& out, const base::Variant& v) {
   const std::filesystem::path folder = testsupport::MakeScratchFolder("quillane_savegen");
   const std::string scratch = (folder / "record.bin").string();
   {
-    base::File file(scratch.c_str(), base::File::STATUS_WRITE);
+    base::File file(base::ToolPath(scratch), base::File::STATUS_WRITE);
     v.Write(&file);
     file.close();
   }

@@ -64,7 +64,7 @@ TEST_F(SavegameFile, WritingTheImageGivesTheSameBytes) {
     st_SavegameImage image;
     ASSERT_TRUE(Parse(save.bytes, image));
     EXPECT_EQ(image.head.m_name.size(), static_cast<int>(plan.name.size()));
-    ASSERT_TRUE(WriteSavegameFile(Path("out.sav").c_str(), image));
+    ASSERT_TRUE(WriteSavegameFile(base::ToolPath(Path("out.sav")), image));
     EXPECT_EQ(savegen::ReadFile(Path("out.sav")), save.bytes);
   }
 }
@@ -135,13 +135,13 @@ TEST_F(SavegameFile, BitmapRecordsCarryTheirReservedWords) {
   *small.Pixel(1, 2) = base::Color32(1, 2, 3, 4);
   empty.SetOrigin(5, 6);
   {
-    base::File out(Path("bits").c_str(), base::File::STATUS_WRITE);
+    base::File out(base::ToolPath(Path("bits")), base::File::STATUS_WRITE);
     ASSERT_TRUE(small.Write(&out) && empty.Write(&out));
     ASSERT_TRUE(out.close());
   }
   const std::vector<uint8_t> bytes = savegen::ReadFile(Path("bits"));
   EXPECT_EQ(bytes.size(), 16u + 24u + 16u);
-  base::File in(Path("bits").c_str(), base::File::STATUS_READ);
+  base::File in(base::ToolPath(Path("bits")), base::File::STATUS_READ);
   base::cl_Bitmap32 a, b;
   ASSERT_TRUE(a.Read(&in) && b.Read(&in));
   EXPECT_EQ(a.OriginY(), -9);
@@ -162,7 +162,7 @@ TEST_F(SavegameFile, AFailedWriteKeepsTheOldSaveAndStaleTemporariesGo) {
   ASSERT_TRUE(Parse(save.bytes, image));
   {
     testsupport::LogCapture log;
-    EXPECT_FALSE(WriteSavegameFile(path.c_str(), image, [](base::File& file) {
+    EXPECT_FALSE(WriteSavegameFile(base::ToolPath(path), image, [](base::File& file) {
       file.write("x", 1);
       return false;
     }));
@@ -188,7 +188,7 @@ TEST_F(SavegameFile, AFailedWriteNamesItsCause) {
     void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testsupport::LogCapture log;
-    const bool written = static_cast<bool>(WriteSavegameFile(Path("big.sav").c_str(), image));
+    const bool written = static_cast<bool>(WriteSavegameFile(base::ToolPath(Path("big.sav")), image));
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
@@ -197,15 +197,15 @@ TEST_F(SavegameFile, AFailedWriteNamesItsCause) {
   }
   fs::create_directories(Path("folder.sav"));
   testsupport::LogCapture log;
-  EXPECT_FALSE(WriteSavegameFile(Path("folder.sav").c_str(), image));
+  EXPECT_FALSE(WriteSavegameFile(base::ToolPath(Path("folder.sav")), image));
   EXPECT_EQ(log.count(std::strerror(EISDIR)), 1) << log.text();
   EXPECT_TRUE(fs::is_directory(Path("folder.sav")));
 
   // A write-protected save is kept, and the line says why.
-  ASSERT_TRUE(WriteSavegameFile(Path("kept.sav").c_str(), image));
+  ASSERT_TRUE(WriteSavegameFile(base::ToolPath(Path("kept.sav")), image));
   fs::permissions(Path("kept.sav"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   testsupport::LogCapture protectedLog;
-  EXPECT_FALSE(WriteSavegameFile(Path("kept.sav").c_str(), image));
+  EXPECT_FALSE(WriteSavegameFile(base::ToolPath(Path("kept.sav")), image));
   EXPECT_TRUE(protectedLog.contains("ERROR: savegame '" + Path("kept.sav") + "' cannot be created (" +
                                     std::strerror(EACCES) + ")"))
       << protectedLog.text();

@@ -42,7 +42,7 @@ TEST(SavegameKill, EveryKillLeavesACompleteSave) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own with " << WEXITSTATUS(status);
     st_SavegameImage image;
-    ASSERT_TRUE(ReadSavegameFile(slot.c_str(), image)) << "after kill " << kill;
+    ASSERT_TRUE(ReadSavegameFile(base::ToolPath(slot), image)) << "after kill " << kill;
     const std::u16string name(image.head.m_name.c_str());
     ASSERT_TRUE(name == u"Office, before the ferry" || name.rfind(u"save ", 0) == 0) << "after kill " << kill;
   }
@@ -50,8 +50,8 @@ TEST(SavegameKill, EveryKillLeavesACompleteSave) {
 
   // The next save clears what the killed ones left.
   st_SavegameImage image;
-  ASSERT_TRUE(ReadSavegameFile(slot.c_str(), image));
-  ASSERT_TRUE(WriteSavegameFile(slot.c_str(), image));
+  ASSERT_TRUE(ReadSavegameFile(base::ToolPath(slot), image));
+  ASSERT_TRUE(WriteSavegameFile(base::ToolPath(slot), image));
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"slot001.sav"}) << strays << " strays before the save";

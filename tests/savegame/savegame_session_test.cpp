@@ -65,7 +65,7 @@ class SavegameSession : public sessiontest::SessionTest {
     m_session = StartSession();
     ASSERT_NE(m_session, nullptr);
     m_registry = std::make_unique<cl_ActorRegistry>();
-    ASSERT_TRUE(m_registry->LoadActorList("characters/actors.xml"));
+    ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath("characters/actors.xml")));
   }
   // What a fixture adds to the platform before the frame starts.
   virtual void BeforeStart() {}
@@ -111,7 +111,7 @@ class SavegameSession : public sessiontest::SessionTest {
   }
   std::string Slot(const char* name) const { return (m_dir / "Savegames" / name).string(); }
   static std::string TreeBytes(const base::Variant& tree) {
-    base::File out("tree.bin", base::File::STATUS_WRITE);
+    base::File out(base::ToolPath("tree.bin"), base::File::STATUS_WRITE);
     tree.Write(&out);
     out.close();
     const std::vector<uint8_t> b = savegen::ReadFile("tree.bin");
@@ -119,7 +119,7 @@ class SavegameSession : public sessiontest::SessionTest {
   }
   std::string StageBytes() const {
     {
-      base::File out("stage.bin", base::File::STATUS_WRITE);
+      base::File out(base::ToolPath("stage.bin"), base::File::STATUS_WRITE);
       m_session->GetStage()->WriteState(out);
       out.close();
     }
@@ -139,7 +139,8 @@ TEST_F(SavegameSession, ALoadBringsBackTheSavedGame) {
   const float savedTime = m_session->GetGameTime();
   ASSERT_GT(savedTime, 0.0f);
   const base::Variant saved = *m_session->GetGameState();
-  ASSERT_TRUE(m_session->SaveGame(Slot("slot001.sav").c_str(), base::tString<base::BaseUnicodeString>(), nullptr));
+  ASSERT_TRUE(
+      m_session->SaveGame(base::ToolPath(Slot("slot001.sav")), base::tString<base::BaseUnicodeString>(), nullptr));
 
   // Play on elsewhere: another scene, no one on stage, a changed state.
   m_session->LoadScene("Cellar");
@@ -157,7 +158,7 @@ TEST_F(SavegameSession, ALoadBringsBackTheSavedGame) {
   queue.AddPendingEvent(new script_bindings::st_SceneCallEvent("Cellar", "Late"));
 
   const size_t logBefore = Log().size();
-  ASSERT_TRUE(m_session->LoadGame(Slot("slot001.sav").c_str()));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath(Slot("slot001.sav"))));
   EXPECT_EQ(queue.GetSceneScript(), nullptr);
   EXPECT_FALSE(queue.HasPendingEvents());
   ASSERT_TRUE(StepUntilState("Session"));
@@ -192,14 +193,14 @@ TEST_F(SavegameSession, ALoadBringsBackTheSavedGame) {
   // Saved again at once, and once more after another load: the game-state and stage sections
   // are the same bytes. (A diary that was never opened gains its root id at the first load, so
   // that element settles only from the second save on.)
-  ASSERT_TRUE(m_session->SaveGame(Slot("slot002.sav").c_str(), u"", nullptr));
-  ASSERT_TRUE(m_session->LoadGame(Slot("slot002.sav").c_str()));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath(Slot("slot002.sav")), u"", nullptr));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath(Slot("slot002.sav"))));
   ASSERT_TRUE(StepUntilState("Session"));
-  ASSERT_TRUE(m_session->SaveGame(Slot("slot003.sav").c_str(), u"", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath(Slot("slot003.sav")), u"", nullptr));
   st_SavegameImage images[3];
   for (int i = 0; i < 3; ++i) {
     const std::string slot = "slot00" + std::to_string(i + 1) + ".sav";
-    ASSERT_TRUE(ReadSavegameFile(Slot(slot.c_str()).c_str(), images[i]));
+    ASSERT_TRUE(ReadSavegameFile(base::ToolPath(Slot(slot.c_str())), images[i]));
     EXPECT_EQ(images[i].head.m_name.size(), 0);
     images[i].gameState.get_element("Missions")->attribute("GameTime")->set_float(0.0f);
     if (base::Variant* debug = images[i].gameState.get_element("Debug")) debug->set_element("Debug");
@@ -224,9 +225,9 @@ TEST_F(SavegameSession, DamagedFilesLeaveTheRunningGameAlone) {
   for (const savegen::st_Damaged& damaged : savegen::DamagedCases(valid)) {
     SCOPED_TRACE(damaged.what);
     savegen::WriteFile("damaged.sav", damaged.bytes);
-    EXPECT_FALSE(m_session->LoadGame("damaged.sav"));
+    EXPECT_FALSE(m_session->LoadGame(base::ToolPath("damaged.sav")));
   }
-  EXPECT_FALSE(m_session->LoadGame("missing.sav"));
+  EXPECT_FALSE(m_session->LoadGame(base::ToolPath("missing.sav")));
   EXPECT_EQ(StateName(), "Session");
   EXPECT_EQ(m_session->GetStage(), stagePointer);
   EXPECT_EQ(m_session->GetSceneLoadCount(), loads);
@@ -238,7 +239,7 @@ TEST_F(SavegameSession, DamagedFilesLeaveTheRunningGameAlone) {
 // place) would strand the player in an empty scene: refused, naming the save and the scene.
 TEST_F(SavegameSession, ASaveOfASceneTheGameLacksIsRefused) {
   Populate();
-  ASSERT_TRUE(m_session->SaveGame("hall.sav", u"hall", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("hall.sav"), u"hall", nullptr));
   const cl_Stage* stagePointer = m_session->GetStage();
   const int loads = m_session->GetSceneLoadCount();
   const fs::path project = m_dir / "Scenes/Hall/ProjectFile.xml";
@@ -250,7 +251,7 @@ TEST_F(SavegameSession, ASaveOfASceneTheGameLacksIsRefused) {
       ASSERT_EQ(mkfifo(project.c_str(), 0600), 0);
     }
     const size_t before = Log().size();
-    EXPECT_FALSE(m_session->LoadGame("hall.sav"));
+    EXPECT_FALSE(m_session->LoadGame(base::ToolPath("hall.sav")));
     EXPECT_NE(Log().find("ERROR: savegame 'hall.sav': scene 'Hall'", before), std::string::npos);
   }
   EXPECT_EQ(StateName(), "Session");
@@ -266,11 +267,11 @@ TEST_F(SavegameSession, ASaveOfASceneTheGameLacksIsRefused) {
 TEST_F(SavegameSession, ASaveWhoseSceneNameHoldsAFolderIsRefusedByTheLoadPanel) {
   Populate();
   fs::create_directories(m_dir / "Savegames");
-  ASSERT_TRUE(m_session->SaveGame(Slot("slot007.sav").c_str(), u"hall", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath(Slot("slot007.sav")), u"hall", nullptr));
   st_SavegameImage image;
-  ASSERT_TRUE(ReadSavegameFile(Slot("slot007.sav").c_str(), image));
+  ASSERT_TRUE(ReadSavegameFile(base::ToolPath(Slot("slot007.sav")), image));
   image.sceneName = "../Scenes/Hall";
-  ASSERT_TRUE(WriteSavegameFile(Slot("slot007.sav").c_str(), image, nullptr));
+  ASSERT_TRUE(WriteSavegameFile(base::ToolPath(Slot("slot007.sav")), image, nullptr));
   const cl_Stage* stage = m_session->GetStage();
   const int loads = m_session->GetSceneLoadCount();
   m_session->OpenLoadSavePanel();
@@ -299,7 +300,7 @@ TEST_F(SavegameSession, ASaveWhoseSceneNameHoldsAFolderIsRefusedByTheLoadPanel) 
 // run what the file says now; a script left alone is not compiled again.
 TEST_F(SavegameSession, ALoadAndANewGameReadAChangedSceneScriptAnew) {
   Populate();
-  ASSERT_TRUE(m_session->SaveGame("hall.sav", u"hall", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("hall.sav"), u"hall", nullptr));
   const fs::path script = m_dir / "Scripts/Scenes/Hall.lua";
   auto edit = [&](const std::string& word) {
     const fs::file_time_type before = fs::last_write_time(script);
@@ -307,7 +308,7 @@ TEST_F(SavegameSession, ALoadAndANewGameReadAChangedSceneScriptAnew) {
     fs::last_write_time(script, before + std::chrono::seconds(1));  // a coarse clock may not have ticked
   };
   edit("edited");
-  ASSERT_TRUE(m_session->LoadGame("hall.sav"));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath("hall.sav")));
   ASSERT_TRUE(StepUntilState("Session"));
   auto said = [&](const std::string& word) {
     const std::vector<std::string> lines = LinesAfter("order: ");
@@ -329,7 +330,7 @@ TEST_F(SavegameSession, ALoadAndANewGameReadAChangedSceneScriptAnew) {
   const fs::file_time_type before = fs::last_write_time(script);
   Write("Scripts/Scenes/Hall.lua", std::string("\xFF\xFE" "f\0u\0n\0", 8));
   fs::last_write_time(script, before + std::chrono::seconds(1));
-  ASSERT_TRUE(m_session->LoadGame("hall.sav"));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath("hall.sav")));
   ASSERT_TRUE(StepUntilState("Session"));
   const std::string refused = "ERROR: script Scripts/Scenes/Hall.lua cannot be read: not UTF-8 (the text is UTF-16";
   const size_t at = Log().find(refused);
@@ -340,20 +341,20 @@ TEST_F(SavegameSession, ALoadAndANewGameReadAChangedSceneScriptAnew) {
 TEST_F(SavegameSession, TheSideFileFollowsItsSwitches) {
   Populate();
   Savegame_WriteXML = false;
-  ASSERT_TRUE(m_session->SaveGame("off.sav", u"off", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("off.sav"), u"off", nullptr));
   EXPECT_FALSE(fs::exists("off.xml"));
   Savegame_WriteXML = true;
-  ASSERT_TRUE(m_session->SaveGame("on.sav", u"on", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("on.sav"), u"on", nullptr));
   ASSERT_TRUE(fs::exists("on.xml"));
   base::Variant side;
-  ASSERT_TRUE(base::xml::read_file(side, "on.xml"));
+  ASSERT_TRUE(base::xml::read_file(side, base::ToolPath("on.xml")));
   EXPECT_EQ(base::get_int(side("Missions")->get_attribute("OdoQuest")), 12);
 
   // Edited by hand and read back on load.
   side("Missions")->attribute("OdoQuest")->set_int(99);
-  ASSERT_TRUE(base::xml::write_file(side, "on.xml"));
+  ASSERT_TRUE(base::xml::write_file(side, base::ToolPath("on.xml")));
   Savegame_ReadXML = true;
-  ASSERT_TRUE(m_session->LoadGame("on.sav"));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath("on.sav")));
   ASSERT_TRUE(StepUntilState("Session"));
   EXPECT_EQ(base::get_int((*m_session->GetGameState())("Missions")->get_attribute("OdoQuest")), 99);
 }
@@ -371,7 +372,7 @@ TEST_F(SavegameSession, AScriptsStringsComeBackAsStrings) {
   Populate();
   m_session->RunSceneScript("Hall", "SetCodes", base::Variant());
   Savegame_WriteXML = true;
-  ASSERT_TRUE(m_session->SaveGame("codes.sav", u"codes", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("codes.sav"), u"codes", nullptr));
   ASSERT_TRUE(fs::exists("codes.xml"));
   fs::copy_file(std::string(QUILLANE_TEST_DIR) + "/data/script_strings.sav", "kept.sav");
 
@@ -381,7 +382,7 @@ TEST_F(SavegameSession, AScriptsStringsComeBackAsStrings) {
     SCOPED_TRACE(std::string(save) + (sideFile ? " with its side file" : ""));
     m_session->GetGameState()->set_element("GameState");
     Savegame_ReadXML = sideFile;
-    ASSERT_TRUE(m_session->LoadGame(save));
+    ASSERT_TRUE(m_session->LoadGame(base::ToolPath(save)));
     ASSERT_TRUE(StepUntilState("Session"));
     base::Variant args;
     for (const auto& [key, text] : codes) {
@@ -416,10 +417,10 @@ TEST_F(SavegameSession, AScriptsNumbersComeBackTheSameThroughTheSideFile) {
   Populate();
   m_session->RunSceneScript("Hall", "SetNumbers", base::Variant());
   Savegame_WriteXML = true;
-  ASSERT_TRUE(m_session->SaveGame("numbers.sav", u"numbers", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("numbers.sav"), u"numbers", nullptr));
   Savegame_ReadXML = true;
   m_session->GetGameState()->set_element("GameState");
-  ASSERT_TRUE(m_session->LoadGame("numbers.sav"));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath("numbers.sav")));
   ASSERT_TRUE(StepUntilState("Session"));
   const auto get = [this](const std::string& key) {
     base::Variant args;
@@ -443,17 +444,17 @@ TEST_F(SavegameSession, AScriptsNumbersComeBackTheSameThroughTheSideFile) {
 
 TEST_F(SavegameSession, ThumbnailsComeFromTheCapturedPictureGreyFirst) {
   Populate();
-  ASSERT_TRUE(m_session->SaveGame("before.sav", u"before", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("before.sav"), u"before", nullptr));
   st_SavegameImage image;
-  ASSERT_TRUE(ReadSavegameFile("before.sav", image));
+  ASSERT_TRUE(ReadSavegameFile(base::ToolPath("before.sav"), image));
   EXPECT_TRUE(image.head.m_grey.IsEmpty() && image.head.m_colour.IsEmpty() && image.head.m_preview.IsEmpty());
 
   Step();
   m_session->CaptureScreenshot();
   const base::cl_Bitmap32& picture = m_session->GetGamePicture();
   ASSERT_EQ(picture.Width(), 512);
-  ASSERT_TRUE(m_session->SaveGame("after.sav", u"after", nullptr));
-  ASSERT_TRUE(ReadSavegameFile("after.sav", image));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("after.sav"), u"after", nullptr));
+  ASSERT_TRUE(ReadSavegameFile(base::ToolPath("after.sav"), image));
   base::cl_Bitmap32 grey, colour;
   MakeSavegameThumbnails(picture, grey, colour);
   ASSERT_EQ(image.head.m_grey.Width(), 64);
@@ -497,9 +498,9 @@ TEST_F(SavegameSessionSound, AQuaySavedWithThePumpsRunningAndLoadedOnTheQuayKeep
   m_session->LoadScene("Quay");
   ASSERT_TRUE(StepUntilState("Session"));
   ASSERT_TRUE(sfx::IsSoundPlaying("quay_pumps")) << Log();
-  ASSERT_TRUE(m_session->SaveGame("quay.sav", u"quay", nullptr));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath("quay.sav"), u"quay", nullptr));
 
-  ASSERT_TRUE(m_session->LoadGame("quay.sav"));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath("quay.sav")));
   ASSERT_TRUE(StepUntilState("Session"));
   for (int i = 0; i < 20; ++i) {  // well past the load's fade of the old game's sounds
     Step();

@@ -150,7 +150,7 @@ TEST_F(SceneFile, WalkerFindsTheCameraBlockCountsAndLightRecords) {
   CopyDemoScene("Office");
   Compile("Office");
   st_Walker w;
-  ASSERT_TRUE(w.file.open("Scenes/Office.dat", base::File::STATUS_READ));
+  ASSERT_TRUE(w.file.open(base::ToolPath("Scenes/Office.dat"), base::File::STATUS_READ));
   EXPECT_EQ(w.String(), "Office");
   base::Variant settings;
   ASSERT_TRUE(settings.Read(&w.file));
@@ -269,7 +269,7 @@ TEST_F(SceneFile, TinySceneMatchesTheFileAndProtocolOfAnEarlierBuild) {
   EXPECT_EQ(scene.Lights.front()->owner, nullptr);
   EXPECT_EQ(scene.Lights.back()->colour, 0xFF0A141Eu);
   // Writing right after reading puts the light lines into this scene's protocol.
-  base::File out("Scenes/Rewritten.dat", base::File::STATUS_WRITE);
+  base::File out(base::ToolPath("Scenes/Rewritten.dat"), base::File::STATUS_WRITE);
   EXPECT_TRUE(scene.Write(out));
   out.close();
   EXPECT_NE(std::string(scene.GetProtocol().c_str()).find("SceneLights: \n\t "), std::string::npos);

@@ -156,7 +156,8 @@ class SceneRender : public SceneTest {
   // The layer's picture, alpha over the frame, at screen origin (ox, oy) and scale s.
   static void Over(st_Frame& f, const std::string& file, const cl_Layer& layer, float ox, float oy, float s, float alpha) {
     base::cl_Bitmap32 picture;
-    ASSERT_TRUE(base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file.c_str(), &picture)) << file;
+    ASSERT_TRUE(base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(base::ToolPath(file), &picture))
+        << file;
     const int left = static_cast<int>(layer.GetX()), top = static_cast<int>(layer.GetY());
     const int w = static_cast<int>(layer.GetW()), h = static_cast<int>(layer.GetH());
     for (int y = 0; y < kH; ++y) {

@@ -40,7 +40,7 @@ TEST_F(SceneProject, MissingGroupsAreAddedAtTheEndInTableOrderAndSaved) {
             "Locators,HotSpots");
   EXPECT_TRUE(scene.SaveProjectFile());
   base::Variant saved;
-  ASSERT_TRUE(base::xml::read_file(saved, "Scenes/Partial/ProjectFile.xml"));
+  ASSERT_TRUE(base::xml::read_file(saved, base::ToolPath("Scenes/Partial/ProjectFile.xml")));
   EXPECT_EQ(ChildLabels(saved), ChildLabels(scene.GetSettings()));
 
   cl_Scene fresh;  // no file: a fresh project with the ten groups

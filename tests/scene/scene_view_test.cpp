@@ -125,7 +125,7 @@ TEST_F(SceneView, TablePointsLandWhereThePainterPutsThemOnWalkableFloor) {
     }
     base::cl_Bitmap32 background;
     ASSERT_TRUE(base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(
-        (std::string("Scenes/") + demo.name + "/background.tga").c_str(), &background));
+        base::ToolPath((std::string("Scenes/") + demo.name + "/background.tga").c_str()), &background));
     int magenta = 0;
     for (int y = 0; y < background.Height(); ++y)
       for (int x = 0; x < background.Width(); ++x) {

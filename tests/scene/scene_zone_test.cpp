@@ -32,7 +32,7 @@ class SceneZones : public SceneTest {};
 // The scenes of the game's list (scenes/scenes.xml), in its order.
 std::vector<std::string> ListedScenes() {
   base::Variant list;
-  EXPECT_TRUE(base::xml::read_file(list, (std::string(QUILLANE_DATA_DIR) + "/scenes/scenes.xml").c_str()));
+  EXPECT_TRUE(base::xml::read_file(list, base::ToolPath((std::string(QUILLANE_DATA_DIR) + "/scenes/scenes.xml"))));
   std::vector<std::string> names;
   for (int i = 0; i < list.size(); ++i) {
     base::String label;

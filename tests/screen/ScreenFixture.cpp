@@ -36,7 +36,7 @@ void ScreenTest::WriteTga(const std::string& name, int w, int h, uint32_t colour
 
 void ScreenTest::AddResources(const std::string& children) {
   std::ofstream(m_dir / "test_resources.xml") << "<Resources>" << children << "</Resources>";
-  ASSERT_TRUE(base::sys::AddResources("test_resources.xml"));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath("test_resources.xml")));
 }
 
 bool ScreenTest::BeginDrawing(uint32_t colour) {

@@ -104,7 +104,7 @@ TEST_F(DemoSkin, IntroListPlaysTheIntroMovieWithItsSubtitles) {
   fs::copy_file(kData / "movie/intro.bik", m_dir / "movie/intro.bik");
   cl_LineLog lines;
   cl_VideoController controller;
-  ASSERT_TRUE(controller.Play("Movie/intro.xml", "LoadingScreen"));
+  ASSERT_TRUE(controller.Play(base::ToolPath("Movie/intro.xml"), "LoadingScreen"));
   ASSERT_EQ(controller.GetEntryCount(), 1u);
   Step(0);
   controller.Update(0.0f, 0.0f);

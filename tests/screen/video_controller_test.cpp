@@ -109,9 +109,9 @@ const char* kTwoClips = R"(<Entry Filename="movie/a.bik"/><Skipped Filename="mov
 TEST_F(VideoController, PlaysBothClipsInFileOrderThenSwitchesTheFrame) {
   WriteList("list.xml", kTwoClips);
   EXPECT_EQ(cl_VideoController::GetInstance(), m_controller);
-  ASSERT_TRUE(m_controller->Play("list.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("list.xml"), "LoadingScreen"));
   ASSERT_EQ(m_controller->GetEntryCount(), 2u);
-  EXPECT_EQ(m_controller->GetEntry(0)->m_Filename, base::sys::GetApplicationPath() + "\\movie/a.bik");
+  EXPECT_EQ(m_controller->GetEntry(0)->m_File.str(), "movie/a.bik");  // read from the data folder, the working one
   EXPECT_EQ(ClipWidth(), 0u);  // nothing starts before the first update
   Tick(0);
   EXPECT_EQ(ClipWidth(), 32u);
@@ -126,7 +126,7 @@ TEST_F(VideoController, PlaysBothClipsInFileOrderThenSwitchesTheFrame) {
 TEST_F(VideoController, EscapeAndRightReleaseSkipAndTheCompletionRunsOnce) {
   WriteList("list.xml", kTwoClips);
   st_EventCounts counts;
-  ASSERT_TRUE(m_controller->LoadVideoList("list.xml", new cl_CountingEvent(counts)));
+  ASSERT_TRUE(m_controller->LoadVideoList(base::ToolPath("list.xml"), new cl_CountingEvent(counts)));
   Tick(0);
   ASSERT_EQ(ClipWidth(), 32u);
   EXPECT_TRUE(SendEscapeRelease());
@@ -143,7 +143,7 @@ TEST_F(VideoController, EscapeAndRightReleaseSkipAndTheCompletionRunsOnce) {
   EXPECT_EQ(counts.executed, 1);
 
   // Played with a next state, the last skip switches the frame.
-  ASSERT_TRUE(m_controller->Play("list.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("list.xml"), "LoadingScreen"));
   Tick(0);
   EXPECT_TRUE(SendRightRelease());
   EXPECT_TRUE(SendEscapeRelease());
@@ -152,7 +152,7 @@ TEST_F(VideoController, EscapeAndRightReleaseSkipAndTheCompletionRunsOnce) {
 
 TEST_F(VideoController, EveryOtherCommandIsSwallowedWhilePlaying) {
   WriteList("list.xml", kTwoClips);
-  ASSERT_TRUE(m_controller->Play("list.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("list.xml"), "LoadingScreen"));
   Tick(0);
   const struct {
     uint8_t type, key;
@@ -184,7 +184,7 @@ TEST_F(VideoController, SubtitlesOfAnEntryAreQueuedAndRemovedBeforeTheNext) {
     <Entry Filename="movie/b.bik">
       <Subtitle display_name="Second" starttime="0" endtime="1" fadetime="0.5" g="128"/>
     </Entry>)");
-  ASSERT_TRUE(m_controller->Play("list.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("list.xml"), "LoadingScreen"));
   Tick(0);
   ASSERT_EQ(subtitles.lines.size(), 2u);
   EXPECT_EQ(subtitles.lines[0].text, "#intro0_1 The harbour");
@@ -207,7 +207,7 @@ TEST_F(VideoController, SubtitlesOfAnEntryAreQueuedAndRemovedBeforeTheNext) {
 
 TEST_F(VideoController, MissingListOrClipMovesOnAtTheNextUpdate) {
   st_EventCounts counts;
-  ASSERT_TRUE(m_controller->LoadVideoList("no_such_list.xml", new cl_CountingEvent(counts)));
+  ASSERT_TRUE(m_controller->LoadVideoList(base::ToolPath("no_such_list.xml"), new cl_CountingEvent(counts)));
   EXPECT_TRUE(m_controller->IsPlaying());
   EXPECT_TRUE(LogHas("ERROR: video list 'no_such_list.xml'"));
   EXPECT_EQ(counts.executed, 0);
@@ -216,35 +216,35 @@ TEST_F(VideoController, MissingListOrClipMovesOnAtTheNextUpdate) {
   EXPECT_EQ(counts.executed, 1);
 
   std::ofstream(m_dir / "broken.xml") << "<Intro><Entry Filename=";
-  ASSERT_TRUE(m_controller->Play("broken.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("broken.xml"), "LoadingScreen"));
   Tick(40);
   EXPECT_EQ(m_frame->GetState(), m_next);
 
   m_frame->SetState("VideoController");
   WriteList("list.xml", R"(<Entry Filename="movie/missing.bik"/><Entry/><Entry Filename="movie/a.bik"/>)");
-  ASSERT_TRUE(m_controller->Play("list.xml", "LoadingScreen"));
+  ASSERT_TRUE(m_controller->Play(base::ToolPath("list.xml"), "LoadingScreen"));
   Tick(0);
   EXPECT_EQ(ClipWidth(), 0u);
   Tick(40);  // the entry without a name names the folder itself: nothing to play either
   EXPECT_EQ(ClipWidth(), 0u);
   Tick(40);
   EXPECT_EQ(ClipWidth(), 32u);
-  EXPECT_FALSE(m_controller->Play(nullptr, "LoadingScreen"));
-  EXPECT_FALSE(m_controller->LoadVideoList(nullptr, nullptr));
+  EXPECT_FALSE(m_controller->Play(base::FileName(), "LoadingScreen"));
+  EXPECT_FALSE(m_controller->LoadVideoList(base::FileName(), nullptr));
 }
 
 TEST_F(VideoController, SingleMoviesRunTheirCompletionWhenTheyEnd) {
   st_EventCounts none;
-  EXPECT_EQ(m_controller->PlayMovie(nullptr, new cl_CountingEvent(none)), -1.0f);
+  EXPECT_EQ(m_controller->PlayMovie(base::FileName(), new cl_CountingEvent(none)), -1.0f);
   EXPECT_FALSE(m_controller->IsPlaying());
   EXPECT_EQ(none.executed, 0);
   EXPECT_EQ(none.deleted, 1);
 
   st_EventCounts first, second;
-  EXPECT_NEAR(m_controller->PlayMovie("movie/a.bik", new cl_CountingEvent(first)), 0.2f, 1e-4f);
+  EXPECT_NEAR(m_controller->PlayMovie(base::ToolPath("movie/a.bik"), new cl_CountingEvent(first)), 0.2f, 1e-4f);
   EXPECT_TRUE(m_controller->IsPlaying());
   // A second movie replaces the first; whoever waited on the first is released.
-  EXPECT_NEAR(m_controller->PlayMovie("movie/b.bik", new cl_CountingEvent(second)), 0.2f, 1e-4f);
+  EXPECT_NEAR(m_controller->PlayMovie(base::ToolPath("movie/b.bik"), new cl_CountingEvent(second)), 0.2f, 1e-4f);
   EXPECT_EQ(first.executed, 1);
   EXPECT_EQ(ClipWidth(), 16u);
   TickUntilClipChanges();

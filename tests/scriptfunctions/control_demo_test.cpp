@@ -269,8 +269,8 @@ TEST_F(DemoTriggers, ARestoredQuayKeepsTheLampDarkUntilItIsMended) {
 
   fs::create_directories(m_dir / "Savegames");
   const std::string slot = (m_dir / "Savegames" / "slot001.sav").string();
-  ASSERT_TRUE(m_session->SaveGame(slot.c_str(), u"", nullptr));
-  ASSERT_TRUE(m_session->LoadGame(slot.c_str()));
+  ASSERT_TRUE(m_session->SaveGame(base::ToolPath(slot), u"", nullptr));
+  ASSERT_TRUE(m_session->LoadGame(base::ToolPath(slot)));
   ASSERT_TRUE(StepUntilState("Session", 200));
   Step(0.1f);
   ASSERT_NE(lamp(), nullptr);

@@ -74,7 +74,7 @@ class GameTest : public sessiontest::SessionTest {
     ASSERT_TRUE(builder.Build(build));
     std::filesystem::remove_all(m_dir / "sfx");
     Write("archives.xml", R"(<Resources><Archive label="Sfx" file="sfx.pak"/></Resources>)");
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "archives.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "archives.xml").string().c_str())));
     for (int i = 0; i < 200 && !(quillane::GetSession() && quillane::GetSession()->GetScene()); ++i) Step();
     ASSERT_TRUE(StepUntilState("Session"));
     m_session = quillane::GetSession();

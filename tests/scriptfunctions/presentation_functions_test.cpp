@@ -140,7 +140,7 @@ TEST_F(Attachments, AttachedTwiceThenDetachedLeavesNoRecordAndDeletesTheObjectOn
 TEST_F(Attachments, AnAttachmentSurvivesTheStageBlockWithItsTarget) {
   Attach(m_bone);
   {
-    base::File out("stage.bin", base::File::STATUS_WRITE);
+    base::File out(base::ToolPath("stage.bin"), base::File::STATUS_WRITE);
     ASSERT_TRUE(m_session->GetStage()->WriteState(out));
     ASSERT_TRUE(out.close());
   }

@@ -92,7 +92,7 @@ class SessionInterface : public sessiontest::SessionTest {
     StartFrame(
         "<DevTools QuickLaunch=\"game\"/><Debug NoMinigames=\"1\"/>"
         "<Options><Game><AutoFadeInterface Value=\"0\"/></Game></Options>");
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "pictures.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "pictures.xml").string().c_str())));
     ASSERT_TRUE(StepUntilState("Session", 100));
     m_session = GetSession();
     ASSERT_NE(m_session, nullptr);
@@ -108,7 +108,7 @@ class SessionInterface : public sessiontest::SessionTest {
         *picture.Pixel(x, y) =
             framed && (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) ? base::Color24(255, 255, 255) : colour;
     Write(path, "");
-    ASSERT_TRUE(picture.SaveBMP((m_dir / path).string().c_str()));
+    ASSERT_TRUE(picture.SaveBMP(base::ToolPath((m_dir / path).string())));
   }
 
   std::vector<std::string> BarLabels() const {

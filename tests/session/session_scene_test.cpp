@@ -125,7 +125,7 @@ TEST_F(SessionScene, AFailingSceneScriptIsNamedInTheWindowWithTheDeveloperKeysOn
   Write("Scripts/Scenes/Crash.lua", "function Click()\n  local x = nil\n  return x + 1\nend\n");
   Write("notice_fonts.xml",
         "<Resources><DXFont label=\"system\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/></Resources>");
-  ASSERT_TRUE(base::sys::AddResources("notice_fonts.xml"));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath("notice_fonts.xml")));
   ASSERT_NE(gfx::FontExists("system"), nullptr);
   // The texts of one drawn frame, a line each.
   auto drawn = [&] {
@@ -214,7 +214,7 @@ TEST_F(SessionScene, ALongNoticeIsDrawnWholeAndF7BringsTheRecentOnesBack) {
   Write("Scripts/Scenes/Counter.lua", "Ticks = 0\nfunction OnLoadScene()\nend\n");
   Write("notice_fonts.xml",
         "<Resources><DXFont label=\"system\" file=\"DejaVu Sans\" system=\"1\" size=\"14\"/></Resources>");
-  ASSERT_TRUE(base::sys::AddResources("notice_fonts.xml"));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath("notice_fonts.xml")));
   const bool keys = Debug_KeysEnabled;
   Debug_KeysEnabled = true;
   m_session->LoadScene("Counter");

@@ -39,7 +39,7 @@ class SpeechBubble : public OfficeTest {
     ASSERT_NO_FATAL_FAILURE(Load(""));
     Write("speech_fonts.xml",
           "<Resources><DXFont label=\"game\" file=\"DejaVu Serif\" system=\"1\" size=\"22\"/></Resources>");
-    ASSERT_TRUE(base::sys::AddResources((m_dir / "speech_fonts.xml").string().c_str()));
+    ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "speech_fonts.xml").string().c_str())));
     ASSERT_NE(gfx::FontExists("game"), nullptr);
   }
   // A text the game font draws exactly width pixels wide (overhang included): counts of a few

@@ -44,7 +44,7 @@ class StageBlock : public stagetest::StageTest {
   }
   static std::string Block(const cl_Stage& stage, const char* file) {
     {
-      base::File out(file, base::File::STATUS_WRITE);
+      base::File out(base::ToolPath(file), base::File::STATUS_WRITE);
       EXPECT_TRUE(stage.WriteState(out));
       EXPECT_TRUE(out.close());
     }

@@ -109,7 +109,7 @@ class StageTest : public ::testing::Test {
           "<Character label=\"quillane\" parent=\"female\"/><Character label=\"odo\" parent=\"male\"/>"
           "<Character label=\"mina\" parent=\"female\"/><Character label=\"pell\" parent=\"male\"/></Characters>");
     m_registry = std::make_unique<quillane::cl_ActorRegistry>();
-    ASSERT_TRUE(m_registry->LoadActorList("characters/actors.xml"));
+    ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath("characters/actors.xml")));
   }
   // Copies the demo scene's project into the scratch folder; false when it is not there.
   static bool CopyDemoScene(const char* name) {

@@ -57,7 +57,7 @@ class StageRender : public stagetest::StageTest {
     m_stage->LoadScene("Office");
     ASSERT_NE(m_stage->GetScene(), nullptr);
     m_registry = std::make_unique<quillane::cl_ActorRegistry>();
-    ASSERT_TRUE(m_registry->LoadActorList("characters/characters.xml"));
+    ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath("characters/characters.xml")));
   }
   void TearDown() override {
     m_stage.reset();

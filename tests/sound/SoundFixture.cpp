@@ -69,7 +69,7 @@ float SoundTest::Play(const std::string& file, const char* name, const char* cha
   sfx::st_PlayParams params;
   params.volume = volume;
   params.loop = loop;
-  return m_system->PlaySample(sfx::PLAY_SAMPLE, file.c_str(), name, channel, &params, 0);
+  return m_system->PlaySample(sfx::PLAY_SAMPLE, base::ToolPath(file), name, channel, &params, 0);
 }
 
 std::vector<int16_t> SoundTest::Advance(float seconds) {

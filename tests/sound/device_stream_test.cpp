@@ -34,7 +34,7 @@ TEST(DeviceStream, MusicPlaysOnFromItsRingRefilledWhileTheGameHoldsTheSoundLock)
     ASSERT_TRUE(sound.GetLibrary().SetStreamBufferMs(kRingMs));
     sfx::st_ChannelParams params;
     sound.AddChannel("MUSIC", &params);
-    ASSERT_EQ(sound.PlaySample(sfx::PLAY_STREAM, music.c_str(), "music", "MUSIC", nullptr, 0), 0.0f);
+    ASSERT_EQ(sound.PlaySample(sfx::PLAY_STREAM, base::ToolPath(music), "music", "MUSIC", nullptr, 0), 0.0f);
     // The game's frames until the device plays the music.
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] {

@@ -58,7 +58,7 @@ TEST_F(InterfaceSounds, FadeOutAllSoundGroupsFadesTheGameChannelsAndClearsThePla
   const std::string file = WriteWav("loop.wav", 3.0);
   for (const char* g : groups) ASSERT_GT(Play(file, g, g), 0.0f) << g;
   ASSERT_GT(Play(file, "menu", "GUI"), 0.0f);
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, WriteOgg("theme.ogg", 1.0).c_str(), "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(WriteOgg("theme.ogg", 1.0)), "MUSIC", 1.0f));
   ASSERT_EQ(sfx::GetPlaylistCtrl()->GetPlaylistCount(), 1u);
 
   FadeOutAllSoundGroups();

@@ -55,7 +55,7 @@ TEST(SoundOnThePlatform, DeviceLossSilencesTheMixAndTheResetBringsBackTheStoredM
 
     sfx::st_PlayParams params;
     params.loop = true;
-    ASSERT_GE(sfx::PlaySound(sfx::PLAY_SAMPLE, dir.path("tone.wav").c_str(), "tone", "MUSIC", params), 0.0f);
+    ASSERT_GE(sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath(dir.path("tone.wav")), "tone", "MUSIC", params), 0.0f);
     const int slot = sound->GetSoundSlot("tone");
     EXPECT_EQ(sound->GetLibrary().GetVolume(slot), 128);  // MUSIC takes PLAYER's 1.0 (no option of its own)
     const double before = Rms(Pull(*sound, 0.2f));

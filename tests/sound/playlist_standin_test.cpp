@@ -13,9 +13,9 @@ namespace {
 
 class cl_StandInSound final : public sfx::i_PlaylistSound {
  public:
-  float PlayStream(int, const char* fileName, const char* soundName, const char* channelName,
+  float PlayStream(int, const base::FileName& fileName, const char* soundName, const char* channelName,
                    const sfx::st_PlayParams& params) override {
-    calls.push_back(std::string("play ") + fileName + (params.loop ? " looping" : "") + " on " + channelName);
+    calls.push_back(std::string("play ") + fileName.str() + (params.loop ? " looping" : "") + " on " + channelName);
     playing.insert(soundName);
     return 1000.0f;
   }
@@ -54,17 +54,17 @@ TEST(PlaylistStandIn, ALoopingTuneEndsWithItsRunWhenTheListChangesAndClearingSto
   cl_StandInSound sound;
   sfx::cl_PlaylistCtrl ctrl(sound);
   sfx::cl_Playlist* music = ctrl.GetPlaylist("MUSIC", sfx::PLAY_STREAM, true);
-  music->AddEntry("a.ogg", 1.0f);
+  music->AddEntry(base::ToolPath("a.ogg"), 1.0f);
   ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"play a.ogg looping on MUSIC"});
   for (int i = 0; i < 16; ++i) ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{}) << "a looping tune is never started again while it plays";
 
   music->RemoveEntries("a.ogg");
-  music->AddEntry("a.ogg", 1.0f);  // the same entry again: no change
+  music->AddEntry(base::ToolPath("a.ogg"), 1.0f);  // the same entry again: no change
   ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{});
-  music->AddEntry("b.ogg", 1.0f);
+  music->AddEntry(base::ToolPath("b.ogg"), 1.0f);
   ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"end loop Playlist_MUSIC"}) << "at the first update after the change";
   for (int i = 0; i < 8; ++i) ctrl.Update(kStandInStep);
@@ -76,7 +76,7 @@ TEST(PlaylistStandIn, ALoopingTuneEndsWithItsRunWhenTheListChangesAndClearingSto
   EXPECT_TRUE(next[0] == "play a.ogg on MUSIC" || next[0] == "play b.ogg on MUSIC") << next[0];
 
   sfx::cl_Playlist* ambience = ctrl.GetPlaylist("forest", sfx::PLAY_STREAM, true);
-  ambience->AddEntry("wind.ogg", 1.0f);
+  ambience->AddEntry(base::ToolPath("wind.ogg"), 1.0f);
   ctrl.GetPlaylist("MUSIC", sfx::PLAY_SAMPLE, true);
   ctrl.Update(kStandInStep);
   EXPECT_EQ(sound.Take(), Calls{"play wind.ogg looping on MUSIC"}) << "no channel is named forest";
@@ -95,8 +95,8 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   cl_StandInSound sound;
   sfx::cl_PlaylistCtrl ctrl(sound);
   sfx::cl_Playlist* music = ctrl.GetPlaylist("AMBIENT", sfx::PLAY_SAMPLE, true);
-  music->AddEntry("a.wav", 1.0f);
-  music->AddEntry("b.wav", 1.0f);
+  music->AddEntry(base::ToolPath("a.wav"), 1.0f);
+  music->AddEntry(base::ToolPath("b.wav"), 1.0f);
   ctrl.Update(kStandInStep);
   ASSERT_EQ(sound.Take().size(), 1u);
   sound.left = kStandInStep;  // it ends one step after the check
@@ -110,7 +110,7 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   cl_StandInSound other;
   sfx::cl_PlaylistCtrl withGaps(other);
   sfx::cl_Playlist* gapped = withGaps.GetPlaylist("MUSIC", sfx::PLAY_STREAM, true);
-  gapped->AddEntry("c.ogg", 1.0f);
+  gapped->AddEntry(base::ToolPath("c.ogg"), 1.0f);
   gapped->SetGaps(1.0f, 2.0f);
   other.left = kStandInStep;
   for (int i = 0; i < 16; ++i) withGaps.Update(kStandInStep);

@@ -55,7 +55,7 @@ class Playlists : public SoundTest {
 };
 
 TEST_F(Playlists, OneEntryWithoutGapsStartsAtOnceAndRestartsWithinAQuarterSecondOfItsEnd) {
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, WriteWav("a.wav", 0.5).c_str(), "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(WriteWav("a.wav", 0.5)), "MUSIC", 1.0f));
   RunUntilRestart(5.0f);
   EXPECT_EQ(m_start, kStep);
   ASSERT_GT(m_end, 0.0f);
@@ -67,7 +67,7 @@ TEST_F(Playlists, OneEntryWithoutGapsStartsAtOnceAndRestartsWithinAQuarterSecond
 // the quarter-second checks it falls between.
 TEST_F(Playlists, WithoutGapsTheNextEntryStartsAtTheFirstFrameAfterTheEnd) {
   for (const char* file : {"a.wav", "b.wav"})
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, WriteWav(file, 0.4).c_str(), "MUSIC", 1.0f));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(WriteWav(file, 0.4)), "MUSIC", 1.0f));
   RunUntilRestart(5.0f);
   ASSERT_GT(m_end, 0.0f);
   ASSERT_GT(m_restart, 0.0f);
@@ -76,7 +76,7 @@ TEST_F(Playlists, WithoutGapsTheNextEntryStartsAtTheFirstFrameAfterTheEnd) {
 
 TEST_F(Playlists, GapsOfFiveToTenSecondsStartTheNextEntryInThatWindowOnTheQuarterSecondChecks) {
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_SAMPLE, 5.0f, 10.0f, "MUSIC"));
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, WriteWav("a.wav", 0.5).c_str(), "MUSIC", 0.5f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(WriteWav("a.wav", 0.5)), "MUSIC", 0.5f));
   RunUntilRestart(20.0f);
   ASSERT_GT(m_restart, 0.0f);
   EXPECT_GE(m_restart - m_end, 5.0f - 0.25f);
@@ -87,7 +87,7 @@ TEST_F(Playlists, GapsOfFiveToTenSecondsStartTheNextEntryInThatWindowOnTheQuarte
 }
 
 TEST_F(Playlists, AStreamEntryPlaysOnceOpened) {
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, WriteOgg("m.ogg", 1.0).c_str(), "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(WriteOgg("m.ogg", 1.0)), "MUSIC", 1.0f));
   m_system->Update(kStep);
   EXPECT_TRUE(sfx::IsSoundPlaying(kSound));
   m_system->UpdateLibrary();
@@ -98,7 +98,7 @@ TEST_F(Playlists, AStreamEntryPlaysOnceOpened) {
 // A stream list with one entry and no gaps is a tune that follows itself (the scenes' music): its
 // runs join without a silent moment, until the list changes; then the run playing is its last.
 TEST_F(Playlists, ALoneStreamWithoutGapsLoopsWithoutASeamUntilTheListChanges) {
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, WriteOgg("m.ogg", 0.5).c_str(), "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(WriteOgg("m.ogg", 0.5)), "MUSIC", 1.0f));
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 0.0f, 0.0f, "MUSIC"));
   std::vector<int16_t> mix;
   for (int i = 0; i < 48; ++i) {  // three seconds: six runs
@@ -137,7 +137,7 @@ TEST_F(Playlists, AChangedEntryOfALoopingListIsHeardOnceTheRunPlayingEnds) {
   for (const auto& change : changes) {
     SCOPED_TRACE(std::string(change.file) + " at volume " + std::to_string(change.volume));
     sfx::ClearAllPlaylists(true, 0.0f);
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "a.ogg", "MUSIC", 1.0f));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath("a.ogg"), "MUSIC", 1.0f));
     std::vector<int16_t> mix;
     const auto play = [&](int steps) {
       for (int i = 0; i < steps; ++i) {
@@ -148,7 +148,7 @@ TEST_F(Playlists, AChangedEntryOfALoopingListIsHeardOnceTheRunPlayingEnds) {
     };
     play(21);  // a few runs of the loop, the change falling inside one
     sfx::RemoveStreamFromPlaylist(sfx::PLAY_STREAM, "a.ogg", "MUSIC");
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, change.file, "MUSIC", change.volume));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(change.file), "MUSIC", change.volume));
     const size_t changed = mix.size() / 2;
     play(32);  // two seconds
     // 5 ms blocks: the old tune is at 0.35 RMS, the new one at 0.14. From the first block of the
@@ -184,7 +184,7 @@ TEST_F(Playlists, AMusicFileThatCannotPlayIsToldOnceInTwentySecondsWhateverItsFa
                 {"missing.ogg", {}, false}};
   for (const auto& fault : faults) {
     if (fault.present) WriteBytes(fault.file, fault.bytes);
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, fault.file, fault.file, 1.0f));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(fault.file), fault.file, 1.0f));
   }
   for (int i = 0; i < 320; ++i) {  // twenty seconds
     m_system->UpdateLibrary();
@@ -196,7 +196,7 @@ TEST_F(Playlists, AMusicFileThatCannotPlayIsToldOnceInTwentySecondsWhateverItsFa
   // Mended, it plays; broken again, it is told again, once.
   sfx::ClearAllPlaylists(true, 0.0f);
   WriteBytes("empty.ogg", ogg);
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "empty.ogg", "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath("empty.ogg"), "MUSIC", 1.0f));
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 0.5f, 0.5f, "MUSIC"));
   for (int i = 0; i < 16 && m_system->GetSoundSlot(kSound) < 0; ++i) {
     m_system->UpdateLibrary();
@@ -219,7 +219,7 @@ TEST_F(Playlists, AnOggThatClaimsMoreFramesThanItHoldsIsHeardToItsDataAsMusicAnd
   const int64_t frames = audiotest::LastGranule(ogg);
   WriteBytes("claims.ogg", audiotest::WithLastGranule(ogg, frames + 3000));
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "claims.ogg", "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath("claims.ogg"), "MUSIC", 1.0f));
   const int64_t asMusic = HeardSpan(32);  // two seconds of the clock
   EXPECT_TRUE(asMusic >= frames && asMusic <= frames + 1024) << asMusic << " of " << frames << " frames as music";
   sfx::ClearAllPlaylists(true, 0.0f);
@@ -250,7 +250,7 @@ TEST_F(Playlists, AChainThatBringsBackASerialIsHeardWholeAndAGroupedStreamIsName
   WriteBytes("grouped.ogg", grouped);
   ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));  // no second run
   for (const auto& [file, frames] : {std::pair{"aab.ogg", 13230 * 2 + 8820}, {"grouped.ogg", 13230}}) {
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, file, "MUSIC", 1.0f));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(file), "MUSIC", 1.0f));
     EXPECT_NEAR(double(HeardSpan(24)), frames, 64.0) << file;
     sfx::ClearAllPlaylists(true, 0.0f);
     ASSERT_TRUE(sfx::SetStreamPlaylistTimes(sfx::PLAY_STREAM, 5.0f, 5.0f, "MUSIC"));
@@ -282,11 +282,11 @@ TEST_F(Playlists, NameAndKindSelectAPlaylistAndKindFourWithoutANameSelectsAll) {
   sfx::ClearAllPlaylists(false, 0.0f);
   EXPECT_EQ(ctrl->GetPlaylistCount(), 0u);
 
-  EXPECT_FALSE(sfx::AddStreamToPlaylist(2, nullptr, "MUSIC", 1.0f));
-  EXPECT_FALSE(sfx::AddStreamToPlaylist(2, "a.ogg", nullptr, 1.0f));
-  sfx::AddStreamToPlaylist(2, "a.ogg", "MUSIC", 1.0f);
-  sfx::AddStreamToPlaylist(2, "b.ogg", "MUSIC", 1.0f);
-  sfx::AddStreamToPlaylist(2, "a.ogg", "MUSIC", 1.0f);
+  EXPECT_FALSE(sfx::AddStreamToPlaylist(2, base::ToolPath(""), "MUSIC", 1.0f));
+  EXPECT_FALSE(sfx::AddStreamToPlaylist(2, base::ToolPath("a.ogg"), nullptr, 1.0f));
+  sfx::AddStreamToPlaylist(2, base::ToolPath("a.ogg"), "MUSIC", 1.0f);
+  sfx::AddStreamToPlaylist(2, base::ToolPath("b.ogg"), "MUSIC", 1.0f);
+  sfx::AddStreamToPlaylist(2, base::ToolPath("a.ogg"), "MUSIC", 1.0f);
   sfx::RemoveStreamFromPlaylist(2, "a.ogg", "MUSIC");
   sfx::RemoveStreamFromPlaylist(2, "a.ogg", "NOWHERE");
   EXPECT_EQ(ctrl->GetPlaylist("MUSIC", 2, false)->GetEntryCount(), 1u);
@@ -294,7 +294,7 @@ TEST_F(Playlists, NameAndKindSelectAPlaylistAndKindFourWithoutANameSelectsAll) {
 
 TEST_F(Playlists, ClearingWithoutStopLeavesTheSoundPlayingAndWithStopFadesItOut) {
   const std::string file = WriteWav("a.wav", 3.0);
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, file.c_str(), "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(file), "MUSIC", 1.0f));
   Advance(kStep);
   ASSERT_TRUE(sfx::IsSoundPlaying(kSound));
   sfx::ClearAllPlaylists(false, 0.0f);
@@ -302,7 +302,7 @@ TEST_F(Playlists, ClearingWithoutStopLeavesTheSoundPlayingAndWithStopFadesItOut)
   EXPECT_TRUE(sfx::IsSoundPlaying(kSound));
   EXPECT_EQ(sfx::GetPlaylistCtrl()->GetPlaylistCount(), 0u);
 
-  sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, file.c_str(), "AMBIENT", 1.0f);
+  sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(file), "AMBIENT", 1.0f);
   Advance(kStep);
   ASSERT_TRUE(sfx::IsSoundPlaying("Playlist_AMBIENT"));
   sfx::ClearStreamPlaylist(sfx::PLAY_SAMPLE, "AMBIENT", true, 0.0f);
@@ -314,7 +314,7 @@ TEST_F(Playlists, ClearingWithoutStopLeavesTheSoundPlayingAndWithStopFadesItOut)
 // The scene scripts name their lists after the scene: such a list is music, heard on "MUSIC" (and
 // turned down with it), not retried in silence; the log says so once.
 TEST_F(Playlists, AListNamedAfterNoChannelPlaysOnTheMusicChannel) {
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, WriteWav("a.wav", 3.0).c_str(), "office", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath(WriteWav("a.wav", 3.0)), "office", 1.0f));
   for (int i = 0; i < 8; ++i) Advance(kStep);
   EXPECT_TRUE(sfx::IsSoundPlaying("Playlist_office"));
   EXPECT_GE(m_system->GetSoundSlot("Playlist_office"), 0);
@@ -330,7 +330,7 @@ TEST_F(Playlists, AListNamedAfterNoChannelPlaysOnTheMusicChannel) {
 
 // Told once, not at every try: the file that appears later plays from the next check.
 TEST_F(Playlists, AnEntryThatCannotPlayIsTriedAgainEveryQuarterSecond) {
-  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, "late.wav", "MUSIC", 1.0f));
+  ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_SAMPLE, base::ToolPath("late.wav"), "MUSIC", 1.0f));
   for (int i = 0; i < 16; ++i) Advance(kStep);  // one second: checks at 0.0625, 0.3125, 0.5625, 0.8125
   EXPECT_EQ(m_log->count("Error at Sample_Load late.wav"), 1);
   EXPECT_FALSE(sfx::IsSoundPlaying("Playlist_MUSIC"));

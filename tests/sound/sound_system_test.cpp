@@ -33,7 +33,7 @@ TEST_F(PlaySample, ReportsItsLengthToTheFrameAndReplacesASoundOfTheSameName) {
 
   EXPECT_EQ(Play(file, "b", "NOWHERE"), -1.0f);
   EXPECT_EQ(Play(file, "b", nullptr), -1.0f);
-  EXPECT_EQ(m_system->PlaySample(7, file.c_str(), "b", "PLAYER", nullptr, 0), -1.0f);
+  EXPECT_EQ(m_system->PlaySample(7, base::ToolPath(file), "b", "PLAYER", nullptr, 0), -1.0f);
   EXPECT_EQ(Lib().LiveSamples(), 1);
   EXPECT_EQ(m_system->GetPlayPosition("b"), -1.0f);
   EXPECT_EQ(m_system->GetSampleLength("b"), -1.0f);
@@ -120,7 +120,7 @@ TEST_F(PlaySample, EffectsReachOnlySoundsThatDoNotIgnoreThem) {
   ASSERT_GE(Play(file, "wet"), 0.0f);
   sfx::st_PlayParams dry;
   dry.ignoreFx = true;
-  ASSERT_GE(m_system->PlaySample(sfx::PLAY_SAMPLE, file.c_str(), "dry", "PLAYER", &dry, 0), 0.0f);
+  ASSERT_GE(m_system->PlaySample(sfx::PLAY_SAMPLE, base::ToolPath(file), "dry", "PLAYER", &dry, 0), 0.0f);
   float params[12] = {};
   const int wetEffect = (m_system->GetSoundSlot("wet") & 0xFFF) << 4;  // the voice's first effect
   ASSERT_TRUE(Lib().GetEffectParams(wetEffect, params));
@@ -131,7 +131,8 @@ TEST_F(PlaySample, EffectsReachOnlySoundsThatDoNotIgnoreThem) {
 
 TEST_F(Streams, AStreamStartsWhenOpenedAndOneThatFailsWhileOpeningIsRemoved) {
   WriteOgg("music.ogg", 1.5);
-  EXPECT_EQ(m_system->PlaySample(sfx::PLAY_STREAM, "music.ogg", "m", "MUSIC", nullptr, 0), 0.0f);  // opening
+  EXPECT_EQ(m_system->PlaySample(sfx::PLAY_STREAM, base::ToolPath("music.ogg"), "m", "MUSIC", nullptr, 0),
+            0.0f);  // opening
   EXPECT_TRUE(m_system->IsPlaying("m"));
   EXPECT_EQ(m_system->GetSampleLength("m"), -1.0f);
   m_system->UpdateLibrary();
@@ -140,7 +141,7 @@ TEST_F(Streams, AStreamStartsWhenOpenedAndOneThatFailsWhileOpeningIsRemoved) {
   EXPECT_EQ(Volume("m"), 255);
 
   WriteBytes("broken.ogg", {'O', 'g', 'g', 'S', 0, 0, 0});
-  EXPECT_EQ(m_system->PlaySample(sfx::PLAY_STREAM, "broken.ogg", "b", "MUSIC", nullptr, 0), 0.0f);
+  EXPECT_EQ(m_system->PlaySample(sfx::PLAY_STREAM, base::ToolPath("broken.ogg"), "b", "MUSIC", nullptr, 0), 0.0f);
   EXPECT_TRUE(m_system->IsPlaying("b"));
   m_system->UpdateLibrary();
   m_system->Update(0.05f);
@@ -155,7 +156,7 @@ TEST_F(Streams, AStreamStartsWhenOpenedAndOneThatFailsWhileOpeningIsRemoved) {
 
 TEST_F(Streams, TheUpdateThreadOpensStreamsWithoutTheMainThread) {
   WriteOgg("music.ogg", 1.0);
-  ASSERT_GE(sfx::PlaySound(sfx::PLAY_STREAM, "music.ogg", "m", "MUSIC", sfx::st_PlayParams()), 0.0f);
+  ASSERT_GE(sfx::PlaySound(sfx::PLAY_STREAM, base::ToolPath("music.ogg"), "m", "MUSIC", sfx::st_PlayParams()), 0.0f);
   EXPECT_TRUE(testsupport::WaitUntil(
       [&] {
         m_system->Update(0.02f);
@@ -201,16 +202,16 @@ class ArchiveFixture : public SoundTest {
 
 TEST_F(ArchiveFixture, SfxNamesComeFromTheArchiveInAnyCaseAndMissingMembersFromDisk) {
   sfx::st_PlayParams params;
-  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/ui/click.wav", "a", "GUI", params), 1.2f, 1e-4f);
-  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE_3D, "SFX/UI/Click.wav", "b", "GUI", params), 1.2f, 1e-4f);
+  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath("sfx/ui/click.wav"), "a", "GUI", params), 1.2f, 1e-4f);
+  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE_3D, base::ToolPath("SFX/UI/Click.wav"), "b", "GUI", params), 1.2f, 1e-4f);
   EXPECT_FALSE(m_log->contains("Could not read Sfx"));
 
-  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/ui/loose.wav", "c", "GUI", params), 1.2f, 1e-4f);
-  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/ui/loose.wav", "c2", "GUI", params), 1.2f, 1e-4f);
+  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath("sfx/ui/loose.wav"), "c", "GUI", params), 1.2f, 1e-4f);
+  EXPECT_NEAR(sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath("sfx/ui/loose.wav"), "c2", "GUI", params), 1.2f, 1e-4f);
   // Told once, not at every play of the file.
   EXPECT_EQ(m_log->count("\nERROR! Could not read Sfx out of Sfx.dat"), 1);
   // A stream is always opened from disk: here there is no such file.
-  EXPECT_EQ(sfx::PlaySound(sfx::PLAY_STREAM, "sfx/ui/click.wav", "d", "GUI", params), 0.0f);
+  EXPECT_EQ(sfx::PlaySound(sfx::PLAY_STREAM, base::ToolPath("sfx/ui/click.wav"), "d", "GUI", params), 0.0f);
   m_system->UpdateLibrary();
   m_system->Update(0.05f);
   EXPECT_FALSE(sfx::IsSoundPlaying("d"));
@@ -269,7 +270,7 @@ namespace {
 
 TEST(SfxWithoutASoundSystem, FunctionsGiveTheirFallbacksInsteadOfCrashing) {
   ASSERT_EQ(sfx::GetSoundSystem(), nullptr);
-  EXPECT_EQ(sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/a.wav", "a", "PLAYER", sfx::st_PlayParams()), -1.0f);
+  EXPECT_EQ(sfx::PlaySound(sfx::PLAY_SAMPLE, base::ToolPath("sfx/a.wav"), "a", "PLAYER", sfx::st_PlayParams()), -1.0f);
   EXPECT_FALSE(sfx::IsSoundPlaying("a"));
   EXPECT_EQ(sfx::GetSoundLength("a"), -1.0f);
   EXPECT_FALSE(sfx::StopAll(0.0f));
@@ -277,7 +278,7 @@ TEST(SfxWithoutASoundSystem, FunctionsGiveTheirFallbacksInsteadOfCrashing) {
   sfx::Update(0.1f);
   sfx::SetActive(false);
   sfx::FadeOutAll(0.0f);
-  EXPECT_FALSE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, "msx/office.ogg", "MUSIC", 1.0f));
+  EXPECT_FALSE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath("msx/office.ogg"), "MUSIC", 1.0f));
   sfx::ClearAllPlaylists(true, 0.0f);
 }
 

@@ -108,7 +108,7 @@ class StreamChurn : public SoundTest {
       if (Coin()) {
         Script("Stream", {file.c_str(), fresh.c_str(), channel}, {});
       } else {
-        m_system->PlaySample(sfx::PLAY_STREAM, file.c_str(), fresh.c_str(), channel, nullptr, 0);
+        m_system->PlaySample(sfx::PLAY_STREAM, base::ToolPath(file), fresh.c_str(), channel, nullptr, 0);
       }
       return true;
     }
@@ -156,7 +156,7 @@ class StreamChurn : public SoundTest {
       } else {
         sfx::st_PlayParams params;
         params.loop = true;
-        m_system->PlaySample(sfx::PLAY_STREAM, "tune.ogg", loop, "AMBIENT", &params, 0);
+        m_system->PlaySample(sfx::PLAY_STREAM, base::ToolPath("tune.ogg"), loop, "AMBIENT", &params, 0);
       }
       return true;
     }

@@ -112,7 +112,7 @@ class StreamFiles : public ::testing::Test {
     return m_dir.path(name);
   }
   bool PlayStream(const std::string& file, const char* name) {
-    return m_sound->PlaySample(sfx::PLAY_STREAM, file.c_str(), name, "MUSIC", nullptr, 0) >= 0.0f;
+    return m_sound->PlaySample(sfx::PLAY_STREAM, base::ToolPath(file), name, "MUSIC", nullptr, 0) >= 0.0f;
   }
   // The game's frame and the update thread's step, as the game runs them.
   void Frame() {
@@ -252,11 +252,11 @@ TEST_F(StreamFiles, AFileThatNeverAnswersHoldsUpNoOtherStreamAndIsNamedOnceWhenG
   Hold(stalled);
   {
     std::lock_guard<std::recursive_mutex> hold(m_sound->GetLock());
-    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, stalled.c_str(), "MUSIC", 1.0f));
+    ASSERT_TRUE(sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, base::ToolPath(stalled), "MUSIC", 1.0f));
     ASSERT_TRUE(GameFramesUntil([&] { return Held() > 0; }));
     sfx::st_PlayParams loop;
     loop.loop = true;
-    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, other.c_str(), "other", "AMBIENT", &loop, 0), 0.0f);
+    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, base::ToolPath(other), "other", "AMBIENT", &loop, 0), 0.0f);
     EXPECT_TRUE(GameFramesUntil([&] { return m_sound->GetPlayPosition("other") > 0.0f; }))
         << "another stream waited for the file that does not answer";
     EXPECT_TRUE(sfx::IsSoundPlaying("Playlist_MUSIC"));  // still opening: nothing gave it up
@@ -289,7 +289,7 @@ TEST_F(StreamFiles, StreamsWhoseFilesStopAnsweringKeepNoOtherStreamFromItsFrames
   sfx::st_PlayParams loop;
   loop.loop = true;
   for (int i = 0; i < 2; ++i)
-    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, slow[i].c_str(), names[i], "MUSIC", &loop, 0), 0.0f);
+    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, base::ToolPath(slow[i]), names[i], "MUSIC", &loop, 0), 0.0f);
   ASSERT_TRUE(
       FramesUntil([&] { return m_sound->GetSoundSlot(names[0]) >= 0 && m_sound->GetSoundSlot(names[1]) >= 0; }));
   {
@@ -297,7 +297,7 @@ TEST_F(StreamFiles, StreamsWhoseFilesStopAnsweringKeepNoOtherStreamFromItsFrames
     for (const std::string& file : slow) Hold(file);
     ASSERT_TRUE(ReadsHeld(2)) << "the two files' reads did not wait side by side";  // each loop reads again
     ASSERT_TRUE(m_sound->GetLibrary().SetStreamBufferMs(100));
-    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, other.c_str(), "other", "MUSIC", &loop, 0), 0.0f);
+    ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, base::ToolPath(other), "other", "MUSIC", &loop, 0), 0.0f);
     ASSERT_TRUE(GameFramesUntil([&] { return m_sound->GetPlayPosition("other") > 0.0f; }));
     const float start = m_sound->GetPlayPosition("other");
     EXPECT_TRUE(GameFramesUntil([&] { return m_sound->GetPlayPosition("other") >= start + 1.0f; }))
@@ -316,7 +316,7 @@ TEST_F(StreamFiles, AStreamWhoseReadIsSlowButWorkingIsNeverGivenUp) {
   const std::string slow = WriteMusic("slow.ogg");
   sfx::st_PlayParams loop;
   loop.loop = true;
-  ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, slow.c_str(), "m", "MUSIC", &loop, 0), 0.0f);
+  ASSERT_GE(m_sound->PlaySample(sfx::PLAY_STREAM, base::ToolPath(slow), "m", "MUSIC", &loop, 0), 0.0f);
   ASSERT_TRUE(FramesUntil([&] { return m_sound->GetPlayPosition("m") > 0.0f; }));
   Spin(slow);
   ASSERT_TRUE(FramesUntil([&] { return g_reads.spunReads > 0; }));  // each loop reads again

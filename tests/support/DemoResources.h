@@ -28,7 +28,7 @@ inline int LoadDemoResources(const std::filesystem::path& data, const std::files
                              const char* listName) {
   namespace fs = std::filesystem;
   base::Variant all;
-  if (!base::xml::read_file(all, (data / "resources.xml").string().c_str())) return -1;
+  if (!base::xml::read_file(all, base::ToolPath((data / "resources.xml").string()))) return -1;
   base::Variant kept;
   kept.set_element("Resources");
   int entries = 0;
@@ -49,7 +49,7 @@ inline int LoadDemoResources(const std::filesystem::path& data, const std::files
     ++entries;
   }
   const std::string list = (dir / listName).string();
-  if (!base::xml::write_file(kept, list.c_str()) || !base::sys::AddResources(list.c_str())) return -1;
+  if (!base::xml::write_file(kept, base::ToolPath(list)) || !base::sys::AddResources(base::ToolPath(list))) return -1;
   return entries;
 }
 

@@ -51,4 +51,19 @@ class cl_ScratchFolder {
   std::filesystem::path m_path;
 };
 
+// While alive, folder is the working one: the data folder, where the file layer's door keeps the
+// names a resource table or a record gives. The folder it replaced comes back at its end.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : m_was(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(m_was); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path m_was;
+};
+
 }  // namespace testsupport

@@ -29,12 +29,12 @@ TEST_F(SkinTest, GuiSelfTestMatchesTheReviewedPicture) {
                                     << "<Texture label=\"GUI_checker\" file=\"" << demo << "/gui/skin/checker.tga\"/>"
                                     << "<Texture label=\"GUI_folderarrow\" file=\"" << demo
                                     << "/gui/skin/folderarrow.tga\"/></Resources>";
-  ASSERT_TRUE(base::sys::AddResources((m_dir / "skin.xml").string().c_str()));
+  ASSERT_TRUE(base::sys::AddResources(base::ToolPath((m_dir / "skin.xml").string().c_str())));
   ASSERT_NE(win32dx9::GetSkinTexture(win32dx9::SKIN_TEX_CHECKER), nullptr) << "demo data not generated";
 
   auto* panel = new base::cl_Panel;
   m_gui->AddChild(panel);
-  ASSERT_TRUE(panel->LoadFromFile((data + "/GUI.xml").c_str(), "GuiSelfTest"));
+  ASSERT_TRUE(panel->LoadFromFile(base::ToolPath((data + "/GUI.xml").c_str()), "GuiSelfTest"));
   testsupport::FillSelfTestEdits(panel);
 
   // A preview with a transparent hole, so the checkerboard shows through it.

@@ -60,7 +60,7 @@ class VideoDrawNarrowClip : public VideoTest {
 };
 
 TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
-  m_player->Play(MakeClip("wide.bik", Clip(64, 36, 5)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("wide.bik", Clip(64, 36, 5))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);
   // w / h = 4/3 is narrower than 16/9: full width, height w / a, centred.
   const float a = 64.0f / 36.0f, d = (48.0f - 64.0f / a) * 0.5f;
@@ -82,7 +82,7 @@ TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
 }
 
 TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
-  m_player->Play(MakeClip("narrow.bik", Clip(48, 36, 5)).c_str(), nullptr, 0, 0, 64, 36, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("narrow.bik", Clip(48, 36, 5))), nullptr, 0, 0, 64, 36, 1.0f);
   Step(0);
   const float a = 48.0f / 36.0f, d = (64.0f - a * 36.0f) * 0.5f;
   EXPECT_FLOAT_EQ(Codec()->PictureX(), d);
@@ -106,7 +106,7 @@ TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
 // pixel, on fits whose picture edges fall between pixels.
 TEST_F(VideoDrawWide, BarsAroundThePictureMatchBlackUnderTheWholeRectangle) {
   for (const auto& [clipWidth, clipHeight] : {std::pair{60, 36}, std::pair{44, 36}, std::pair{64, 27}}) {
-    m_player->Play(MakeClip("fit.bik", Clip(clipWidth, clipHeight, 2)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+    m_player->Play(base::ToolPath(MakeClip("fit.bik", Clip(clipWidth, clipHeight, 2))), nullptr, 0, 0, 64, 48, 1.0f);
     Step(0);
     std::vector<uint32_t> shown[2];
     for (int way = 0; way < 2; ++way) {
@@ -137,7 +137,7 @@ class VideoFrames : public VideoTest {
   std::pair<uint32_t, uint32_t> PlayAndCompare(const std::string& path, int frames, bool (*check)(int)) {
     platform::video::cl_ReferenceDecoder reference;
     EXPECT_TRUE(reference.Open(path));
-    EXPECT_GT(m_player->Play(path.c_str(), nullptr, 0, 0, 64, 48, 1.0f), 0.0f);
+    EXPECT_GT(m_player->Play(base::ToolPath(path), nullptr, 0, 0, 64, 48, 1.0f), 0.0f);
     for (int frame = 0; frame < frames; ++frame) {
       Step(frame == 0 ? 0 : 30);  // one frame per step
       platform::video::st_PlanarFrame expected;

@@ -57,7 +57,7 @@ TEST_F(VideoTest, ProbeFindsTheContainerWhateverTheExtension) {
   std::filesystem::copy_file(bik, Path("clip.ogg"));
   std::filesystem::copy_file(bik, Path("clip"));
   for (const char* name : {"clip.bik", "clip.ogg", "clip"}) {
-    EXPECT_NEAR(m_player->Play(Path(name).c_str(), nullptr, 0, 0, 64, 48, 1.0f), 0.4f, 1e-5f) << name;
+    EXPECT_NEAR(m_player->Play(base::ToolPath(Path(name)), nullptr, 0, 0, 64, 48, 1.0f), 0.4f, 1e-5f) << name;
     ASSERT_TRUE(m_player->IsPlaying()) << name;
     EXPECT_EQ(Codec()->Handle()->Width, 32u);
     EXPECT_EQ(Codec()->Handle()->Height, 18u);
@@ -67,7 +67,7 @@ TEST_F(VideoTest, ProbeFindsTheContainerWhateverTheExtension) {
 
 TEST_F(VideoTest, MissingFileGivesMinusOneAndOpensNothing) {
   EXPECT_FLOAT_EQ(m_player->GetTime(), -1.0f);  // idle
-  EXPECT_FLOAT_EQ(m_player->Play(Path("nothing.bik").c_str(), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
+  EXPECT_FLOAT_EQ(m_player->Play(base::ToolPath(Path("nothing.bik")), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
   EXPECT_FALSE(m_player->IsPlaying());
   EXPECT_FLOAT_EQ(m_player->GetTime(), -1.0f);
   EXPECT_FALSE(m_player->Pause(true));
@@ -76,16 +76,16 @@ TEST_F(VideoTest, MissingFileGivesMinusOneAndOpensNothing) {
 
 TEST_F(VideoTest, UnreadableFilesAreLoggedAndLeaveNothingOpen) {
   std::ofstream(Path("junk.bik"), std::ios::binary) << std::string(4096, '\x5a');
-  EXPECT_FLOAT_EQ(m_player->Play(Path("junk.bik").c_str(), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
+  EXPECT_FLOAT_EQ(m_player->Play(base::ToolPath(Path("junk.bik")), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
   EXPECT_TRUE(LogHas("ERROR: video '" + Path("junk.bik") + "': "));
   EXPECT_FALSE(m_player->IsPlaying());
   std::ofstream(Path("empty.bik"), std::ios::binary).flush();
-  EXPECT_FLOAT_EQ(m_player->Play(Path("empty.bik").c_str(), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
+  EXPECT_FLOAT_EQ(m_player->Play(base::ToolPath(Path("empty.bik")), nullptr, 0, 0, 64, 48, 1.0f), -1.0f);
   EXPECT_FALSE(m_player->IsPlaying());
   // A playing clip is closed by the next Play, even one that fails.
-  m_player->Play(MakeClip("good.bik", Tiny(5)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("good.bik", Tiny(5))), nullptr, 0, 0, 64, 48, 1.0f);
   ASSERT_TRUE(m_player->IsPlaying());
-  m_player->Play(Path("junk.bik").c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(Path("junk.bik")), nullptr, 0, 0, 64, 48, 1.0f);
   EXPECT_FALSE(m_player->IsPlaying());
 }
 
@@ -104,7 +104,7 @@ TEST_F(VideoTest, DamagedClipEndsThePlayerWithoutCrashing) {
   for (size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; i += 7) scrambled[i] = static_cast<char>(i * 31);
   std::ofstream(Path("scrambled.bik"), std::ios::binary) << scrambled;
   for (const char* name : {"cut.bik", "scrambled.bik"}) {
-    if (m_player->Play(Path(name).c_str(), nullptr, 0, 0, 64, 48, 1.0f) < 0.0f) continue;  // refused: fine
+    if (m_player->Play(base::ToolPath(Path(name)), nullptr, 0, 0, 64, 48, 1.0f) < 0.0f) continue;  // refused: fine
     for (int i = 0; i < 200 && m_player->IsPlaying(); ++i) Step(40);
     EXPECT_FALSE(m_player->IsPlaying()) << name;
   }
@@ -114,9 +114,11 @@ TEST_F(VideoTest, DamagedClipEndsThePlayerWithoutCrashing) {
 
 TEST_F(VideoTest, LengthAndTimeUseTheFractionalRate) {
   // 1010 frames at 25 per second last 40.4 s.
-  EXPECT_NEAR(m_player->Play(MakeClip("long.bik", Tiny(1010)).c_str(), nullptr, 0, 0, 64, 48, 1.0f), 40.4f, 1e-4f);
+  EXPECT_NEAR(m_player->Play(base::ToolPath(MakeClip("long.bik", Tiny(1010))), nullptr, 0, 0, 64, 48, 1.0f), 40.4f,
+              1e-4f);
   // 300 frames at 30000/1001 are 10.01 s.
-  const float length = m_player->Play(MakeClip("ntsc.bik", Tiny(310, 30000, 1001)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  const float length =
+      m_player->Play(base::ToolPath(MakeClip("ntsc.bik", Tiny(310, 30000, 1001))), nullptr, 0, 0, 64, 48, 1.0f);
   EXPECT_NEAR(length, 310 * 1001 / 30000.0f, 1e-4f);
   EXPECT_EQ(Codec()->Handle()->FrameRate, 30000u);
   EXPECT_EQ(Codec()->Handle()->FrameRateDiv, 1001u);
@@ -129,7 +131,7 @@ TEST_F(VideoTest, LengthAndTimeUseTheFractionalRate) {
 }
 
 TEST_F(VideoTest, LateFrameIsDroppedAndTheEndStopsThePlayer) {
-  m_player->Play(MakeClip("short.bik", Tiny(12)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("short.bik", Tiny(12))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);  // frame 0 is due at once (the 10 ms sleep is inside the update)
   EXPECT_EQ(Codec()->Handle()->FrameNum, 1u);
   Step(30);  // 40 ms: frame 1 due, not late
@@ -143,7 +145,7 @@ TEST_F(VideoTest, LateFrameIsDroppedAndTheEndStopsThePlayer) {
 }
 
 TEST_F(VideoTest, PauseHoldsTheClockAndResumeGoesOn) {
-  m_player->Play(MakeClip("pause.bik", Tiny(40)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("pause.bik", Tiny(40))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);
   Step(30);
   ASSERT_EQ(Codec()->Handle()->FrameNum, 2u);
@@ -174,7 +176,7 @@ TEST_F(VideoTest, VolumeScalesTheVideoSoundInTheMix) {
       stereo[i * 2] = stereo[i * 2 + 1] = 0.5f * std::sin(static_cast<float>(first + i) * 0.0627f);
   });
   auto peakAt = [&](float volume, int32_t expectedVolume) {
-    m_player->Play(path.c_str(), nullptr, 0, 0, 64, 48, volume);
+    m_player->Play(base::ToolPath(path), nullptr, 0, 0, 64, 48, volume);
     EXPECT_EQ(platform::video::GetVolume(Codec()->Handle(), 0), expectedVolume);
     int16_t settle[2];
     library.Mix(settle, 1);  // as a device would: the previous clip's leftovers are dropped
@@ -253,7 +255,7 @@ TEST_F(VideoTest, AFullWindowVideoHoldsTheFrameOnlyBetweenItsFramesOnceDrawn) {
     m_player->Render();
     EndFrame();
   };
-  m_player->Play(MakeClip("held.bik", Tiny(10)).c_str(), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("held.bik", Tiny(10))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);  // frame 0 (the player naps 10 ms an update)
   EXPECT_FALSE(m_system->TakeFrameHold()) << "nothing drawn yet";
   draw();
@@ -271,7 +273,7 @@ TEST_F(VideoTest, AFullWindowVideoHoldsTheFrameOnlyBetweenItsFramesOnceDrawn) {
   EXPECT_FALSE(m_system->TakeFrameHold()) << "paused";
   m_player->Pause(false);
 
-  m_player->Play(MakeClip("corner.bik", Tiny(10)).c_str(), nullptr, 0, 0, 32, 24, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("corner.bik", Tiny(10))), nullptr, 0, 0, 32, 24, 1.0f);
   Step(0);
   draw();
   Step(0);

@@ -39,7 +39,7 @@ TEST_F(Screenshot, FullDiskKeepsThePreviousImage) {
   ASSERT_NE(device, nullptr);
 
   const std::string path = (m_dir / "shot.png").string();
-  ASSERT_TRUE(device->SaveScreenPng(path.c_str()));
+  ASSERT_TRUE(device->SaveScreenPng(base::ToolPath(path)));
   const std::string first = Read(path);
   ASSERT_GT(first.size(), 16u);
   EXPECT_EQ(first.substr(1, 3), "PNG");
@@ -53,7 +53,7 @@ TEST_F(Screenshot, FullDiskKeepsThePreviousImage) {
   rlimit small = old;
   small.rlim_cur = 16;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = device->SaveScreenPng(path.c_str());
+  const bool written = device->SaveScreenPng(base::ToolPath(path));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   base::sys::RemoveOutputCallback(Collect);

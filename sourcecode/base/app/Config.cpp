@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
@@ -12,8 +13,6 @@
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "base/text/Text.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/Path.h"
 
 namespace base::sys {
 namespace {
@@ -29,7 +28,7 @@ tString<BaseString> JoinPath(const tString<BaseString>& folder, const char* name
 // The file as it is named on the disk, which the path layer found whatever the case asked for.
 void TellRead(const tString<BaseString>& path) {
   std::string found;
-  platform::os::ResolvePath(path.c_str(), found);
+  ResolvedPath(UserPath(path.c_str()), found);
   Output("Configuration read from %s\n", found.c_str());
 }
 
@@ -38,9 +37,9 @@ void TellRead(const tString<BaseString>& path) {
 // be read or is malformed.
 xml::en_OptionalRead ReadConfigText(const tString<BaseString>& path, std::string& text, std::string& problem) {
   Variant parsed;
-  const xml::en_OptionalRead read = xml::read_optional_file(parsed, path.c_str(), {}, &problem);
+  const xml::en_OptionalRead read = xml::read_optional_file(parsed, UserPath(path.c_str()), {}, &problem);
   if (read != xml::READ_OK) return read;
-  File f(path.c_str(), File::STATUS_READ);
+  File f(UserPath(path.c_str()), File::STATUS_READ);
   text.resize(static_cast<size_t>(f.is_open() ? f.get_size() : 0));
   if (text.empty() || !f.read(text.data(), static_cast<int>(text.size()))) {
     problem = "could not be read";
@@ -62,14 +61,15 @@ std::set<std::string>& UserFilesSeen() {
 bool LoadConfig(Variant& out, const char* name) {
   name = ConfigName(name);
   const tString<BaseString> user = JoinPath(GetUserDataPath(), name);
-  if (xml::read_file(out, user.c_str())) {
+  // The user's file, or the one shipped in the data folder: the user's settings either way.
+  if (xml::read_file(out, UserPath(user.c_str()))) {
     TellRead(user);
     UserFilesSeen().insert(user.c_str());
     return true;
   }
   const tString<BaseString> app = JoinPath(GetApplicationPath(), name);
   if (app == user) return false;
-  if (xml::read_file(out, app.c_str())) {
+  if (xml::read_file(out, UserPath(app.c_str()))) {
     TellRead(app);
     return true;
   }
@@ -100,9 +100,7 @@ st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& path
         return st_WriteResult::Refused(path.c_str(), "the configuration cannot be written as XML");
       }
       text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + whole.c_str();
-      std::string resolved;
-      platform::os::ResolvePath(path.c_str(), resolved);
-      if (const std::string made = platform::os::DanglingLinkTarget(resolved); !made.empty()) {
+      if (const std::string made = DanglingLinkTarget(UserPath(path.c_str())); !made.empty()) {
         note = LinkMadeNote(path.c_str(), made);
         Output("Warning: %s\n", note.c_str());
       } else if (deleted) {
@@ -125,11 +123,11 @@ st_WriteResult SaveConfig(const char* name, const std::vector<std::string>& path
     Output("ERROR: %s: not written: %s\n", path.c_str(), why.c_str());
     return st_WriteResult::Refused(path.c_str(), "not written: " + why);
   }
-  platform::os::SetReadOnly(path.c_str(), false);
-  if (std::string cause; !SaveFileSafely(path.c_str(), edited.data(), edited.size(), &cause))
+  SetFileWriteProtection(UserPath(path.c_str()), false);
+  if (std::string cause; !SaveFileSafely(UserPath(path.c_str()), edited.data(), edited.size(), &cause))
     return st_WriteResult::Refused(path.c_str(), cause);
   // What a save killed before its rename left beside the file goes with the next one that worked.
-  RemoveStaleTempFiles(path.c_str());
+  RemoveStaleTempFiles(UserPath(path.c_str()));
   UserFilesSeen().insert(path.c_str());
   return st_WriteResult::Written(path.c_str(), note);
 }

@@ -7,6 +7,7 @@
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/app/SavegameResult.h"
+#include "base/file/FileName.h"
 
 namespace base {
 
@@ -15,10 +16,10 @@ class i_GameSession : public cl_StateHandlerModule {
   // Starts a new game; false when it could not start.
   virtual bool NewGame() = 0;
   // Loads the savegame; failed, logged and with its cause, when it could not be read.
-  virtual st_SavegameResult LoadGame(const char* savegame) = 0;
+  virtual st_SavegameResult LoadGame(const FileName& savegame) = 0;
   // Writes the running game to path under the display name, with header as its list record
   // (may be null); failed, with its cause, when nothing could be written.
-  virtual st_SavegameResult SaveGame(const char* path, tString<BaseUnicodeString> name, const Variant* header) = 0;
+  virtual st_SavegameResult SaveGame(const FileName& path, tString<BaseUnicodeString> name, const Variant* header) = 0;
   virtual float GetGameTime() const { return 0.0f; }  // seconds played
   virtual Variant* GetGameState() { return nullptr; }  // the game-state tree; null before a game
   virtual void SetPaused(bool) {}                       // the game stands still while paused

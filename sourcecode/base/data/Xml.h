@@ -30,6 +30,7 @@
 
 #include "base/String.h"
 #include "base/data/XmlCheck.h"
+#include "base/file/FileName.h"
 #include "base/file/WriteResult.h"
 
 namespace base {
@@ -50,24 +51,24 @@ constexpr int kMaxFileSize = 64 << 20;
 // takes what was wrong in the line's words after the file's name ("too large (...)", "tag not
 // closed ... at line 2, column 7"; for a file that did not open, FileProblem's words), for a
 // caller that names the file itself.
-bool read_file(Variant& out, const char* file, tNumberRules rules = {}, std::string* problem = nullptr);
+bool read_file(Variant& out, const FileName& file, tNumberRules rules = {}, std::string* problem = nullptr);
 // As above into StaticVariant words (out is replaced). A missing file logs "xml-file %s not found.".
-bool read_file(StaticVariant& out, const char* file);
+bool read_file(StaticVariant& out, const FileName& file);
 // For a file that may be absent but must never be taken for absent when it is there and cannot
 // be read (its caller would write a fresh one over it). READ_MISSING, quietly, when nothing stands
 // at file; READ_FAILED with one "ERROR: <file>: <cause>" line for a folder, FIFO, device or link
 // loop in its place and for a file read_file refuses (empty, too large, malformed, too deep);
 // problem as read_file gives it.
 enum en_OptionalRead { READ_MISSING, READ_OK, READ_FAILED };
-en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules = {},
+en_OptionalRead read_optional_file(Variant& out, const FileName& file, tNumberRules rules = {},
                                    std::string* problem = nullptr);
 // The first root element of a file that holds several one after the other (a nav mesh: the mesh,
 // then its cameras). The roots after it are read too: one left open, or text between them, fails
 // the read as text after the one root of read_file does.
-bool read_first_root_file(StaticVariant& out, const char* file);
+bool read_first_root_file(StaticVariant& out, const FileName& file);
 // Parses the element that starts at the first occurrence of "<root>" (exact text) in the file;
 // what stands around it is not looked at.
-bool read_multi_root_file(StaticVariant& out, const char* file, const char* root);
+bool read_multi_root_file(StaticVariant& out, const FileName& file, const char* root);
 // As read_file for a text held in memory (archive members); name is used in messages.
 bool read_binary(Variant& out, const Binary& data, const char* name = "memory", std::string* problem = nullptr);
 // The same for text already in memory.
@@ -90,12 +91,12 @@ enum en_Numbers { NUMBERS_PRINTED, NUMBERS_EXACT };
 // (logged, the cause in the result) when the file cannot be written or the tree cannot be written
 // so that it reads back (a name that is no XML name, a character XML cannot hold, nesting past
 // kMaxTreeDepth).
-st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers = NUMBERS_PRINTED);
+st_WriteResult write_file(const Variant& tree, const FileName& file, en_Numbers numbers = NUMBERS_PRINTED);
 // As write_file, in the encoding the file on disk declares, so that a modder's editor reads it as
 // before: a file declaring ISO-8859-1 is written back in ISO-8859-1 with that declaration (a tree
 // holding a character ISO-8859-1 has not is written as UTF-8, with a Warning); any other as
 // write_file writes.
-st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file);
+st_WriteResult write_file_in_its_encoding(const Variant& tree, const FileName& file);
 // Renders the tree as text and sends it to the log; the second argument is not used.
 void write_log(const Variant& tree, const char* unused = nullptr);
 // The tree as text (no prolog). False when the tree cannot be written (see write_file).

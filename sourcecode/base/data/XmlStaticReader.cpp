@@ -260,10 +260,11 @@ bool parse_into(StaticVariant& out, const char* text, const char* p, const char*
   return true;
 }
 
-bool load_text(const char* file, Text& text) {
-  File f(file, File::STATUS_READ);
+bool load_text(const FileName& name, Text& text) {
+  File f(name, File::STATUS_READ);
+  const char* file = name.c_str();
   if (!f.is_open()) {
-    sys::Output("xml-file %s not found.\n", file ? file : "");
+    sys::Output("xml-file %s not found.\n", file);
     return false;
   }
   if (f.get_size() > xml::kMaxFileSize) {
@@ -300,7 +301,7 @@ namespace {
 // root element; problem: where a quiet read puts what it refuses, null to log it.
 bool read_static_text_unguarded(StaticVariant& out, const char* text, const char* name, en_After after,
                                 std::string* problem = nullptr);
-bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const char* root);
+bool read_multi_root_file_unguarded(StaticVariant& out, const FileName& file, const char* root);
 }  // namespace
 
 bool read_text(StaticVariant& out, const char* text, const char* name) {
@@ -342,35 +343,35 @@ bool read_text_quietly(StaticVariant& out, const char* text, size_t size, std::s
   return false;
 }
 
-bool read_file(StaticVariant& out, const char* file) {
+bool read_file(StaticVariant& out, const FileName& file) {
   out.clear();
-  const bool ok = xml_scan::guard_memory(file, [&] {
+  const bool ok = xml_scan::guard_memory(file.c_str(), [&] {
     Text text;
     if (!load_text(file, text)) return false;
-    return read_text(out, text.c_str(), file);
+    return read_text(out, text.c_str(), file.c_str());
   });
   if (!ok) out.clear();
   return ok;
 }
 
-bool read_first_root_file(StaticVariant& out, const char* file) {
+bool read_first_root_file(StaticVariant& out, const FileName& file) {
   out.clear();
-  const bool ok = xml_scan::guard_memory(file, [&] {
+  const bool ok = xml_scan::guard_memory(file.c_str(), [&] {
     Text text;
-    return load_text(file, text) && read_static_text_unguarded(out, text.c_str(), file, FIRST_OF_ROOTS);
+    return load_text(file, text) && read_static_text_unguarded(out, text.c_str(), file.c_str(), FIRST_OF_ROOTS);
   });
   if (!ok) out.clear();
   return ok;
 }
 
-bool read_multi_root_file(StaticVariant& out, const char* file, const char* root) {
-  const bool ok = xml_scan::guard_memory(file, [&] { return read_multi_root_file_unguarded(out, file, root); });
+bool read_multi_root_file(StaticVariant& out, const FileName& file, const char* root) {
+  const bool ok = xml_scan::guard_memory(file.c_str(), [&] { return read_multi_root_file_unguarded(out, file, root); });
   if (!ok) out.clear();
   return ok;
 }
 
 namespace {
-bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const char* root) {
+bool read_multi_root_file_unguarded(StaticVariant& out, const FileName& file, const char* root) {
   out.clear();
   Text text;
   if (!load_text(file, text)) return false;
@@ -381,10 +382,10 @@ bool read_multi_root_file_unguarded(StaticVariant& out, const char* file, const 
   const char* utf8 = xml_scan::as_utf8(text.c_str(), converted);
   const char* start = std::strstr(utf8, pattern.c_str());
   if (!start) {
-    sys::Output("ERROR: xml-file '%s': no element '%s'\n", file, pattern.c_str());
+    sys::Output("ERROR: xml-file '%s': no element '%s'\n", file.c_str(), pattern.c_str());
     return false;
   }
-  return parse_into(out, utf8, start, file, ANYTHING);
+  return parse_into(out, utf8, start, file.c_str(), ANYTHING);
 }
 }  // namespace
 

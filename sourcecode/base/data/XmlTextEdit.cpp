@@ -15,7 +15,6 @@
 #include "base/file/SafeFile.h"
 #include "base/system.h"
 #include "base/text/Text.h"
-#include "platform/os/FileSystem.h"
 
 namespace base::xml {
 
@@ -499,31 +498,35 @@ st_ListRest list_rest(const std::string& text, const std::string& key) {
   return rest;
 }
 
-st_WriteResult write_list_entry(const char* file, const Variant& whole, const st_ListEntryEdit& edit, st_ListRest* rest) {
+st_WriteResult write_list_entry(const FileName& name, const Variant& whole, const st_ListEntryEdit& edit,
+                                st_ListRest* rest) {
+  const char* file = name.c_str();
   const auto refuse = [file](const std::string& cause) {
     sys::Output("ERROR: %s: %s\n", file, cause.c_str());
     return st_WriteResult::Refused(file, cause);
   };
   if (rest) *rest = {};
+  // A name the door refused has its line already.
+  if (name.refused()) return st_WriteResult::Refused(file, name.problem());
   std::string what;
-  const platform::os::en_Entry entry = platform::os::InspectEntry(file, what);
-  if (entry == platform::os::ENTRY_OTHER) return refuse(what + " stands there; not written");
+  const en_Entry entry = InspectEntry(name, what);
+  if (entry == ENTRY_OTHER) return refuse(what + " stands there; not written");
   Binary bytes;
-  if (entry == platform::os::ENTRY_FILE && !LoadFile(file, bytes)) return refuse("cannot be read; not written");
-  if (entry == platform::os::ENTRY_MISSING) {
+  if (entry == ENTRY_FILE && !LoadFile(name, bytes)) return refuse("cannot be read; not written");
+  if (entry == ENTRY_MISSING) {
     // Nothing there (or a link to a file not made yet): no line of a hand to keep.
-    SetFileWriteProtection(file, false);
-    return write_file(whole, file);
+    SetFileWriteProtection(name, false);
+    return write_file(whole, name);
   }
   const std::string text(reinterpret_cast<const char*>(bytes.get_buffer()), static_cast<size_t>(bytes.size()));
   std::string edited, why;
   if (!edit_list_entry(text, edit, edited, why)) return refuse("not written: " + why);
   if (rest) *rest = list_rest(text, edit.key);
-  SetFileWriteProtection(file, false);
-  if (std::string cause; !SaveFileSafely(file, edited.data(), edited.size(), &cause))
+  SetFileWriteProtection(name, false);
+  if (std::string cause; !SaveFileSafely(name, edited.data(), edited.size(), &cause))
     return st_WriteResult::Refused(file, cause);
   // What a save killed before its rename left beside the file goes with the next one that worked.
-  RemoveStaleTempFiles(file);
+  RemoveStaleTempFiles(name);
   return st_WriteResult::Written(file);
 }
 

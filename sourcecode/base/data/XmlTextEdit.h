@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file/FileName.h"
 #include "base/file/WriteResult.h"
 
 namespace base {
@@ -60,7 +61,7 @@ st_ListRest list_rest(const std::string& text, const std::string& key);
 // none), whole is written, the list as the program holds it with the edit made. Not written (one
 // "ERROR: <file>: ..." line, the cause in the result) when the file cannot be read, is not
 // well-formed, or cannot be written. What the file held besides its entries in rest.
-st_WriteResult write_list_entry(const char* file, const Variant& whole, const st_ListEntryEdit& edit,
+st_WriteResult write_list_entry(const FileName& file, const Variant& whole, const st_ListEntryEdit& edit,
                                 st_ListRest* rest = nullptr);
 
 }  // namespace base::xml

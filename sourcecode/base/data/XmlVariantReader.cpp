@@ -13,7 +13,6 @@
 #include "base/data/XmlScan.h"
 #include "base/system.h"
 #include "base/text/Text.h"
-#include "platform/os/FileSystem.h"
 
 namespace base {
 
@@ -128,7 +127,7 @@ constexpr const char* kQuotedBare = "ERROR: xml-file '%s' %s\n";  // "xml-file '
 // The readers proper; the public functions run them under guard_memory, which tells of memory
 // running out.
 bool read_text_unguarded(Variant& out, const char* text, const char* name, std::string* problem);
-bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules, std::string* problem);
+bool read_file_unguarded(Variant& out, const FileName& file, tNumberRules rules, std::string* problem);
 
 // guard_memory's refusal for problem too.
 template <class Read>
@@ -167,51 +166,57 @@ bool read_whole_text(Variant& out, const char* text, size_t size, const char* na
 }
 }  // namespace
 
-bool read_file(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
+bool read_file(Variant& out, const FileName& file, tNumberRules rules, std::string* problem) {
   if (problem) problem->clear();
-  return guarded(file, problem, [&] { return read_file_unguarded(out, file, rules, problem); });
+  return guarded(file.c_str(), problem, [&] { return read_file_unguarded(out, file, rules, problem); });
 }
 
 namespace {
-bool read_file_unguarded(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
+bool read_file_unguarded(Variant& out, const FileName& file, tNumberRules rules, std::string* problem) {
   File f(file, File::STATUS_READ);
+  const char* name = file.c_str();
   if (!f.is_open()) {
     // Callers probe for optional files: not logged here (a folder in its place logs its line).
-    if (problem) *problem = FileProblem(file ? file : "");
+    if (problem) *problem = FileProblem(file);
     if (problem && problem->empty()) *problem = "cannot be read";  // no size (past 2 GiB)
     return false;
   }
   if (f.get_size() > kMaxFileSize)
     return refuse_read(
-        problem, kNamed, file,
+        problem, kNamed, name,
         "too large (" + std::to_string(f.get_size()) + " bytes, at most " + std::to_string(kMaxFileSize) + ")");
   Text text;
   if (!f.read_textfile(text)) {
     if (f.get_size() == 0)
-      return refuse_read(problem, kQuoted, file,
+      return refuse_read(problem, kQuoted, name,
                          "no element where one must start (the file is empty) at line 1, column 1");
-    return refuse_read(problem, kQuotedBare, file, "could not be read");
+    return refuse_read(problem, kQuotedBare, name, "could not be read");
   }
-  if (!read_whole_text(out, text.c_str(), static_cast<size_t>(text.size()), file, problem)) return false;
+  if (!read_whole_text(out, text.c_str(), static_cast<size_t>(text.size()), name, problem)) return false;
   if (rules.empty()) return true;
   const std::string broken = check_numbers(text.c_str(), rules);
-  return broken.empty() || refuse_read(problem, kNamed, file, broken);
+  return broken.empty() || refuse_read(problem, kNamed, name, broken);
 }
 }  // namespace
 
-en_OptionalRead read_optional_file(Variant& out, const char* file, tNumberRules rules, std::string* problem) {
+en_OptionalRead read_optional_file(Variant& out, const FileName& file, tNumberRules rules, std::string* problem) {
+  // A name the door refused has been told; there is nothing to read.
+  if (file.refused()) {
+    if (problem) *problem = file.problem();
+    return READ_FAILED;
+  }
   std::string what;
-  switch (platform::os::InspectEntry(file, what)) {
-    case platform::os::ENTRY_MISSING: return READ_MISSING;
-    case platform::os::ENTRY_OTHER:
-      refuse_read(problem, kNamed, file, what + " stands in its place; not read");
+  switch (InspectEntry(file, what)) {
+    case ENTRY_MISSING: return READ_MISSING;
+    case ENTRY_OTHER:
+      refuse_read(problem, kNamed, file.c_str(), what + " stands in its place; not read");
       return READ_FAILED;
-    case platform::os::ENTRY_FILE: break;
+    case ENTRY_FILE: break;
   }
   // An unreadable file (no permission) opens as missing in read_file: it is there, so say so.
   File probe(file, File::STATUS_READ);
   if (!probe.is_open()) {
-    refuse_read(problem, kNamed, file, "cannot be opened for reading");
+    refuse_read(problem, kNamed, file.c_str(), "cannot be opened for reading");
     return READ_FAILED;
   }
   probe.close();

@@ -18,8 +18,6 @@
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "base/text/Text.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/Path.h"
 
 namespace base {
 
@@ -235,13 +233,18 @@ st_WriteResult refuse_write(const char* file, std::string cause) {
 
 // The text through a temporary file renamed into place; then the temporary files killed saves of
 // it left go.
-st_WriteResult write_out(const std::string& text, const char* file) {
-  // A link to a missing file is written through, making that file: the result says where.
-  std::string resolved;
-  platform::os::ResolvePath(file ? file : "", resolved);
-  const std::string made = platform::os::DanglingLinkTarget(resolved);
+st_WriteResult write_out(const std::string& text, const FileName& name) {
+  const char* file = name.c_str();
+  // A link to a missing file is written through, making that file: the result says where. A file
+  // the program builds replaces a link at its name instead.
+  const bool built = name.side() == FileName::SIDE_DATA && name.use() == DATA_BUILD;
+  const std::string made = built ? std::string() : DanglingLinkTarget(name);
   File f;
-  if (!f.open(file, File::STATUS_WRITE)) return refuse_write(file, "cannot be created" + f.write_error_note());
+  if (!f.open(name, File::STATUS_WRITE)) {
+    // A name the door refused, or a build the door stopped at its open, has its line already.
+    if (f.was_refused()) return st_WriteResult::Refused(file, f.cause());
+    return refuse_write(file, "cannot be created" + f.write_error_note());
+  }
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
     const std::string note = f.write_error_note();
     f.discard();
@@ -249,15 +252,15 @@ st_WriteResult write_out(const std::string& text, const char* file) {
   }
   if (!f.close()) return st_WriteResult::Refused(file, f.cause());  // logged by the file
   // What a save killed before its rename left beside the file goes with the next one that worked.
-  RemoveStaleTempFiles(file);
+  RemoveStaleTempFiles(name);
   return st_WriteResult::Written(file, made.empty() ? std::string() : LinkMadeNote(file, made));
 }
 
 // The file on disk opens with a declaration naming ISO-8859-1.
-bool declares_latin1(const char* file) {
+bool declares_latin1(const FileName& file) {
   // Quiet: what cannot be read here is the write's to report.
   Binary bytes;
-  if (!file || !platform::os::IsRegularFile(file) || !LoadFile(file, bytes) || bytes.size() <= 0) return false;
+  if (!IsRegularFile(file) || !LoadFile(file, bytes) || bytes.size() <= 0) return false;
   constexpr int kDeclarationRoom = 512;  // a declaration is far shorter
   const std::string head(reinterpret_cast<const char*>(bytes.get_buffer()),
                          static_cast<size_t>(std::min(bytes.size(), kDeclarationRoom)));
@@ -270,20 +273,20 @@ bool declares_latin1(const char* file) {
 
 }  // namespace
 
-st_WriteResult write_file(const Variant& tree, const char* file, en_Numbers numbers) {
+st_WriteResult write_file(const Variant& tree, const FileName& file, en_Numbers numbers) {
   Writer w(numbers);
   w.out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
+  if (!w.node(tree, 0, true)) return refuse_write(file.c_str(), std::string("not written: ") + w.problem.c_str());
   return write_out(w.out, file);
 }
 
-st_WriteResult write_file_in_its_encoding(const Variant& tree, const char* file) {
+st_WriteResult write_file_in_its_encoding(const Variant& tree, const FileName& file) {
   if (!declares_latin1(file)) return write_file(tree, file);
   Writer w;
-  if (!w.node(tree, 0, true)) return refuse_write(file, std::string("not written: ") + w.problem.c_str());
+  if (!w.node(tree, 0, true)) return refuse_write(file.c_str(), std::string("not written: ") + w.problem.c_str());
   std::string latin1;
   if (!xml_scan::to_latin1(w.out, latin1)) {
-    sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file);
+    sys::Output("Warning: xml-file '%s' holds characters ISO-8859-1 has not; written as UTF-8\n", file.c_str());
     return write_file(tree, file);
   }
   return write_out("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + latin1, file);

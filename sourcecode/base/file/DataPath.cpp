@@ -1,5 +1,8 @@
 // Names handed in by data files checked against the data folder; built files kept off others' files.
 #include "base/file/DataPath.h"
+#include "base/file/DataDoorOpen.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/system.h"
+#include "platform/os/Beneath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 
@@ -35,7 +39,7 @@ std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
   }
   const std::string name(path);
   if (const char* outside = OutsideDataFolderProblem(name.c_str())) return outside;
-  if (use == DATA_READ) return std::string();
+  if (use != DATA_BUILD) return std::string();
   std::string folder, lands;
   if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) {
     return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
@@ -68,17 +72,6 @@ std::string EscapedText(std::string_view text) {
   return out;
 }
 
-bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
-                   const char* outcome, std::string* problem) {
-  const std::string found = DataPathProblem(path, use);
-  if (found.empty()) return true;
-  const std::string cause = found + "; " + (outcome ? outcome : "skipped");
-  sys::Output("ERROR: %s: %s %s %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(path).c_str(),
-              cause.c_str());
-  if (problem) *problem = cause;
-  return false;
-}
-
 bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome) {
   // A C string would end at the NUL and name another entry than the one shown.
   const std::string text(name);
@@ -89,11 +82,9 @@ bool CheckPlainName(const char* source, const char* entry, std::string_view name
   return false;
 }
 
-bool CheckBuiltBeside(const char* source, const char* entry, std::string_view path, const char* outcome) {
-  if (!path.empty() && path[0] == '/') return true;
-  return CheckDataPath(source, entry, path, DATA_BUILD, outcome);
-}
+namespace {
 
+// What stands at a user's or a tool's path, looked at by name.
 std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead) {
   std::string what;
   switch (platform::os::InspectEntry(path, what)) {
@@ -103,7 +94,7 @@ std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ow
   }
   const int64_t size = platform::os::GetFileSize(path);
   errno = 0;
-  std::FILE* f = OpenFileStream(path, "rb");
+  std::FILE* f = platform::os::OpenResolved(path, "rb");
   if (!f) return std::string("cannot be read (") + std::strerror(errno ? errno : EACCES) + ")";
   std::vector<unsigned char> head(kOwnHeadBytes);
   const size_t n = std::fread(head.data(), 1, head.size(), f);
@@ -114,15 +105,199 @@ std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ow
   return std::string("is no ") + kind + " of this program's (a file of another kind)";
 }
 
-bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
-                const char* outcome, std::string* problem) {
-  const std::string found = BuiltFileProblem(path, kind, ownHead);
-  if (found.empty()) return true;
-  const std::string cause = found + ": not replaced; " + (outcome ? outcome : "skipped");
-  sys::Output("ERROR: %s: %s %s %s\n", source ? source : "?", entry ? entry : "file",
-              QuotedPath(path ? path : "").c_str(), cause.c_str());
+}  // namespace
+
+// ---- the door
+
+// The one maker of data names, and of the fields a name carries past the door.
+class cl_DataDoor {
+ public:
+  static DataName Make(std::string_view source, std::string_view entry, std::string_view path, en_DataPathUse use,
+                       const char* outcome, std::string* problem, bool quiet = false) {
+    DataName name{std::string(path)};
+    name.m_use = use;
+    name.m_source.assign(source);
+    name.m_entry.assign(entry);
+    name.m_outcome = outcome ? outcome : "skipped";
+    // The name's own words here; where its links lead is the walk's to tell (LinksStayInside, the open).
+    const std::string found = DataPathProblem(path, DATA_READ);
+    if (found.empty()) return name;
+    if (quiet) {
+      name.m_problem = found;
+    } else {
+      Refuse(name, found, problem);
+    }
+    return name;
+  }
+
+  static void Refuse(FileName& name, const std::string& found, std::string* problem) {
+    name.m_problem = found + "; " + name.m_outcome;
+    sys::Output("ERROR: %s: %s %s %s\n", name.m_source.empty() ? "?" : name.m_source.c_str(),
+                name.m_entry.empty() ? "name" : name.m_entry.c_str(), QuotedPath(name.m_path).c_str(),
+                name.m_problem.c_str());
+    if (problem) *problem = name.m_problem;
+  }
+
+  static void Builds(FileName& name, const char* kind, OwnHeadCheck ownHead) {
+    name.m_use = DATA_BUILD;
+    name.m_kind = kind ? kind : "file";
+    name.m_ownHead = ownHead;
+  }
+
+  // A user's or a tool's name beside of: the same side, taken as it stands.
+  static FileName Beside(const FileName& of, std::string_view path, std::string_view entry, const char* outcome) {
+    FileName name(std::string(path), of.side());
+    name.m_source = of.m_path;
+    name.m_entry.assign(entry);
+    name.m_outcome = outcome ? outcome : "skipped";
+    return name;
+  }
+
+  // The file a name beside of is derived from gives it.
+  static const std::string& GiverOf(const FileName& of) { return of.m_path; }
+};
+
+void st_OwnLiteral::OwnLiteralLeadsOut() {}
+
+DataName ReadName(std::string_view source, std::string_view entry, std::string_view path, const char* outcome,
+                  std::string* problem) {
+  return cl_DataDoor::Make(source, entry, path, DATA_READ, outcome, problem);
+}
+
+DataName BuildName(std::string_view source, std::string_view entry, std::string_view path, const char* kind,
+                   OwnHeadCheck ownHead, const char* outcome, std::string* problem) {
+  DataName name = cl_DataDoor::Make(source, entry, path, DATA_BUILD, outcome, problem);
+  cl_DataDoor::Builds(name, kind, ownHead);
+  return name;
+}
+
+DataName EditName(std::string_view source, std::string_view entry, std::string_view path, const char* outcome,
+                  std::string* problem) {
+  return cl_DataDoor::Make(source, entry, path, DATA_EDIT, outcome, problem);
+}
+
+DataName ReadNameQuietly(std::string_view path, std::string* problem) {
+  DataName name = cl_DataDoor::Make("", "", path, DATA_READ, nullptr, nullptr, true);
+  if (problem) *problem = name.refused() ? DataPathProblem(path, DATA_READ) : std::string();
+  return name;
+}
+
+DataName OwnName(st_OwnLiteral name, en_DataPathUse use) {
+  return cl_DataDoor::Make("the program", "file", name.text, use, nullptr, nullptr);
+}
+
+FileName ReadBeside(const FileName& of, std::string_view path, std::string_view entry, const char* outcome) {
+  if (of.side() == FileName::SIDE_DATA) return ReadName(cl_DataDoor::GiverOf(of), entry, path, outcome);
+  return cl_DataDoor::Beside(of, path, entry, outcome);
+}
+
+FileName BuildBeside(const FileName& of, std::string_view path, std::string_view entry, const char* kind,
+                     OwnHeadCheck ownHead, const char* outcome) {
+  if (of.side() == FileName::SIDE_DATA) return BuildName(cl_DataDoor::GiverOf(of), entry, path, kind, ownHead, outcome);
+  FileName name = cl_DataDoor::Beside(of, path, entry, outcome);
+  cl_DataDoor::Builds(name, kind, ownHead);
+  return name;
+}
+
+namespace {
+
+// BuiltFileProblem for a data name, on descriptors: the walk to its folder again, then what stands
+// at the name, looked at without following a link.
+std::string BuiltTargetProblem(const FileName& name, const platform::os::cl_BuiltTarget& target) {
+  std::string what;
+  long long size = 0;
+  const int fd = target.OpenStanding(what, size);
+  if (fd < 0) return what.empty() ? std::string() : "is " + what + ", not a file";
+  std::vector<unsigned char> head(kOwnHeadBytes);
+  size_t got = 0;
+  bool failed = false;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (failed) return "cannot be read";
+  if (name.own_head() && name.own_head()(head.data(), static_cast<int>(got), size)) return std::string();
+  return "is no " + name.kind() + " of this program's (a file of another kind)";
+}
+
+}  // namespace
+
+std::string WalkProblem(platform::os::en_Beneath walked, const std::string& path) {
+  switch (walked) {
+    case platform::os::BENEATH_OK:
+    case platform::os::BENEATH_NO_FOLDER: return std::string();
+    case platform::os::BENEATH_FOLDER: return "names the data folder itself";
+    case platform::os::BENEATH_LOST: break;
+    case platform::os::BENEATH_OUT: {
+      std::string lands;
+      if (!platform::os::WhereWriteLands(path.c_str(), lands)) break;
+      return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
+    }
+  }
+  return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
+}
+
+void RefuseBuild(const FileName& name, const std::string& found, bool replaced, std::string* problem) {
+  const std::string cause = found + (replaced ? ": not replaced; " : "; ") + name.outcome();
+  sys::Output("ERROR: %s: %s %s %s\n", name.source().empty() ? "?" : name.source().c_str(),
+              name.entry().empty() ? "file" : name.entry().c_str(), QuotedPath(name.str()).c_str(), cause.c_str());
   if (problem) *problem = cause;
+}
+
+namespace {
+
+// BuiltFileProblem of name: what leads out (replaced false) or what stands there (replaced true).
+std::string BuildProblem(const FileName& name, bool& replaced) {
+  replaced = true;
+  if (name.side() != FileName::SIDE_DATA) return BuiltFileProblem(name.c_str(), name.kind().c_str(), name.own_head());
+  platform::os::cl_BuiltTarget target;
+  const platform::os::en_Beneath walked = target.Walk(name.str());
+  if (std::string found = WalkProblem(walked, name.str()); !found.empty()) {
+    replaced = false;
+    return found;
+  }
+  if (walked != platform::os::BENEATH_OK) return std::string();  // a folder still to be made: nothing stands there
+  return BuiltTargetProblem(name, target);
+}
+
+}  // namespace
+
+std::string BuiltFileProblem(const FileName& name) {
+  if (name.refused()) return name.problem();
+  bool replaced = true;
+  return BuildProblem(name, replaced);
+}
+
+bool LinksStayInside(FileName& built, std::string* problem) {
+  if (built.refused()) {
+    if (problem) *problem = built.problem();
+    return false;
+  }
+  if (built.side() != FileName::SIDE_DATA) return true;
+  const std::string found = DataPathProblem(built.str(), DATA_BUILD);
+  if (found.empty()) return true;
+  cl_DataDoor::Refuse(built, found, problem);
   return false;
+}
+
+bool MayBuildAt(const FileName& name, std::string* problem) {
+  if (name.refused()) {
+    if (problem) *problem = name.problem();
+    return false;
+  }
+  bool replaced = true;
+  const std::string found = BuildProblem(name, replaced);
+  if (found.empty()) return true;
+  RefuseBuild(name, found, replaced, problem);
+  return false;
+}
+
+std::string BuiltProblemAt(const FileName& name, const platform::os::cl_BuiltTarget& target) {
+  return BuiltTargetProblem(name, target);
 }
 
 // ---- a built file's head

@@ -1,24 +1,102 @@
-// The one door for a name a data file, a typed field or the environment hands the program to read
-// or write under the data folder (the working folder): a resource table's "file" and "path", an
-// archive's members, a cache, a compiled scene or character. A name that leads out of the folder is
-// refused with one "ERROR:" line naming who gave it, and a file the program builds by itself is
-// written only where nothing stands or over a file of its own of that kind, never over a modder's
-// text, a picture or the resource table.
+// The one door for a name a data file, a typed field, a script or the environment hands the
+// program to read or write under the data folder (the working folder): a resource table's "file"
+// and "path", an archive's members, a cache, a scene, a script's file, a savegame's scene. The door
+// makes the DataName every open of the file layer takes (FileName.h): a name that leads out of the
+// folder is refused with one "ERROR:" line naming who gave it, and its opens fail. A file the
+// program builds by itself is built only where nothing stands or over a file of its own of that
+// kind, never over a modder's text, a picture or the resource table, and never through a link that
+// leads out, checked on the open itself (Beneath.h).
 //
-//   if (!base::CheckDataPath("resources.xml", "Archive \"Sfx\": file", file, base::DATA_BUILD)) skip;
-//   if (!base::MayBuildAt("resources.xml", "Archive \"Sfx\": file", file, "archive", cl_FileArchive::IsOwnHead)) skip;
+//   const base::DataName file = base::ReadName("resources.xml", "Model 'x': file", path);
+//   if (file.refused()) skip;  // said
+//   const base::DataName pak = base::BuildName("resources.xml", "Archive 'Sfx': file", path, "archive",
+//                                              cl_FileArchive::IsOwnHead);
+//   if (pak.refused() || !base::MayBuildAt(pak)) skip;  // said
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/file/FileName.h"
+
 namespace base {
 
-enum en_DataPathUse {
-  DATA_READ,   // read as it stands: the name must not climb out, a link the modder put there is theirs
-  DATA_BUILD,  // a file the program builds by itself: no link on its way may lead out of the folder either
+// ---- the door
+
+// A name from the data to read: refused (logged "ERROR: <source>: <entry> <quoted path>
+// <problem>; <outcome>") when it is empty, holds a control character, is absolute or climbs out of
+// the data folder. problem, when given, receives "<problem>; <outcome>" for a window that tells the
+// user.
+DataName ReadName(std::string_view source, std::string_view entry, std::string_view path,
+                  const char* outcome = "skipped", std::string* problem = nullptr);
+// A name for a file the program builds (a cache, an archive, a compiled file) of kind, whose own
+// files ownHead tells: refused as ReadName refuses. A symbolic link on its way that leads out of
+// the data folder is refused by MayBuildAt and by its open for writing, which walks to it on
+// descriptors and checks what stands there then, so that nothing put at the name meanwhile is
+// written through; read, it is read as the modder's links are (LinksStayInside asks before).
+DataName BuildName(std::string_view source, std::string_view entry, std::string_view path, const char* kind,
+                   OwnHeadCheck ownHead, const char* outcome = "skipped", std::string* problem = nullptr);
+// Whether no symbolic link on the way to a built file's name leads out of the data folder (nor
+// the name at the folder itself), for a caller that refuses the whole entry before it reads
+// anything; when one does, logs the door's line ("… leads out of the data folder through a
+// symbolic link (to '…'); <outcome>"), refuses built (its opens fail from now on) and returns
+// false. A refused name is refused again, quietly.
+bool LinksStayInside(FileName& built, std::string* problem = nullptr);
+// A file the modder's editors write at the modder's word (a scene's project file, the scene list,
+// a level): refused as ReadName refuses; a symbolic link the modder put there is theirs, written
+// through as the user's files are.
+DataName EditName(std::string_view source, std::string_view entry, std::string_view path,
+                  const char* outcome = "not saved", std::string* problem = nullptr);
+
+// The door's rule without its line, for a caller that has said it (or says it in its own words,
+// kept as they were): the name, refused when ReadName would refuse it; problem receives the cause.
+DataName ReadNameQuietly(std::string_view path, std::string* problem = nullptr);
+
+// A name the program itself spells, a literal that stays inside the data folder ("resources.xml",
+// "loca/"): checked as the program is compiled.
+struct st_OwnLiteral {
+  consteval st_OwnLiteral(const char* literal) : text(literal) {
+    bool fits = literal[0] != '\0' && literal[0] != '/';
+    for (const char* c = literal; *c; ++c) {
+      if (c[0] == '.' && c[1] == '.') fits = false;
+      if (static_cast<unsigned char>(*c) < 0x20) fits = false;
+    }
+    if (!fits) OwnLiteralLeadsOut();
+  }
+  const char* text;
+
+ private:
+  static void OwnLiteralLeadsOut();  // not constexpr: a literal that leads out does not compile
 };
+// DATA_EDIT for a file the modder's editors write (the scene list).
+DataName OwnName(st_OwnLiteral name, en_DataPathUse use = DATA_READ);
+
+// A file read beside of, or named after it (a texture's low-resolution picture, a strip's frames):
+// a data name through the door again, given by of; a user's or a tool's of the same side as it
+// stands.
+FileName ReadBeside(const FileName& of, std::string_view path, std::string_view entry, const char* outcome = "skipped");
+// A file the program builds beside of (a model's cache, a skeleton's protocol): BuildName given by
+// of for a data name, a user's or a tool's of the same side as it stands, carrying kind and
+// ownHead (MayBuildAt and the open check what stands there either way).
+FileName BuildBeside(const FileName& of, std::string_view path, std::string_view entry, const char* kind,
+                     OwnHeadCheck ownHead, const char* outcome = "skipped");
+
+// Why the program may not build name's file (of name's kind) now: empty when nothing stands there
+// (a dangling link included) or the file there is its own (its head check says so); else "is a
+// folder, not a file", "is a FIFO, not a file", "cannot be read (…)", "is no <kind> of this
+// program's (a file of another kind)", for a data name what leads out as DataPathProblem words it,
+// and for a refused name why the door refused it. Quiet: for a caller that says it in its own
+// words. A data name's is looked at on descriptors (Beneath.h).
+std::string BuiltFileProblem(const FileName& name);
+
+// Whether the program may build name's file now (BuiltFileProblem, on descriptors for a data
+// name); when not, logs "ERROR: <source>: <entry> <quoted path> <problem>: not replaced;
+// <outcome>" and returns false. A refused name is refused again, quietly. problem, when given,
+// receives what follows the path.
+bool MayBuildAt(const FileName& name, std::string* problem = nullptr);
+
+// ---- the rules
 
 // Why path cannot be used under the data folder, for a log line: "is empty", "holds a NUL byte",
 // "holds a control character", "is an absolute path", "climbs out of the data folder", and for
@@ -33,40 +111,10 @@ std::string QuotedPath(std::string_view path);
 // line shows stays on its line; QuotedPath without its quotes (a name shown between double quotes).
 std::string EscapedText(std::string_view text);
 
-// DataPathProblem; when there is one, logs "ERROR: <source>: <entry> <quoted path> <problem>; <outcome>"
-// and returns false. source names the file that gave the name (or the field, the variable), entry
-// the place in it ("Archive \"Sfx\": file"), outcome what becomes of it; problem, when given,
-// receives "<problem>; <outcome>" for a window that tells the user.
-bool CheckDataPath(const char* source, const char* entry, std::string_view path, en_DataPathUse use,
-                   const char* outcome = "skipped", std::string* problem = nullptr);
-
 // For a name that stands for one entry of a folder the caller names it into (a scene, a dialogue
 // partner): PlainNameProblem; when there is one, logs "ERROR: <source>: <entry> <quoted name>
 // <problem>; <outcome>" and returns false.
 bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome = "skipped");
-
-// For a file the program builds beside a source another part named (a model's cache, a
-// skeleton's protocol): CheckDataPath with DATA_BUILD when path is relative, a name from the data
-// folder (whose lists refuse an absolute name at their door); an absolute path, which only a tool
-// or a test gives, is taken as it stands.
-bool CheckBuiltBeside(const char* source, const char* entry, std::string_view path, const char* outcome = "skipped");
-
-// Whether the first bytes of a file (head, up to kOwnHeadBytes of them) and its whole size say it is
-// one of the program's own files of a kind, damaged or cut short as it may be: true for one that
-// may be built anew over.
-using OwnHeadCheck = bool (*)(const unsigned char* head, int headSize, int64_t fileSize);
-inline constexpr int kOwnHeadBytes = 4096;
-
-// Why the program may not build its file of kind ("archive", "resource group cache") at path:
-// empty when nothing stands there (a dangling link included) or the file there is its own
-// (ownHead says so); else "is a folder, not a file", "is a FIFO, not a file", "cannot be
-// read (…)" or "is no <kind> of this program's (a file of another kind)".
-std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead);
-
-// BuiltFileProblem; when there is one, logs "ERROR: <source>: <entry> <quoted path> <problem>: not
-// replaced; <outcome>" and returns false; problem, when given, receives what follows the path.
-bool MayBuildAt(const char* source, const char* entry, const char* path, const char* kind, OwnHeadCheck ownHead,
-                const char* outcome = "skipped", std::string* problem = nullptr);
 
 // Reads a built file's head for an OwnHeadCheck, part by part in the order its writer wrote them.
 // Each part is false when the bytes there are not what the program writes, and true when they are

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "base/data/Binary.h"
 #include "base/File.h"
-#include "base/file/FileFinder.h"
 #include "base/FileTools.h"
-#include "base/text/Textsystem.h"
+#include "base/data/Binary.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
+#include "base/file/FileFinder.h"
 #include "base/system.h"
+#include "base/text/Textsystem.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 #include "platform/os/StopSignals.h"
@@ -114,8 +115,9 @@ bool cl_FileArchive::Init(StaticVariantIterator element) {
   element.get_attribute_int("localize", localize);
   m_label = label;
   m_filePath = localize == 1 ? LocalizePath(file, sys::GetLanguageString()) : file;
+  m_file = ArchiveName(m_label, m_filePath, false);
   File f;
-  if (!f.open(m_filePath.c_str(), File::STATUS_READ)) {
+  if (!f.open(m_file, File::STATUS_READ)) {
     sys::Output("ERROR: archive '%s': cannot open %s\n", m_label.c_str(), m_filePath.c_str());
     return false;
   }
@@ -194,14 +196,31 @@ bool cl_FileArchive::ReadDirectory(File* file) {
     m_directory[name] = m;
   }
   m_filePath = file->get_name();
+  m_file = file->get_file_name();
   return true;
+}
+
+namespace {
+
+// A name the resource table gave for the archive (its file, a member's file or folder), through
+// the door: the table's own door has refused what leads out, so this passes quietly.
+FileName TableName(const tString<BaseString>& label, const char* what, const tString<BaseString>& path) {
+  return ReadName("resources.xml", "Archive " + QuotedPath(label.c_str()) + ": " + what, path.c_str());
+}
+
+}  // namespace
+
+FileName cl_FileArchive::ArchiveName(const tString<BaseString>& label, const tString<BaseString>& path, bool built) {
+  if (!built) return TableName(label, "file", path);
+  return BuildName("resources.xml", "Archive " + QuotedPath(label.c_str()) + ": file", path.c_str(), "archive",
+                   IsOwnHead);
 }
 
 bool cl_FileArchive::ReadFile(const char* name, Binary& out) const {
   auto it = m_directory.find(MemberName(name));
   if (it == m_directory.end()) return false;
-  if (m_loose) return LoadFile(it->second.source.c_str(), out);
-  return LoadFile(m_filePath.c_str(), static_cast<int>(it->second.offset), static_cast<int>(it->second.size), out);
+  if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out);
+  return LoadFile(m_file, static_cast<int>(it->second.offset), static_cast<int>(it->second.size), out);
 }
 
 // ---- building
@@ -244,7 +263,7 @@ bool cl_FileArchive::Gather(StaticVariantIterator element) {
     if (str::compare(tag, "File") == 0) {
       if (!GetAttributeText(child, "path", path)) continue;
       if (localize == 1) path = LocalizePath(path, language);
-      if (FileExists(path)) AddMember(path, path);
+      if (FileExists(TableName(m_label, "File path", path))) AddMember(path, path);
     } else if (str::compare(tag, "Dir") == 0) {
       if (!GetAttributeText(child, "path", path)) continue;
       tString<BaseString> pattern = "*.*";
@@ -253,7 +272,7 @@ bool cl_FileArchive::Gather(StaticVariantIterator element) {
       child.get_attribute_int("recursive", recursive);
       if (localize == 1) path = LocalizePath(path, language);
       Variant listing;
-      ListDirectory(listing, path, pattern, recursive == 1);
+      ListDirectory(listing, TableName(m_label, "Dir path", path), pattern, recursive == 1);
       EnterListing(*this, listing);
     }
   }
@@ -264,7 +283,8 @@ bool cl_FileArchive::Gather(StaticVariantIterator element) {
 bool cl_FileArchive::Build(StaticVariantIterator element) {
   if (!Gather(element)) return false;
   File out;
-  if (!out.open(m_filePath.c_str(), File::STATUS_WRITE)) {
+  if (!out.open(ArchiveName(m_label, m_filePath, true), File::STATUS_WRITE)) {
+    if (out.was_refused()) return false;  // the door has said why
     sys::Output("ERROR: archive '%s': cannot create %s%s\n", m_label.c_str(), m_filePath.c_str(),
                 out.write_error_note().c_str());
     return false;
@@ -299,8 +319,8 @@ bool cl_FileArchive::WriteArchive(File* file) {
   int64_t position = 4;
   for (auto& [name, m] : m_directory) {
     const bool fromArchive = m.source.empty() && !m_filePath.empty() && m.offset >= 4;
-    const char* source = m.source.empty() ? name.c_str() : m.source.c_str();
-    const int64_t size = fromArchive ? m.size : platform::os::GetFileSize(source);
+    const FileName source = TableName(m_label, "File path", m.source.empty() ? name : m.source);
+    const int64_t size = fromArchive ? m.size : source.refused() ? -1 : platform::os::GetFileSize(source.c_str());
     if (size < 0 || size > 0x7FFFFFFF || (!fromArchive && !FileExists(source))) {
       dropped.push_back(name);
       continue;
@@ -331,9 +351,9 @@ bool cl_FileArchive::WriteArchive(File* file) {
       return false;
     }
     Binary data;
-    const char* source = m->source.empty() ? name->c_str() : m->source.c_str();
-    const bool read = from >= 0 ? LoadFile(m_filePath.c_str(), from, static_cast<int>(m->size), data)
-                                : LoadFile(source, data);
+    const bool read = from >= 0
+                          ? LoadFile(m_file, from, static_cast<int>(m->size), data)
+                          : LoadFile(TableName(m_label, "File path", m->source.empty() ? *name : m->source), data);
     // The file changed since it was measured: the directory would be wrong, so give up.
     if (!read || data.size() != static_cast<int>(m->size)) {
       sys::Output("ERROR: archive '%s': member %s could not be read\n", file->get_name().c_str(), name->c_str());
@@ -358,9 +378,10 @@ cl_FileArchive* GetFileArchive(const char* label) { return tResourceType<cl_File
 
 namespace sys {
 
-bool GetFileFromArchive(const char* archive, const char* file, Binary& out, bool looseFileFirst) {
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst) {
+  if (file.refused()) return false;
   if (looseFileFirst && LoadFile(file, out)) return true;
-  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file, out);
+  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out);
   Output("\n Error at ArchiveLoad, unknown archivename: %s", archive ? archive : "");
   return false;
 }

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <map>
 
-#include "base/resource/Resource.h"
 #include "base/String.h"
+#include "base/file/FileName.h"
+#include "base/resource/Resource.h"
 
 namespace base {
 
@@ -25,7 +26,7 @@ class cl_FileArchive : public i_Resource {
   struct st_Member {
     unsigned offset = 0;
     unsigned size = 0;
-    tString<BaseString> source;  // while building: the file's path as found on disk
+    tString<BaseString> source;  // while building: the file's path as found on disk (inside the data folder)
   };
 
   cl_FileArchive() = default;
@@ -52,6 +53,8 @@ class cl_FileArchive : public i_Resource {
   // Gather, then packs the members into the archive file named by "file". False (logged with the
   // system's cause: a read-only folder, a full disk) when that file is not written.
   bool Build(StaticVariantIterator element);
+  // The archive file's name, given by the resource table, as the door passes it: built, or read.
+  static FileName ArchiveName(const tString<BaseString>& label, const tString<BaseString>& path, bool built);
   // From now on members are read from the files they would have been packed from (Gather first):
   // an archive whose file cannot be built stands in for it so.
   void ReadLooseFiles() { m_loose = true; }
@@ -84,6 +87,7 @@ class cl_FileArchive : public i_Resource {
   std::map<tString<BaseString>, st_Member> m_directory;
   tString<BaseString> m_label;
   tString<BaseString> m_filePath;
+  FileName m_file;       // m_filePath as the door passed it, or the file the directory was read from
   bool m_loose = false;  // ReadLooseFiles
 };
 

@@ -20,7 +20,16 @@ cl_FileFinder::cl_FileFinder() = default;
 
 cl_FileFinder::~cl_FileFinder() { Close(); }
 
-bool cl_FileFinder::FindFile(const char* pattern) {
+bool cl_FileFinder::FindFile(const FileName& pattern) {
+  if (pattern.refused()) {
+    Close();
+    errno = EPERM;
+    return false;
+  }
+  return Find(pattern.c_str());
+}
+
+bool cl_FileFinder::Find(const char* pattern) {
   Close();
   m_next = new st_FindData;
   const std::string full = pattern && *pattern ? pattern : "*.*";
@@ -114,8 +123,8 @@ tString<BaseString> cl_FileFinder::GetFilePath() const {
   return out;
 }
 
-void cl_FileFinder::AddToFileList(list<tString<BaseString>>& out, const tString<BaseString>& pattern, bool fullPath) {
-  if (!FindFile(pattern.c_str())) return;
+void cl_FileFinder::AddToFileList(list<tString<BaseString>>& out, const FileName& pattern, bool fullPath) {
+  if (!FindFile(pattern)) return;
   bool more;
   do {
     more = FindNextFileA();
@@ -123,32 +132,39 @@ void cl_FileFinder::AddToFileList(list<tString<BaseString>>& out, const tString<
   } while (more);
 }
 
-void ListDirectory(Variant& out, tString<BaseString> path, const tString<BaseString>& pattern, bool recursive) {
+namespace {
+
+void ListFolderInto(Variant& out, tString<BaseString> path, const tString<BaseString>& pattern, bool recursive,
+                    bool refused) {
   const char last = path.back();
   if (last != '/' && last != '\\') path += "/";
   out.set_element("Folder");
   out.attribute("name")->set_string(path.c_str());
   out.attribute("path")->set_string(path.c_str());
-
-  cl_FileFinder finder;
-  if (!finder.FindFile((path + pattern.c_str()).c_str())) return;
-  bool more;
-  do {
-    more = finder.FindNextFileA();
-    const bool folder = finder.IsDirectory();
-    const char* name = finder.GetFileName();
-    Variant& child = out.add_element(folder ? "Folder" : "File");
+  // A folder the door refused lists as one that cannot be read: the element alone.
+  std::vector<platform::os::FolderEntry> entries;
+  const std::string folder(path.c_str(), static_cast<size_t>(path.size() > 1 ? path.size() - 1 : path.size()));
+  if (refused || !platform::os::ListFolder(folder, entries)) return;
+  for (const platform::os::FolderEntry& entry : entries) {
+    const char* name = entry.name.c_str();
+    if (!str::wildcard_match(name, pattern.c_str())) continue;
+    Variant& child = out.add_element(entry.directory ? "Folder" : "File");
     const tString<BaseString> childPath = path + name;
     // A linked folder is listed but not entered: a link to a folder above would never end.
-    if (folder && recursive && !finder.IsLink() && str::compare(name, ".") != 0 && str::compare(name, "..") != 0 &&
-        str::compare(name, ".svn") != 0) {
-      ListDirectory(child, childPath, pattern, true);
+    if (entry.directory && recursive && !entry.symlink && str::compare(name, ".") != 0 &&
+        str::compare(name, "..") != 0 && str::compare(name, ".svn") != 0) {
+      ListFolderInto(child, childPath, pattern, true, false);
     }
     // Set after the recursion so they replace what it wrote.
     child.attribute("name")->set_string(name);
     child.attribute("path")->set_string(childPath.c_str());
-  } while (more);
-  finder.Close();
+  }
+}
+
+}  // namespace
+
+void ListDirectory(Variant& out, const FileName& path, const tString<BaseString>& pattern, bool recursive) {
+  ListFolderInto(out, path.c_str(), pattern, recursive, path.refused());
 }
 
 }  // namespace base

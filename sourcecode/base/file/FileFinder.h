@@ -7,6 +7,7 @@
 
 #include "base/String.h"
 #include "base/data/VariantTools.h"
+#include "base/file/FileName.h"
 
 namespace base {
 
@@ -31,9 +32,10 @@ class cl_FileFinder {
   cl_FileFinder(const cl_FileFinder&) = delete;
   cl_FileFinder& operator=(const cl_FileFinder&) = delete;
 
-  // Starts a search ("folder/pattern"; null means "*.*"). False when the folder cannot be read or
-  // nothing matches (errno then tells why). On success the root is the absolute folder.
-  bool FindFile(const char* pattern = nullptr);
+  // Starts a search ("folder/pattern"; empty means "*.*"). False when the folder cannot be read or
+  // nothing matches (errno then tells why), and for a name the door refused (EPERM). On success
+  // the root is the absolute folder.
+  bool FindFile(const FileName& pattern);
   // Steps onto the entry fetched ahead and fetches the next one. The entry now found is valid
   // whatever the result; false means it is the last (or no search is open).
   bool FindNextFileA();
@@ -51,7 +53,7 @@ class cl_FileFinder {
 
   // FindFile(pattern) and appends every entry that is not a folder: its name, or with fullPath
   // its GetFilePath, in the order entries are reported.
-  void AddToFileList(list<tString<BaseString>>& out, const tString<BaseString>& pattern, bool fullPath);
+  void AddToFileList(list<tString<BaseString>>& out, const FileName& pattern, bool fullPath);
 
  protected:
   virtual void CloseContext();  // ends the platform search
@@ -60,6 +62,7 @@ class cl_FileFinder {
   struct Search;
 
   bool Fetch(st_FindData* into);
+  bool Find(const char* pattern);
 
   st_FindData* m_found = nullptr;
   st_FindData* m_next = nullptr;
@@ -73,6 +76,6 @@ class cl_FileFinder {
 // sub-folder other than ".", ".." and ".svn", and other than a symbolic link to a folder, is listed
 // into its child the same way. A folder that
 // cannot be listed gives the element without children; nothing is logged.
-void ListDirectory(Variant& out, tString<BaseString> path, const tString<BaseString>& pattern, bool recursive);
+void ListDirectory(Variant& out, const FileName& path, const tString<BaseString>& pattern, bool recursive);
 
 }  // namespace base

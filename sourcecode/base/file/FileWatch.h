@@ -14,16 +14,18 @@
 #include <string>
 #include <utility>
 
+#include "base/file/FileName.h"
+
 namespace base {
 
 class cl_FileWatch {
  public:
   cl_FileWatch() = default;
-  explicit cl_FileWatch(std::string path) : m_path(std::move(path)) {}
+  explicit cl_FileWatch(FileName path) : m_path(std::move(path)) {}
 
   // Watches another file; nothing is remembered of it until remember().
-  void set_path(std::string path);
-  const std::string& path() const { return m_path; }
+  void set_path(FileName path);
+  const FileName& path() const { return m_path; }
   // Takes the file as it stands now as the program's own: call it after reading or writing it.
   // Only a regular file is read (a pipe in its place would block); another kind counts as none.
   void remember();
@@ -36,7 +38,7 @@ class cl_FileWatch {
   const std::string& bytes() const { return m_bytes; }
 
  private:
-  std::string m_path;
+  FileName m_path;
   bool m_onDisk = false;
   std::string m_bytes;
   mutable int64_t m_time = 0;  // the write time at remember(), moved on by a touch

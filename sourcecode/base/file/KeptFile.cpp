@@ -19,13 +19,13 @@ std::string Resolved(const std::string& path) {
 
 }  // namespace
 
-void cl_KeptFile::set_path(std::string path) {
+void cl_KeptFile::set_path(FileName path) {
   m_watch.set_path(std::move(path));
   m_tree.set_nil();
 }
 
 bool cl_KeptFile::is_deleted() const {
-  const std::string& file = m_watch.path();
+  const std::string& file = m_watch.path().str();
   std::string standing;
   // A link to a missing file was put there, not deleted: the write makes its file.
   return m_watch.was_on_disk() && !file.empty() &&
@@ -34,9 +34,9 @@ bool cl_KeptFile::is_deleted() const {
 }
 
 st_WriteResult cl_KeptFile::write(Variant& tree, const std::function<st_WriteResult(const Variant&)>& writer) {
-  const std::string made = platform::os::DanglingLinkTarget(Resolved(m_watch.path()));
+  const std::string made = platform::os::DanglingLinkTarget(Resolved(m_watch.path().str()));
   st_WriteResult written = writer(tree);
-  if (written && !made.empty() && written.note.empty()) written.note = LinkMadeNote(m_watch.path(), made);
+  if (written && !made.empty() && written.note.empty()) written.note = LinkMadeNote(m_watch.path().str(), made);
   if (written) {
     m_watch.remember();
     m_tree = tree;

@@ -23,11 +23,11 @@ namespace base {
 class cl_KeptFile {
  public:
   cl_KeptFile() = default;
-  explicit cl_KeptFile(std::string path) : m_watch(std::move(path)) {}
+  explicit cl_KeptFile(FileName path) : m_watch(std::move(path)) {}
 
   // Keeps another file; nothing is remembered of it until remember() and keep().
-  void set_path(std::string path);
-  const std::string& path() const { return m_watch.path(); }
+  void set_path(FileName path);
+  const FileName& path() const { return m_watch.path(); }
   // Takes the file's bytes as they stand now (cl_FileWatch::remember): call it before reading,
   // so that a change made during the read is seen as one.
   void remember() { m_watch.remember(); }

@@ -71,14 +71,14 @@ bool BeginsWith(const char* line, const tString<BaseString>& prefix) {
 
 // ---- cl_FileParser
 
-cl_FileParser::cl_FileParser(const char* name) { OpenFile(name); }
+cl_FileParser::cl_FileParser(const FileName& name) { OpenFile(name); }
 
 cl_FileParser::~cl_FileParser() { CloseFile(); }
 
-bool cl_FileParser::OpenFile(const char* name) {
+bool cl_FileParser::OpenFile(const FileName& name) {
   CloseFile();
-  if (!name || !*name) return false;
-  m_file = OpenFileStream(name, "rb");
+  if (name.empty()) return false;
+  m_file = OpenFileStream(name);
   return m_file != nullptr;
 }
 

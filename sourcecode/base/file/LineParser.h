@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 
 namespace base {
 
@@ -20,12 +21,12 @@ class cl_FileParser {
   static constexpr int kLineSize = 256;  // characters including the terminator
 
   cl_FileParser() = default;
-  explicit cl_FileParser(const char* name);  // OpenFile(name)
+  explicit cl_FileParser(const FileName& name);  // OpenFile(name)
   ~cl_FileParser();
   cl_FileParser(const cl_FileParser&) = delete;
   cl_FileParser& operator=(const cl_FileParser&) = delete;
 
-  bool OpenFile(const char* name);  // closes an open file first; true when open
+  bool OpenFile(const FileName& name);  // closes an open file first; true when open
   void CloseFile();
   bool IsOpen() const { return m_file != nullptr; }
   void Rewind();                    // back to the start of the file

@@ -10,21 +10,80 @@
 #include <string>
 #include <vector>
 
+#include "base/file/DataDoorOpen.h"
 #include "base/system.h"
+#include "platform/os/Beneath.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 
 namespace base {
 
+namespace {
+void (*g_builtOpenHook)(const std::string& path) = nullptr;
+}  // namespace
+
+void SetBuiltOpenHook(void (*hook)(const std::string& path)) { g_builtOpenHook = hook; }
+
+cl_SafeFile::cl_SafeFile() = default;
+
 cl_SafeFile::~cl_SafeFile() { abandon(); }
 
-bool cl_SafeFile::begin(const char* name) {
+bool cl_SafeFile::begin(const FileName& name) {
   abandon();
-  m_name = name ? name : "";
+  m_name = name.str();
   m_failed = false;
+  m_refused = false;
   m_error = 0;
   m_cause.clear();
   m_target.clear();
+  if (name.refused()) return refuse(name.problem());
+  if (name.side() == FileName::SIDE_DATA && name.use() == DATA_READ)
+    return fail("not written: the program reads that file, it does not write it", 0);
+  if (name.side() == FileName::SIDE_DATA && name.use() == DATA_BUILD) return beginBuilt(name);
+  return beginNamed();
+}
+
+bool cl_SafeFile::refuse(const std::string& cause) {
+  m_failed = true;
+  m_refused = true;
+  m_error = EPERM;
+  m_cause = cause;
+  return false;
+}
+
+bool cl_SafeFile::beginBuilt(const FileName& name) {
+  m_built = std::make_unique<platform::os::cl_BuiltTarget>();
+  const platform::os::en_Beneath walked = m_built->Walk(name.str());
+  if (const std::string problem = WalkProblem(walked, name.str()); !problem.empty()) {
+    RefuseBuild(name, problem, false, &m_cause);
+    return refuse(m_cause);
+  }
+  if (walked == platform::os::BENEATH_NO_FOLDER) return fail("cannot create a temporary file beside it", errno);
+  if (const std::string problem = BuiltProblemAt(name, *m_built); !problem.empty()) {
+    RefuseBuild(name, problem, true, &m_cause);
+    return refuse(m_cause);
+  }
+  // Said as a write by name says it (File::open): the caller tells the cause in its own words.
+  if (m_built->IsWriteProtected()) {
+    m_failed = true;
+    m_error = errno;
+    return false;
+  }
+  if (const size_t longest = m_built->LongestName(); m_built->name().size() > longest) {
+    char what[128];
+    std::snprintf(what, sizeof what, "cannot be created: its name is %zu bytes long, the folder takes at most %zu",
+                  m_built->name().size(), longest);
+    return fail(what, ENAMETOOLONG);
+  }
+  if (g_builtOpenHook) g_builtOpenHook(name.str());
+  errno = 0;
+  m_stream = m_built->CreateTemp(m_temp);
+  if (!m_stream) return fail("cannot create a temporary file beside it", errno);
+  m_target = name.str();
+  return true;
+}
+
+bool cl_SafeFile::beginNamed() {
   if (m_name.empty()) return fail("no file name", 0);
   platform::os::ResolvePath(m_name.c_str(), m_target);
   // A link's file is written, and the link stays: a modder's config.xml linked from elsewhere
@@ -149,10 +208,10 @@ bool cl_SafeFile::commit() {
   const bool synced = platform::os::SyncAndClose(stream);
   if (m_failed || !synced) {
     const int error = m_error ? m_error : errno;
-    platform::os::RemoveFile(m_temp);
-    m_temp.clear();
+    removeTemp();
     return fail("not written, the previous contents are kept", error);
   }
+  if (m_built) return commitBuilt();
   // A pipe or device that took the target's place since begin() is not replaced either.
   std::string what;
   const platform::os::en_WriteTarget now = platform::os::InspectWriteTarget(m_target, what);
@@ -174,14 +233,40 @@ bool cl_SafeFile::commit() {
   return true;
 }
 
+bool cl_SafeFile::commitBuilt() {
+  // Renamed onto the name in the folder walked to: whatever stands there by now, a link put there
+  // included, is replaced and never written through.
+  const bool replaced = m_built->Replace(m_temp);
+  const int error = errno;
+  m_temp.clear();
+  if (!replaced) {
+    m_built.reset();
+    return fail("cannot be put in place, the previous contents are kept", error);
+  }
+  if (!m_built->SyncFolder())
+    sys::Output("Warning: file '%s': written, but its folder could not be synced (%s)\n", m_name.c_str(),
+                std::strerror(errno));
+  m_built.reset();
+  return true;
+}
+
+void cl_SafeFile::removeTemp() {
+  if (m_built) {
+    m_built->RemoveTemp(m_temp);
+  } else if (!m_temp.empty()) {
+    platform::os::RemoveFile(m_temp);
+  }
+  m_temp.clear();
+}
+
 void cl_SafeFile::abandon() {
   if (m_through) endThrough();
   if (m_stream) {
     std::fclose(m_stream);
     m_stream = nullptr;
   }
-  if (!m_temp.empty()) platform::os::RemoveFile(m_temp);
-  m_temp.clear();
+  removeTemp();
+  m_built.reset();
 }
 
 bool cl_SafeFile::fail(const char* what, int error) {
@@ -192,10 +277,10 @@ bool cl_SafeFile::fail(const char* what, int error) {
   return false;
 }
 
-int RemoveStaleTempFiles(const char* name) {
-  if (!name || !*name) return 0;
+int RemoveStaleTempFiles(const FileName& name) {
+  if (name.empty() || name.refused()) return 0;
   std::string target;
-  platform::os::ResolvePath(name, target);
+  platform::os::ResolvePath(name.c_str(), target);
   target = platform::os::FollowLink(target);  // where begin() put them
   const size_t slash = target.find_last_of('/');
   const std::string folder =
@@ -214,7 +299,14 @@ int RemoveStaleTempFiles(const char* name) {
   return removed;
 }
 
-bool SaveFileSafely(const char* name, const void* data, size_t size, std::string* cause) {
+bool WriteReplacesFile(const FileName& name) {
+  if (name.empty() || name.refused()) return false;
+  std::string target, what;
+  platform::os::ResolvePath(name.c_str(), target);
+  return platform::os::InspectWriteTarget(target, what) == platform::os::TARGET_REPLACE;
+}
+
+bool SaveFileSafely(const FileName& name, const void* data, size_t size, std::string* cause) {
   cl_SafeFile out;
   bool written = out.begin(name);
   if (written) {

@@ -12,7 +12,12 @@
 //
 // A symbolic link at the target is followed, as a shell's ">" follows it: the file it leads to is
 // replaced (its temporary file made beside that file) and the link stays a link; the missing file
-// a dangling link names is made, in its folder (a missing folder is refused, not made).
+// a dangling link names is made, in its folder (a missing folder is refused, not made). A file the
+// program builds in the data folder (a DataName for DATA_BUILD) is walked to on descriptors
+// instead (Beneath.h): a link on its way is followed only while it stays inside, what stands at the
+// name is checked on its descriptor (DataPath.h, MayBuildAt), the temporary file is made in the
+// folder reached and renamed onto the name there, so that a link put at the name meanwhile is
+// replaced, never written through.
 //
 // A target that is a named pipe or a character device is written through, as a shell's ">" would
 // (a reader waiting on the pipe gets the bytes; /dev/null takes them): it is never replaced by a
@@ -32,21 +37,29 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "base/file/FileName.h"
+
+namespace platform::os {
+class cl_BuiltTarget;
+}
 
 namespace base {
 
 class cl_SafeFile {
  public:
-  cl_SafeFile() = default;
+  cl_SafeFile();
   ~cl_SafeFile();  // abandons a write not committed
   cl_SafeFile(const cl_SafeFile&) = delete;
   cl_SafeFile& operator=(const cl_SafeFile&) = delete;
 
   // Resolves name (any letter case, "\" separators) and creates the temporary file beside it, or
   // opens a pipe or device there. False (logged) when it cannot be created, the name is too long
-  // for its folder or the target is refused; abandons a write under way first.
-  bool begin(const char* name);
+  // for its folder or the target is refused, and for a name the door refused (said already) or
+  // one it gave for reading; abandons a write under way first.
+  bool begin(const FileName& name);
   // Appends size bytes; false when not begun or when this or an earlier write failed (logged
   // once, at commit).
   bool write(const void* data, size_t size);
@@ -70,6 +83,8 @@ class cl_SafeFile {
   // contents are kept (Is a directory)"), for a caller that names the file itself; "" when none.
   const std::string& cause() const { return m_cause; }
   bool is_open() const { return m_stream != nullptr; }
+  // The door refused the name, or what stands at a built file's name, and has said so in its line.
+  bool refused() const { return m_refused; }
   bool written_through() const { return m_through; }  // a pipe or a device, no temporary file
 
   // Flushes and fsyncs the temporary file, renames it onto the target and fsyncs the folder.
@@ -84,6 +99,12 @@ class cl_SafeFile {
   const std::string& target() const { return m_target; }  // the resolved target path, a link followed
 
  private:
+  bool beginNamed();
+  bool beginBuilt(const FileName& name);
+  bool commitBuilt();
+  void removeTemp();
+  // Refuses quietly: the door has said why.
+  bool refuse(const std::string& cause);
   bool fail(const char* what, int error);
   bool beginThrough();
   // Ends a write through: closes the stream, and takes back a broken pipe's signal. errno of the
@@ -97,16 +118,27 @@ class cl_SafeFile {
   std::string m_target;  // resolved
   std::string m_temp;
   bool m_failed = false;
+  bool m_refused = false;
   int m_error = 0;  // errno of the first failed write
   std::string m_cause;  // what the last failure logged, without the file's name
+  std::unique_ptr<platform::os::cl_BuiltTarget> m_built;  // a built data file's folder, walked to
 };
 
 // Removes the temporary files a killed writer of name left beside it (a single writer's own
 // targets only: another writer's unfinished file would go too). The number removed.
-int RemoveStaleTempFiles(const char* name);
+int RemoveStaleTempFiles(const FileName& name);
+
+// Whether a write to name replaces what stands there (nothing, or a regular file, a link followed),
+// rather than writing through a named pipe or a device: only then can a killed write have left
+// temporary files beside it.
+bool WriteReplacesFile(const FileName& name);
 
 // Writes size bytes to name through a cl_SafeFile. False (logged, the old file kept) on failure;
 // cause, when given, then holds cl_SafeFile::cause().
-bool SaveFileSafely(const char* name, const void* data, size_t size, std::string* cause = nullptr);
+bool SaveFileSafely(const FileName& name, const void* data, size_t size, std::string* cause = nullptr);
+
+// Tests: called in the open of a file the program builds, after what stands at the name was
+// checked and before the temporary file is made (path is the name as given); null takes it away.
+void SetBuiltOpenHook(void (*hook)(const std::string& path));
 
 }  // namespace base

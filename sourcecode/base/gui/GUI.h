@@ -9,6 +9,8 @@
 // next Render.
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -113,7 +115,7 @@ class cl_Window {
   virtual bool Init(StaticVariantIterator desc);
   // Builds a child from the element labelled label in the layout file. False (logged, nothing
   // created) for a file that cannot be read or parsed, or a label it does not hold.
-  virtual bool LoadFromFile(const char* file, const char* label);
+  virtual bool LoadFromFile(const FileName& file, const char* label);
   // Union of m_AbsRect and the bounding rectangles of the visible children.
   virtual st_ScreenRect GetBoundingRect() const;
   virtual cl_Window* GetChild(int i) const;           // null when out of range

@@ -121,10 +121,10 @@ cl_Window* cl_Window::CreateChild(const tString<BaseString>& className) {
   return w;
 }
 
-bool cl_Window::LoadFromFile(const char* file, const char* label) {
+bool cl_Window::LoadFromFile(const FileName& file, const char* label) {
   StaticVariant layouts;
   if (!xml::read_file(layouts, file)) {
-    sys::Output("ERROR: GUI layout '%s': file '%s' could not be read\n", label ? label : "", file ? file : "");
+    sys::Output("ERROR: GUI layout '%s': file '%s' could not be read\n", label ? label : "", file.c_str());
     return false;
   }
   const unsigned char* labelKey = vocable::find_or_add("label");
@@ -137,7 +137,7 @@ bool cl_Window::LoadFromFile(const char* file, const char* label) {
     if (str::compare(name, label) != 0) continue;  // duplicates: the first one wins
     return CreateFromDescription(element) != nullptr;
   }
-  sys::Output("ERROR: GUI layout file '%s': no layout labelled '%s'\n", file ? file : "", label ? label : "");
+  sys::Output("ERROR: GUI layout file '%s': no layout labelled '%s'\n", file.c_str(), label ? label : "");
   return false;
 }
 

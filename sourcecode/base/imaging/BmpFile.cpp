@@ -87,14 +87,14 @@ bool CheckBmp(const unsigned char* data, int size, const char* name, int bits, s
 
 // The whole file through reader into bitmap; an unreadable file leaves it empty (logged).
 template <class B>
-bool LoadWith(const char* path, bool (*reader)(const unsigned char*, int, const char*, B&), B& bitmap) {
+bool LoadWith(const FileName& path, bool (*reader)(const unsigned char*, int, const char*, B&), B& bitmap) {
   bitmap.Release();
   Binary file;
-  if (!path || !LoadFile(path, file)) {
-    sys::Output("ERROR: bitmap '%s': cannot be read\n", path ? path : "");
+  if (!LoadFile(path, file)) {
+    sys::Output("ERROR: bitmap '%s': cannot be read\n", path.c_str());
     return false;
   }
-  return reader(file.get_buffer(), file.size(), path, bitmap);
+  return reader(file.get_buffer(), file.size(), path.c_str(), bitmap);
 }
 
 }  // namespace
@@ -127,17 +127,17 @@ bool ReadBMP8(const unsigned char* data, int size, const char* name, cl_Bitmap8&
 }
 
 template <>
-bool cl_Bitmap24::LoadBMP(const char* path) {
+bool cl_Bitmap24::LoadBMP(const FileName& path) {
   return LoadWith(path, ReadBMP24, *this);
 }
 
 template <>
-bool cl_Bitmap8::LoadBMP(const char* path) {
+bool cl_Bitmap8::LoadBMP(const FileName& path) {
   return LoadWith(path, ReadBMP8, *this);
 }
 
 template <>
-bool cl_Bitmap32::LoadBMP(const char* path) {
+bool cl_Bitmap32::LoadBMP(const FileName& path) {
   cl_Bitmap24 colour;
   Release();
   if (!colour.LoadBMP(path)) return false;
@@ -146,7 +146,7 @@ bool cl_Bitmap32::LoadBMP(const char* path) {
 }
 
 template <>
-bool cl_Bitmap32::LoadBMP(const char* colourPath, const char* alphaPath) {
+bool cl_Bitmap32::LoadBMP(const FileName& colourPath, const FileName& alphaPath) {
   cl_Bitmap24 colour;
   cl_Bitmap8 alpha;
   Release();
@@ -158,8 +158,8 @@ bool cl_Bitmap32::LoadBMP(const char* colourPath, const char* alphaPath) {
 // ---- Writing
 
 template <>
-bool cl_Bitmap24::SaveBMP(const char* path) {
-  if (!path) return false;
+bool cl_Bitmap24::SaveBMP(const FileName& path) {
+  if (path.empty()) return false;
   const int padding = (4 - (m_width * 3) % 4) % 4;
   const int rowSize = m_width * 3 + padding;
   std::vector<unsigned char> out;
@@ -174,8 +174,8 @@ bool cl_Bitmap24::SaveBMP(const char* path) {
 }
 
 template <>
-bool cl_Bitmap8::SaveBMP(const char* path, const cl_Palette* palette) {
-  if (!path || !palette) return false;
+bool cl_Bitmap8::SaveBMP(const FileName& path, const cl_Palette* palette) {
+  if (path.empty() || !palette) return false;
   const int padding = m_width % 4 ? 4 - m_width % 4 : 0;
   const int fileSize = (m_width + padding) * m_height + 1080;
   std::vector<unsigned char> out;
@@ -194,7 +194,7 @@ bool cl_Bitmap8::SaveBMP(const char* path, const cl_Palette* palette) {
 }
 
 template <>
-bool cl_Bitmap8::SaveBMP(const char* path) {
+bool cl_Bitmap8::SaveBMP(const FileName& path) {
   cl_Palette grey;
   for (int i = 0; i < 256; ++i) grey.entries[i] = Color24(i, i, i);
   return SaveBMP(path, &grey);

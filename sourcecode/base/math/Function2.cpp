@@ -32,9 +32,9 @@ bool Function2::ReadPoints(const base::Variant& element) {
   return true;
 }
 
-bool Function2::Load(const base::tString<base::BaseString>& file, const base::tString<base::BaseString>& label) {
+bool Function2::Load(const base::FileName& file, const base::tString<base::BaseString>& label) {
   base::Variant root;
-  if (!base::xml::read_file(root, file.c_str())) return false;
+  if (!base::xml::read_file(root, file)) return false;
   base::Variant* curve = base::variant_find_element_by_attribute_value(root, "label", label.c_str());
   if (!curve) {
     base::sys::Output("Function2: could not find label %s.", label.c_str());

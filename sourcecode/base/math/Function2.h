@@ -3,6 +3,8 @@
 // child element per point with attributes "x" and "y" (walking speeds, sliding curves).
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -31,7 +33,7 @@ class Function2 {
   bool ReadPoints(const base::Variant& element);
   // Appends the points of the root's child whose "label" is label; false when the file cannot be
   // read (silently) or has no such curve (logged).
-  bool Load(const base::tString<base::BaseString>& file, const base::tString<base::BaseString>& label);
+  bool Load(const base::FileName& file, const base::tString<base::BaseString>& label);
 
  private:
   std::vector<st_Point> m_points;

@@ -14,7 +14,7 @@ namespace base {
 template <class T>
 class tMultiFileFormatLoader {
  public:
-  using Loader = bool (*)(const char* file, T* target);
+  using Loader = bool (*)(const FileName& file, T* target);
 
   // Registers loader for extension (compared without letter case); a later registration of the
   // same extension replaces the earlier one.
@@ -36,10 +36,10 @@ class tMultiFileFormatLoader {
     return nullptr;
   }
   // Loads file into target with the loader of its extension; false (logged) when there is none.
-  static bool LoadFileMultiFormat(const char* file, T* target) {
-    Loader loader = GetLoader(file);
+  static bool LoadFileMultiFormat(const FileName& file, T* target) {
+    Loader loader = GetLoader(file.c_str());
     if (!loader) {
-      sys::Output("ERROR: %s: no loader for this file format\n", file ? file : "");
+      sys::Output("ERROR: %s: no loader for this file format\n", file.c_str());
       return false;
     }
     return loader(file, target);

@@ -134,28 +134,56 @@ i_ResourceType* cl_ResourceMgr::GetResourceType(const char* name) {
 
 // ---- lists
 
-bool cl_ResourceMgr::AddResources(const char* file) {
+bool cl_ResourceMgr::AddResources(const FileName& file) {
   StaticVariant list;
   if (!xml::read_file(list, file) || !list.is_element()) {
-    sys::Output("Resource file %s not found.\n", file ? file : "");
+    sys::Output("Resource file %s not found.\n", file.c_str());
     return false;
   }
   // A game asked to stop loads nothing more: it ends before the frame loop.
   for (int i = 0; i < list.get_element_cnt() && !platform::os::StopRequested(); ++i)
-    LoadEntry(list.get_element(i), file);
+    LoadEntry(list.get_element(i), file.c_str());
   return true;
 }
 
-bool cl_ResourceMgr::LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const char* file) {
+bool cl_ResourceMgr::LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const FileName& file) {
   StaticVariant list;
   if (!scheduler || !xml::read_file(list, file) || !list.is_element()) {
-    sys::Output("Resource file %s not found.\n", file ? file : "");
+    sys::Output("Resource file %s not found.\n", file.c_str());
     return false;
   }
   for (int i = 0; i < list.get_element_cnt(); ++i) {
-    scheduler->AddTask(new cl_LoadResourceTask(this, list.get_element(i), file));
+    scheduler->AddTask(new cl_LoadResourceTask(this, list.get_element(i), file.c_str()));
   }
   return true;
+}
+
+namespace {
+
+// The resource list being read: the giver the door names for a resource's own files.
+thread_local const char* t_readingList = nullptr;
+
+// While a list's entry loads, its resources' files are given by that list.
+class cl_ReadingList {
+ public:
+  explicit cl_ReadingList(const char* list) : m_outer(t_readingList) { t_readingList = list; }
+  ~cl_ReadingList() { t_readingList = m_outer; }
+  cl_ReadingList(const cl_ReadingList&) = delete;
+  cl_ReadingList& operator=(const cl_ReadingList&) = delete;
+
+ private:
+  const char* m_outer;
+};
+
+}  // namespace
+
+DataName ResourceFileName(const StaticVariantIterator& element, const char* attribute) {
+  const char* name = attribute ? attribute : "file";
+  tString<BaseString> path;
+  GetAttributeText(element, name, path);
+  const std::string entry = std::string(Tag(element) ? Tag(element) : "resource") + " " +
+                            QuotedPath(Attribute(element, "label").c_str()) + ": " + name;
+  return ReadName(t_readingList ? t_readingList : "resource table", entry, path.c_str());
 }
 
 namespace {
@@ -179,7 +207,10 @@ void FileLooseArchive(i_ResourceType& type, StaticVariantIterator element, const
 // and "Dir" paths are read. False (logged) when one leads out of the data folder.
 bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
   const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str());
-  if (!CheckDataPath(list, (entry + ": file").c_str(), ArchiveFile(element).c_str(), DATA_BUILD)) return false;
+  if (DataName archive =
+          BuildName(list, entry + ": file", ArchiveFile(element).c_str(), "archive", cl_FileArchive::IsOwnHead);
+      !LinksStayInside(archive))
+    return false;
   int localize = 0;
   element.get_attribute_int("localize", localize);
   for (int i = 0; i < element.get_element_cnt(); ++i) {
@@ -192,7 +223,7 @@ bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
     if (localize == 1) path = cl_FileArchive::LocalizePath(path, sys::GetLanguageString());
     // An empty folder path lists the data folder itself.
     if (path.empty() && str::compare(tag, "Dir") == 0) continue;
-    if (!CheckDataPath(list, (entry + ": " + tag + " path").c_str(), path.c_str(), DATA_READ)) return false;
+    if (ReadName(list, entry + ": " + tag + " path", path.c_str()).refused()) return false;
   }
   return true;
 }
@@ -201,10 +232,7 @@ bool ArchiveNamesFit(const char* list, const StaticVariantIterator& element) {
 // read from the data folder (a system font's family name passes as the plain name it is).
 bool ResourceFilesFit(const char* list, const std::string& entry, const StaticVariantIterator& element) {
   tString<BaseString> file;
-  if (GetAttributeText(element, "file", file) &&
-      !CheckDataPath(list, (entry + ": file").c_str(), file.c_str(), DATA_READ)) {
-    return false;
-  }
+  if (GetAttributeText(element, "file", file) && ReadName(list, entry + ": file", file.c_str()).refused()) return false;
   for (int i = 0; i < element.get_element_cnt(); ++i) {
     const StaticVariantIterator child = element.get_element(i);
     if (child.is_element() && !ResourceFilesFit(list, entry + ": " + Tag(child), child)) return false;
@@ -219,8 +247,14 @@ bool ResourceFileFits(const char* list, const StaticVariantIterator& element) {
 
 // A group's cache is one the program builds; its children are checked as single resources and
 // archives are. False (logged) when any name does not fit: the cache holds the whole group or nothing.
+// The group's cache, a file the program builds, as the door passes it.
+DataName GroupCache(const char* list, const StaticVariantIterator& element) {
+  return BuildName(list, kGroupEntry, Attribute(element, "file").c_str(), "resource group cache",
+                   cl_ResourceMgr::IsOwnCacheHead);
+}
+
 bool GroupNamesFit(const char* list, const StaticVariantIterator& element) {
-  if (!CheckDataPath(list, kGroupEntry, Attribute(element, "file").c_str(), DATA_BUILD)) return false;
+  if (DataName cache = GroupCache(list, element); !LinksStayInside(cache)) return false;
   for (int i = 0; i < element.get_element_cnt(); ++i) {
     const StaticVariantIterator child = element.get_element(i);
     const bool fits =
@@ -241,12 +275,13 @@ bool cl_ResourceMgr::IsOwnCacheHead(const unsigned char* head, int headSize, int
 
 cl_ResourceMgr::en_ArchiveFile cl_ResourceMgr::PrepareArchive(StaticVariantIterator element, const char* list) {
   const tString<BaseString> file = ArchiveFile(element);
-  const bool there = FileExists(file);
+  const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str()) + ": file";
+  const DataName built = BuildName(list, entry, file.c_str(), "archive", cl_FileArchive::IsOwnHead);
+  const bool there = FileExists(built);
   if (cl_FileArchive probe; there && probe.Init(element)) return ARCHIVE_READY;
   // Built over nothing or over an archive of the program's own only, whole, cut short or damaged
   // (the reader has said why it does not read), never over a modder's file of another kind.
-  const std::string entry = "Archive " + QuotedPath(Attribute(element, "label").c_str()) + ": file";
-  if (!MayBuildAt(list, entry.c_str(), file.c_str(), "archive", cl_FileArchive::IsOwnHead)) return ARCHIVE_REFUSED;
+  if (!MayBuildAt(built)) return ARCHIVE_REFUSED;
   // An archive is built from loose files: one that is there but does not read is built anew once,
   // as a resource group's cache that no longer fits is, instead of failing every read from it
   // until the player deletes it.
@@ -257,17 +292,17 @@ cl_ResourceMgr::en_ArchiveFile cl_ResourceMgr::PrepareArchive(StaticVariantItera
 void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) {
   const char* tag = Tag(element);
   if (!tag) return;
+  const cl_ReadingList reading(list);
   if (str::compare(tag, "ResourceGroup") == 0) {
     if (!GroupNamesFit(list, element)) return;
     const tString<BaseString> file = Attribute(element, "file");
+    const DataName cache = GroupCache(list, element);
     // The cache is built over nothing or over a cache of the program's own only.
-    const auto mayBuild = [&] {
-      return MayBuildAt(list, kGroupEntry, file.c_str(), "resource group cache", IsOwnCacheHead);
-    };
-    if (!FileExists(file) && !(mayBuild() && WriteResourceGroup(element, list))) return;
+    const auto mayBuild = [&] { return MayBuildAt(cache); };
+    if (!FileExists(cache) && !(mayBuild() && WriteResourceGroup(element, list))) return;
     if (ReadResourceGroup(element)) return;
     // A cache that exists but no longer fits its description is rebuilt once.
-    if (FileExists(file)) {
+    if (FileExists(cache)) {
       if (!mayBuild()) return;
       if (WriteResourceGroup(element, list) && ReadResourceGroup(element)) return;
     }
@@ -327,8 +362,9 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element, const cha
   const int children = element.get_element_cnt();
   if (children == 0) return true;
   const tString<BaseString> path = Attribute(element, "file");
+  const cl_ReadingList reading(list);
   File file;
-  if (!file.open(path.c_str(), File::STATUS_WRITE)) return false;
+  if (!file.open(GroupCache(list, element), File::STATUS_WRITE)) return false;
   int records = 0;
   bool ok = file.write(kCacheMagic, 4);
   ok = ok && file.write_int(static_cast<int>(GroupHash(*this, element))) && file.write_int(0) && file.write_int(0);
@@ -372,7 +408,9 @@ bool cl_ResourceMgr::WriteResourceGroup(StaticVariantIterator element, const cha
 bool cl_ResourceMgr::ReadResourceGroup(StaticVariantIterator element) {
   const tString<BaseString> path = Attribute(element, "file");
   File file;
-  if (!file.open(path.c_str(), File::STATUS_READ)) return false;
+  if (!file.open(ReadName(t_readingList ? t_readingList : "resource table", kGroupEntry, path.c_str()),
+                 File::STATUS_READ))
+    return false;
   int expected = 0;
   for (int i = 0; i < element.get_element_cnt(); ++i) expected += GetResourceType(Tag(element.get_element(i))) ? 1 : 0;
   char magic[4] = {};
@@ -437,9 +475,9 @@ namespace sys {
 
 i_ResourceMgr* GetResourceMgr() { return cl_ResourceMgr::s_pResourceMgr; }
 
-bool AddResources(const char* file) {
+bool AddResources(const FileName& file) {
   if (!cl_ResourceMgr::s_pResourceMgr) {
-    Output("ERROR: resource list %s: no resource manager\n", file ? file : "");
+    Output("ERROR: resource list %s: no resource manager\n", file.c_str());
     return false;
   }
   return cl_ResourceMgr::s_pResourceMgr->AddResources(file);

@@ -10,9 +10,10 @@
 #include <map>
 
 #include "base/Ref.h"
-#include "base/resource/Resource.h"
-#include "base/data/StaticVariant.h"
 #include "base/TaskScheduler.h"
+#include "base/data/StaticVariant.h"
+#include "base/file/FileName.h"
+#include "base/resource/Resource.h"
 
 namespace base {
 
@@ -23,10 +24,10 @@ class i_ResourceMgr {
   // handle is released.
   virtual void AddResourceType(const unsigned char* name, i_ResourceType* type) = 0;
   // Loads every element of the list file. False (logged) when the file cannot be read.
-  virtual bool AddResources(const char* file) = 0;
+  virtual bool AddResources(const FileName& file) = 0;
   virtual i_ResourceType* GetResourceType(const unsigned char* name) = 0;  // null when unknown
   // Queues one loading task per element of the list on scheduler. False when unreadable.
-  virtual bool LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const char* file) = 0;
+  virtual bool LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const FileName& file) = 0;
 
   static i_ResourceMgr* Create();  // a new cl_ResourceMgr
 };
@@ -41,10 +42,10 @@ class cl_ResourceMgr : public i_ResourceMgr {
   cl_ResourceMgr& operator=(const cl_ResourceMgr&) = delete;
 
   void AddResourceType(const unsigned char* name, i_ResourceType* type) override;
-  bool AddResources(const char* file) override;
+  bool AddResources(const FileName& file) override;
   i_ResourceType* GetResourceType(const unsigned char* name) override;
   i_ResourceType* GetResourceType(const char* name);
-  bool LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const char* file) override;
+  bool LoadResourcesAsTasks(cl_TaskScheduler* scheduler, const FileName& file) override;
 
   // Loads one element of a list: a "ResourceGroup", an "Archive" or a single resource. list names
   // the list file in the lines that refuse an entry whose names lead out of the data folder, or
@@ -85,13 +86,18 @@ class cl_LoadResourceTask : public i_Task {
   tString<BaseString> m_list;
 };
 
+// The file a resource's element names (its attribute, "file" by default) through the door, given
+// by the resource list being read (else "resource table"), the entry "<Tag> '<label>': <attribute>".
+// A list's own names have passed its door already; one an editor or a scene built is checked here.
+DataName ResourceFileName(const StaticVariantIterator& element, const char* attribute = "file");
+
 // Types every new manager registers (the mesh and skeleton kinds, whose code lives with the
 // meshes): factory is called once per manager. Register before the manager is created.
 void AddDefaultResourceType(const char* name, i_ResourceType* (*factory)());
 
 namespace sys {
 i_ResourceMgr* GetResourceMgr();                             // the process-wide manager, or null
-bool AddResources(const char* file);                         // its AddResources; false without one
+bool AddResources(const FileName& file);                     // its AddResources; false without one
 bool AddResourceType(const char* name, i_ResourceType* type);  // interns name; false without one
 }  // namespace sys
 

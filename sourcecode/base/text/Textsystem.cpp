@@ -1,6 +1,8 @@
 // Text tables, key lookup, UTF-8 decoding and speech paths.
 #include "base/text/Textsystem.h"
 
+#include "base/file/DataPath.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -158,7 +160,7 @@ bool cl_Textsystem::BuildLookup() {
   m_lookup.clear();
   m_texts.set_element("TextRoot");
   Variant listing;
-  ListDirectory(listing, "loca/", tString<BaseString>("*") + m_language.c_str() + ".xml", false);
+  ListDirectory(listing, OwnName("loca/"), tString<BaseString>("*") + m_language.c_str() + ".xml", false);
   int tables = 0;
   for (int i = 0; i < listing.size(); ++i) {
     const Variant& entry = listing[i];
@@ -190,7 +192,8 @@ bool cl_Textsystem::BuildLookup() {
 
 bool cl_Textsystem::AddFileToLookup(const char* file) {
   Variant table;
-  if (!xml::read_file(table, file) || table.size() == 0) {
+  // A table the listing of "loca/" found, or one a caller names: through the door either way.
+  if (!xml::read_file(table, ReadName("text system", "text table", file ? file : "")) || table.size() == 0) {
     sys::Output("ERROR: text table %s cannot be read\n", file);
     return false;
   }
@@ -252,7 +255,7 @@ bool cl_Textsystem::GetSfx(const tString<BaseString>& speaker, const tString<Bas
     const tString<BaseString> path =
         tString<BaseString>("loca/") + m_language.c_str() + "/speech/" + speaker.c_str() + "/" + key.c_str() + ".ogg";
     // The speaker and the key are the text table's words: their file stays inside the data folder.
-    if (!CheckDataPath("text table", "speech file", path.c_str(), DATA_READ, "the line is not heard")) return false;
+    if (ReadName("text table", "speech file", path.c_str(), "the line is not heard").refused()) return false;
     out = path;
     return true;
   }

@@ -6,10 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "base/text/Textsystem.h"
 #include "platform/gpux/Font.h"
-#include "platform/os/Path.h"
 
 namespace gfx {
 
@@ -90,7 +91,7 @@ void cl_DXFont::ReleasePrivateFile() {
   if (m_fileName.empty() || found == Registry().end()) return;
   if (--found->second == 0) {
     std::string path;
-    platform::os::ResolvePath(m_fileName.c_str(), path);
+    base::ResolvedPath(base::ReadName("DXFont", "private font", m_fileName.c_str()), path);
     gpux::RemoveFontResource(path.c_str());
     Registry().erase(found);
   }
@@ -126,8 +127,10 @@ void cl_DXFont::CreateD3DFont(const char* face, bool system) {
       m_fileName = file;
     } else {
       std::string path;
-      // A file the font layer cannot register is not counted; the face then falls back.
-      if (platform::os::ResolvePath(file.c_str(), path) && gpux::AddFontResource(path.c_str()) > 0) {
+      // A file the font layer cannot register is not counted; the face then falls back. The face
+      // is a name from the data: the file it names is opened through the door.
+      if (base::ResolvedPath(base::ReadName("DXFont", "private font", file.c_str(), "a default face is used"), path) &&
+          gpux::AddFontResource(path.c_str()) > 0) {
         Registry()[file] = 1;
         m_fileName = file;
       } else {

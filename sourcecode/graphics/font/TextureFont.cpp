@@ -6,6 +6,8 @@
 
 #include "base/FileTools.h"
 #include "base/data/Binary.h"
+#include "base/file/DataPath.h"
+#include "base/resource/ResourceMgr.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "platform/gpu/Device.h"
@@ -103,7 +105,7 @@ cl_TextureFont::~cl_TextureFont() {
   if (m_vertexBuffer) m_vertexBuffer->Release();
 }
 
-void cl_TextureFont::ReadSettings(const char* file, int spacing) {
+void cl_TextureFont::ReadSettings(const base::FileName& file, int spacing) {
   BuildFromSheet(file);
   SetColor(0xFFFFFFFFu);
   SetSize(1.0f);
@@ -120,7 +122,7 @@ bool cl_TextureFont::Init(base::StaticVariantIterator element) {
     SetColor(0xFFFFFFFFu), SetSize(1.0f), SetSpacing(spacing);
     return true;
   }
-  ReadSettings(file.c_str(), spacing);
+  ReadSettings(base::ResourceFileName(element), spacing);
   return true;
 }
 
@@ -129,15 +131,16 @@ bool cl_TextureFont::Load(uint32_t, const base::Variant& element) {
   if (!element.get_attribute_string("file", file)) return false;
   int spacing = 0;
   element.get_attribute_int("spacing", spacing);
-  ReadSettings(file.c_str(), spacing);
+  ReadSettings(base::ReadName("TextureFont", "file", file.c_str()), spacing);
   return true;
 }
 
-bool cl_TextureFont::BuildFromSheet(const char* path) {
+bool cl_TextureFont::BuildFromSheet(const base::FileName& sheet) {
   gpu::Device* device = win32dx9::GetD3DDevice();
+  const char* path = sheet.c_str();
   base::Binary bytes;
   gpu::Texture* texture = nullptr;
-  if (device && path && base::LoadFile(path, bytes) && bytes.size() > 0) {
+  if (device && base::LoadFile(sheet, bytes) && bytes.size() > 0) {
     gpux::CreateTextureFromFileInMemoryEx(device, bytes.get_buffer(), static_cast<size_t>(bytes.size()),
                                           gpux::kDefault, gpux::kDefault, 1, 0, gpu::fmt::A8R8G8B8,
                                           gpu::pool::Managed, gpux::filter::Triangle, gpux::filter::Triangle,
@@ -145,7 +148,7 @@ bool cl_TextureFont::BuildFromSheet(const char* path) {
   }
   if (!texture) {
     m_invalid = true;
-    base::sys::Output("ERROR: TextureFont sheet '%s' could not be made into a texture\n", path ? path : "");
+    base::sys::Output("ERROR: TextureFont sheet '%s' could not be made into a texture\n", path);
     return false;
   }
   return Adopt(texture);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Imaging.h"
+#include "base/file/FileName.h"
 #include "graphics/font/Font.h"
 
 namespace gpu {
@@ -46,7 +47,7 @@ class cl_TextureFont : public cl_Font {
 
   // Loads the sheet file (opaque black becomes transparent) and scans it. False, with the font
   // left invalid, when the file cannot be made into a texture.
-  bool BuildFromSheet(const char* path);
+  bool BuildFromSheet(const base::FileName& path);
   // The same from a bitmap already in memory (tests, tools).
   bool BuildFromBitmap(const base::cl_Bitmap32& sheet);
 
@@ -63,7 +64,7 @@ class cl_TextureFont : public cl_Font {
 
  private:
   bool Adopt(gpu::Texture* texture);  // scans the texture and makes the vertex buffer
-  void ReadSettings(const char* file, int spacing);
+  void ReadSettings(const base::FileName& file, int spacing);
   float GlyphAdvance(unsigned char c) const;
 
   bool m_invalid = true;

@@ -12,6 +12,7 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/resource/MultiFileFormatLoader.h"
+#include "base/resource/ResourceMgr.h"
 #include "base/system.h"
 #include "graphics/RenderTarget.h"
 #include "graphics/TextureCompression.h"
@@ -55,12 +56,12 @@ bool ReadAxisArray(base::File* file, int* values) { return file->read(values, st
 
 // The file's pixels in a bitmap of its size rounded up to powers of two (transparent black
 // beyond them), and the file's own size.
-bool DecodePadded(const char* file, base::cl_Bitmap32* bitmap, int& width, int& height) {
+bool DecodePadded(const base::FileName& file, base::cl_Bitmap32* bitmap, int& width, int& height) {
   width = height = 0;
   base::Binary bytes;
-  if (!file || !bitmap || !base::LoadFile(file, bytes) || bytes.size() < 1) return false;
+  if (!bitmap || !base::LoadFile(file, bytes) || bytes.size() < 1) return false;
   gpux::Image image;
-  if (!gpux::DecodeImage(bytes.get_buffer(), static_cast<size_t>(bytes.size()), file, &image)) return false;
+  if (!gpux::DecodeImage(bytes.get_buffer(), static_cast<size_t>(bytes.size()), file.c_str(), &image)) return false;
   if (image.width < 1 || image.height < 1) return true;
   width = static_cast<int>(image.width), height = static_cast<int>(image.height);
   const int w = NextPow2(static_cast<int>(image.width)), h = NextPow2(static_cast<int>(image.height));
@@ -89,20 +90,20 @@ void KeepTilesWithin(st_TileAxis& axis, int length) {
 
 // The loaders pad to powers of two, and an image is as large as its picture, whatever its tiles
 // hold.
-bool ReadPictureFile(const char* file, base::cl_Bitmap32& bitmap, int& width, int& height) {
-  if (base::tMultiFileFormatLoader<base::cl_Bitmap32>::GetLoader(file) == &LoadBitmapD3DX)
+bool ReadPictureFile(const base::FileName& file, base::cl_Bitmap32& bitmap, int& width, int& height) {
+  if (base::tMultiFileFormatLoader<base::cl_Bitmap32>::GetLoader(file.c_str()) == &LoadBitmapD3DX)
     return DecodePadded(file, &bitmap, width, height);
   const bool read = base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file, &bitmap);
   width = bitmap.Width(), height = bitmap.Height();
   return read;
 }
 
-bool ReadPictureSize(const char* file, int& width, int& height) {
+bool ReadPictureSize(const base::FileName& file, int& width, int& height) {
   // Enough for the head of every format the loaders take (a JPEG's size may follow its metadata).
   constexpr int kHead = 64 * 1024;
   width = height = 0;
   base::File in;
-  if (!file || !in.open(file, base::File::STATUS_READ)) return false;
+  if (!in.open(file, base::File::STATUS_READ)) return false;
   std::vector<uint8_t> head(static_cast<size_t>(std::min(in.get_size(), kHead)));
   const bool read = !head.empty() && in.read(head.data(), static_cast<int>(head.size()));
   in.close();
@@ -219,9 +220,9 @@ bool cl_Image::Cut(const base::cl_Bitmap32* bitmap, int x0, int y0, int width, i
   return true;
 }
 
-bool cl_Image::Load(const char* file, bool) {
+bool cl_Image::Load(const base::FileName& file, bool) {
   Clear();
-  if (!file || !base::FileExists(file)) return false;
+  if (!base::FileExists(file)) return false;
   base::cl_Bitmap32 bitmap;
   int width = 0, height = 0;
   // A file that cannot be read leaves an empty bitmap and so an image without tiles.
@@ -234,12 +235,13 @@ bool cl_Image::Load(const char* file, bool) {
 bool cl_Image::Init(base::StaticVariantIterator element) {
   base::tString<base::BaseString> file;
   element.get_attribute_string("file", file);
+  const base::FileName name = base::ResourceFileName(element);
   int compress = 0, trim = 0;
   element.get_attribute_int("trim", trim);
   if ((element.get_attribute_int("compress", compress) && compress != 0) || trim != 0) {
     base::cl_Bitmap32 bitmap;
     int width = 0, height = 0;
-    if (!ReadPictureFile(file.c_str(), bitmap, width, height)) {
+    if (!ReadPictureFile(name, bitmap, width, height)) {
       base::sys::Output("ERROR: image file '%s' could not be read\n", file.c_str());
       return false;
     }
@@ -247,7 +249,7 @@ bool cl_Image::Init(base::StaticVariantIterator element) {
     Cut(&bitmap, 0, 0, width, height, bitmap.Width(), bitmap.Height(), compress != 0, true);
     return true;
   }
-  if (!Load(file.c_str())) {
+  if (!Load(name)) {
     base::sys::Output("ERROR: image file '%s' not found\n", file.c_str());
     return false;
   }
@@ -495,7 +497,7 @@ void cl_Image::Read(base::File* file) {
 
 // ---- Bitmap loader
 
-bool LoadBitmapD3DX(const char* file, base::cl_Bitmap32* bitmap) {
+bool LoadBitmapD3DX(const base::FileName& file, base::cl_Bitmap32* bitmap) {
   int width = 0, height = 0;
   return DecodePadded(file, bitmap, width, height);
 }

@@ -15,6 +15,7 @@
 
 #include "base/Imaging.h"
 #include "base/data/Binary.h"
+#include "base/file/FileName.h"
 #include "base/math/Limit.h"
 #include "base/resource/Resource.h"
 #include "graphics/image/TileCells.h"
@@ -58,7 +59,7 @@ class cl_Image : public base::i_Resource {
                         bool alpha);
   // Reads the file through the bitmap loaders and cuts it uncompressed; false when it is missing.
   // The tiles hold the picture padded to powers of two; the image is the picture's own size.
-  bool Load(const char* file, bool unused = true);
+  bool Load(const base::FileName& file, bool unused = true);
   // "file", read as Load reads it; with a non-zero "compress" the tiles are DXT5; with a non-zero
   // "trim" the image is as large as the picture was painted (its transparent margins cut away).
   bool Init(base::StaticVariantIterator element) override;
@@ -114,14 +115,14 @@ class cl_Image : public base::i_Resource {
 
 // A picture file through the bitmap loaders (padded as they pad) and the size of the picture
 // itself. False when it cannot be read.
-bool ReadPictureFile(const char* file, base::cl_Bitmap32& bitmap, int& width, int& height);
+bool ReadPictureFile(const base::FileName& file, base::cl_Bitmap32& bitmap, int& width, int& height);
 // The size of the picture a file holds, from its first bytes alone: a picture too large to take
 // is refused before it is read. False when the file cannot be opened or its head does not tell.
-bool ReadPictureSize(const char* file, int& width, int& height);
+bool ReadPictureSize(const base::FileName& file, int& width, int& height);
 
 // The bitmap loader for "bmp", "tga" and "dds": the file's pixels in a bitmap of its size
 // rounded up to powers of two, padded with transparent black. Needs no graphics device.
-bool LoadBitmapD3DX(const char* file, base::cl_Bitmap32* bitmap);
+bool LoadBitmapD3DX(const base::FileName& file, base::cl_Bitmap32* bitmap);
 // Registers LoadBitmapD3DX for the three extensions.
 void RegisterBitmapLoaders();
 // The size a picture was painted at: up to its last column and row with a visible pixel (the

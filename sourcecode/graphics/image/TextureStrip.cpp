@@ -6,8 +6,10 @@
 
 #include "base/File.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/resource/MultiFileFormatLoader.h"
+#include "base/resource/ResourceMgr.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
@@ -51,20 +53,21 @@ bool cl_TextureStrip::Init(base::StaticVariantIterator element) {
   element.get_attribute_int("playmode", mode);
   element.get_attribute_int("preload", preload);
   if (element.get_attribute_int("useblur", blur)) m_useBlur = blur == 1;
-  return Load(file.c_str(), mode, 0.1f, preload != 0);
+  return Load(base::ResourceFileName(element), mode, 0.1f, preload != 0);
 }
 
-bool cl_TextureStrip::Load(const char* file, int mode, float speed, bool preload) {
-  if (!file) return false;
+bool cl_TextureStrip::Load(const base::FileName& file, int mode, float speed, bool preload) {
+  if (file.empty()) return false;
   m_speed = speed;
   m_playMode = mode;
   m_playing = mode != PLAY_RANDOM_PAUSE;
   m_preload = preload;
-  SetFileName(file);
+  SetFileName(file.c_str());
+  m_file = file;
   for (int n = 0;; ++n) {
-    const base::tString<base::BaseString> frame = GetFrameFileName(n);
+    const base::FileName frame = FrameFile(n);
     if (!base::FileExists(frame)) break;
-    AddFrame(frame.c_str(), preload);
+    AddFrame(frame, preload);
   }
   if (m_frames.empty()) ReportNoFrames();
   return true;
@@ -73,7 +76,12 @@ bool cl_TextureStrip::Load(const char* file, int mode, float speed, bool preload
 void cl_TextureStrip::ReportNoFrames() const {
   const base::tString<base::BaseString> first = GetFrameFileName(0);
   base::sys::Output("ERROR: texture strip '%s': its first frame '%s' %s; the strip shows nothing\n", m_baseName.c_str(),
-                    first.c_str(), base::FileProblem(first).c_str());
+                    first.c_str(), base::FileProblem(FrameFile(0)).c_str());
+}
+
+base::FileName cl_TextureStrip::FrameFile(int n) const {
+  // A frame lies beside the file the strip was named by, given by whoever named it.
+  return base::ReadBeside(m_file, GetFrameFileName(n).c_str(), "frame");
 }
 
 void cl_TextureStrip::SetFileName(const char* file) {
@@ -98,9 +106,9 @@ void cl_TextureStrip::Extend(float x, float y, float w, float h) {
   m_bounds[3] = std::max(m_bounds[3], h);
 }
 
-void cl_TextureStrip::AddFrame(const char* file, bool) {
+void cl_TextureStrip::AddFrame(const base::FileName& file, bool) {
   cl_Image* image = new cl_Image;
-  if (!image->Load(file)) base::sys::Output("ERROR: strip frame '%s' cannot be read; it stays empty\n", file);
+  if (!image->Load(file)) base::sys::Output("ERROR: strip frame '%s' cannot be read; it stays empty\n", file.c_str());
   m_frames.push_back(image);
   Extend(image->GetOffset()[0], image->GetOffset()[1], static_cast<float>(image->GetSourceWidth()),
          static_cast<float>(image->GetSourceHeight()));
@@ -113,13 +121,16 @@ void cl_TextureStrip::Compile(const base::Variant& description, bool uncompresse
   first += name;
   first += "_0.tga";
   SetFileName(first.c_str());
+  // The frames' folder a scene's description names: through the door.
+  m_file = base::ReadName("texture strip", "frame", first.c_str());
   m_bounds[0] = m_bounds[1] = 100000.0f;
   for (int n = 0;; ++n) {
     const base::tString<base::BaseString> file = GetFrameFileName(n);
+    const base::FileName frame = FrameFile(n);
     base::cl_Bitmap32 bitmap;
     // The first missing number ends the strip; a frame that is there but unreadable is a fault.
-    if (!base::FileExists(file)) break;
-    if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file.c_str(), &bitmap)) {
+    if (!base::FileExists(frame)) break;
+    if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(frame, &bitmap)) {
       base::sys::Output("ERROR: strip frame '%s' cannot be read; the strip ends before it\n", file.c_str());
       break;
     }
@@ -144,7 +155,7 @@ void cl_TextureStrip::Compile(const base::Variant& description, bool uncompresse
     Extend(static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(crop.Width() + minX),
            static_cast<float>(crop.Height() + minY));
   }
-  if (m_frames.empty() && !base::FileExists(GetFrameFileName(0))) ReportNoFrames();
+  if (m_frames.empty() && !base::FileExists(FrameFile(0))) ReportNoFrames();
   m_bounds[2] -= m_bounds[0];
   m_bounds[3] -= m_bounds[1];
 }

@@ -14,6 +14,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 #include "base/resource/Resource.h"
 
 namespace gfx {
@@ -33,11 +34,13 @@ class cl_TextureStrip : public base::i_Resource {
   // "file" (any frame's name), "playmode", "preload", "useblur"; speed 0.1.
   bool Init(base::StaticVariantIterator element) override;
   // Loads frames 0, 1, 2 ... of file's numbering while they exist; false only for a null name.
-  bool Load(const char* file, int mode, float speed, bool preload);
+  bool Load(const base::FileName& file, int mode, float speed, bool preload);
   // Base name: file up to its last "_"; extension: the file's.
   void SetFileName(const char* file);
   base::tString<base::BaseString> GetFrameFileName(int n) const;
-  void AddFrame(const char* file, bool preload);
+  void AddFrame(const base::FileName& file, bool preload);
+  // Frame n's file (GetFrameFileName) as the file layer opens it.
+  base::FileName FrameFile(int n) const;
   // Cuts every frame path + name + "_N.tga" to its visible box (DXT5 unless uncompressed),
   // placing it by its offset; a frame without a visible pixel is logged and skipped.
   void Compile(const base::Variant& description, bool uncompressed);
@@ -109,6 +112,7 @@ class cl_TextureStrip : public base::i_Resource {
   cl_Image* m_next = nullptr;
   base::tString<base::BaseString> m_baseName;
   base::tString<base::BaseString> m_extension;
+  base::FileName m_file;                         // the name the strip was given, which its frames lie beside
   float m_bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // x, y, width, height
   int m_fadeState = FADE_STEADY;
 };

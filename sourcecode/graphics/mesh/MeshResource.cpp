@@ -43,7 +43,7 @@ bool IntegerAttribute(const StaticVariantIterator& value, int& out) {
 bool cl_Mesh::Init(StaticVariantIterator element) {
   tString<BaseString> fileName;
   GetAttributeText(element, "file", fileName);
-  if (!tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(fileName.c_str(), this)) {
+  if (!tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(ResourceFileName(element), this)) {
     tString<BaseString> name;
     if (!GetAttributeText(element, "label", name)) name = "<unlabeled>";
     sys::Output("ERROR: could not open file %s for mesh or unknown file format'%s'\n", fileName.c_str(),

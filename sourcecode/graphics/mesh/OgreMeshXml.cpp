@@ -89,11 +89,12 @@ bool ReadVertices(const st_MeshNames& n, const char* file, int submesh, const St
 
 }  // namespace
 
-bool MeshLoadOgreXML(const char* fileName, cl_Mesh* mesh) {
+bool MeshLoadOgreXML(const FileName& file, cl_Mesh* mesh) {
   if (!mesh) return false;
+  const char* fileName = file.c_str();
   StaticVariant doc;
   // A nav mesh holds its scene's cameras as a second root after the mesh.
-  if (!xml::read_first_root_file(doc, fileName)) return false;
+  if (!xml::read_first_root_file(doc, file)) return false;
   const st_MeshNames n;
   const StaticVariantIterator root(doc.get_words());
   const StaticVariantIterator submeshes = root.get_element(n.submeshes);

@@ -212,11 +212,11 @@ class cl_OgreSkeletonReader {
 
 }  // namespace
 
-bool SkeletonLoadOgreXML(const char* fileName, cl_Skeleton* skeleton) {
+bool SkeletonLoadOgreXML(const FileName& fileName, cl_Skeleton* skeleton) {
   if (!skeleton) return false;
   StaticVariant doc;
   if (!xml::read_file(doc, fileName)) return false;
-  cl_OgreSkeletonReader reader(fileName, skeleton);
+  cl_OgreSkeletonReader reader(fileName.c_str(), skeleton);
   return reader.Run(StaticVariantIterator(doc.get_words()));
 }
 

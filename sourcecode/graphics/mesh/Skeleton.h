@@ -9,11 +9,12 @@
 #include <map>
 #include <vector>
 
+#include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 #include "base/math/Matrix4.h"
 #include "base/math/Vector.h"
 #include "base/resource/Resource.h"
-#include "base/String.h"
 #include "graphics/mesh/Animation.h"
 #include "graphics/mesh/Pose.h"
 
@@ -82,7 +83,7 @@ class cl_Skeleton : public i_Resource {
   // A protocol beside a skeleton's source of the program's own, whole or cut (base/file/DataPath.h).
   static bool IsOwnProtocolHead(const unsigned char* head, int headSize, int64_t fileSize);
   // Adds the subsets of a subset file, reporting into protocol.
-  void ImportSubsets(const tString<BaseString>& fileName, tString<BaseString>& protocol);
+  void ImportSubsets(const FileName& fileName, tString<BaseString>& protocol);
 
   // ---- bones
   // n new default bones; used on an empty skeleton.
@@ -139,7 +140,7 @@ void RegisterSkeletonResourceType();
 
 // Ogre XML importers (OgreMeshXml.cpp, OgreSkeletonXml.cpp). Both add to the object they are
 // given; false (logged) when the file cannot be read or, for skeletons, is incomplete.
-bool MeshLoadOgreXML(const char* fileName, cl_Mesh* mesh);
-bool SkeletonLoadOgreXML(const char* fileName, cl_Skeleton* skeleton);
+bool MeshLoadOgreXML(const FileName& fileName, cl_Mesh* mesh);
+bool SkeletonLoadOgreXML(const FileName& fileName, cl_Skeleton* skeleton);
 
 }  // namespace base

@@ -26,15 +26,13 @@ bool IsElement(const StaticVariantIterator& e, const char* label) {
 // The protocol's first line, by which an earlier protocol is told from a file of another kind.
 constexpr char kProtocolHead[] = "#basic animations:";
 
-
 // The protocol beside the skeleton's file is a side product: written only inside the data folder,
 // over nothing or over an earlier protocol, never over a file of another kind its name meets.
-void WriteProtocol(const tString<BaseString>& source, const tString<BaseString>& path, const tString<BaseString>& text) {
-  const char* outcome = "no protocol is written";
-  if (!CheckBuiltBeside(source.c_str(), "protocol", path.c_str(), outcome) ||
-      !MayBuildAt(source.c_str(), "protocol", path.c_str(), "skeleton protocol", cl_Skeleton::IsOwnProtocolHead, outcome))
-    return;
-  SaveFile(path.c_str(), reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
+void WriteProtocol(const FileName& source, const tString<BaseString>& path, const tString<BaseString>& text) {
+  const FileName protocol = BuildBeside(source, path.c_str(), "protocol", "skeleton protocol",
+                                        cl_Skeleton::IsOwnProtocolHead, "no protocol is written");
+  if (protocol.refused() || !MayBuildAt(protocol)) return;
+  SaveFile(protocol, reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
 }
 
 }  // namespace
@@ -46,10 +44,11 @@ bool cl_Skeleton::IsOwnProtocolHead(const unsigned char* head, int headSize, int
 bool cl_Skeleton::Init(StaticVariantIterator element) {
   tString<BaseString> fileName;
   GetAttributeText(element, "file", fileName);
+  const FileName source = ResourceFileName(element);
   const tString<BaseString> protocolPath = StripExtension(fileName) + "_protocol.txt";
   tString<BaseString> protocol;
 
-  if (!tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(fileName.c_str(), this)) {
+  if (!tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(source, this)) {
     tString<BaseString> label;
     if (!GetAttributeText(element, "label", label)) label = "<unknown label>";
     sys::Output("ERROR: could not open file %s for mesh or unknown file format'%s'\n", fileName.c_str(), label.c_str());
@@ -70,7 +69,7 @@ bool cl_Skeleton::Init(StaticVariantIterator element) {
       }
     } else if (IsElement(child, "AnimationSet") && GetAttributeText(child, "file", a)) {
       cl_Skeleton set;
-      tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(a.c_str(), &set);
+      tMultiFileFormatLoader<cl_Skeleton>::LoadFileMultiFormat(ResourceFileName(child), &set);
       protocol.print("#anim set '%s':\n", a.c_str());
       ListClips(set, protocol);
       for (auto& entry : set.animations) {
@@ -99,18 +98,18 @@ bool cl_Skeleton::Init(StaticVariantIterator element) {
         AddAnimation(clip);
       }
     } else if (IsElement(child, "Subsets") && GetAttributeText(child, "file", a)) {
-      ImportSubsets(a, protocol);
+      ImportSubsets(ResourceFileName(child), protocol);
     }
   }
 
   for (auto& a : animations) a.second->Compress();
-  WriteProtocol(fileName, protocolPath, protocol.replace("\n", "\r\n"));
+  WriteProtocol(source, protocolPath, protocol.replace("\n", "\r\n"));
   return true;
 }
 
-void cl_Skeleton::ImportSubsets(const tString<BaseString>& fileName, tString<BaseString>& protocol) {
+void cl_Skeleton::ImportSubsets(const FileName& fileName, tString<BaseString>& protocol) {
   StaticVariant file;
-  if (!xml::read_file(file, fileName.c_str())) {
+  if (!xml::read_file(file, fileName)) {
     protocol.print("ERROR: could not open subset file %s\n", fileName.c_str());
     return;
   }

@@ -61,20 +61,26 @@ bool cl_Model::Init(base::StaticVariantIterator element) {
   }
   base::tString<base::BaseString> cache = file;
   base::ReplaceFileExtension(cache, "bmo");
+  const base::FileName source = base::ResourceFileName(element);
+  // The cache's name comes from the model's "file": it is written only inside the data folder, and
+  // over nothing or an earlier cache, never over a modder's file that bears the name.
+  const std::string kept = "the model '" + std::string(label.c_str()) + "' stays built in memory";
+  const base::FileName cacheFile =
+      base::BuildBeside(source, cache.c_str(), "model cache", "model cache", IsOwnCacheHead, kept.c_str());
   // The model's own textures come from its element whether the geometry is built or read, so a
   // cached model finds them as a freshly built one does.
   InitTextures(element);
-  const bool haveCache = base::FileExists(cache);
-  const bool haveSource = base::FileExists(file);
+  const bool haveCache = base::FileExists(cacheFile);
+  const bool haveSource = base::FileExists(source);
   // The build stamps the cache with its source's time, so any other time means the source moved on.
-  if (haveCache && (!haveSource || base::FileTimeCompare(cache.c_str(), file.c_str()) == 0)) {
-    base::File in(cache.c_str(), base::File::STATUS_READ);
+  if (haveCache && (!haveSource || base::FileTimeCompare(cacheFile, source) == 0)) {
+    base::File in(cacheFile, base::File::STATUS_READ);
     if (in.is_open() && ReadRecord(&in)) return true;
     base::sys::Output("Warning: model cache '%s' is damaged; rebuilding it from '%s'\n", cache.c_str(), file.c_str());
   }
-  if (BuildFromSource(element, file.c_str(), label.c_str(), cache.c_str())) return true;
+  if (BuildFromSource(element, source, label.c_str(), cacheFile)) return true;
   if (haveCache) {
-    base::File in(cache.c_str(), base::File::STATUS_READ);
+    base::File in(cacheFile, base::File::STATUS_READ);
     if (in.is_open() && ReadRecord(&in)) {
       base::sys::Output("Warning: model '%s' uses its old cache '%s'\n", label.c_str(), cache.c_str());
       return true;
@@ -97,10 +103,11 @@ void cl_Model::InitTextures(base::StaticVariantIterator element) {
   }
 }
 
-bool cl_Model::BuildFromSource(base::StaticVariantIterator element, const char* file, const char* label,
-                               const char* cachePath) {
+bool cl_Model::BuildFromSource(base::StaticVariantIterator element, const base::FileName& source, const char* label,
+                               const base::FileName& cachePath) {
+  const char* file = source.c_str();
   std::unique_ptr<base::cl_Mesh> mesh(new base::cl_Mesh);
-  if (!base::tMultiFileFormatLoader<base::cl_Mesh>::LoadFileMultiFormat(file, mesh.get()) ||
+  if (!base::tMultiFileFormatLoader<base::cl_Mesh>::LoadFileMultiFormat(source, mesh.get()) ||
       !mesh->InitMaterials(element)) {
     base::sys::Output("ERROR: could not open file %s for model or unknown file format('%s')\n", file, label);
     return false;
@@ -109,22 +116,19 @@ bool cl_Model::BuildFromSource(base::StaticVariantIterator element, const char* 
     base::sys::Output("ERROR: model '%s' could not be built from %s\n", label, file);
     return false;
   }
-  // The cache's name comes from the model's "file": it is written only inside the data folder, and
-  // over nothing or an earlier cache, never over a modder's file that bears the name.
-  const std::string kept = "the model '" + std::string(label) + "' stays built in memory";
-  if (!base::CheckBuiltBeside(file, "model cache", cachePath, kept.c_str()) ||
-      !base::MayBuildAt(file, "model cache", cachePath, "model cache", IsOwnCacheHead, kept.c_str()))
-    return true;
+  if (cachePath.refused() || !base::MayBuildAt(cachePath)) return true;
   base::File out;
   if (!out.open(cachePath, base::File::STATUS_WRITE)) {
-    base::sys::Output("Warning: could not write the model cache %s; '%s' stays built in memory\n", cachePath, label);
+    if (!out.was_refused())
+      base::sys::Output("Warning: could not write the model cache %s; '%s' stays built in memory\n", cachePath.c_str(),
+                        label);
     return true;
   }
   if (!WriteRecord(&out)) {
     out.discard();
     return true;
   }
-  if (out.close()) base::FileTimeCopy(cachePath, file);
+  if (out.close()) base::FileTimeCopy(cachePath, source);
   return true;
 }
 

@@ -88,8 +88,8 @@ class cl_Model : public base::i_Resource {
   bool PartitionByBones(base::cl_Mesh& mesh, int triangles);
   static bool TryMergeBoneGroup(std::vector<st_BoneGroup>& groups, int i, int range);
   void InitTextures(base::StaticVariantIterator element);  // the element's "Texture" children
-  bool BuildFromSource(base::StaticVariantIterator element, const char* file, const char* label,
-                       const char* cachePath);
+  bool BuildFromSource(base::StaticVariantIterator element, const base::FileName& source, const char* label,
+                       const base::FileName& cachePath);
   cl_Texture* FindTexture(const char* label) const;
   void BindBuffers();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/file/DataPath.h"
 #include "base/math/Matrix4.h"
 #include "base/system.h"
 #include "graphics/Camera.h"
@@ -125,7 +126,7 @@ namespace {
 
 // Reads the effect through the engine's file names ("\" and any case); one log line on failure.
 gpux::Effect* CreateSkinShader(gpu::Device* device) {
-  base::File file(kSkinShaderPath, base::File::STATUS_READ);
+  base::File file(base::OwnName("Shader\\Skinning.fx"), base::File::STATUS_READ);
   std::string text(static_cast<size_t>(file.is_open() ? file.get_size() : 0), '\0');
   if (!file.is_open() || text.empty() || !file.read(text.data(), static_cast<int>(text.size()))) {
     base::sys::Output("ERROR: could not read the skinning effect %s; skinned models are not drawn\n", kSkinShaderPath);

@@ -6,11 +6,10 @@
 
 namespace gfx {
 
-float PlayVideoFullscreen(const base::tString<base::BaseString>& file, float volume) {
+float PlayVideoFullscreen(const base::FileName& file, float volume) {
   cl_VideoPlayer* player = GetVideoPlayer();
   if (!player) return -1.0f;
-  return player->Play(file.c_str(), win32dx9::GetMainWindow(), 0.0f, 0.0f,
-                      static_cast<float>(base::sys::GetWindowWidth()),
+  return player->Play(file, win32dx9::GetMainWindow(), 0.0f, 0.0f, static_cast<float>(base::sys::GetWindowWidth()),
                       static_cast<float>(base::sys::GetWindowHeight()), volume);
 }
 

@@ -4,11 +4,12 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 
 namespace gfx {
 
 // The length in seconds, or -1.0 without a player or for a file that cannot be played.
-float PlayVideoFullscreen(const base::tString<base::BaseString>& file, float volume);
+float PlayVideoFullscreen(const base::FileName& file, float volume);
 void PauseVideo(bool pause);
 void StopVideo();
 bool IsVideoPlaying();

@@ -42,12 +42,14 @@ float cl_BinkShaderCodecNoThread::Fail(const char* file) {
   return -1.0f;
 }
 
-float cl_BinkShaderCodecNoThread::Open(const char* file, void*, float x0, float y0, float x1, float y1,
+float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float x0, float y0, float x1, float y1,
                                        float volume) {
-  if (!file) return -1.0f;
+  if (name.empty() || name.refused()) return -1.0f;
+  const char* file = name.c_str();
   Close();
   // Paced by the engine's clock, so video time follows the frame loop's (a fixed step in tests).
   pv::SetClock(EngineTicks);
+  // The video library opens the file itself: it is handed the path the door checked.
   m_handle = pv::Open(file);
   if (!m_handle) return Fail(file);
   if (m_owner) {
@@ -182,14 +184,16 @@ cl_VideoPlayer::~cl_VideoPlayer() {
   if (g_player == this) g_player = nullptr;
 }
 
-float cl_VideoPlayer::Play(const char* file, void* window, float x0, float y0, float x1, float y1, float volume) {
+float cl_VideoPlayer::Play(const base::FileName& name, void* window, float x0, float y0, float x1, float y1,
+                           float volume) {
+  const char* file = name.c_str();
   if (m_codec) {
     m_codec->Halt();
     m_codec->Close();
   }
   m_time = 0.0f;
-  if (!file) return -1.0f;
-  if (!base::FileExists(file)) {
+  if (name.empty() || name.refused()) return -1.0f;
+  if (!base::FileExists(name)) {
     base::sys::Output("ERROR: video '%s' not found; it is skipped\n", file);
     return -1.0f;
   }
@@ -197,7 +201,7 @@ float cl_VideoPlayer::Play(const char* file, void* window, float x0, float y0, f
   m_y0 = y0;
   m_x1 = x1;
   m_y1 = y1;
-  return m_codec ? m_codec->Open(file, window, x0, y0, x1, y1, volume) : 0.0f;
+  return m_codec ? m_codec->Open(name, window, x0, y0, x1, y1, volume) : 0.0f;
 }
 
 bool cl_VideoPlayer::Pause(bool pause) { return m_codec && m_codec->Pause(pause); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/app/Module.h"
+#include "base/file/FileName.h"
 #include "platform/video/Video.h"
 
 namespace gfx {
@@ -18,7 +19,8 @@ class i_VideoCodec {
  public:
   virtual ~i_VideoCodec() = default;
   // The video's length in seconds; -1.0 on failure (logged, nothing left open).
-  virtual float Open(const char* file, void* window, float x0, float y0, float x1, float y1, float volume) = 0;
+  virtual float Open(const base::FileName& file, void* window, float x0, float y0, float x1, float y1,
+                     float volume) = 0;
   virtual bool Pause(bool pause) = 0;  // false when closed
   virtual bool Halt() = 0;             // before every Close
   virtual void Draw() = 0;             // the current frame
@@ -40,7 +42,7 @@ class cl_BinkShaderCodecNoThread final : public i_VideoCodec {
   explicit cl_BinkShaderCodecNoThread(cl_VideoPlayer* owner) : m_owner(owner) {}
   ~cl_BinkShaderCodecNoThread() override;
 
-  float Open(const char* file, void* window, float x0, float y0, float x1, float y1, float volume) override;
+  float Open(const base::FileName& file, void* window, float x0, float y0, float x1, float y1, float volume) override;
   bool Pause(bool pause) override;
   bool Halt() override { return true; }
   void Draw() override;
@@ -80,7 +82,7 @@ class cl_VideoPlayer final : public base::cl_Module {
 
   // Closes what plays, then opens file fitted into (x0, y0)–(x1, y1) at volume 0..1. The length
   // in seconds; -1.0 for a missing or unreadable file (nothing stays open).
-  float Play(const char* file, void* window, float x0, float y0, float x1, float y1, float volume);
+  float Play(const base::FileName& file, void* window, float x0, float y0, float x1, float y1, float volume);
   bool Pause(bool pause);
   bool Stop();  // true
   bool IsPlaying();

@@ -10,21 +10,19 @@
 #include <vector>
 
 #include "KRX/BinCode.h"
-#include "KRX/file/BinCodeFile.h"
-#include "KRX/compiler/HiGrammar.h"
-#include "KRX/compiler/CompileStages.h"
-#include "KRX/compiler/Unclosed.h"
 #include "KRX/ScriptSystem.h"
+#include "KRX/compiler/CompileStages.h"
+#include "KRX/compiler/HiGrammar.h"
+#include "KRX/compiler/Unclosed.h"
+#include "KRX/file/BinCodeFile.h"
 #include "KRX/runtime/Thread.h"
 #include "KRX/runtime/Types.h"
 #include "base/File.h"
 #include "base/FileTools.h"
+#include "base/String.h"
 #include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/system.h"
-#include "base/String.h"
-#include "platform/os/FileSystem.h"
-#include "platform/os/Path.h"
 
 namespace KRX {
 
@@ -32,11 +30,14 @@ namespace {
 
 void (*g_modulesChanged)() = nullptr;
 std::FILE* (*g_sourceOpener)(const char* path) = nullptr;
-bool g_dataFolderOnly = false;
+bool g_dataFolderOnly = false;  // SetDataFolderOnly
 
-// Whether path may be read: always, unless the game keeps the loader inside its data folder.
-bool MayRead(const char* source, const char* call, const std::string& path) {
-  return !g_dataFolderOnly || base::CheckDataPath(source, call, path, base::DATA_READ, "not loaded");
+// A name the game, a script or the command line gave the loader, as the file layer opens it: for
+// the game through the door, which refuses (with its line) a name that leads out of the data
+// folder; for the krx command as it stands.
+base::FileName ScriptFile(std::string_view path, std::string_view who, std::string_view entry) {
+  if (!g_dataFolderOnly) return base::ToolPath(path);
+  return base::ReadName(who, entry, path, "not loaded");
 }
 
 // The source file each module was last compiled from, with that file's write time then, so that
@@ -112,13 +113,14 @@ bool LooksLikeUtf16(const std::vector<char>& bytes) {
 // The whole file as text, NUL-terminated. MISSING when nothing can be opened under path;
 // REFUSED (why in cause) for a folder, a named pipe or a device, a
 // file over the size cap, a read that fails, text in UTF-16 and text with a NUL byte.
-en_Source ReadSource(const char* path, std::vector<char>& out, std::string& cause) {
-  platform::os::en_OpenError why = platform::os::OPEN_OK;
-  std::FILE* f = g_sourceOpener ? g_sourceOpener(path) : nullptr;
-  if (!f) f = platform::os::OpenResolved(path, "rb", &why);
+en_Source ReadSource(const base::FileName& name, std::vector<char>& out, std::string& cause) {
+  const char* path = name.c_str();
+  base::en_FileOpen why = base::FILE_OPENED;
+  std::FILE* f = g_sourceOpener && !name.refused() ? g_sourceOpener(path) : nullptr;
+  if (!f) f = base::OpenFileStreamQuietly(name, why);
   if (!f) {
-    if (why != platform::os::OPEN_NOT_REGULAR) return en_Source::MISSING;
-    cause = platform::os::IsFolder(path) ? "it is a folder, not a file" : "it is not a regular file";
+    if (why != base::FILE_NOT_REGULAR) return en_Source::MISSING;
+    cause = base::IsFolder(name) ? "it is a folder, not a file" : "it is not a regular file";
     return en_Source::REFUSED;
   }
   out.clear();
@@ -157,7 +159,26 @@ en_Source ReadSource(const char* path, std::vector<char>& out, std::string& caus
   return en_Source::READ;
 }
 
-bool CanOpen(const char* path) { return platform::os::IsRegularFile(path); }
+bool CanOpen(const base::FileName& name) { return base::IsRegularFile(name); }
+
+// Reads the module file name names and binds its module in the root; false when there is none.
+bool LoadModuleFile(const base::FileName& name) {
+  BinCode* root = ScriptSystem::GetRoot();
+  if (!root) return false;
+  tRefPtr<BinCode> module = ReadModuleFile(name);
+  if (!module) return false;
+  const char* moduleName = GetModuleName(module.get());
+  const std::string key = moduleName ? moduleName : "";
+  module->SetParent(root);
+  root->FindOrCreate(key.c_str(), VT_MODULE)->SetModule(module.get());
+  detail::NotifyModulesChanged();
+  return true;
+}
+
+// LoadScript of a name another script gave (Include, IncludeAll) or the game.
+bool LoadScriptFile(const base::FileName& name, const char* path, bool report);
+// LoadBinCode of a name who gave (a script's ModuleGet, the loader).
+bool LoadModuleNamed(const char* path, const char* who, const char* entry = "module file");
 
 BinCode* ModuleOf(const Var* entry) {
   return entry && !entry->IsArray() ? entry->GetModule() : nullptr;
@@ -250,37 +271,46 @@ bool Require(const char* path, bool report) {
 }
 
 bool LoadScript(const char* path, bool report) {
-  // A name no caller checked (a function path "module::function" from the data) is held here.
-  if (!path || !MayRead("scripts", "script", path)) return false;
-  if (std::strstr(path, ".bincode")) return LoadBinCode(path);
-  std::string opened = path;
+  if (!path) return false;
+  return LoadScriptFile(ScriptFile(path, "scripts", "script"), path, report);
+}
+
+namespace {
+bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
+  // A name the door refused has its line; nothing is looked for under it, nor beside it.
+  if (name.refused()) return false;
+  if (std::strstr(path, ".bincode"))
+    return LoadModuleNamed(path, name.source().empty() ? "scripts" : name.source().c_str(),
+                           name.entry().empty() ? "module file" : name.entry().c_str());
+  base::FileName opened = name;
   std::vector<char> source;
   // The time before the read: a change made while reading is seen as one later.
   int64_t writeTime = 0;
-  platform::os::GetWriteTime(opened.c_str(), writeTime);
+  base::GetWriteTime(opened, writeTime);
   std::string refused;
-  en_Source got = ReadSource(opened.c_str(), source, refused);
+  en_Source got = ReadSource(opened, source, refused);
   if (got == en_Source::MISSING) {
-    opened = std::string("Scripts/") + path;
-    platform::os::GetWriteTime(opened.c_str(), writeTime);
-    got = ReadSource(opened.c_str(), source, refused);
+    opened = ScriptFile(std::string("Scripts/") + path, "script loader", "script");
+    base::GetWriteTime(opened, writeTime);
+    got = ReadSource(opened, source, refused);
   }
   if (got == en_Source::REFUSED) {
     // Said once per file version, by the log's line alone: the game asks again for every function
     // it looks up in the script, and the script output, which reaches the log at a raised warning
     // level, would only repeat it.
-    LogNotLoaded(opened, writeTime, "cannot be read", refused);
+    LogNotLoaded(opened.str(), writeTime, "cannot be read", refused);
     return false;
   }
   if (got == en_Source::MISSING) {
     const std::string binPath = "Scripts/BinCode/" + ModuleNameOf(path) + ".bincode";
-    if (CanOpen(binPath.c_str())) return LoadBinCode(binPath.c_str());
+    const base::FileName bin = ScriptFile(binPath, "script loader", "module file");
+    if (CanOpen(bin)) return LoadModuleFile(bin);
     if (report)
       ReportFileError(path, -1, "Unable to open file: not found (nor Scripts/%s, nor %s)", path, binPath.c_str());
     return false;
   }
   CodeUnit unit;
-  unit.m_fileName = opened;
+  unit.m_fileName = opened.str();
   unit.m_moduleName = ModuleNameOf(opened.c_str());
   unit.m_source = source.data();
   // A script that does not compile is named by the log's one line with its cause, however often
@@ -288,12 +318,13 @@ bool LoadScript(const char* path, bool report) {
   // often as not) would only repeat it at every call.
   unit.m_failureTold = true;
   if (!Compiler::Compile(unit, nullptr)) {
-    LogNotLoaded(opened, writeTime, unit);
+    LogNotLoaded(opened.str(), writeTime, unit);
     return false;
   }
-  g_sources[unit.m_moduleName] = st_Source{opened, writeTime};
+  g_sources[unit.m_moduleName] = st_Source{opened.str(), writeTime};
   return true;
 }
+}  // namespace
 
 bool HasFunction(const char* path, const char* functionName) {
   const Var* symbol = ScriptSystem::FindSymbol(path, functionName);
@@ -306,7 +337,7 @@ bool HasFunction(const char* path, const char* functionName) {
 bool Include(const Frame* frame, const char* name) {
   if (!name) return false;
   const std::string path = FolderOf(frame) + name;
-  return MayRead(FileOf(frame), "Include", path) && LoadScript(path.c_str(), true);
+  return LoadScriptFile(ScriptFile(path, FileOf(frame), "Include"), path.c_str(), true);
 }
 
 bool IncludeAll(const Frame* frame, const char* pattern) {
@@ -317,13 +348,15 @@ bool IncludeAll(const Frame* frame, const char* pattern) {
 bool IncludePattern(const char* pattern, const Frame* frame) {
   const char* file = FileOf(frame);
   const int line = frame ? frame->m_line : -1;
-  if (!MayRead(file, "IncludeAll", pattern)) return false;
+  // The pattern leads where the files it finds lie: a pattern that leads out finds none.
+  const base::FileName found = ScriptFile(pattern, file, "IncludeAll");
+  if (found.refused()) return false;
   std::string folder;
   if (const char* slash = std::max(std::strrchr(pattern, '/'), std::strrchr(pattern, '\\')))
     folder.assign(pattern, size_t(slash - pattern + 1));
   std::vector<std::string> names;
   base::cl_FileFinder finder;
-  if (finder.FindFile(pattern)) {
+  if (finder.FindFile(found)) {
     bool more;
     do {
       more = finder.FindNextFileA();
@@ -339,11 +372,12 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   bool ok = true;
   for (const std::string& name : names) {
     const std::string path = folder + name;
-    if (!MayRead(file, "IncludeAll", path)) {
+    const base::FileName script = ScriptFile(path, file, "IncludeAll");
+    if (script.refused()) {
       ok = false;
       continue;
     }
-    if (!LoadScript(path.c_str(), true)) {
+    if (!LoadScriptFile(script, path.c_str(), true)) {
       ReportFileError(file, line, "Unable to load file %s", path.c_str());
       ok = false;
     }
@@ -354,7 +388,7 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
 BinCode* ModuleGet(const char* name, const char* source) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root || !name) return nullptr;
-  if (!root->Find(name) && MayRead(source ? source : "ModuleGet", "ModuleGet", name)) LoadBinCode(name);
+  if (!root->Find(name)) LoadModuleNamed(name, source ? source : "ModuleGet", "ModuleGet");
   return ModuleOf(root->Find(name));
 }
 
@@ -401,7 +435,8 @@ int ReloadChangedModules() {
     // Modules read from module files, or compiled by an earlier script system, have no record.
     if (!file || source == g_sources.end() || source->second.file != file) continue;
     int64_t writeTime = 0;
-    if (platform::os::GetWriteTime(file, writeTime) && writeTime != source->second.writeTime)
+    if (base::GetWriteTime(ScriptFile(file, "script loader", "script"), writeTime) &&
+        writeTime != source->second.writeTime)
       changed.push_back(name);
   }
   int reloaded = 0;
@@ -424,7 +459,10 @@ Var CompileText(const char* text, Thread* context, int64_t stepBudget) {
 bool ModuleSaveAll(const char* folder, const char* source) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root) return true;
-  const std::string base = folder ? folder : "";
+  // A folder name and a module name are joined with a separator, so that a module's file lies in
+  // the folder named and not beside it under a longer name.
+  std::string base = folder ? folder : "";
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
   const char* by = source ? source : "ModuleSaveAll";
   bool ok = true;
   for (const auto& [name, value] : root->GetSymbols()) {
@@ -439,12 +477,18 @@ bool ModuleSaveAll(const char* folder, const char* source) {
       continue;
     }
     const std::string path = base + name + ".bincode";
-    if ((source && !base::CheckDataPath(source, "module file", path, base::DATA_BUILD, "not saved")) ||
-        !base::MayBuildAt(by, "module file", path.c_str(), "module file", IsOwnModuleFileHead, "not saved")) {
+    // A file the program builds: inside the data folder for a folder a script or the game gave;
+    // anywhere for the krx command's; over nothing or a module file of its own either way.
+    const bool fromData = source || g_dataFolderOnly;
+    const base::FileName file =
+        fromData ? base::BuildName(by, "module file", path, "module file", IsOwnModuleFileHead, "not saved")
+                 : base::BuildBeside(base::ToolPath(path), path, "module file", "module file", IsOwnModuleFileHead,
+                                     "not saved");
+    if (file.refused() || !base::MayBuildAt(file)) {
       ok = false;
       continue;
     }
-    if (!WriteModuleFile(path.c_str(), module)) {
+    if (!WriteModuleFile(file, module)) {
       char message[1200];
       std::snprintf(message, sizeof message, "Unable to open file '%.1100s'", path.c_str());
       if (ScriptSystem::OutputCallback out = ScriptSystem::GetOutputCallback()) out(message);
@@ -454,22 +498,18 @@ bool ModuleSaveAll(const char* folder, const char* source) {
   return ok;
 }
 
-bool LoadBinCode(const char* path) {
-  BinCode* root = ScriptSystem::GetRoot();
-  if (!root || !path || !MayRead("scripts", "module file", path)) return false;
-  std::string opened = path;
-  if (!CanOpen(opened.c_str())) {
-    opened = std::string("BinCode/") + path + ".bincode";
-    if (!CanOpen(opened.c_str())) return false;
+bool LoadBinCode(const char* path) { return path && LoadModuleNamed(path, "scripts", "module file"); }
+
+namespace {
+bool LoadModuleNamed(const char* path, const char* who, const char* entry) {
+  base::FileName opened = ScriptFile(path, who, entry);
+  if (opened.refused()) return false;
+  if (!CanOpen(opened)) {
+    opened = ScriptFile(std::string("BinCode/") + path + ".bincode", who, entry);
+    if (!CanOpen(opened)) return false;
   }
-  tRefPtr<BinCode> module = ReadModuleFile(opened.c_str());
-  if (!module) return false;
-  const char* name = GetModuleName(module.get());
-  const std::string key = name ? name : "";
-  module->SetParent(root);
-  root->FindOrCreate(key.c_str(), VT_MODULE)->SetModule(module.get());
-  detail::NotifyModulesChanged();
-  return true;
+  return LoadModuleFile(opened);
 }
+}  // namespace
 
 }  // namespace KRX

@@ -68,11 +68,12 @@ int ReloadChangedModules();
 // top-level code returned, or nil when compiling or running failed. A step budget other than -1
 // bounds the run (Thread::SetStepBudget).
 Var CompileText(const char* text, Thread* context, int64_t stepBudget = -1);
-// Writes every module bound in the root to folder + name + ".bincode". False when one of them
+// Writes every module bound in the root to folder + "/" + name + ".bincode". False when one of them
 // could not be written (each reported as "Unable to open file '<path>'" to the output callback)
 // or was refused with an "ERROR:" line: a module whose name is no plain file name (a module file
 // brings its own), a file of another kind at the path. source names the script that gave the
-// folder, a name from the data: each path then stays inside the data folder (base/file/DataPath.h).
+// folder; each path stays inside the data folder (base/file/DataPath.h) unless the loader reads
+// scripts from any folder.
 bool ModuleSaveAll(const char* folder, const char* source = nullptr);
 // Reads one module file (path, else "BinCode/<path>.bincode") and binds it in the root under
 // its module name. No code runs. False (with a message for a damaged file) otherwise.

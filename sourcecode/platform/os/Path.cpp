@@ -204,6 +204,17 @@ bool ResolvePath(const char* path, std::string& out) {
 
 void ForgetFolderCache() { Cache().Clear(); }
 
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t pos = 0; pos <= path.size();) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return parts;
+}
+
 std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error) {
   en_OpenError unused;
   en_OpenError& why = error ? *error : unused;
@@ -249,11 +260,13 @@ size_t LongestNameBeside(const std::string& target) {
 }
 
 std::string TempPrefixBeside(const std::string& target) {
-  constexpr size_t kRandom = 6;  // mkstemp's characters
   const size_t start = target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1;
-  const std::string name = target.substr(start);
-  const size_t longest = LongestNameBeside(target);
-  if (name.size() + 4 + kRandom <= longest) return target + ".tmp";
+  return target.substr(0, start) + TempPrefixIn(target.substr(start), LongestNameBeside(target));
+}
+
+std::string TempPrefixIn(const std::string& name, size_t longest) {
+  constexpr size_t kRandom = 6;  // mkstemp's characters
+  if (name.size() + 4 + kRandom <= longest) return name + ".tmp";
   // FNV-1a: the same name gives the same prefix in every run, so a killed run's file is found.
   uint64_t hash = 14695981039346656037ull;
   for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
@@ -261,7 +274,7 @@ std::string TempPrefixBeside(const std::string& target) {
   std::snprintf(tail, sizeof tail, "~%016llx.tmp", static_cast<unsigned long long>(hash));
   size_t keep = std::min(name.size(), longest > kRandom + std::strlen(tail) ? longest - kRandom - std::strlen(tail) : 0);
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // a whole UTF-8 character
-  return target.substr(0, start) + name.substr(0, keep) + tail;
+  return name.substr(0, keep) + tail;
 }
 
 std::FILE* CreateTempBeside(const std::string& target, std::string& tempPath) {
@@ -315,13 +328,7 @@ namespace {
 // behind a link means the folder the link leads to, as it does to the kernel; hops counts the
 // links followed so far.
 bool Land(const std::string& path, int hops, std::string& out) {
-  std::vector<std::string> parts;
-  for (size_t pos = 0; pos <= path.size();) {
-    size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    if (end > pos) parts.push_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
+  const std::vector<std::string> parts = SplitPath(path);
   std::string real;  // what is walked so far, links resolved: its ".." is its own parent
   bool missing = false;
   for (size_t i = 0; i < parts.size(); ++i) {

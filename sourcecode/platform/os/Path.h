@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform::os {
 
@@ -16,6 +17,9 @@ bool ResolvePath(const char* path, std::string& out);
 
 // Drops every cached folder scan (tests that rename folders under the resolver's feet).
 void ForgetFolderCache();
+
+// The names between a path's "/" separators, empty ones dropped ("/a//b/" gives "a", "b").
+std::vector<std::string> SplitPath(const std::string& path);
 
 // The key under which ResolvePath matches a name without regard to letter case: every letter as
 // its lower case, not only A to Z ("TÜR" and "tür" are one name; the C library's Unicode case
@@ -37,6 +41,8 @@ size_t LongestNameBeside(const std::string& target);
 // where that name would be too long for the folder while target's fits, a shorter one that still
 // names target alone (its start, "~" and a hash of the whole name, ".tmp").
 std::string TempPrefixBeside(const std::string& target);
+// The same for a file name alone, in a folder that takes names of at most longest bytes.
+std::string TempPrefixIn(const std::string& name, size_t longest);
 // A new, empty temporary file beside target (same folder, so the final rename stays on one file
 // system), named TempPrefixBeside(target) and six random characters, opened "wb"; its path goes
 // to tempPath. Its name is unique and made with O_EXCL, so a link someone put at a temporary name

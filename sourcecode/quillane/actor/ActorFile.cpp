@@ -144,9 +144,10 @@ bool cl_ActorDesc::ReadTextures(base::File* file, unsigned char separateFiles) {
   const int level = GetOptionIntValue("Gfx/CharacterLOD/");
   if (separateFiles) {
     // The side file of the level in force; without it the model simply has no textures.
-    const base::tString<base::BaseString> name = GetLevelFileName(file->get_name(), level);
+    const base::FileName name =
+        base::ReadBeside(file->get_file_name(), GetLevelFileName(file->get_name(), level).c_str(), "side file");
     base::File side;
-    if (!base::FileExists(name) || !side.open(name.c_str(), base::File::STATUS_READ)) return true;
+    if (!base::FileExists(name) || !side.open(name, base::File::STATUS_READ)) return true;
     model->GetTextures().Read(&side);  // a damaged side file is logged and leaves no textures
     side.close();
     return true;

@@ -35,33 +35,42 @@ float ClampSide(float side) { return side >= 1.0f ? std::min(side, kMaxTextureSi
 
 // The files an actor's element names are read from the data folder, as the resource table's are:
 // one that leads out of it is refused, and the character goes without it.
+base::DataName SourceFile(const char* list, const base::tString<base::BaseString>& label, const char* what,
+                          const base::tString<base::BaseString>& file) {
+  const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + what;
+  return base::ReadName(list, entry, file.c_str(), "left out");
+}
+
 bool SourceFits(const char* list, const base::tString<base::BaseString>& label, const char* what,
                 const base::tString<base::BaseString>& file) {
-  const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + what;
-  return base::CheckDataPath(list, entry.c_str(), file.c_str(), base::DATA_READ, "left out");
+  return !SourceFile(list, label, what, file).refused();
 }
 
 // The label names the compiled files: they are written only inside the data folder, and only over
 // nothing or a file of the program's own of that kind (a link there may lead to the resource
 // table). Inside, what a compile killed earlier left beside the file goes first: this one is the
 // only writer now.
-bool MayWriteCompiled(const char* list, const base::tString<base::BaseString>& label, const char* path, const char* file,
-                      const char* kind, base::OwnHeadCheck ownHead) {
+base::DataName CompiledFile(const char* list, const base::tString<base::BaseString>& label, const char* path,
+                            const char* file, const char* kind, base::OwnHeadCheck ownHead) {
   const std::string entry = "actor \"" + std::string(label.c_str()) + "\": " + file;
-  const char* outcome = "the character plays from its sources";
-  if (!base::CheckDataPath(list, entry.c_str(), path, base::DATA_BUILD, outcome)) return false;
-  base::RemoveStaleTempFiles(path);
-  return base::MayBuildAt(list, entry.c_str(), path, kind, ownHead, outcome);
+  base::DataName built = base::BuildName(list, entry, path, kind, ownHead, "the character plays from its sources");
+  if (base::LinksStayInside(built)) base::RemoveStaleTempFiles(built);
+  return built;
 }
+
+// Checked again, on descriptors: a link another program put on the way since is refused too.
+bool MayWrite(const base::DataName& built) { return base::MayBuildAt(built); }
 
 }  // namespace
 
 void cl_ActorDesc::Load() {
   if (loaded) return;
-  const base::tString<base::BaseString> compiled = GetCompiledFileName();
+  const base::DataName compiled =
+      base::ReadName(ListFile(), "actor \"" + std::string(label.c_str()) + "\": compiled file",
+                     GetCompiledFileName().c_str(), "the character plays from its sources");
   if (base::FileExists(compiled)) {
     base::File file;
-    if (file.open(compiled.c_str(), base::File::STATUS_READ)) {
+    if (file.open(compiled, base::File::STATUS_READ)) {
       const bool sound = Read(&file);
       file.close();
       if (sound) {
@@ -132,7 +141,8 @@ void cl_ActorDesc::ImportTexture(base::StaticVariantIterator child, tTextureSet 
   child.get_attribute_float("size", size);
   // The image is read once; every level is compressed from it.
   base::cl_Bitmap32 image;
-  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file.c_str(), &image) ||
+  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(
+          SourceFile(ListFile(), label, "Texture file", file), &image) ||
       image.IsEmpty()) {
     base::sys::Output("ERROR: Could not read from texture file %s.\n", file.c_str());
     return;
@@ -193,10 +203,13 @@ void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
   if (separateFiles && anyTexture) {
     for (int level = 0; level < kLevels; ++level) {
       const base::tString<base::BaseString> name = GetLevelFileName(compiled, level);
-      if (!MayWriteCompiled(list, label, name.c_str(), "side file", "texture set file", IsOwnSideFileHead)) continue;
+      const base::DataName sideFile =
+          CompiledFile(list, label, name.c_str(), "side file", "texture set file", IsOwnSideFileHead);
+      if (!MayWrite(sideFile)) continue;
       base::File side;
-      if (!side.open(name.c_str(), base::File::STATUS_WRITE)) {
-        base::sys::Output("ERROR: Textureset %s failed%s\n", name.c_str(), side.write_error_note().c_str());
+      if (!side.open(sideFile, base::File::STATUS_WRITE)) {
+        if (!side.was_refused())
+          base::sys::Output("ERROR: Textureset %s failed%s\n", name.c_str(), side.write_error_note().c_str());
         continue;
       }
       base::sys::Output("Writing Texturset %s\n", name.c_str());
@@ -204,9 +217,12 @@ void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
       side.close();  // a failed write keeps the old file and is logged by close
     }
   }
-  if (!MayWriteCompiled(list, label, compiled.c_str(), "compiled file", "compiled character", IsOwnCompiledHead)) return;
+  const base::DataName compiledFile =
+      CompiledFile(list, label, compiled.c_str(), "compiled file", "compiled character", IsOwnCompiledHead);
+  if (!MayWrite(compiledFile)) return;
   base::File file;
-  if (!file.open(compiled.c_str(), base::File::STATUS_WRITE)) {
+  if (!file.open(compiledFile, base::File::STATUS_WRITE)) {
+    if (file.was_refused()) return;  // said by the door
     base::sys::Output("ERROR: Write failed! The compiled character '%s' cannot be created%s\n", compiled.c_str(),
                       file.write_error_note().c_str());
     return;

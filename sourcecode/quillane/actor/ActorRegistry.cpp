@@ -36,11 +36,12 @@ cl_ActorRegistry::~cl_ActorRegistry() {
   if (Published() == this) Published() = nullptr;
 }
 
-bool cl_ActorRegistry::LoadActorList(const char* path) {
+bool cl_ActorRegistry::LoadActorList(const base::FileName& file) {
+  const char* path = file.c_str();
   Published() = this;
-  LoadWalkSpeedCurves("characters/walkspeed.xml");
+  LoadWalkSpeedCurves(base::OwnName("characters/walkspeed.xml"));
   auto fresh = std::make_unique<base::StaticVariant>();
-  if (!base::xml::read_file(*fresh, path)) return false;  // the reader logged why
+  if (!base::xml::read_file(*fresh, file)) return false;  // the reader logged why
   // Records made from an earlier list keep their iterators into it, so it stays alive.
   if (list.get_size() > 0) {
     auto old = std::make_unique<base::StaticVariant>();

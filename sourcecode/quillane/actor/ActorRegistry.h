@@ -8,9 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/data/StaticVariant.h"
 #include "base/String.h"
 #include "base/TaskScheduler.h"
+#include "base/data/StaticVariant.h"
+#include "base/file/FileName.h"
 #include "quillane/actor/ActorDesc.h"
 
 namespace quillane {
@@ -29,7 +30,7 @@ class cl_ActorRegistry {
   // per element not yet known; a label that cannot name a file of its own (a folder separator,
   // "..", dots only) is left out with an "ERROR:" line. With "DevTools/ForceActorLoad" non-zero
   // loads them all. False when the list cannot be read (no records are made then).
-  bool LoadActorList(const char* path);
+  bool LoadActorList(const base::FileName& path);
   // The loaded record, or null with "ERROR: Actor %s not found.".
   cl_ActorDesc* FindActor(const char* label);
   // The record's loaded flag; an unknown label logs as FindActor and gives false.

@@ -1,5 +1,6 @@
 #include "quillane/actor/FootstepCtrl.h"
 
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "quillane/actor/AnimChannel.h"
 #include "sound/Sfx.h"
@@ -33,7 +34,8 @@ void cl_FootstepCtrl::Play(const st_Step& entry, float volume) {
   params.pan = 1.0f;
   params.loop = false;
   params.ignoreFx = true;
-  Player()(sfx::PLAY_SAMPLE, entry.sound.c_str(), "walk", "PLAYER", params);
+  // The actor's description names the sound: through the door.
+  Player()(sfx::PLAY_SAMPLE, base::ReadName("footsteps", "step sound", entry.sound.c_str()), "walk", "PLAYER", params);
 }
 
 void cl_FootstepCtrl::Update(const cl_AnimChannel& walkChannel, bool silent) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 #include "sound/SoundTypes.h"
 
 namespace quillane {
@@ -14,7 +15,7 @@ class cl_AnimChannel;
 class cl_FootstepCtrl {
  public:
   // How a step reaches the sound layer; sfx::PlaySound unless a test records the calls.
-  using tSoundPlayer = float (*)(int kind, const char* file, const char* sound, const char* channel,
+  using tSoundPlayer = float (*)(int kind, const base::FileName& file, const char* sound, const char* channel,
                                  const sfx::st_PlayParams& params);
   static void SetSoundPlayer(tSoundPlayer player);  // null: sfx::PlaySound again
 

@@ -44,12 +44,13 @@ bool DropUnusableCurve(Function2& curve, const char* path, const char* label) {
 
 }  // namespace
 
-void LoadWalkSpeedCurves(const char* path) {
+void LoadWalkSpeedCurves(const base::FileName& file) {
+  const char* path = file.c_str();
   ClearWalkSpeedCurves();
   // Read once for both curves, and without Function2::Load's own line per missing label.
   base::Variant root;
   bool speedDropped = false, slidingDropped = false;
-  if (base::xml::read_file(root, path)) {
+  if (base::xml::read_file(root, file)) {
     if (base::Variant* c = base::variant_find_element_by_attribute_value(root, "label", "walkspeed"))
       SpeedCurve().ReadPoints(*c);
     if (base::Variant* c = base::variant_find_element_by_attribute_value(root, "label", "walksliding"))

@@ -4,10 +4,12 @@
 // neutral factor 1.0 instead of standing still. Main thread only.
 #pragma once
 
+#include "base/file/FileName.h"
+
 namespace quillane {
 
 // Replaces both curves by the file's; one "Warning:" line when either is missing afterwards.
-void LoadWalkSpeedCurves(const char* path);
+void LoadWalkSpeedCurves(const base::FileName& path);
 // Both curves empty (tests, and before the actor list is read).
 void ClearWalkSpeedCurves();
 // walkspeed(total) and walksliding(total); 1.0 for a missing curve.

@@ -10,10 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "KRX/ScriptSystem.h"
 #include "base/FileTools.h"
 #include "base/app/Clock.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/file/SafeFile.h"
 #include "base/system.h"
 #include "base/text/Textsystem.h"
@@ -21,7 +23,6 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/video/VideoPlayer.h"
-#include "KRX/ScriptSystem.h"
 #include "libkrx/AID/AIDNetwork.h"
 #include "platform/os/Path.h"
 #include "platform/os/StopSignals.h"
@@ -250,7 +251,8 @@ int RunGame(const st_StartOptions& given) {
   if (!driver && !options.playFile.empty()) {
     std::vector<st_PlayStep> steps;
     std::string error;
-    if (!LoadPlayScript(options.playFile.c_str(), steps, &error)) {
+    // The environment names the file: the user's.
+    if (!LoadPlayScript(base::UserPath(options.playFile), steps, &error)) {
       base::sys::Output("ERROR: %s\n", error.c_str());
       return 1;
     }
@@ -261,13 +263,11 @@ int RunGame(const st_StartOptions& given) {
   st_MixRecord mixRecord;
   if (options.fixedStep && !options.mixFile.empty()) {
     mixRecord.path = options.mixFile;
+    // The environment names the file: the user's, where a link is theirs.
+    const base::UserPath mixFile(mixRecord.path);
     // What a run killed while it recorded left beside the file goes, as the editors' leftovers do.
-    std::string what;
-    std::string target;
-    platform::os::ResolvePath(mixRecord.path.c_str(), target);
-    if (platform::os::InspectWriteTarget(target, what) == platform::os::TARGET_REPLACE)
-      base::RemoveStaleTempFiles(mixRecord.path.c_str());
-    if (!mixRecord.out.begin(mixRecord.path.c_str())) {
+    if (base::WriteReplacesFile(mixFile)) base::RemoveStaleTempFiles(mixFile);
+    if (!mixRecord.out.begin(mixFile)) {
       MixRecordFailed(mixRecord);
       return 1;
     }
@@ -324,9 +324,8 @@ int RunGame(const st_StartOptions& given) {
       }
     }
     cl_SplashScreen splash;
-    splash.Start("Quillane",
-                 (std::string(base::sys::GetApplicationPath().c_str()) + "/loca/" + language.c_str() + "/splash_screen.bmp").c_str(),
-                 !headless);
+    // From the data folder, the working one by now.
+    splash.Start("Quillane", ("loca/" + std::string(language.c_str()) + "/splash_screen.bmp").c_str(), !headless);
     // The system keeps the tree read above, its language already checked: the file is read (and
     // told of in the log) once.
     system.GetConfigTree() = startup;
@@ -338,7 +337,7 @@ int RunGame(const st_StartOptions& given) {
     if (headless && options.display == st_StartOptions::en_Display::Auto) base::sys::Output("No display; running headless\n");
     sfx::RegisterSoundSystem();  // the platform's constructor makes the sound system
     win32dx9::cl_Platform* platform = win32dx9::CreatePlatform(headless ? gpu::Backend::Headless : gpu::Backend::Window);
-    if (!options.screenshot.empty()) platform->SetScreenshotPath(options.screenshot.c_str());
+    if (!options.screenshot.empty()) platform->SetScreenshotPath(base::UserPath(options.screenshot));
     platform->SetFrameLimit(options.frameLimit);
     if (options.frameLimit > 0) base::sys::Output("Quitting after %d frames\n", options.frameLimit);
     // Scripted runs play to no sound card: each frame mixes its 0.1 s, its streams decoded for
@@ -380,7 +379,7 @@ int RunGame(const st_StartOptions& given) {
                         base::sys::IsFullscreen() ? " fullscreen" : "");
       win32dx9::ProvideDeviceInfo();  // memory figures and the driver's strings into the log
       base::sys::Output("Initializing resource table...\n");
-      const bool tableRead = !StopAsked() && base::sys::AddResources("resources.xml");
+      const bool tableRead = !StopAsked() && base::sys::AddResources(base::OwnName("resources.xml"));
       gfx::SetFont(gfx::FontExists("system"));
       // A folder taken for its table that holds nothing else of the game ends the start here: an
       // empty root menu would hide it behind a run that passed.

@@ -326,11 +326,12 @@ bool CheckSavegame(const std::string& argument, std::string* why) {
   words >> slot >> what;
   const std::string path = std::string(base::sys::GetUserDataPath().c_str()) + "/Savegames/" + slot;
   quillane::st_SavegameImage image;
-  if (!quillane::ReadSavegameFile((path + ".sav").c_str(), image))
+  // The user's own folder of savegames.
+  if (!quillane::ReadSavegameFile(base::UserPath(path + ".sav"), image))
     return Holds(false, "no readable " + path + ".sav", why);
   if (what == "saved") {
     base::Variant side;
-    if (!base::xml::read_file(side, (path + ".xml").c_str()))
+    if (!base::xml::read_file(side, base::UserPath(path + ".xml")))
       return Holds(false, "no side file beside " + path + ".sav", why);
     return SameElements(image.gameState, side, "the side file's", why);
   }

@@ -12,6 +12,7 @@
 
 #include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
+#include "base/data/Binary.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
 #include "base/gui/GUI.h"
@@ -496,14 +497,14 @@ bool cl_PlayDriver::SaveOrLoad(const st_PlayStep& step, std::string* why) {
   std::snprintf(slot, sizeof(slot), "slot%03d", step.number);
   const base::tString<base::BaseString> path = cl_LoadSavePanel::GetSavegamePath(slot);
   if (step.kind == st_PlayStep::LOAD) {
-    if (session->LoadGame(path.c_str())) return true;
+    if (session->LoadGame(SavegameFile(slot))) return true;
     *why = std::string("the session refused to load ") + path.c_str();
     return false;
   }
   const base::Variant header = BuildSaveHeader(session);
   base::tString<base::BaseUnicodeString> name;
   for (const char* c = slot; *c; ++c) name += static_cast<char16_t>(*c);
-  if (session->SaveGame(path.c_str(), name, &header)) return true;
+  if (session->SaveGame(SavegameFile(slot), name, &header)) return true;
   *why = std::string("the session could not save to ") + path.c_str();
   return false;
 }
@@ -616,12 +617,11 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::FacesShot(const st_PlayStep& step, std:
 bool cl_PlayDriver::CompareWithGolden(const std::vector<uint32_t>& frame, int width, int height,
                                       const std::string& path, std::string* why) {
   const char* update = std::getenv("QUILLANE_UPDATE_GOLDEN");
-  std::error_code status;
-  const std::filesystem::file_status golden = std::filesystem::status(path, status);
-  if ((update && std::strcmp(update, "1") == 0) || !std::filesystem::exists(golden)) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (!win32dx9::SavePng(path.c_str(), width, height, frame.data(), width * 4, false)) {
+  // Beside the play file the environment names: the user's.
+  const base::UserPath golden(path);
+  if ((update && std::strcmp(update, "1") == 0) || base::FileProblem(golden) == "is missing") {
+    base::EagerMkdir(base::UserPath(base::ExtractPath(path.c_str()).c_str()));
+    if (!win32dx9::SavePng(golden, width, height, frame.data(), width * 4, false)) {
       *why = "cannot write " + path;
       return false;
     }
@@ -629,13 +629,14 @@ bool cl_PlayDriver::CompareWithGolden(const std::vector<uint32_t>& frame, int wi
     return true;
   }
   // A named pipe there would hold the run until someone writes to it.
-  if (!std::filesystem::is_regular_file(golden)) {
+  if (!base::IsRegularFile(golden)) {
     *why = path + " is not a regular file";
     return false;
   }
-  std::vector<uint8_t> bytes;
+  base::Binary bytes;
   gpux::Image image;
-  if (!gpux::ReadWholeFile(path.c_str(), &bytes) || !gpux::DecodeImage(bytes.data(), bytes.size(), path.c_str(), &image) ||
+  if (!base::LoadFile(golden, bytes) ||
+      !gpux::DecodeImage(bytes.get_buffer(), static_cast<size_t>(bytes.size()), path.c_str(), &image) ||
       image.width != uint32_t(width) || image.height != uint32_t(height) || image.pixels.size() < frame.size()) {
     *why = "unreadable picture " + path;
     return false;

@@ -8,6 +8,7 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/gui/GUI.h"
 #include "platform/input/Input.h"
 #include "quillane/app/PlayDriver.h"
@@ -48,7 +49,8 @@ const base::Variant* ChildNamed(const base::Variant& v, const std::string& name)
 
 bool ExpectXml(const st_PlayStep& step, std::string* why) {
   base::Variant root;
-  if (!base::xml::read_file(root, step.name.c_str()) || !root.is_element()) {
+  // A file of the data folder the play file names: through the door.
+  if (!base::xml::read_file(root, base::ReadName("play file", "expect xml", step.name)) || !root.is_element()) {
     *why = step.name + " cannot be read as XML";
     return false;
   }
@@ -138,7 +140,7 @@ cl_PlayDriver::en_Outcome cl_PlayDriver::RunEditorStep(const st_PlayStep& step, 
     case st_PlayStep::EXPECT_XML:
       return ExpectXml(step, why) ? en_Outcome::Next : en_Outcome::Fail;
     case st_PlayStep::EXPECT_FILE: {
-      const bool exists = base::FileExists(step.name.c_str());
+      const bool exists = base::FileExists(base::ReadName("play file", "expect file", step.name));
       if (exists == (step.argument == "exists")) return en_Outcome::Next;
       *why = step.name + (exists ? " exists" : " is missing");
       return en_Outcome::Fail;

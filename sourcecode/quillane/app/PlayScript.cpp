@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "base/File.h"
+#include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "win32dx9/DX9InputDevice.h"
 
@@ -453,20 +453,22 @@ bool ReadPlayScript(const char* text, size_t size, const char* fileName, std::ve
   return true;
 }
 
-bool LoadPlayScript(const char* path, std::vector<st_PlayStep>& out, std::string* error) {
-  // A FIFO would block the start and a folder would read as an empty file.
-  std::error_code code;
-  std::ifstream in;
-  if (path && std::filesystem::is_regular_file(path, code)) in.open(path, std::ios::binary);
-  if (!in.is_open() || !in) {
-    if (error) *error = std::string(path ? path : "") + ": cannot be read";
+bool LoadPlayScript(const base::FileName& file, std::vector<st_PlayStep>& out, std::string* error) {
+  // A FIFO would block the start and a folder would read as an empty file: the file layer opens
+  // regular files alone, without waiting.
+  const char* path = file.c_str();
+  base::File in;
+  if (!base::IsRegularFile(file) || !in.open(file, base::File::STATUS_READ)) {
+    if (error) *error = std::string(path) + ": cannot be read";
     return false;
   }
-  std::string text(kMaxPlayFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kMaxPlayFileBytes) {
+  if (in.get_size() > static_cast<int>(kMaxPlayFileBytes)) {
     if (error) *error = std::string(path) + ": larger than 1 MiB";
+    return false;
+  }
+  std::string text(static_cast<size_t>(in.get_size()), '\0');
+  if (!text.empty() && !in.read(text.data(), static_cast<int>(text.size()))) {
+    if (error) *error = std::string(path) + ": cannot be read";
     return false;
   }
   return ReadPlayScript(text.data(), text.size(), path, out, error);

@@ -81,6 +81,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file/FileName.h"
+
 struct st_PlayStep {
   enum en_Kind { WAIT_STATE, WAIT_SCENE, WAIT_IDLE, WAIT_FRAMES, KEY, CLICK_BUTTON, CLOSE, SHOT, EXPECT, CHECK,
                  DRAG_TOKEN, EXPECT_TOKEN, SAVE, LOAD, CLICK_HOTSPOT, CLICK_CHARACTER, CLICK_FLOOR, WAIT_MINIGAME,
@@ -123,7 +125,7 @@ constexpr int kMaxLateMs = 5000;  // well within how long the game keeps what a 
 bool ReadPlayScript(const char* text, size_t size, const char* fileName, std::vector<st_PlayStep>& out,
                     std::string* error);
 // The same from a file (at most kMaxPlayFileBytes).
-bool LoadPlayScript(const char* path, std::vector<st_PlayStep>& out, std::string* error);
+bool LoadPlayScript(const base::FileName& path, std::vector<st_PlayStep>& out, std::string* error);
 
 // The PC scan code (0x80 for extended keys) of a key name; 0 for an unknown name.
 uint8_t ScanCodeOfKey(const std::string& name);

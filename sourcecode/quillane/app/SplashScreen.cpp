@@ -1,9 +1,10 @@
 // The splash screen over the platform's splash window.
 #include "quillane/app/SplashScreen.h"
 
+#include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "platform/input/SplashWindow.h"
-#include "platform/os/Path.h"
 
 cl_SplashScreen::cl_SplashScreen() = default;
 
@@ -20,8 +21,9 @@ void cl_SplashScreen::Start(const char* title, const char* bitmapPath, bool show
   m_title = title ? title : "";
   m_bitmapPath = BitmapPathFor(bitmapPath);
   if (!show) return;
+  // The window system opens the picture itself: it is handed the path the door checked.
   std::string resolved;
-  platform::os::ResolvePath(m_bitmapPath.c_str(), resolved);
+  base::ResolvedPath(base::ReadName("splash screen", "picture", m_bitmapPath.c_str()), resolved);
   m_window = platform::input::SplashWindow::Open(m_title.c_str(), resolved.c_str());
   if (m_window && !m_window->PictureLoaded())
     base::sys::Output("Warning: splash picture %s cannot be read; showing an empty splash\n", m_bitmapPath.c_str());

@@ -118,9 +118,10 @@ void DiaryBrowseToPage(KRX::t_Interface& in) {
 }
 
 void AddDustOverlay(const char* maskFile, int count) {
-  if (!base::CheckDataPath("AddDustOverlay", "mask", maskFile ? maskFile : "", base::DATA_READ, "no dust")) return;
+  const base::DataName mask = base::ReadName("AddDustOverlay", "mask", maskFile ? maskFile : "", "no dust");
+  if (mask.refused()) return;
   quillane::cl_Session* session = Session();
-  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->AddDustEffect(maskFile, count);
+  if (cl_OverlayMgr* overlays = session ? session->GetOverlayMgr() : nullptr) overlays->AddDustEffect(mask, count);
 }
 
 void WaitForGUI(KRX::t_Interface& in) {
@@ -150,10 +151,10 @@ void SetCustomTextBubblePos(KRX::t_Interface& in) {
 }
 
 void SetLoadingImage(const char* path) {
-  if (!base::CheckDataPath("SetLoadingImage", "picture", path ? path : "", base::DATA_READ,
-                           "the loading screen keeps its picture"))
-    return;
-  SetLoadingPicture(path);
+  const base::DataName picture =
+      base::ReadName("SetLoadingImage", "picture", path ? path : "", "the loading screen keeps its picture");
+  if (picture.refused()) return;
+  SetLoadingPicture(picture);
 }
 
 void MasterHackHideMouseCursor(bool hide) { SetCursorHidden(hide); }

@@ -7,6 +7,7 @@
 
 #include "base/data/Binary.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/diary/Diary.h"
 #include "quillane/script/ScriptFunctions.h"
@@ -104,7 +105,8 @@ int DiaryAddQuest(KRX::t_Interface& in) {
   const int id = quillane::Store(key, quillane::Diary()->AddQuest(parent, text, solved));
   // The sound tells the player of a new quest, so a quest the diary refused makes none.
   if (id >= 0)
-    sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/ui/UI_diaryquest.ogg", "diaryquest", "PLAYER", quillane::PlainParams());
+    sfx::PlaySound(sfx::PLAY_SAMPLE, base::OwnName("sfx/ui/UI_diaryquest.ogg"), "diaryquest", "PLAYER",
+                   quillane::PlainParams());
   return id;
 }
 
@@ -169,7 +171,9 @@ float DiaryPlayVoiceOverSample(KRX::t_Interface& in) {
   base::tString<base::BaseString> path;
   if (!base::sys::GetSfxPath("Quillane", key, path, 0) || path.empty()) return 0.0f;
   base::Binary bytes;
-  if (!base::sys::GetFileFromArchive("Speech", path.c_str(), bytes, true)) return 0.0f;
+  // The text table names the file: through the door.
+  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true))
+    return 0.0f;
   // The script decides itself whether to wait for the length; a sound that did not start has none.
   const float seconds = sfx::PlaySoundData(sfx::PLAY_SAMPLE_MEMORY, bytes, "speech", "SPEECH", quillane::PlainParams());
   return seconds > 0.0f ? seconds : 0.0f;

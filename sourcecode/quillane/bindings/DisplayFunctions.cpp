@@ -58,7 +58,7 @@ void SetCursor(KRX::t_Interface& in) {
   const char* label = script::GetArgString(in, 1, "default", true);
   const char* file = script::GetArgString(in, 2, "default", true);
   // The table keeps what it had: a picture from outside the data folder is never the cursor.
-  if (!base::CheckDataPath("SetCursor", "picture", file, base::DATA_READ, "the cursor stays as it was")) return;
+  if (base::ReadName("SetCursor", "picture", file, "the cursor stays as it was").refused()) return;
   quillane::Upsert("Cursor", "Cursor", "filename", label, file);
 }
 

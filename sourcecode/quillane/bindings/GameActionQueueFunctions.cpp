@@ -129,14 +129,15 @@ float PlayFullscreenVideo(KRX::t_Interface& in) {
     return -1.0f;
   }
   const bool list = base::GetFileExtension(file) == "xml";
-  if (!base::CheckDataPath("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), base::DATA_READ,
-                           "not played")) {
+  const base::DataName name =
+      base::ReadName("PlayFullscreenVideo", list ? "video list" : "video", file.c_str(), "not played");
+  if (name.refused()) {
     quillane::CompleteNow(event);
     return -1.0f;
   }
   // The controller runs the event when the video or the list has ended or was skipped.
-  if (!list) return controller->PlayMovie(file.c_str(), event);
-  if (controller->LoadVideoList(file.c_str(), event)) return 0.0f;
+  if (!list) return controller->PlayMovie(name, event);
+  if (controller->LoadVideoList(name, event)) return 0.0f;
   quillane::CompleteNow(event);  // refused, so not taken over
   return -1.0f;
 }

@@ -29,7 +29,7 @@ cl_OverlayMgr* Overlays() {
 bool CreateOverlay(const char* source, const char* type, const char* content, float fadeIn, float hold, float fadeOut,
                    uint32_t colour = 0) {
   if (type && base::str::compare(type, "image") == 0 &&
-      !base::CheckDataPath(source, "picture", content ? content : "", base::DATA_READ, "not shown"))
+      base::ReadName(source, "picture", content ? content : "", "not shown").refused())
     return false;
   if (cl_OverlayMgr* overlays = Overlays())
     overlays->CreateOverlay(type, content ? content : "", fadeIn, hold, fadeOut, colour);

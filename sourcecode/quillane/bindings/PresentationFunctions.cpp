@@ -182,7 +182,7 @@ void SFXSetCharacterStepsound(KRX::t_Interface& in) {
   const float level2 = script::GetArgFloat(in, 7, 0.0f, true);
   // The steps are played from their files later, at every step: both stay inside the data folder.
   for (const char* file : {first, second})
-    if (!base::CheckDataPath("SFXSetCharacterStepsound", "file", file, base::DATA_READ, "the steps stay as they were"))
+    if (base::ReadName("SFXSetCharacterStepsound", "file", file, "the steps stay as they were").refused())
       return;
   if (cl_Character* character = GetCharacterOrReport(name))
     character->footsteps.SetStepSounds(first, phase1, level1, second, phase2, level2);

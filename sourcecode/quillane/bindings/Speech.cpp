@@ -3,6 +3,7 @@
 
 #include "base/FileTools.h"
 #include "base/data/Binary.h"
+#include "base/file/DataPath.h"
 #include "base/resource/Resource.h"
 #include "base/system.h"
 #include "quillane/bindings/CharacterScript.h"
@@ -22,8 +23,11 @@ constexpr float kAfterSample = 0.5f;
 // A member of the "Speech" archive, loose files first. A missing member is not reported: the line
 // then runs on its computed time, or without lip-sync.
 bool ReadSpeechMember(const base::tString<base::BaseString>& path, base::Binary& out) {
-  if (path.empty() || (!base::FileExists(path) && !base::GetFileArchive("Speech"))) return false;
-  return base::sys::GetFileFromArchive("Speech", path.c_str(), out, true);
+  if (path.empty()) return false;
+  // The text table names the file: through the door.
+  const base::DataName file = base::ReadName("text table", "speech file", path.c_str());
+  if (!base::FileExists(file) && !base::GetFileArchive("Speech")) return false;
+  return base::sys::GetFileFromArchive("Speech", file, out, true);
 }
 
 float FallbackTime(const char* textKey, float duration) {

@@ -6,6 +6,7 @@
 
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/math/Finite.h"
 #include "base/system.h"
 #include "graphics/mesh/Animation.h"
@@ -32,7 +33,7 @@ const std::vector<st_EmoteEntry>& ReadEmoteList() {
   if (list) return *list;
   list = std::make_unique<std::vector<st_EmoteEntry>>();
   base::Variant root;
-  if (!base::xml::read_file(root, cl_EmoteCtrl::kListFile) || !root.is_element()) return *list;
+  if (!base::xml::read_file(root, base::OwnName(cl_EmoteCtrl::kListFile)) || !root.is_element()) return *list;
   for (int i = 0; i < root.size(); ++i) {
     const base::Variant& child = root[i];
     if (!child.is_element()) continue;

@@ -90,8 +90,8 @@ void cl_FacialCtrl::StartLipsync(const base::Binary& data) {
   if (lipsync) lipsync->Start(data);
 }
 
-void cl_FacialCtrl::StartLipsyncFromFile(const base::tString<base::BaseString>& path) {
-  if (lipsync) lipsync->StartFromFile(path.c_str());
+void cl_FacialCtrl::StartLipsyncFromFile(const base::FileName& path) {
+  if (lipsync) lipsync->StartFromFile(path);
 }
 
 void cl_FacialCtrl::StopLipsync() {

@@ -4,8 +4,9 @@
 // alone (no gaze then). Main thread only.
 #pragma once
 
-#include "base/math/Vector.h"
 #include "base/String.h"
+#include "base/file/FileName.h"
+#include "base/math/Vector.h"
 #include "graphics/mesh/Pose.h"
 
 namespace base {
@@ -48,7 +49,7 @@ class cl_FacialCtrl {
   void SetEyeTarget(const base::tString<base::BaseString>& name, float weight);   // eyes ("Look")
   void SetGazeOffset(float x, float y);
   void StartLipsync(const base::Binary& data);
-  void StartLipsyncFromFile(const base::tString<base::BaseString>& path);
+  void StartLipsyncFromFile(const base::FileName& path);
   void StopLipsync();
   // One line of gaze and look weights at cursor, which then moves down a line.
   void DrawDebug(base::tVector2<float>& cursor);

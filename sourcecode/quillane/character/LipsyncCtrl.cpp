@@ -70,7 +70,7 @@ void cl_LipsyncCtrl::Start(const base::Binary& data) {
   active = ParseBuffer(data);
 }
 
-void cl_LipsyncCtrl::StartFromFile(const char* path) {
+void cl_LipsyncCtrl::StartFromFile(const base::FileName& path) {
   time = 0.0f;
   active = LoadFile(path);
 }
@@ -88,15 +88,15 @@ bool cl_LipsyncCtrl::ParseBuffer(const base::Binary& data) {
   return true;
 }
 
-bool cl_LipsyncCtrl::LoadFile(const char* path) {
+bool cl_LipsyncCtrl::LoadFile(const base::FileName& path) {
   track.clear();
   duration = 0.0f;
   base::cl_FileParser parser;
-  if (!path || !parser.OpenFile(path)) {
-    base::sys::Output("ERROR: could not open lipsync file %s.\n", path ? path : "");
+  if (!parser.OpenFile(path)) {
+    base::sys::Output("ERROR: could not open lipsync file %s.\n", path.c_str());
     return false;
   }
-  BuildTrack(parser, path);
+  BuildTrack(parser, path.c_str());
   return true;
 }
 

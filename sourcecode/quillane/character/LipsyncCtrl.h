@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 #include "graphics/mesh/Pose.h"
 
 namespace base {
@@ -46,13 +47,13 @@ class cl_LipsyncCtrl {
   // Restarts with the timings in data; active when they parse.
   void Start(const base::Binary& data);
   // Restarts with the timings of a loose file; active when it can be read.
-  void StartFromFile(const char* path);
+  void StartFromFile(const base::FileName& path);
   void Stop() { active = false; }
   void Update(float dt) { time += dt; }
 
   // Build the track; false (logged) only when the file cannot be opened.
   bool ParseBuffer(const base::Binary& data);
-  bool LoadFile(const char* path);
+  bool LoadFile(const base::FileName& path);
 
   // Adds the talking face and the mouth shape at the current time to pose; when the time has
   // run past the track the controller turns inactive instead.

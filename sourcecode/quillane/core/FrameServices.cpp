@@ -36,7 +36,7 @@ void AddLoadingTask(base::i_Task* task) {
   queue->AddTask(task);
 }
 
-void QueueResources(const base::tString<base::BaseString>& file) {
+void QueueResources(const base::FileName& file) {
   base::cl_System* system = base::cl_System::GetInstance();
   base::i_ResourceMgr* resources = system ? system->GetResourceMgr() : nullptr;
   base::cl_TaskScheduler* queue = LoadingQueue();
@@ -44,14 +44,14 @@ void QueueResources(const base::tString<base::BaseString>& file) {
     base::sys::Output("ERROR: QueueResources: no resource manager or game frame for %s\n", file.c_str());
     return;
   }
-  resources->LoadResourcesAsTasks(queue, file.c_str());
+  resources->LoadResourcesAsTasks(queue, file);
 }
 
 void SetProgressRange(float start, float end) {
   if (FrameServices().SetProgressRange) FrameServices().SetProgressRange(start, end);
 }
 
-void SetLoadingPicture(const char* path) {
+void SetLoadingPicture(const base::FileName& path) {
   if (FrameServices().SetLoadingPicture) FrameServices().SetLoadingPicture(path);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 
 namespace base {
 class i_Task;
@@ -18,7 +19,7 @@ struct st_FrameServices {
   bool (*StartLoading)(const base::tString<base::BaseString>& target) = nullptr;
   base::cl_TaskScheduler* (*GetLoadingQueue)() = nullptr;  // the loading screen; null when none
   void (*SetProgressRange)(float start, float end) = nullptr;
-  void (*SetLoadingPicture)(const char* path) = nullptr;  // none when the file is missing
+  void (*SetLoadingPicture)(const base::FileName& path) = nullptr;  // none when the file is missing
   bool (*SwitchState)(const char* name) = nullptr;      // false when the frame has no such state
   void (*StartEditor)() = nullptr;
 };
@@ -33,11 +34,11 @@ void StartLoading(const base::tString<base::BaseString>& target);
 // Appends a task (owned) to the loading screen's queue; deleted unrun, with an error, without one.
 void AddLoadingTask(base::i_Task* task);
 // Queues one loading task per entry of the resource list file.
-void QueueResources(const base::tString<base::BaseString>& file);
+void QueueResources(const base::FileName& file);
 // The bar's values when nothing and when everything is done (the session spans two loads).
 void SetProgressRange(float start, float end);
 // The picture above the bar, from a file; nothing without a frame.
-void SetLoadingPicture(const char* path);
+void SetLoadingPicture(const base::FileName& path);
 // The frame's state of that name becomes the current one; false (logged by the frame) when
 // unknown or without a frame.
 bool SwitchFrameState(const char* name);

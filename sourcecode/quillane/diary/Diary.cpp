@@ -14,6 +14,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/Binary.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -35,7 +36,7 @@ sfx::st_PlayParams DiarySoundParams() {
 }
 
 void PlayBookSound(const char* file, const char* name) {
-  sfx::PlaySound(sfx::PLAY_SAMPLE, file, name, "GUI", DiarySoundParams());
+  sfx::PlaySound(sfx::PLAY_SAMPLE, base::ReadName("diary", "sound", file ? file : ""), name, "GUI", DiarySoundParams());
 }
 
 base::Variant MakeEntry(const char* kind, int type) {
@@ -479,7 +480,9 @@ void cl_Diary::PlayVoice() {
   if (!entry->get_attribute_string(name, key) || key.empty()) return;
   if (!base::sys::GetSfxPath("Quillane", key.c_str(), path, 0)) return;
   base::Binary bytes;
-  if (!base::sys::GetFileFromArchive("Speech", path.c_str(), bytes, true)) return;
+  // The text table names the file: through the door.
+  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true))
+    return;
   m_voicePlaying = sfx::PlaySoundData(sfx::PLAY_SAMPLE_MEMORY, bytes, "speech", "SPEECH", DiarySoundParams()) >= 0.0f;
 }
 

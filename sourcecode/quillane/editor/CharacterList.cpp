@@ -12,7 +12,6 @@
 #include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/EditorStatus.h"
@@ -49,9 +48,13 @@ tText TextureLabel(size_t index) {
 // name (a modder's, one a link there leads to) stays, said in the log and, as a clause, to kept.
 void DeleteOwn(const cl_ActorDesc& actor, const tText& path, const char* kind, base::OwnHeadCheck ownHead,
                std::string& kept) {
-  const std::string problem = base::BuiltFileProblem(path.c_str(), kind, ownHead);
+  const base::DataName built =
+      base::BuildName(kCharacterListFile, "actor " + base::QuotedPath(actor.GetLabel().c_str()), path.c_str(), kind,
+                      ownHead, "not deleted");
+  if (built.refused()) return;
+  const std::string problem = base::BuiltFileProblem(built);
   if (problem.empty()) {
-    platform::os::DeleteFile(path.c_str());
+    base::DeleteFile(built);
     return;
   }
   base::sys::Output("ERROR: actor \"%s\": %s %s: not deleted\n", actor.GetLabel().c_str(),
@@ -80,22 +83,24 @@ struct st_ScriptMaterial {
 
 }  // namespace
 
+base::DataName CharacterListFile() { return base::OwnName(kCharacterListFile, base::DATA_EDIT); }
+
 base::st_WriteResult WriteCharacterList(const base::Variant& tree) {
-  base::SetFileWriteProtection(kCharacterListFile, false);
+  base::SetFileWriteProtection(CharacterListFile(), false);
   // An ISO-8859-1 list stays ISO-8859-1: a modder's editor would read it otherwise.
-  return base::xml::write_file_in_its_encoding(tree, kCharacterListFile);  // the writer logs a failure
+  return base::xml::write_file_in_its_encoding(tree, CharacterListFile());  // the writer logs a failure
 }
 
 base::st_WriteResult WriteCharacterListEntry(const base::Variant& whole, const char* label, const base::Variant* entry,
                                              base::xml::st_ListRest* rest) {
-  base::SetFileWriteProtection(kCharacterListFile, false);
+  base::SetFileWriteProtection(CharacterListFile(), false);
   // In its own text: a modder's comments and entries stay as written, an ISO-8859-1 list stays
   // ISO-8859-1 (a modder's editor would read it otherwise).
-  return base::xml::write_list_entry(kCharacterListFile, whole, {"label", label ? label : "", entry}, rest);
+  return base::xml::write_list_entry(CharacterListFile(), whole, {"label", label ? label : "", entry}, rest);
 }
 
 bool ReadCharacterList(base::Variant& tree, std::string* problem) {
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, kCharacterListFile, {}, problem);
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(tree, CharacterListFile(), {}, problem);
   // The reader is quiet about a missing file, which is no change to write into.
   if (read == base::xml::READ_MISSING) {
     constexpr const char* kMissing = "is missing (deleted by another program); nothing is written";
@@ -112,7 +117,7 @@ base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const c
     return base::st_WriteResult::Refused(kCharacterListFile, problem);
   base::variant_remove_elements_by_attribute_value(list, "label", label);
   base::st_WriteResult written = WriteCharacterListEntry(list, label, nullptr, rest);
-  if (written) registry.LoadActorList(kCharacterListFile);
+  if (written) registry.LoadActorList(CharacterListFile());
   return written;
 }
 
@@ -163,7 +168,7 @@ void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tS
   if (base::Variant* mesh = character.get_element("Mesh")) base::variant_remove_elements(*mesh, "Material");
   base::variant_remove_elements(character, "Texture");
   base::Binary script;
-  if (!base::LoadFile(path.c_str(), script)) return;
+  if (!base::LoadFile(base::ReadName("character editor", "material script", path.c_str()), script)) return;
   ImportMaterialScriptText(character, reinterpret_cast<const char*>(script.get_buffer()), script.size(), folder);
 }
 
@@ -221,7 +226,7 @@ std::string cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::Bas
       registry->Erase(label.c_str());
     }
   }
-  if (!registry->LoadActorList(kCharacterListFile)) return kept;  // the reader logged why
+  if (!registry->LoadActorList(CharacterListFile())) return kept;  // the reader logged why
   if (shown) MakeCurrent(registry->FindActor(label.c_str()));
   return kept;
 }

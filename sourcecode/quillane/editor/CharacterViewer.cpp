@@ -12,6 +12,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/StaticVariant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/math/VectorTools.h"
 #include "base/system.h"
@@ -294,7 +295,7 @@ void cl_CharacterViewer::OpenSetupDialog(const base::tString<base::BaseString>& 
 
 void cl_CharacterViewer::OpenNewCharacterDialog() {
   base::Variant folders;
-  base::ListDirectory(folders, "Characters", "*.*", false);
+  base::ListDirectory(folders, base::OwnName("Characters"), "*.*", false);
   base::Variant names;
   names.set_element("List");
   for (int i = 0; i < folders.size(); ++i) {
@@ -378,8 +379,8 @@ bool cl_CharacterViewer::ProcessKey(const base::ICMD& cmd) {
       sfx::st_PlayParams params;
       params.volume = 1.0f;
       params.pan = 1.0f;
-      sfx::PlaySound(0, kLipsyncSound, "voice", "PLAYER", params);
-      animCtrl.StartLipsyncFromFile(kLipsyncText);
+      sfx::PlaySound(0, base::OwnName(kLipsyncSound), "voice", "PLAYER", params);
+      animCtrl.StartLipsyncFromFile(base::OwnName(kLipsyncText));
       break;
     }
     case 'W':
@@ -428,7 +429,7 @@ void cl_CharacterViewer::Update(float dt) {
   if (cl_ActorRegistry* registry = GetActorRegistry(); registry && m_listFile.is_changed()) {
     m_listFile.remember();
     base::cl_ErrorCatcher errors;
-    if (!registry->LoadActorList(kCharacterListFile)) ShowFailure(errors, kCharacterListFile);
+    if (!registry->LoadActorList(CharacterListFile())) ShowFailure(errors, kCharacterListFile);
   }
   if (!paused) animCtrl.Update(speed * dt);
   if (base::sys::KeyState(base::key::PadPlus)) speed /= kSpeedStep;

@@ -9,6 +9,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileWatch.h"
 #include "base/gui/GUI.h"
 #include "graphics/Camera.h"
@@ -21,6 +22,8 @@ namespace quillane {
 
 // The actor list the viewer and its dialogs edit.
 constexpr const char* kCharacterListFile = "characters/characters.xml";
+// The character list as the file layer opens it: the modder's file, which the editor writes.
+base::DataName CharacterListFile();
 
 // A new element labelled tag with "label" = label and the float "value" = value: a row's event.
 base::Variant MakeRowEvent(const char* tag, const char* label, float value);
@@ -107,7 +110,7 @@ class cl_CharacterViewer : public base::cl_Panel {
 
   // The list file as the registry last read it here. Nothing is remembered at first: the registry
   // read it at the program's start, and a hand edit since is read at the first Update.
-  base::cl_FileWatch m_listFile{kCharacterListFile};
+  base::cl_FileWatch m_listFile{CharacterListFile()};
   st_PointerTrack m_pointer;
   size_t m_builtRows = 0;  // rows Build has made anew so far
 };

@@ -8,6 +8,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/file/DataPath.h"
 #include "base/math/Color.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -76,15 +77,19 @@ cl_CropTool::cl_CropTool(base::cl_Window* listener, base::Variant answer, base::
     return;
   }
   int w = 0, h = 0;
-  m_readPending = gfx::ReadPictureSize(m_file.c_str(), w, h) && (w > kQuickSide || h > kQuickSide);
+  m_readPending = gfx::ReadPictureSize(Picture(), w, h) && (w > kQuickSide || h > kQuickSide);
   if (!m_readPending) ReadPicture();
+}
+
+base::DataName cl_CropTool::Picture() const {
+  // The scene's project names the picture: through the door (quietly: the scene said it).
+  return base::ReadNameQuietly(m_file);
 }
 
 void cl_CropTool::ReadPicture() {
   m_readPending = false;
   // A picture that does not load leaves none: the rectangle alone still works.
-  if (gfx::ReadPictureFile(m_file.c_str(), m_bitmap, m_pictureW, m_pictureH) && m_pictureW > 0 && m_pictureH > 0)
-    return;
+  if (gfx::ReadPictureFile(Picture(), m_bitmap, m_pictureW, m_pictureH) && m_pictureW > 0 && m_pictureH > 0) return;
   m_bitmap.Release();
   m_pictureW = m_pictureH = 0;
   base::sys::Output("Warning: Editor: %s could not be read; only the crop rectangle is shown\n", m_file.c_str());

@@ -14,6 +14,7 @@
 
 #include "base/Imaging.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 #include "base/gui/GUI.h"
 #include "graphics/image/Image.h"
 
@@ -71,6 +72,7 @@ class cl_CropTool : public base::cl_Panel {
   base::cl_Bitmap32 m_bitmap;          // the picture until every band is made of it
   int m_pictureW = 0, m_pictureH = 0;  // its own size; 0 before it is read or when it cannot be
   std::string m_file;
+  base::DataName Picture() const;  // m_file as the file layer opens it
   bool m_readPending = false;  // a large picture, read once a frame said so
   bool m_finishing = false;    // Enter was taken: the answer goes once a frame said so
   bool m_workShown = false;    // the last frame said what the next Update does

@@ -7,6 +7,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -112,7 +113,9 @@ void cl_DialogBox::SetTexts(const base::tString<base::BaseString>& title, const 
   FitText(*this, text);
 }
 
-cl_DialogBox::cl_DialogBox(base::cl_Window* listener) : m_listener(listener) { LoadFromFile("GUI.xml", "DialogBox"); }
+cl_DialogBox::cl_DialogBox(base::cl_Window* listener) : m_listener(listener) {
+  LoadFromFile(base::OwnName("GUI.xml"), "DialogBox");
+}
 
 bool IsButtonPressed(const base::Variant& event, base::tString<base::BaseString>& label) {
   const char* name = event.get_label();

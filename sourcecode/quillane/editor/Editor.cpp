@@ -18,7 +18,6 @@
 #include "graphics/draw/Draw.h"
 #include "graphics/font/Font.h"
 #include "graphics/gfx.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/core/EditorServices.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EditorLaunchers.h"
@@ -49,6 +48,9 @@ constexpr uint32_t kSortLine = 0x32FFFFFFu;  // white at 50 / 255
 constexpr float kEdgeScrollZone = 5.0f;
 constexpr float kEdgeScrollSpeed = 600.0f;  // scene pixels per second
 constexpr float kReferenceWidth = 1024.0f;
+
+// The scene list, a file the modder's editors write.
+base::DataName SceneListName() { return base::OwnName(cl_Editor::kSceneListFile, base::DATA_EDIT); }
 
 }  // namespace
 
@@ -133,7 +135,7 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
   }
   // A listed scene whose folder went would otherwise open as a fresh, empty project, and the
   // next edit would write that over nothing the designer meant to keep.
-  if (!platform::os::IsFolder(cl_Scene::GetScenePath(name.c_str()).c_str())) {
+  if (!base::IsFolder(cl_Scene::FileOf(name.c_str(), "folder", cl_Scene::GetScenePath(name.c_str())))) {
     base::sys::Output("ERROR: Editor: scene %s has no folder %s; not opened\n", name.c_str(),
                       cl_Scene::GetScenePath(name.c_str()).c_str());
     // The scene open stays open: nothing took its place.
@@ -232,7 +234,7 @@ void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
   m_sceneListFile.remember();  // before the read: a change in between is then seen as one
   base::Variant list;
   std::vector<st_LeftOutScene> leftOut;
-  const base::xml::en_OptionalRead read = ReadSceneList(list, kSceneListFile, &leftOut);
+  const base::xml::en_OptionalRead read = ReadSceneList(list, SceneListName(), &leftOut);
   // A list that is there but cannot be read is kept as it is on disk: the first change would
   // otherwise write the empty stand-in over every entry. The manager goes on showing the list
   // read last.
@@ -280,7 +282,7 @@ bool cl_Editor::ChangeSceneList(const std::string& label, bool add, const std::s
       editor->m_sceneListFile.remember();  // gone now: the write puts it back
       editor->m_sceneListLeftOut.clear();  // gone with it
       const base::st_WriteResult saved = editor->m_sceneListFile.write(
-          editor->m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, kSceneListFile); });
+          editor->m_sceneList, [](const base::Variant& list) { return WriteSceneList(list, SceneListName()); });
       ShowWriteRefusal(saved, "the list could not be saved");
       return static_cast<bool>(saved);
     });
@@ -292,7 +294,7 @@ bool cl_Editor::ChangeSceneList(const std::string& label, bool add, const std::s
     RemoveScene(m_sceneList, label.c_str());
   base::xml::st_ListRest rest;
   const base::st_WriteResult saved = m_sceneListFile.write(m_sceneList, [&](const base::Variant& list) {
-    return WriteSceneListChange(list, kSceneListFile, label.c_str(), add, &rest);
+    return WriteSceneListChange(list, SceneListName(), label.c_str(), add, &rest);
   });
   if (!saved) {
     ShowWriteRefusal(saved, "the list could not be saved");
@@ -301,7 +303,7 @@ bool cl_Editor::ChangeSceneList(const std::string& label, bool add, const std::s
   // The list is what the file holds now: the new entry where the file has it among the hand's.
   base::Variant written;
   std::vector<st_LeftOutScene> leftOut;
-  if (ReadSceneList(written, kSceneListFile, &leftOut, false) == base::xml::READ_OK) {
+  if (ReadSceneList(written, SceneListName(), &leftOut, false) == base::xml::READ_OK) {
     m_sceneList.cut(written);
     m_sceneListLeftOut = std::move(leftOut);
     m_sceneListFile.keep(m_sceneList);
@@ -327,14 +329,14 @@ void cl_Editor::ExportAllScenes() {
     base::tString<base::BaseString> project = cl_Scene::GetScenePath(name.c_str());
     project += "ProjectFile.xml";
     // A fresh project would compile to an empty scene in place of the missing one.
-    if (name.empty() || !base::FileExists(project)) {
+    if (name.empty() || !base::FileExists(cl_Scene::FileOf(name.c_str(), "project", project))) {
       base::sys::Output("Warning: Editor: %s is missing; scene \"%s\" is not exported\n", project.c_str(), name.c_str());
       ++projectless;
       continue;
     }
     // A compiled file not made from the project as it stands would hide it in the game.
     const base::tString<base::BaseString> data = cl_Scene::GetDataPath(name.c_str());
-    if (base::FileExists(data)) {
+    if (base::FileExists(cl_Scene::FileOf(name.c_str(), "compiled file", data))) {
       if (!cl_Scene::IsCompiledSceneStale(name.c_str())) {
         base::sys::Output("skipping... dat file exists.\n");
         ++current;

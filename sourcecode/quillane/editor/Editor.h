@@ -13,6 +13,7 @@
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/file/KeptFile.h"
 #include "base/math/Limit.h"
 #include "base/math/Vector.h"
@@ -147,7 +148,8 @@ class cl_Editor : public base::cl_Module {
   std::vector<st_LeftOutScene> m_sceneListLeftOut;  // entries of the file the list does not take
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
   std::string m_sceneListProblem;      // why it cannot be read, with its line
-  base::cl_KeptFile m_sceneListFile{kSceneListFile};  // the file and the list as last read or written
+  // The file and the list as last read or written.
+  base::cl_KeptFile m_sceneListFile{base::OwnName(kSceneListFile, base::DATA_EDIT)};
   int m_sceneListReadings = 0;
   cl_Scene* m_scene = nullptr;  // owned
   cl_Layer* m_pickedSortLayer = nullptr;

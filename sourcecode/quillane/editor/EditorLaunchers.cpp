@@ -87,14 +87,14 @@ namespace {
 // The title of the view of the menu open in gui that covers the window; null when none. One being
 // closed covers nothing: it goes before the next frame.
 const char* FindCoveringView(base::cl_GUI& gui) {
-  auto open = [&gui](const char* label) {
+  auto shown = [&gui](const char* label) {
     base::cl_Window* w = label ? gui.FindChild(label) : nullptr;
     return w && w->HasFlag(base::WF_COVER) && !gui.IsClosing(w);
   };
   for (const st_GameLauncher& row : kGameLaunchers)
-    if (open(row.windowLabel)) return row.title;
+    if (shown(row.windowLabel)) return row.title;
   for (const st_ToolLauncher& row : kToolLaunchers)
-    if (open(row.windowLabel)) return row.title;
+    if (shown(row.windowLabel)) return row.title;
   return nullptr;
 }
 

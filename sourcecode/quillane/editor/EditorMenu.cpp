@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Variant.h"
@@ -11,7 +12,6 @@
 #include "base/data/Xml.h"
 #include "base/file/DataPath.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
@@ -44,7 +44,7 @@ void ExportAllCharacters(cl_ActorRegistry& actors) {
 
 }  // namespace
 
-bool cl_EditorMenu::Init(base::StaticVariantIterator) { return LoadFromFile("GUI.xml", "TestMenu"); }
+bool cl_EditorMenu::Init(base::StaticVariantIterator) { return LoadFromFile(base::OwnName("GUI.xml"), "TestMenu"); }
 
 bool cl_EditorMenu::ProcessInput(base::ICMD& cmd) {
   if (cl_Panel::ProcessInput(cmd)) return true;
@@ -134,7 +134,8 @@ void cl_EditorMenu::Launch(const st_GameLauncher& launcher) {
   base::Variant state;
   base::Variant* mission = nullptr;
   if (launcher.init == LAUNCH_INIT_WIRETAP) {
-    if (!base::xml::read_file(state, kGameStateFile) || !state.is_element()) state.set_element("GameState");
+    if (!base::xml::read_file(state, base::OwnName(kGameStateFile)) || !state.is_element())
+      state.set_element("GameState");
     base::variant_get_attribute_by_path(state, "Missions/Minigames/Wiretap/Filename", true)->set_string("grid1.xml");
     mission = base::variant_get_element_by_path(state, "Missions/Minigames/Wiretap", true);
   }
@@ -189,8 +190,9 @@ int cl_EditorMenu::RunStringFileTest(const char* file, std::string* problem) {
   // there leads to.
   const char* outcome = "the test does not run";
   std::string why;
-  if (!base::CheckDataPath("Editor", "string file test", file ? file : "", base::DATA_BUILD, outcome, &why) ||
-      !base::MayBuildAt("Editor", "string file test", file, "string test file", IsOwnStringFileHead, outcome, &why)) {
+  const base::DataName built = base::BuildName("Editor", "string file test", file ? file : "", "string test file",
+                                               IsOwnStringFileHead, outcome, &why);
+  if (built.refused() || !base::MayBuildAt(built, &why)) {
     if (problem) *problem = why;
     return -1;
   }
@@ -201,19 +203,19 @@ int cl_EditorMenu::RunStringFileTest(const char* file, std::string* problem) {
     if (problem) *problem = "cannot be written; the test does not run";
     return -1;
   };
-  if (!out.open(file, base::File::STATUS_WRITE)) return failed();
+  if (!out.open(built, base::File::STATUS_WRITE)) return failed();
   const bool written = out.archive(narrow) && out.archive(wide);
   if (!out.close() || !written) return failed();
   base::File in;
   int bytes = 0;
-  if (in.open(file, base::File::STATUS_READ)) {
+  if (in.open(built, base::File::STATUS_READ)) {
     base::tString<base::BaseString> narrowBack;
     base::tString<base::BaseUnicodeString> wideBack;
     if (in.archive(narrowBack) && in.archive(wideBack) && narrowBack == narrow && wideBack == wide)
       bytes = in.get_current_position();
     in.close();
   }
-  platform::os::DeleteFile(file);
+  base::DeleteFile(built);
   return bytes;
 }
 

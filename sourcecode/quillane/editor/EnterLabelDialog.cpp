@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/editor/NameRules.h"
 
@@ -16,7 +17,7 @@ cl_EnterLabelDialog* cl_EnterLabelDialog::Open(base::cl_Window* listener, base::
 cl_EnterLabelDialog::cl_EnterLabelDialog(base::cl_Window* listener, base::Variant answer,
                                          base::tString<base::BaseString> text, tNameCheck check)
     : m_answer(std::move(answer)), m_text(std::move(text)), m_listener(listener), m_check(std::move(check)) {
-  LoadFromFile("GUI.xml", "EnterLabel");
+  LoadFromFile(base::OwnName("GUI.xml"), "EnterLabel");
   if (base::cl_Window* field = FindByLabel("Label")) {
     field->m_Value.set_string(m_text.c_str());
     field->SetFlag(base::WF_REBUILD, true);

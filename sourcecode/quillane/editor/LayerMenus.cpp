@@ -6,6 +6,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/editor/Editor.h"
@@ -115,7 +116,7 @@ bool cl_SceneElementMenu::ProcessEvent(const base::Variant& event) {
 
 cl_HeavenMenu::cl_HeavenMenu(base::cl_Window* listener) : cl_SceneElementMenu(listener) {
   m_Label = kLabel;
-  LoadFromFile("GUI.xml", kLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kLabel);
 }
 
 bool cl_HeavenMenu::Setup(const char* label, int ordinal) {
@@ -152,7 +153,7 @@ void cl_HeavenMenu::Answer(const base::Variant& event) {
 
 cl_LayerMenu::cl_LayerMenu(base::cl_Window* listener) : cl_SceneElementMenu(listener) {
   m_Label = kLabel;
-  LoadFromFile("GUI.xml", kLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kLabel);
 }
 
 bool cl_LayerMenu::Setup(const base::Variant& element, const char* group, int ordinal) {
@@ -193,7 +194,7 @@ void cl_LayerMenu::Answer(const base::Variant& event) {
 
 cl_TextureStripMenu::cl_TextureStripMenu(base::cl_Window* listener) : cl_SceneElementMenu(listener) {
   m_Label = kLabel;
-  LoadFromFile("GUI.xml", kLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kLabel);
 }
 
 bool cl_TextureStripMenu::Setup(const char* label, int ordinal) {

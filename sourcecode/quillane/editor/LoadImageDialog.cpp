@@ -9,6 +9,7 @@
 #include "base/FileTools.h"
 #include "base/String.h"
 #include "base/app/ICMD.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/gui/GUIEdit.h"
 #include "base/math/Color.h"
@@ -93,7 +94,8 @@ void FillImageFileList(base::Variant& list, const base::tString<base::BaseString
   list.set_element("List");
   for (const char* pattern : {"*.bmp", "*.tga"}) {
     base::Variant listing;
-    base::ListDirectory(listing, folder, base::tString<base::BaseString>(pattern), false);
+    base::ListDirectory(listing, base::ReadName("Editor", "scene folder", folder.c_str()),
+                        base::tString<base::BaseString>(pattern), false);
     AppendEntries(list, listing, "File", "");
   }
 }
@@ -103,7 +105,8 @@ void FillStageFileList(base::Variant& list, const base::tString<base::BaseString
   base::tString<base::BaseString> strips = folder;
   strips += "TextureStrips";
   base::Variant listing;
-  base::ListDirectory(listing, strips, base::tString<base::BaseString>("*.*"), false);
+  base::ListDirectory(listing, base::ReadName("Editor", "scene folder", strips.c_str()),
+                      base::tString<base::BaseString>("*.*"), false);
   AppendEntries(list, listing, "Folder", ".tst");
 }
 
@@ -133,7 +136,7 @@ cl_LoadImageDialog* cl_LoadImageDialog::Open(base::cl_Window* listener, base::tS
 }
 
 cl_LoadImageDialog::cl_LoadImageDialog(base::cl_Window* listener) : m_listener(listener) {
-  LoadFromFile("GUI.xml", "ImageLoad");
+  LoadFromFile(base::OwnName("GUI.xml"), "ImageLoad");
   // Nothing is chosen yet: a picture shown now would pass for the pick, its size and name with it.
   ShowNoPicture();
 }
@@ -145,7 +148,8 @@ void cl_LoadImageDialog::LoadPreviewImage(const base::tString<base::BaseString>&
   m_picture.Release();
   m_picturePath = path;
   // A file that cannot be read must not leave the last picture's size behind.
-  if (!gfx::ReadPictureFile(path.c_str(), m_picture, m_pictureW, m_pictureH) || m_pictureW < 1 || m_pictureH < 1) {
+  if (!gfx::ReadPictureFile(base::ReadName("Editor", "picture", path.c_str()), m_picture, m_pictureW, m_pictureH) ||
+      m_pictureW < 1 || m_pictureH < 1) {
     m_picture.Release();
     m_pictureW = m_pictureH = 0;
     m_preview.CreateFromBitmap(nullptr, 0, 0, 0, 0, false, true);
@@ -167,7 +171,7 @@ void cl_LoadImageDialog::SetPreview(const base::tString<base::BaseString>& path,
   const base::cl_Window* show = FindByLabel("ShowPreview");
   if (show && show->m_Value.get_int() == 1) {
     int w = 0, h = 0;
-    const bool sized = gfx::ReadPictureSize(path.c_str(), w, h);
+    const bool sized = gfx::ReadPictureSize(base::ReadName("Editor", "picture", path.c_str()), w, h);
     if (const std::string why = sized ? TooLargeForLayer(path, w, h) : std::string(); !why.empty()) {
       // Not read at all: reading it would take long for a picture no layer can take.
       base::sys::Output("ERROR: Editor: %s\n", why.c_str());
@@ -371,7 +375,8 @@ void cl_LoadImageDialog::Accept() {
   if (m_selected.empty() && (xml || m_mode == "MinigameImage" || m_mode == "SelectFolder")) return;
   // The layer would refuse it only after the crop tool; the dialog stays for another choice.
   int w = 0, h = 0;
-  if (MakesLayer() && !m_selected.empty() && gfx::ReadPictureSize(m_previewPath.c_str(), w, h))
+  if (MakesLayer() && !m_selected.empty() &&
+      gfx::ReadPictureSize(base::ReadName("Editor", "picture", m_previewPath.c_str()), w, h))
     if (const std::string why = TooLargeForLayer(m_previewPath, w, h); !why.empty()) {
       base::sys::Output("ERROR: Editor: %s\n", why.c_str());
       ShowEditorStatus(why, true);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/FileTools.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/scene/Scene.h"
 
 namespace quillane {
@@ -36,7 +36,7 @@ std::string Refusal(const cl_Scene& scene) {
     return "it has neither a background picture nor a nav mesh";
   const std::string project = std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml";
   std::string standing;
-  if (platform::os::InspectEntry(project.c_str(), standing) == platform::os::ENTRY_MISSING)
+  if (base::InspectEntry(scene.ProjectFileName(), standing) == base::ENTRY_MISSING)
     return project + (scene.IsProjectFileDeleted() ? " was deleted by another program (a change asks to write it anew)"
                                                    : " is missing");
   return std::string();

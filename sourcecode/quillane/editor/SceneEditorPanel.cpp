@@ -171,7 +171,7 @@ void cl_SceneEditorPanel::Close() {
 
 bool cl_SceneEditorPanel::Init(base::StaticVariantIterator) {
   m_Label = kLabel;
-  LoadFromFile("GUI.xml", kLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kLabel);
   // The title names the scene: the panel edits that one only.
   base::cl_Window* title = FindByLabel("TitleBar");
   if (cl_Scene* scene = cl_Editor::GetEditedScene(); title && scene) {
@@ -549,7 +549,8 @@ void cl_SceneEditorPanel::AddToGroup(const base::tString<base::BaseString>& grou
     gui->AddModalWindow(browser);
   } else if (group == "NavMeshes") {
     base::Variant listing;
-    base::ListDirectory(listing, folder, base::tString<base::BaseString>("*.xml"), false);
+    base::ListDirectory(listing, base::ReadName("Editor", "scene folder", folder.c_str()),
+                        base::tString<base::BaseString>("*.xml"), false);
     base::Variant items;
     items.set_element("List");
     for (int i = 0; i < listing.size(); ++i) {

@@ -12,7 +12,6 @@
 #include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 #include "quillane/editor/NameRules.h"
 
@@ -43,10 +42,11 @@ std::string SceneNameLengthProblem(const char* name) {
          " bytes";
 }
 
-base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file, std::vector<st_LeftOutScene>* leftOut,
-                                         bool log) {
+base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& name,
+                                         std::vector<st_LeftOutScene>* leftOut, bool log) {
+  const char* file = name.c_str();
   base::Variant list;
-  const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, file);
+  const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, name);
   if (read != base::xml::READ_OK) return read;
   if (leftOut) leftOut->clear();
   // The labels become folder and file names: one that leaves the scenes folder is no scene, nor
@@ -77,17 +77,25 @@ std::string LeftOutScenesLine(const char* file, const std::vector<st_LeftOutScen
   return line;
 }
 
-base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file) {
-  const base::tString<base::BaseString> folder = base::ExtractPath(file);
-  if (!folder.empty() && !platform::os::IsFolder(folder.c_str())) base::EagerMkdir(folder);
+namespace {
+
+// The list's folder, made when it is missing.
+void MakeListFolder(const base::FileName& file) {
+  const base::FileName folder = base::ReadBeside(file, base::ExtractPath(file.c_str()).c_str(), "folder");
+  if (!folder.empty() && !base::IsFolder(folder)) base::EagerMkdir(folder);
+}
+
+}  // namespace
+
+base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file) {
+  MakeListFolder(file);
   base::SetFileWriteProtection(file, false);
   return base::xml::write_file(list, file);
 }
 
-base::st_WriteResult WriteSceneListChange(const base::Variant& list, const char* file, const char* label, bool add,
-                                          base::xml::st_ListRest* rest) {
-  const base::tString<base::BaseString> folder = base::ExtractPath(file);
-  if (!folder.empty() && !platform::os::IsFolder(folder.c_str())) base::EagerMkdir(folder);
+base::st_WriteResult WriteSceneListChange(const base::Variant& list, const base::FileName& file, const char* label,
+                                          bool add, base::xml::st_ListRest* rest) {
+  MakeListFolder(file);
   base::Variant entry;
   entry.set_element("Scene");
   entry.attribute("label")->set_string(label);

@@ -9,6 +9,7 @@
 
 #include "base/data/Xml.h"
 #include "base/data/XmlTextEdit.h"
+#include "base/file/FileName.h"
 
 namespace base {
 class Variant;
@@ -38,7 +39,7 @@ std::string SceneNameLengthProblem(const char* name);
 // list. A scene whose label is refused (SceneNameProblem) is left out of out with an ERROR line
 // naming the file and the label (without log, quietly), and named in leftOut; the file keeps it
 // (WriteSceneListChange).
-base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const char* file,
+base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& file,
                                          std::vector<st_LeftOutScene>* leftOut = nullptr, bool log = true);
 // The window's line naming every entry left out: "<file>: 2 entries are left out: "Attic/" holds
 // a folder separator; ..."; empty for none.
@@ -46,14 +47,14 @@ std::string LeftOutScenesLine(const char* file, const std::vector<st_LeftOutScen
 // Writes the list through a temporary file renamed into place, after clearing the file's write
 // protection and making its folder when it is missing. Not written (logged, the old file kept,
 // the cause in the result) when it cannot be written.
-base::st_WriteResult WriteSceneList(const base::Variant& list, const char* file);
+base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileName& file);
 // Writes one scene's change into the list file's own text: its entry added at its sorted place
 // (add) or taken out, every other line of the file as it stands (the entries the editor left out,
 // comments, elements that name no scene); a file not there yet is written as list (the list with
 // the change made), its folder made. Not written as WriteSceneList. What the file kept besides
 // its scenes in rest.
-base::st_WriteResult WriteSceneListChange(const base::Variant& list, const char* file, const char* label, bool add,
-                                          base::xml::st_ListRest* rest = nullptr);
+base::st_WriteResult WriteSceneListChange(const base::Variant& list, const base::FileName& file, const char* label,
+                                          bool add, base::xml::st_ListRest* rest = nullptr);
 
 // out := element "List" with one "String" {label, value} per scene of the list, in list order.
 void FillSceneEntries(const base::Variant& list, base::Variant& out);

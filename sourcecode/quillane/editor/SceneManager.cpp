@@ -44,7 +44,8 @@ std::string LongReadNote(const base::tString<base::BaseString>& scene) {
   base::tString<base::BaseString> projectFile = folder;
   projectFile += "ProjectFile.xml";
   base::Variant project;
-  if (!base::xml::read_file(project, projectFile.c_str())) return std::string();  // the opening says why
+  if (!base::xml::read_file(project, cl_Scene::FileOf(scene.c_str(), "project", projectFile)))
+    return std::string();  // the opening says why
   std::string largest;
   long long area = 0;
   for (const char* group : {"BackgroundElements", "StageElements", "ForegroundElements", "SpecialFX", "HeavenElements"}) {
@@ -55,7 +56,8 @@ std::string LongReadNote(const base::tString<base::BaseString>& scene) {
       base::tString<base::BaseString> path = folder;
       path += file;
       int w = 0, h = 0;
-      if (!gfx::ReadPictureSize(path.c_str(), w, h) || (w <= cl_CropTool::kQuickSide && h <= cl_CropTool::kQuickSide))
+      if (!gfx::ReadPictureSize(base::ReadNameQuietly(path.c_str()), w, h) ||
+          (w <= cl_CropTool::kQuickSide && h <= cl_CropTool::kQuickSide))
         continue;
       if (static_cast<long long>(w) * h <= area) continue;
       area = static_cast<long long>(w) * h;
@@ -93,7 +95,7 @@ void ShowList(base::cl_Window& panel, const char* control, base::Variant& list) 
 
 bool cl_SceneManagerPanel::Init(base::StaticVariantIterator) {
   m_Label = kLabel;
-  LoadFromFile("GUI.xml", kLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kLabel);
   FillSceneList();
   return true;
 }
@@ -192,7 +194,7 @@ void cl_SceneManagerPanel::OfferNewScenes() {
   // The dialog offers the folders the list on disk does not name.
   if (cl_Editor* editor = cl_Editor::GetEditor()) editor->ReadChangedSceneList();
   base::Variant folders;
-  base::ListDirectory(folders, kScenesFolder, "*.*", false);
+  base::ListDirectory(folders, base::OwnName(kScenesFolder), "*.*", false);
   base::Variant entries;
   std::vector<st_LeftOutScene> refused;
   FillNewSceneEntries(folders, cl_Editor::GetSceneList(), entries, &refused);
@@ -289,7 +291,9 @@ void cl_SceneManagerPanel::AddNewScene(const base::Variant& answer) {
 
 // ---- the new-scene dialog
 
-cl_NewScene::cl_NewScene(base::cl_Window* listener) : m_listener(listener) { LoadFromFile("GUI.xml", "NewScene"); }
+cl_NewScene::cl_NewScene(base::cl_Window* listener) : m_listener(listener) {
+  LoadFromFile(base::OwnName("GUI.xml"), "NewScene");
+}
 
 bool cl_NewScene::ProcessInput(base::ICMD& cmd) {
   return TakeRowDoubleClick(*this, "SceneNames", "Ok", cmd) || cl_Panel::ProcessInput(cmd);

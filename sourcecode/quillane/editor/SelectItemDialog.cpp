@@ -2,6 +2,7 @@
 #include "quillane/editor/SelectItemDialog.h"
 
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "quillane/editor/DialogBox.h"
 
@@ -16,7 +17,7 @@ cl_SelectItemDialog* cl_SelectItemDialog::Open(base::cl_Window* opener, const ch
 
 cl_SelectItemDialog::cl_SelectItemDialog(base::cl_Window* opener, const char* elementLabel)
     : m_elementLabel(elementLabel), m_opener(opener) {
-  LoadFromFile("GUI.xml", "SelectItem");
+  LoadFromFile(base::OwnName("GUI.xml"), "SelectItem");
   if (base::cl_Window* shown = FindByLabel("Selection")) shown->m_Value.set_string(m_selection.c_str());
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
 #include "quillane/editor/DialogBox.h"
@@ -38,7 +39,7 @@ cl_SelectLightTypeDialog* cl_SelectLightTypeDialog::Open(base::cl_Window* opener
 
 cl_SelectLightTypeDialog::cl_SelectLightTypeDialog(base::cl_Window* opener, const char* proposedType)
     : m_opener(opener) {
-  LoadFromFile("GUI.xml", "SelectLightType");
+  LoadFromFile(base::OwnName("GUI.xml"), "SelectLightType");
   base::Variant list;
   list.set_element("List");
   for (const st_LightType& type : kLightTypes) base::AddStringEntry(list, type.text);

@@ -6,6 +6,7 @@
 #include "base/FileTools.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/file/WriteResult.h"
 #include "base/gui/GUIEdit.h"
@@ -54,7 +55,7 @@ void DisableRow(base::cl_Window* w, bool enable) { w->SetFlag(base::WF_DISABLED,
 // ---- cl_NewCharacter
 
 cl_NewCharacter::cl_NewCharacter(cl_CharacterViewer* owner) : m_owner(owner) {
-  LoadFromFile("GUI.xml", "NewCharacter");
+  LoadFromFile(base::OwnName("GUI.xml"), "NewCharacter");
 }
 
 bool cl_NewCharacter::ProcessInput(base::ICMD& cmd) {
@@ -79,12 +80,12 @@ bool cl_NewCharacter::ProcessEvent(const base::Variant& event) {
 // ---- cl_SetupCharacterDialog: the character
 
 cl_SetupCharacterDialog::cl_SetupCharacterDialog(cl_CharacterViewer* owner) : m_owner(owner) {
-  LoadFromFile("GUI.xml", "SetupCharacter");
+  LoadFromFile(base::OwnName("GUI.xml"), "SetupCharacter");
 }
 
 void cl_SetupCharacterDialog::LoadCharacter() {
   base::Variant list;
-  if (!base::xml::read_file(list, kCharacterListFile)) return;
+  if (!base::xml::read_file(list, CharacterListFile())) return;
   const base::Variant* found = base::variant_find_element_by_attribute_value(list, "label", m_name.c_str());
   if (!found) {
     m_character.set_element("Character");
@@ -194,7 +195,8 @@ void cl_SetupCharacterDialog::UpdateLists() {
   if (base::cl_Window* actor = List("actor")) actor->m_Text = "Actor: " + m_name;
 
   base::Variant listing;
-  base::ListDirectory(listing, m_folder, "*.*", false);
+  // The character's folder, named by its label in the list.
+  base::ListDirectory(listing, base::ReadName(kCharacterListFile, "character folder", m_folder.c_str()), "*.*", false);
   for (const char* label : kEditLists)
     if (base::cl_Window* w = List(label)) w->m_Value.set_element("List");
 

@@ -186,7 +186,7 @@ void cl_CharacterViewerAnimCtrl::DrawBone(base::cl_Camera* camera, base::cl_Skel
     if (child >= 0 && child < skeleton->GetNumBones()) DrawBone(camera, skeleton, child, p, depth + 1);
 }
 
-void cl_CharacterViewerAnimCtrl::StartLipsyncFromFile(const base::tString<base::BaseString>& path) {
+void cl_CharacterViewerAnimCtrl::StartLipsyncFromFile(const base::FileName& path) {
   if (m_facial) m_facial->StartLipsyncFromFile(path);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/String.h"
+#include "base/file/FileName.h"
 #include "base/math/Vector.h"
 #include "graphics/mesh/Pose.h"
 
@@ -59,7 +60,7 @@ class cl_CharacterViewerAnimCtrl {
   void RenderModel(base::cl_Camera* camera);
   void RenderSkeleton(base::cl_Camera* camera);
   // Lip-sync from a phoneme text file, when the actor has a face.
-  void StartLipsyncFromFile(const base::tString<base::BaseString>& path);
+  void StartLipsyncFromFile(const base::FileName& path);
 
   // The process-wide lip-sync test clock, shared by every instance.
   static float GetLipsyncClock();

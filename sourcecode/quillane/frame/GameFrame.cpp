@@ -1,6 +1,8 @@
 // The game frame: its states, the start-up road and the load cycles through the loading screen.
 #include "quillane/frame/GameFrame.h"
 
+#include <cstring>
+
 #include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
 #include "base/data/Variant.h"
@@ -17,12 +19,12 @@
 #include "quillane/frame/LoadingScreen.h"
 #include "quillane/gui/GameGUI.h"
 #include "quillane/menu/RootMenu.h"
-#include "sound/Sfx.h"
 #include "quillane/session/Session.h"
 #include "quillane/text/QuillaneTextParser.h"
 #include "quillane/video/VideoController.h"
 #include "quillane/world/PathFinderTest.h"
 #include "quillane/world/WorldServices.h"
+#include "sound/Sfx.h"
 #include "win32dx9/SysInfo.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
 
@@ -79,7 +81,7 @@ cl_GameFrame::~cl_GameFrame() {
 bool cl_GameFrame::StartUp() {
   base::g_pGUI = m_systemGUI.get();
   m_actorRegistry = std::make_unique<quillane::cl_ActorRegistry>();
-  m_actorRegistry->LoadActorList("characters/characters.xml");
+  m_actorRegistry->LoadActorList(base::OwnName("characters/characters.xml"));
   m_pLoadingScreen = cl_LoadingScreen::Create();
   m_pRootMenu = cl_RootMenu::Create(m_gameGUI.get());
   if (m_pRootMenu) {
@@ -109,14 +111,14 @@ bool cl_GameFrame::StartUp() {
 
 void cl_GameFrame::NormalStart(int introFlag) {
   InitGfxOptions();
-  m_pLoadingScreen->SetImage(kLoadingPicture);
+  m_pLoadingScreen->SetImage(base::OwnName(kLoadingPicture));
   StartLoading(base::tString<base::BaseString>("RootMenu"));
-  QueueResources(base::tString<base::BaseString>(kGameResources));
+  QueueResources(base::OwnName(kGameResources));
   // The resident actors, loaded (on the first start: imported and compiled) behind the bar.
   for (const char* label : {"male", "female", "quillane"}) AddLoadingTask(quillane::cl_LoadCharacterTask::Queue(label));
   AddLoadingTask(new Task_SetupCustomQuitModule());
   if (m_pVideoController && introFlag != 0) {
-    m_pVideoController->Play(kIntroList, base::tString<base::BaseString>("LoadingScreen"));
+    m_pVideoController->Play(base::OwnName(kIntroList), base::tString<base::BaseString>("LoadingScreen"));
     if (!m_videoIsState) AddState("VideoController", m_pVideoController);
     m_videoIsState = true;
     SwitchState("VideoController");
@@ -125,41 +127,42 @@ void cl_GameFrame::NormalStart(int introFlag) {
   }
 }
 
-namespace {
-
-// DevTools "Savegame" as a path to an existing file; empty without one.
-base::tString<base::BaseString> FindQuickLaunchSavegame() {
+// The configuration names a savegame, not any file.
+base::FileName cl_GameFrame::QuickLaunchSavegame() {
   base::tString<base::BaseString> savegame;
   const base::Variant* devTools = base::sys::GetConfig().get_element("DevTools");
-  if (!devTools || !devTools->get_attribute_string("Savegame", savegame) || savegame.empty()) return savegame;
+  if (!devTools || !devTools->get_attribute_string("Savegame", savegame) || savegame.empty()) return base::FileName();
   // A savegame's name in one of the two folders: a path would lead out of them.
   if (!base::CheckPlainName("config.xml", "DevTools Savegame", savegame.c_str(), "a new game starts"))
-    return base::tString<base::BaseString>();
+    return base::FileName();
   // The player's own saves first, then those shipped beside the program.
   base::tString<base::BaseString> user;
   user.print("%s/Savegames/%s", base::sys::GetUserDataPath().c_str(), savegame.c_str());
-  if (base::FileExists(user)) return user;
+  if (const base::UserPath file(user.c_str()); base::FileExists(file)) return file;
   base::tString<base::BaseString> local("Savegames/");
   local += savegame.c_str();
-  if (base::FileExists(local)) return local;
+  if (const base::DataName file = base::ReadName("config.xml", "DevTools Savegame", local.c_str());
+      base::FileExists(file))
+    return file;
   base::sys::Output("Warning: GameFrame: savegame \"%s\" is in neither %s/Savegames nor Savegames; a new game starts\n",
                     savegame.c_str(), base::sys::GetUserDataPath().c_str());
-  return base::tString<base::BaseString>();
+  return base::FileName();
 }
+
+namespace {
 
 // Loads the developer's savegame; a damaged one (logged by the load) gives a new game instead
 // of a session without any.
 class cl_QuickLoadTask : public base::i_Task {
  public:
-  cl_QuickLoadTask(base::i_GameSession* session, base::tString<base::BaseString> path)
-      : m_session(session), m_path(std::move(path)) {}
+  cl_QuickLoadTask(base::i_GameSession* session, base::FileName path) : m_session(session), m_path(std::move(path)) {}
   void Run() override {
-    if (m_session && !m_session->LoadGame(m_path.c_str())) m_session->NewGame();
+    if (m_session && !m_session->LoadGame(m_path)) m_session->NewGame();
   }
 
  private:
   base::i_GameSession* m_session;
-  base::tString<base::BaseString> m_path;
+  base::FileName m_path;
 };
 
 }  // namespace
@@ -169,12 +172,12 @@ void cl_GameFrame::QuickLaunch(const base::tString<base::BaseString>& mode) {
   if (base::str::compare(mode.c_str(), "game") == 0) {
     // The root menu's road: the session starts first (its start-up binds the script functions),
     // then the game follows as a loading task.
-    base::sys::AddResources(kGameResources);
+    base::sys::AddResources(base::OwnName(kGameResources));
     NewSession();
     base::i_GameSession* session = GetSession();
     if (!session) return;  // CreateSession said why
     RunSession();
-    const base::tString<base::BaseString> path = FindQuickLaunchSavegame();
+    const base::FileName path = QuickLaunchSavegame();
     if (!path.empty()) {
       AddLoadingTask(new cl_QuickLoadTask(session, path));
     } else {
@@ -183,7 +186,7 @@ void cl_GameFrame::QuickLaunch(const base::tString<base::BaseString>& mode) {
   } else if (base::str::compare(mode.c_str(), "editor") == 0) {
     StartEditor();
   } else if (base::str::compare(mode.c_str(), "testpathfinder") == 0) {
-    base::sys::AddResources(kGameResources);
+    base::sys::AddResources(base::OwnName(kGameResources));
     AddState("PathFinderTest", quillane::cl_PathFinderTest::Create());
     SwitchState("PathFinderTest");
   } else {
@@ -213,7 +216,7 @@ void cl_GameFrame::StartEditor() {
       base::sys::Output("Warning: GameFrame: this program has no editor; staying in \"%s\"\n", GetStateName());
       return;
     }
-    base::sys::AddResources(kEditorResources);
+    base::sys::AddResources(base::OwnName(kEditorResources));
     AddState("Editor", m_pEditor);
     m_pEditor->StartUp();
   }
@@ -305,7 +308,7 @@ void SetLoadingProgressRange(float start, float end) {
     screen->SetProgressRange(start, end);
 }
 
-void SetScreenPicture(const char* path) {
+void SetScreenPicture(const base::FileName& path) {
   if (cl_LoadingScreen* screen = g_gameFrame ? g_gameFrame->GetLoadingScreen() : nullptr) screen->SetImage(path);
 }
 

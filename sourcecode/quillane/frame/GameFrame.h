@@ -10,6 +10,7 @@
 #include "base/String.h"
 #include "base/TaskScheduler.h"
 #include "base/app/GameFrame.h"
+#include "base/file/FileName.h"
 #include "quillane/core/FrameServices.h"
 
 namespace win32dx9 {
@@ -68,6 +69,10 @@ class cl_GameFrame : public base::i_GameFrame {
   // Takes the quit module, installs it with the engine and keeps it until the frame goes.
   void InstallQuitModule(cl_CustomQuitModule* module);
   const char* GetStateName() const;  // the current state's name; "" when none
+  // DevTools "Savegame" as the file QuickLaunch "game" loads: the user folder's "Savegames" first,
+  // then the data folder's; an empty name without one, or for a name that climbs out of those
+  // folders (said: "ERROR: config.xml: DevTools Savegame …; a new game starts").
+  static base::FileName QuickLaunchSavegame();
 
  private:
   void NormalStart(int introFlag);

@@ -42,9 +42,9 @@ cl_LoadingScreen::cl_LoadingScreen() = default;
 
 cl_LoadingScreen::~cl_LoadingScreen() = default;
 
-void cl_LoadingScreen::SetImage(const char* path) {
+void cl_LoadingScreen::SetImage(const base::FileName& path) {
   m_pImage.reset();
-  if (!path || !base::FileExists(path)) return;
+  if (!base::FileExists(path)) return;
   auto image = std::make_unique<gfx::cl_Image>();
   if (image->Load(path, true)) m_pImage = std::move(image);
 }

@@ -8,6 +8,7 @@
 
 #include "base/String.h"
 #include "base/TaskScheduler.h"
+#include "base/file/FileName.h"
 #include "quillane/core/Event.h"
 
 namespace gfx {
@@ -47,7 +48,7 @@ class cl_LoadingScreen : public base::cl_TaskScheduler {
   ~cl_LoadingScreen() override;
 
   // The picture above the bar, from a file; none when the file is missing.
-  void SetImage(const char* path);
+  void SetImage(const base::FileName& path);
   void SetProgressRange(float start, float end);
   // Starts a load cycle towards target. The same target keeps a pending event and the tasks
   // counted for it; another target replaces (and deletes) the pending event. The total then

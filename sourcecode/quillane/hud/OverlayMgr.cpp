@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/math/Color.h"
 #include "base/math/Random.h"
 #include "base/system.h"
@@ -72,11 +73,12 @@ float cl_Overlay::GetAlpha() const {
 
 // ---- image
 
-cl_ImageOverlay::cl_ImageOverlay(const char* file) {
+cl_ImageOverlay::cl_ImageOverlay(const base::FileName& file) {
   m_layer = 1;
   m_image = new (std::nothrow) gfx::cl_Image;
   if (m_image && !m_image->Load(file)) {
-    base::sys::Output("ERROR: overlay image '%s' cannot be read\n", file ? file : "");
+    // A name the door refused has its line already.
+    if (!file.refused()) base::sys::Output("ERROR: overlay image '%s' cannot be read\n", file.c_str());
     delete m_image;
     m_image = nullptr;
   }
@@ -164,10 +166,14 @@ void cl_ScoreOverlay::Render() {
 
 // ---- dust
 
-cl_DustEffect::cl_DustEffect(const char* maskFile, int count) {
+cl_DustEffect::cl_DustEffect(const base::FileName& maskFile, int count) {
   m_name = "dust";
-  if (!maskFile || !m_mask.LoadBMP(maskFile) || m_mask.IsEmpty()) {
-    base::sys::Output("ERROR: dust mask '%s' cannot be read; no dust\n", maskFile ? maskFile : "");
+  if (maskFile.refused()) {
+    m_mask.Release();  // the door has said why
+    return;
+  }
+  if (maskFile.empty() || !m_mask.LoadBMP(maskFile) || m_mask.IsEmpty()) {
+    base::sys::Output("ERROR: dust mask '%s' cannot be read; no dust\n", maskFile.c_str());
     m_mask.Release();
     return;
   }
@@ -254,7 +260,7 @@ cl_Overlay* cl_OverlayMgr::CreateOverlay(const char* type, const char* text, flo
   std::unique_ptr<cl_Overlay> made;
   const base::tString<base::BaseString> lower = base::tString<base::BaseString>(type).lower();
   if (base::str::compare(type, "image") == 0)
-    made.reset(new cl_ImageOverlay(text));
+    made.reset(new cl_ImageOverlay(base::ReadName("image overlay", "image", text ? text : "", "not shown")));
   else if (lower == "text")
     made.reset(new cl_TextOverlay(colour));
   else if (lower == "skill" || lower == "wealth" || lower == "spycraft")
@@ -270,7 +276,7 @@ cl_Overlay* cl_OverlayMgr::CreateOverlay(const char* type, const char* text, flo
   return m_overlays.back().get();
 }
 
-cl_DustEffect* cl_OverlayMgr::AddDustEffect(const char* maskFile, int count) {
+cl_DustEffect* cl_OverlayMgr::AddDustEffect(const base::FileName& maskFile, int count) {
   m_overlays.push_back(std::make_unique<cl_DustEffect>(maskFile, count));
   return static_cast<cl_DustEffect*>(m_overlays.back().get());
 }

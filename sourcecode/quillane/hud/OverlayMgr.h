@@ -12,6 +12,7 @@
 
 #include "base/Imaging.h"
 #include "base/String.h"
+#include "base/file/FileName.h"
 #include "graphics/Texture.h"
 
 namespace gfx {
@@ -41,7 +42,7 @@ class cl_Overlay {
 // "image": the picture file over the game viewport, scaled with the GUI; layer 1, busy.
 class cl_ImageOverlay : public cl_Overlay {
  public:
-  explicit cl_ImageOverlay(const char* file);
+  explicit cl_ImageOverlay(const base::FileName& file);
   ~cl_ImageOverlay() override;
   bool IsBusy() const override { return true; }
   void Render() override;
@@ -93,7 +94,7 @@ class cl_DustEffect : public cl_Overlay {
   };
 
   // count is kept within 0 … kMaxParticles; the mask is a BMP file.
-  cl_DustEffect(const char* maskFile, int count);
+  cl_DustEffect(const base::FileName& maskFile, int count);
   void Update(float dt) override;
   bool IsExpired() const override { return false; }  // lasts until removed
   float GetAlpha() const override { return 1.0f; }
@@ -126,7 +127,7 @@ class cl_OverlayMgr {
   cl_Overlay* CreateOverlay(const char* type, const char* text, float fadeIn, float hold, float fadeOut,
                             uint32_t colour);
   // A dust effect with the texture "helper/dust.tga" and the mask file; appended.
-  cl_DustEffect* AddDustEffect(const char* maskFile, int count);
+  cl_DustEffect* AddDustEffect(const base::FileName& maskFile, int count);
   void Update(float dt);             // every overlay, then the expired ones go
   void RemoveOverlay(const char* name);  // every overlay of that type name (exact)
   bool IsBusy() const;

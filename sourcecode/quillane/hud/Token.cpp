@@ -61,10 +61,10 @@ cl_Token::cl_Token(cl_TokenBar* bar, const char* label) : m_bar(bar) {
   // The label comes from a script or a savegame, the file from the token table: the picture is
   // read from inside the data folder alone.
   const std::string source = "token " + base::QuotedPath(m_Label.c_str());
-  if (!base::CheckDataPath(source.c_str(), "picture", path.c_str(), base::DATA_READ, "the token shows none")) return;
-  if (!base::FileExists(path)) return;
+  const base::DataName picture = base::ReadName(source, "picture", path.c_str(), "the token shows none");
+  if (picture.refused() || !base::FileExists(picture)) return;
   base::cl_Bitmap32 bitmap;
-  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &bitmap) || bitmap.IsEmpty()) {
+  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &bitmap) || bitmap.IsEmpty()) {
     base::sys::Output("ERROR: token picture '%s' cannot be read\n", path.c_str());
     return;
   }

@@ -18,11 +18,11 @@
 #include "graphics/font/Font.h"
 #include "graphics/gfx.h"
 #include "graphics/image/Image.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/gui/Messagebox.h"
 #include "quillane/menu/GameMenu.h"
 #include "quillane/menu/RootMenu.h"
 #include "quillane/menu/SavegameField.h"
+#include "quillane/savegame/SaveSlots.h"
 #include "quillane/savegame/SavegameFailure.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/screen/InterfaceSounds.h"
@@ -43,7 +43,9 @@ bool AnsweredOk(const base::Variant& event) {
 // A missing file is no error: it may never have been written.
 // Failed, with the cause, when the file is there and stays (a read-only folder).
 base::st_SavegameResult DeleteIfPresent(const base::tString<base::BaseString>& path) {
-  if (!base::FileExists(path) || platform::os::DeleteFile(path.c_str())) return base::st_SavegameResult::Done();
+  // A file of the user's Savegames folder.
+  const base::UserPath file(path.c_str());
+  if (!base::FileExists(file) || base::DeleteFile(file)) return base::st_SavegameResult::Done();
   const int error = errno;
   base::sys::Output("ERROR: savegame file '%s' could not be deleted (%s)\n", path.c_str(), std::strerror(error));
   return base::st_SavegameResult::Failed(quillane::SavegameFailureOf(error));
@@ -127,7 +129,7 @@ base::tString<base::BaseString> cl_LoadSavePanel::MakeSlotName() const {
   for (int i = first; i <= last; ++i) {
     path.clear();
     path.print("%sslot%03d.sav", GetSaveFolder().c_str(), i);
-    if (!base::FileExists(path)) return path;
+    if (!base::FileExists(base::UserPath(path.c_str()))) return path;
   }
   return base::tString<base::BaseString>();
 }
@@ -198,7 +200,7 @@ void cl_LoadSavePanel::RefreshList() {
   pattern.print("%s*.sav", GetSaveFolder().c_str());
   base::list<base::tString<base::BaseString>> files;
   base::cl_FileFinder finder;
-  finder.AddToFileList(files, pattern, false);
+  finder.AddToFileList(files, base::UserPath(pattern.c_str()), false);
 
   std::map<st_SlotKey, cl_SavegameField*> sorted;
   m_HighestSlot = 0;
@@ -222,7 +224,7 @@ void cl_LoadSavePanel::RefreshList() {
     row->m_bNewEntry = true;
     if (m_pSession) {
       const base::Variant header = BuildSaveHeader(m_pSession);
-      if (m_pSession->SaveGame(GetSavegamePath("tmp_save").c_str(), row->m_DisplayName, &header)) {
+      if (m_pSession->SaveGame(SavegameFile("tmp_save"), row->m_DisplayName, &header)) {
         row->ReadHeader();
         row->ReadPreview();
       } else {
@@ -315,8 +317,9 @@ void cl_LoadSavePanel::SaveTo(const base::tString<base::BaseString>& path, const
   }
   const base::Variant header = BuildSaveHeader(m_pSession);
   // The writer has logged what happened; the player gets the box with the cause.
-  const base::st_SavegameResult saved = m_pSession ? m_pSession->SaveGame(path.c_str(), m_EnteredName, &header)
-                                                   : base::st_SavegameResult::Failed(base::en_SavegameFailure::Other);
+  const base::st_SavegameResult saved = m_pSession
+                                            ? m_pSession->SaveGame(base::UserPath(path.c_str()), m_EnteredName, &header)
+                                            : base::st_SavegameResult::Failed(base::en_SavegameFailure::Other);
   if (!saved) {
     TellFailure("#loads0_9002 The game could not be saved.", saved, false);
     return;
@@ -333,7 +336,7 @@ void cl_LoadSavePanel::LoadGame() {
   if (m_pSession) {
     // A savegame the session cannot read leaves the running game as it was, its sounds too (the
     // session fades them only once the file has read whole): say so and stay.
-    if (const base::st_SavegameResult loaded = m_pSession->LoadGame(path.c_str()); !loaded) {
+    if (const base::st_SavegameResult loaded = m_pSession->LoadGame(SavegameFile(row->m_FileName.c_str())); !loaded) {
       TellFailure("#loads0_9003 The game could not be loaded.", loaded, true);
       return;
     }
@@ -344,7 +347,8 @@ void cl_LoadSavePanel::LoadGame() {
   // read would leave the player before an empty game: it is read here first, and the menu and
   // its theme stay for one that does not.
   quillane::st_SavegameImage image;
-  if (const base::st_SavegameResult read = quillane::ReadSavegameFile(path.c_str(), image); !read) {
+  if (const base::st_SavegameResult read = quillane::ReadSavegameFile(SavegameFile(row->m_FileName.c_str()), image);
+      !read) {
     TellFailure("#loads0_9003 The game could not be loaded.", read, true);
     return;
   }

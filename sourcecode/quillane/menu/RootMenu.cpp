@@ -4,6 +4,7 @@
 #include "base/String.h"
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "base/text/Textsystem.h"
 #include "graphics/Texture.h"
@@ -41,11 +42,11 @@ cl_RootMenu* g_pRootMenu = nullptr;
 // in-game menu's "Main Menu" does, instead of leaving the player before a game with no scene.
 class cl_LoadGameTask : public base::i_Task {
  public:
-  cl_LoadGameTask(base::i_GameSession* session, base::st_SavegameResult (base::i_GameSession::*method)(const char*),
-                  base::tString<base::BaseString> file)
+  cl_LoadGameTask(base::i_GameSession* session,
+                  base::st_SavegameResult (base::i_GameSession::*method)(const base::FileName&), base::FileName file)
       : m_session(session), m_method(method), m_file(std::move(file)) {}
   void Run() override {
-    if (!m_session || (m_session->*m_method)(m_file.c_str())) return;
+    if (!m_session || (m_session->*m_method)(m_file)) return;
     base::sys::Output("Warning: root menu: '%s' was not loaded; back to the main menu\n", m_file.c_str());
     if (auto* session = dynamic_cast<i_MenuSession*>(m_session)) {
       session->SetPendingRequest("mainmenu");
@@ -55,8 +56,8 @@ class cl_LoadGameTask : public base::i_Task {
 
  private:
   base::i_GameSession* m_session;
-  base::st_SavegameResult (base::i_GameSession::*m_method)(const char*);
-  base::tString<base::BaseString> m_file;
+  base::st_SavegameResult (base::i_GameSession::*m_method)(const base::FileName&);
+  base::FileName m_file;
 };
 
 }  // namespace
@@ -67,8 +68,8 @@ base::i_Task* MakeSessionMethodTask(base::i_GameSession* session, bool (base::i_
 }
 
 base::i_Task* MakeLoadGameTask(base::i_GameSession* session,
-                               base::st_SavegameResult (base::i_GameSession::*method)(const char*),
-                               base::tString<base::BaseString> file) {
+                               base::st_SavegameResult (base::i_GameSession::*method)(const base::FileName&),
+                               base::FileName file) {
   return new (std::nothrow) cl_LoadGameTask(session, method, std::move(file));
 }
 
@@ -128,7 +129,7 @@ void cl_RootMenu::Update(float time, float dt) {
     params.pan = 1.0f;
     params.loop = true;
     params.ignoreFx = true;
-    sfx::PlaySound(sfx::PLAY_STREAM, "msx/theme_mainmenu.ogg", kTheme, "MUSIC", params);
+    sfx::PlaySound(sfx::PLAY_STREAM, base::OwnName("msx/theme_mainmenu.ogg"), kTheme, "MUSIC", params);
     m_bThemePending = false;
   }
   m_Fader.Update(dt);
@@ -145,7 +146,8 @@ void cl_RootMenu::Update(float time, float dt) {
       // The game leads back here in the end, and the theme plays again then, as after a new game.
       m_bThemePending = true;
       if (base::i_GameSession* session = StartSession())
-        AddLoadingTask(MakeLoadGameTask(session, &base::i_GameSession::LoadGame, m_SaveFile));
+        // The load panel's answer names a savegame of the user's folder.
+        AddLoadingTask(MakeLoadGameTask(session, &base::i_GameSession::LoadGame, base::UserPath(m_SaveFile.c_str())));
       return;
     }
     if (command == "quit") {
@@ -292,7 +294,7 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     } else if (command == "credits") {
       cl_VideoController* video = cl_VideoController::GetInstance();
       if (video && !m_bCreditsPlaying) {
-        video->PlayMovie("movie/credits.bik", nullptr);
+        video->PlayMovie(base::OwnName("movie/credits.bik"), nullptr);
         m_bCreditsPlaying = true;
         sfx::FadeSoundVolume(kTheme, 0.0f, 0.5f);
       }

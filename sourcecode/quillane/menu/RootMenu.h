@@ -11,6 +11,7 @@
 #include "base/TaskScheduler.h"
 #include "base/app/GameFrame.h"
 #include "base/app/Module.h"
+#include "base/file/FileName.h"
 #include "base/gui/GUI.h"
 #include "quillane/screen/Fader.h"
 
@@ -89,5 +90,5 @@ base::i_Task* MakeSessionMethodTask(base::i_GameSession* session, bool (base::i_
 // A loading task calling session->LoadGame(file) with its own copy of the file name; when that
 // fails, the session (a game session of the menus) goes back to the main menu at its next update.
 base::i_Task* MakeLoadGameTask(base::i_GameSession* session,
-                               base::st_SavegameResult (base::i_GameSession::*method)(const char*),
-                               base::tString<base::BaseString> file);
+                               base::st_SavegameResult (base::i_GameSession::*method)(const base::FileName&),
+                               base::FileName file);

@@ -10,6 +10,7 @@
 #include "graphics/font/Font.h"
 #include "graphics/gfx.h"
 #include "quillane/menu/LoadSavePanel.h"
+#include "quillane/savegame/SaveSlots.h"
 #include "quillane/savegame/SavegameHead.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/screen/InterfaceSounds.h"
@@ -128,7 +129,7 @@ cl_SavegameField::cl_SavegameField(cl_LoadSavePanel* owner) : m_pOwner(owner) {}
 bool cl_SavegameField::ReadHeader() {
   const base::tString<base::BaseString> path = cl_LoadSavePanel::GetSavegamePath(m_FileName.c_str());
   base::File file;
-  if (!file.open(path.c_str(), base::File::STATUS_READ)) return false;
+  if (!file.open(SavegameFile(m_FileName.c_str()), base::File::STATUS_READ)) return false;
   st_SavegameHead head;
   if (!ReadSavegameHead(file, head, false)) {
     // The fallback row: the name it had (the file's), no pictures, no header.
@@ -159,7 +160,7 @@ bool cl_SavegameField::ReadPreview() {
   if (m_bPreviewTried) return m_Preview.IsBuilt();
   m_bPreviewTried = true;
   st_SavegameHead head;
-  if (!ReadSavegameHead(cl_LoadSavePanel::GetSavegamePath(m_FileName.c_str()).c_str(), head, true)) return false;
+  if (!ReadSavegameHead(SavegameFile(m_FileName.c_str()), head, true)) return false;
   if (head.m_preview.IsEmpty()) return false;
   MakeOpaque(head.m_preview);
   return m_Preview.CreateFromBitmap(&head.m_preview, 0, 0, head.m_preview.Width(), head.m_preview.Height(), false,

@@ -3,6 +3,7 @@
 #include "base/FileTools.h"
 #include "base/Imaging.h"
 #include "base/String.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
@@ -19,8 +20,9 @@ namespace quillane {
 
 bool CompileImageOwnSize(gfx::cl_Image& image, const char* file) {
   base::cl_Bitmap32 bitmap;
-  const bool loaded = file && base::FileExists(file) &&
-                      base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file, &bitmap);
+  const base::DataName picture = base::ReadName("mini-game data", "picture", file ? file : "");
+  const bool loaded = base::FileExists(picture) &&
+                      base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &bitmap);
   int width = 0, height = 0;
   if (loaded) gfx::PaintedExtent(bitmap, width, height);
   image.CreateFromBitmap(&bitmap, 0, 0, width, height, false, true);
@@ -42,7 +44,7 @@ void SetGameCursor(const char* label) {
 
 const char* GetGameCursor() { return g_gameCursor.c_str(); }
 
-float PlayGameSound(const char* file, const char* name, float volume, const char* channel) {
+float PlayGameSound(const base::FileName& file, const char* name, float volume, const char* channel) {
   sfx::st_PlayParams params;
   params.volume = volume;
   params.pan = 1.0f;
@@ -50,6 +52,11 @@ float PlayGameSound(const char* file, const char* name, float volume, const char
   params.ignoreFx = true;
   const float length = sfx::PlaySound(sfx::PLAY_SAMPLE, file, name, channel, params);
   return length > 0.0f ? length : 0.0f;
+}
+
+float PlayGameSound(const char* file, const char* name, float volume, const char* channel) {
+  // A game names its own sounds: through the door all the same.
+  return PlayGameSound(base::ReadName("mini-game", "sound", file ? file : ""), name, volume, channel);
 }
 
 int EdgeZoneAt(int mouseX) {

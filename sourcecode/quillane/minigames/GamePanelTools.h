@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/file/FileName.h"
+
 namespace gfx {
 class cl_Image;
 }
@@ -25,6 +27,7 @@ void SetGameCursor(const char* label);
 const char* GetGameCursor();
 // A sample on channel, kept off the effect list; its length in seconds (0 when nothing plays).
 float PlayGameSound(const char* file, const char* name, float volume, const char* channel = "PLAYER");
+float PlayGameSound(const base::FileName& file, const char* name, float volume, const char* channel = "PLAYER");
 
 // The zone of a mouse x: left when x + 32 < 50, right when x > window width − 50.
 int EdgeZoneAt(int mouseX);

@@ -24,8 +24,8 @@
 #include "quillane/core/GameState.h"
 #include "quillane/minigames/GamePanelTools.h"
 #include "quillane/minigames/MinigameDataFile.h"
-#include "quillane/screen/ScaledView.h"
 #include "quillane/screen/FontScope.h"
+#include "quillane/screen/ScaledView.h"
 #include "quillane/screen/ScreenDraw.h"
 #include "quillane/screen/ShownOverlays.h"
 #include "sound/Sfx.h"
@@ -67,9 +67,10 @@ uint8_t MinigameAlpha(float alpha) {
 float PlayTutorialSpeech(const base::String& text) {
   base::String path;
   if (!base::sys::GetSfxPath(kTutorialSpeaker, text.c_str(), path, 0) || path.empty()) return 0.0f;
-  if (!base::FileExists(path) && !base::GetFileArchive("Speech")) return 0.0f;
+  const base::DataName speech = base::ReadName("text table", "speech file", path.c_str());
+  if (!base::FileExists(speech) && !base::GetFileArchive("Speech")) return 0.0f;
   base::Binary sample;
-  if (!base::sys::GetFileFromArchive("Speech", path.c_str(), sample, true)) return 0.0f;
+  if (!base::sys::GetFileFromArchive("Speech", speech, sample, true)) return 0.0f;
   sfx::st_PlayParams params;
   params.volume = 1.0f;
   params.pan = 1.0f;
@@ -183,11 +184,12 @@ bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::s
   // The level's name is the mission's, which a script or a savegame sets: read from inside the
   // data folder alone, as a missing level when it leads out.
   const char* source = m_MissionPath.empty() ? "mini-game" : m_MissionPath.c_str();
-  if (!base::CheckDataPath(source, "level", member, base::DATA_READ, "not read", problem)) return false;
+  const base::DataName file = base::ReadName(source, "level", member, "not read", problem);
+  if (file.refused()) return false;
   base::Binary bytes;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
-  if (!base::sys::GetFileFromArchive("MinigameData", member, bytes, true)) {
-    if (problem) *problem = base::FileProblem(member);  // neither loose nor in the archive
+  if (!base::sys::GetFileFromArchive("MinigameData", file, bytes, true)) {
+    if (problem) *problem = base::FileProblem(file);  // neither loose nor in the archive
     if (problem && problem->empty()) *problem = "cannot be read";
     return false;
   }

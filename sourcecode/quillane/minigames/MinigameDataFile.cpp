@@ -54,29 +54,32 @@ bool cl_MinigameDataFile::IsOwnHead(const unsigned char* head, int headSize, int
   return image.Word(0, gfx::st_TileAxis::kMax) && image.Word(0, gfx::st_TileAxis::kMax);
 }
 
-bool cl_MinigameDataFile::Open(const char* name, int status) {
-  m_Name = name ? name : "";
+bool cl_MinigameDataFile::Open(const base::FileName& name, int status) {
+  m_Name = name.c_str();
   m_Records = 0;
   m_Failed = !m_File.open(name, status);
-  if (m_Failed)
+  if (m_Failed && !m_File.was_refused())
     base::sys::Output("ERROR: mini-game data file '%s' cannot be %s%s\n", m_Name.c_str(),
                       status == base::File::STATUS_READ ? "read" : "written", m_File.write_error_note().c_str());
   return !m_Failed;
 }
 
-bool cl_MinigameDataFile::OpenRead(const char* name) { return Open(name, base::File::STATUS_READ); }
+bool cl_MinigameDataFile::OpenRead(const char* name) {
+  return Open(base::ReadName("mini-game data", "file", name ? name : "", "the game does not start"),
+              base::File::STATUS_READ);
+}
 
 bool cl_MinigameDataFile::OpenWrite(const char* name) {
   // Built only over nothing or a data file of the program's own (a damaged one is built anew), and
   // only inside the data folder: a folder on its way linked out of it would take the file elsewhere.
-  const char* outcome = "the game is not compiled";
-  if (!base::CheckDataPath("mini-game data", "file", name ? name : "", base::DATA_BUILD, outcome) ||
-      !base::MayBuildAt("mini-game data", "file", name, "mini-game data file", IsOwnHead, outcome)) {
+  const base::DataName built = base::BuildName("mini-game data", "file", name ? name : "", "mini-game data file",
+                                               IsOwnHead, "the game is not compiled");
+  if (built.refused() || !base::MayBuildAt(built)) {
     m_Name = name ? name : "";
     m_Failed = true;
     return false;
   }
-  return Open(name, base::File::STATUS_WRITE);
+  return Open(built, base::File::STATUS_WRITE);
 }
 
 bool cl_MinigameDataFile::OpenMemory(const void* data, int size, const char* name) {
@@ -130,7 +133,8 @@ bool cl_MinigameDataFile::Finish(i_Minigame& game) {
 }
 
 bool CompileImage(gfx::cl_Image& image, const char* file) {
-  if (!file || !base::FileExists(file) || !image.Load(file) || image.GetTileCount() == 0) {
+  const base::DataName picture = base::ReadName("mini-game data", "picture", file ? file : "");
+  if (!base::FileExists(picture) || !image.Load(picture) || image.GetTileCount() == 0) {
     base::sys::Output("ERROR: mini-game picture '%s' cannot be read\n", file ? file : "");
     return false;
   }
@@ -138,8 +142,9 @@ bool CompileImage(gfx::cl_Image& image, const char* file) {
 }
 
 bool CompileTexture(gfx::cl_Texture& texture, const char* file) {
-  texture.SetFileA8R8G8B8(file);
-  const bool loaded = file && base::FileExists(file) && texture.Load();
+  const base::DataName picture = base::ReadName("mini-game data", "picture", file ? file : "");
+  texture.SetFileA8R8G8B8(picture);
+  const bool loaded = base::FileExists(picture) && texture.Load();
   texture.SetCenterToMiddle();
   if (!loaded) base::sys::Output("ERROR: mini-game picture '%s' cannot be read\n", file ? file : "");
   return loaded;

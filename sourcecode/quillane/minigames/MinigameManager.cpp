@@ -53,7 +53,9 @@ bool cl_MinigameManager::CompileMissing() {
   for (const std::unique_ptr<st_MinigameEntry>& entry : m_Registry) {
     // A game asked to stop builds no more: what is missing is built at the next start.
     if (platform::os::StopRequested()) break;
-    if (entry->m_DataFile.empty() || base::FileExists(entry->m_DataFile)) continue;
+    if (entry->m_DataFile.empty() ||
+        base::FileExists(base::ReadName("mini-game data", "file", entry->m_DataFile.c_str())))
+      continue;
     // The held game keeps its instance; the file is built when it is free again.
     if (m_Game && entry->m_Instance == m_Game) continue;
     if (!entry->m_Instance && entry->m_Factory) entry->m_Instance = entry->m_Factory();
@@ -81,9 +83,9 @@ bool cl_MinigameManager::Prepare(st_MinigameEntry& entry, const base::String& mi
 
 bool cl_MinigameManager::RebuildDataFile(st_MinigameEntry& entry) {
   // Only a data file of the program's own is built over; a file of another kind keeps its bytes.
-  if (!base::MayBuildAt("mini-game data", "file", entry.m_DataFile.c_str(), "mini-game data file",
-                        cl_MinigameDataFile::IsOwnHead, "the game is not started"))
-    return false;
+  const base::DataName file = base::BuildName("mini-game data", "file", entry.m_DataFile.c_str(), "mini-game data file",
+                                              cl_MinigameDataFile::IsOwnHead, "the game is not started");
+  if (file.refused() || !base::MayBuildAt(file)) return false;
   base::sys::Output("Warning: mini-game data file '%s' does not read; it is built anew from its sources\n",
                     entry.m_DataFile.c_str());
   // The instance that read the damaged file goes; a fresh one compiles, and the next reads.

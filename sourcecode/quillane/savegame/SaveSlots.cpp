@@ -16,12 +16,17 @@ base::tString<base::BaseString> GetSavegameFilePath(const char* fileName) {
   return path;
 }
 
+base::UserPath SavegameFile(const char* fileName) {
+  // The user's own folder: a link there is the user's.
+  return base::UserPath(GetSavegameFilePath(fileName).c_str());
+}
+
 int CountSavegames() {
   base::tString<base::BaseString> pattern;
   pattern.print("%s*.sav", GetSavegameFolder().c_str());
   base::list<base::tString<base::BaseString>> files;
   base::cl_FileFinder finder;
-  finder.AddToFileList(files, pattern, false);
+  finder.AddToFileList(files, base::UserPath(pattern.c_str()), false);
   return static_cast<int>(files.size());
 }
 
@@ -54,5 +59,5 @@ bool WriteAutoSave(base::i_GameSession* session) {
   const base::Variant header = BuildSaveHeader(session);
   base::tString<base::BaseUnicodeString> name;
   base::sys::Localize("#loads0_3492 Autosave", name);
-  return static_cast<bool>(session->SaveGame(GetSavegameFilePath("auto").c_str(), name, &header));
+  return static_cast<bool>(session->SaveGame(SavegameFile("auto"), name, &header));
 }

@@ -6,12 +6,15 @@
 #include "base/String.h"
 #include "base/app/GameFrame.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 
 // "<user data path>/Savegames/", ending in a slash: the folder start-up makes, so that the log
 // names it as it is (the path layer finds it whatever the case of its name on disk).
 base::tString<base::BaseString> GetSavegameFolder();
 // The folder's "<fileName>.sav".
 base::tString<base::BaseString> GetSavegameFilePath(const char* fileName);
+// The same as the file layer opens it: a file of the user's folder.
+base::UserPath SavegameFile(const char* fileName);
 // How many "*.sav" files the savegame folder holds (the automatic save counts as any other).
 int CountSavegames();
 

@@ -75,7 +75,7 @@ bool ReadSavegameHead(base::File& file, st_SavegameHead& out, bool preview) {
   return false;
 }
 
-bool ReadSavegameHead(const char* path, st_SavegameHead& out, bool preview) {
+bool ReadSavegameHead(const base::FileName& path, st_SavegameHead& out, bool preview) {
   base::File file;
   if (!file.open(path, base::File::STATUS_READ)) return false;
   return ReadSavegameHead(file, out, preview);

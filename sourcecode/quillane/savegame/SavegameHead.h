@@ -6,6 +6,7 @@
 #include "base/Imaging.h"
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 
 namespace base {
 class File;
@@ -25,4 +26,4 @@ inline constexpr int kMaxSavegameNameUnits = 1024;
 // record logs one "ERROR:" line naming the file and the offset and leaves out empty.
 bool ReadSavegameHead(base::File& file, st_SavegameHead& out, bool preview);
 // The same from path; a file that cannot be opened is false without a line of its own.
-bool ReadSavegameHead(const char* path, st_SavegameHead& out, bool preview);
+bool ReadSavegameHead(const base::FileName& path, st_SavegameHead& out, bool preview);

@@ -10,6 +10,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 #include "quillane/savegame/SavegameFailure.h"
 #include "quillane/savegame/SavegameHead.h"
 
@@ -55,7 +56,7 @@ void MakeSavegameThumbnails(const base::cl_Bitmap32& picture, base::cl_Bitmap32&
 bool ParseSavegame(const unsigned char* data, int size, const char* name, st_SavegameImage& out);
 // The file read whole, then ParseSavegame. A file that cannot be opened fails with its line; the
 // result says why, in a player's terms.
-st_SavegameResult ReadSavegameFile(const char* path, st_SavegameImage& out);
+st_SavegameResult ReadSavegameFile(const base::FileName& path, st_SavegameImage& out);
 
 // Writes the stage block (scene name first) into the open file; false when a write failed.
 using tStageWriter = std::function<bool(base::File&)>;
@@ -66,6 +67,7 @@ using tStageWriter = std::function<bool(base::File&)>;
 // is written as an empty "SaveData" element. With stage given it writes the stage block in place of
 // the image's scene name and stageBlock. Fails (logged, the result saying why in a player's terms)
 // on any failure.
-st_SavegameResult WriteSavegameFile(const char* path, const st_SavegameImage& image, const tStageWriter& stage = {});
+st_SavegameResult WriteSavegameFile(const base::FileName& path, const st_SavegameImage& image,
+                                    const tStageWriter& stage = {});
 
 }  // namespace quillane

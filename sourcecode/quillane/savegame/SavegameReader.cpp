@@ -107,11 +107,11 @@ bool ParseSavegame(const unsigned char* data, int size, const char* name, st_Sav
   return false;
 }
 
-st_SavegameResult ReadSavegameFile(const char* path, st_SavegameImage& out) {
+st_SavegameResult ReadSavegameFile(const base::FileName& path, st_SavegameImage& out) {
   out = st_SavegameImage();
-  const char* name = path ? path : "";
+  const char* name = path.c_str();
   base::File file;
-  if (!file.open(name, base::File::STATUS_READ)) {
+  if (!file.open(path, base::File::STATUS_READ)) {
     base::sys::Output("ERROR: savegame '%s' cannot be opened%s\n", name, file.write_error_note().c_str());
     return st_SavegameResult::Failed(SavegameFailureOf(file.error_number()));
   }

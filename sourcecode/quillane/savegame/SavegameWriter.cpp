@@ -50,14 +50,15 @@ void MakeSavegameThumbnails(const base::cl_Bitmap32& picture, base::cl_Bitmap32&
   grey = std::move(static_cast<base::cl_Bitmap32&>(work));
 }
 
-st_SavegameResult WriteSavegameFile(const char* path, const st_SavegameImage& image, const tStageWriter& stage) {
-  const char* name = path ? path : "";
+st_SavegameResult WriteSavegameFile(const base::FileName& path, const st_SavegameImage& image,
+                                    const tStageWriter& stage) {
+  const char* name = path.c_str();
   // What the player is told: the cause the system gave, else that it failed.
   auto fail = [](const base::File& file) { return st_SavegameResult::Failed(SavegameFailureOf(file.error_number())); };
   // A save killed earlier left its temporary file; it will never be committed now.
-  base::RemoveStaleTempFiles(name);
+  base::RemoveStaleTempFiles(path);
   base::File file;
-  if (!file.open(name, base::File::STATUS_WRITE)) {
+  if (!file.open(path, base::File::STATUS_WRITE)) {
     base::sys::Output("ERROR: savegame '%s' cannot be created%s\n", name, file.write_error_note().c_str());
     return fail(file);
   }

@@ -5,6 +5,7 @@
 #include "base/String.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 
 namespace quillane {
 
@@ -51,17 +52,18 @@ base::String SavegameSideFileName(const char* path) {
   return name;
 }
 
-bool WriteSavegameXml(const char* path, const base::Variant& gameState) {
+bool WriteSavegameXml(const base::FileName& path, const base::Variant& gameState) {
   // Every digit: a load with the side file gives the state the savegame holds.
   return static_cast<bool>(
-      base::xml::write_file(gameState, SavegameSideFileName(path).c_str(), base::xml::NUMBERS_EXACT));
+      base::xml::write_file(gameState, base::ReadBeside(path, SavegameSideFileName(path.c_str()).c_str(), "side file"),
+                            base::xml::NUMBERS_EXACT));
 }
 
-bool MergeSavegameXml(const char* path, base::Variant& gameState) {
-  const base::String name = SavegameSideFileName(path);
+bool MergeSavegameXml(const base::FileName& path, base::Variant& gameState) {
+  const base::FileName name = base::ReadBeside(path, SavegameSideFileName(path.c_str()).c_str(), "side file");
   if (!base::FileExists(name)) return false;
   base::Variant side;
-  if (!base::xml::read_file(side, name.c_str()) || !side.is_element()) return false;
+  if (!base::xml::read_file(side, name) || !side.is_element()) return false;
   if (gameState.is_element()) KeepKinds(side, gameState);
   base::variant_merge_variant(gameState, side);
   return true;

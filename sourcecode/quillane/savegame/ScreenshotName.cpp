@@ -16,7 +16,8 @@ base::String ScreenshotName(const char* folder, const char* prefix, int number) 
 base::String NextScreenshotName(const char* folder, const char* prefix, int& last) {
   for (int i = std::max(last + 1, 0); i <= kMaxScreenshotNumber; ++i) {
     base::String name = ScreenshotName(folder, prefix, i);
-    if (base::FileExists(name)) continue;
+    // In the user's folder of screenshots, which the program names itself.
+    if (base::FileExists(base::UserPath(name.c_str()))) continue;
     last = i;
     return name;
   }

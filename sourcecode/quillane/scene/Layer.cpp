@@ -6,6 +6,7 @@
 #include "base/ErrorCatcher.h"
 #include "base/File.h"
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
@@ -75,9 +76,10 @@ bool cl_Layer::Load(const base::Variant& description, bool lazy, bool compressAl
   // hand) would be drawn here and missing there.
   base::tString<base::BaseString> full = m_scene ? m_scene->GetScenePath() : base::tString<base::BaseString>();
   full += m_file;
-  if (const char* outside = base::OutsideDataFolderProblem(full.c_str())) {
+  // Through the door, said in the scene's own words (the editor shows them with the file).
+  if (std::string outside; base::ReadNameQuietly(full.c_str(), &outside).refused()) {
     m_file = full;
-    SetUnread(full.c_str(), std::string(outside) + ": a scene's pictures are read from the data folder alone");
+    SetUnread(full.c_str(), outside + ": a scene's pictures are read from the data folder alone");
     base::sys::Output("ERROR: scene '%s': picture '%s' %s\n", m_scene ? m_scene->GetName().c_str() : "", full.c_str(),
                       m_unreadCause.c_str());
     return true;
@@ -123,7 +125,7 @@ bool cl_Layer::LoadStrip(const base::Variant& description, bool lazy) {
   m_strip->Compile(element, lazy);
   if (m_strip->GetFrameCount() == 0) {
     const base::tString<base::BaseString> frame = m_strip->GetFrameFileName(0);
-    const std::string problem = base::FileProblem(frame);
+    const std::string problem = base::FileProblem(m_strip->FrameFile(0));
     SetUnread(frame.c_str(), problem.empty() ? errors.CauseOf(frame.c_str(), "cannot be read") : problem);
   }
 
@@ -140,14 +142,16 @@ void cl_Layer::LoadBitmap(bool lazy, bool compressAllowed, int useBackgroundPixe
   base::tString<base::BaseString> path = m_scene ? m_scene->GetScenePath() : base::tString<base::BaseString>();
   path += m_file;
   m_file = path;
+  // Checked in Load (its line said what leads out): quiet here.
+  const base::DataName picture = base::ReadNameQuietly(path.c_str());
   base::cl_Bitmap32 source;
-  if (!base::FileExists(path)) {
-    SetUnread(path.c_str(), base::FileProblem(path));
+  if (!base::FileExists(picture)) {
+    SetUnread(path.c_str(), base::FileProblem(picture));
     base::sys::Output("ERROR: scene '%s': picture '%s' %s\n", sceneName, path.c_str(), m_unreadCause.c_str());
     return;
   }
   base::cl_ErrorCatcher errors;  // the reader says why; the editor shows it with the file
-  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &source)) {
+  if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &source)) {
     SetUnread(path.c_str(), errors.CauseOf(path.c_str(), "cannot be read"));
     base::sys::Output("ERROR: scene '%s': picture '%s' cannot be read (%s)\n", sceneName, path.c_str(),
                       m_unreadCause.c_str());

@@ -14,6 +14,7 @@
 
 #include "base/String.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/file/KeptFile.h"
 #include "graphics/Camera.h"
 #include "quillane/scene/Layer.h"
@@ -70,6 +71,13 @@ class cl_Scene {
 
   // ---- compiled file (SceneFile.cpp)
   static base::tString<base::BaseString> GetDataPath(const char* name);  // "Scenes/<name>.dat"
+  // A file of the scene called name (its compiled file, its project, a picture) as the file layer
+  // opens it: through the door, given by "scene '<name>'", so that a name from a script or a
+  // savegame that leads out of the data folder is refused with its line.
+  static base::DataName FileOf(const char* name, const char* entry, const base::tString<base::BaseString>& path,
+                               const char* outcome = "skipped");
+  // The scene's project file, the modder's, as the editors read and write it.
+  base::DataName ProjectFileName() const;
   // Removes what writes killed before their end left beside the scene of that name: the
   // temporary files of its compiled file, its protocol and its project file, which no later run
   // reads or finishes. The number removed; a line in the log names the scene when any was.

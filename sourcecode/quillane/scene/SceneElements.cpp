@@ -6,6 +6,7 @@
 #include "base/File.h"
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "quillane/scene/SceneRecord.h"
@@ -134,14 +135,17 @@ void cl_SceneLight::ReadFromDescription(const base::Variant& element, const char
   if (!element.get_attribute_string("file", file) || file.empty()) return;
   base::tString<base::BaseString> path(scenePath);
   path += file;
-  if (const char* outside = base::OutsideDataFolderProblem(path.c_str())) {
+  // Through the door, said in the scene's own words.
+  std::string outside;
+  const base::DataName lightPicture = base::ReadNameQuietly(path.c_str(), &outside);
+  if (lightPicture.refused()) {
     base::sys::Output("Warning: light picture %s %s: the game reads a scene from the data folder alone; not used\n",
-                      path.c_str(), outside);
+                      path.c_str(), outside.c_str());
     return;
   }
   base::cl_Bitmap32 picture;
-  if (!base::FileExists(path) ||
-      !base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(path.c_str(), &picture)) {
+  if (!base::FileExists(lightPicture) ||
+      !base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(lightPicture, &picture)) {
     base::sys::Output("Warning: light picture %s not found\n", path.c_str());
     return;
   }

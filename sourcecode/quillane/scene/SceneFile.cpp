@@ -132,22 +132,22 @@ base::tString<base::BaseString> ProjectOf(const char* scene) {
   return project;
 }
 
-// Inside the folder, what a compile killed earlier left beside the file goes: this compile is the
-// only writer now.
-// problem, when given, receives the refusal's cause for the window.
-bool MayWriteInside(const char* scene, const char* entry, const char* path, const char* outcome,
-                    std::string* problem = nullptr) {
-  if (!base::CheckDataPath(ProjectOf(scene).c_str(), entry, path, base::DATA_BUILD, outcome, problem)) return false;
-  base::RemoveStaleTempFiles(path);
-  return true;
-}
-
-bool MayWriteOver(const char* scene, const char* entry, const char* path, const char* kind, base::OwnHeadCheck ownHead,
-                  const char* outcome, std::string* problem = nullptr) {
-  return base::MayBuildAt(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome, problem);
+// The file the compile builds, given by the project it reads; refused (said, problem: the cause
+// for the window) when it leads out. Inside the folder, what a compile killed earlier left beside
+// the file goes: this compile is the only writer now.
+base::DataName BuiltInside(const char* scene, const char* entry, const char* path, const char* kind,
+                           base::OwnHeadCheck ownHead, const char* outcome, std::string* problem = nullptr) {
+  base::DataName built = base::BuildName(ProjectOf(scene).c_str(), entry, path, kind, ownHead, outcome, problem);
+  if (base::LinksStayInside(built, problem)) base::RemoveStaleTempFiles(built);
+  return built;
 }
 
 }  // namespace
+
+base::DataName cl_Scene::FileOf(const char* name, const char* entry, const base::tString<base::BaseString>& path,
+                                const char* outcome) {
+  return base::ReadName("scene " + base::QuotedPath(name ? name : ""), entry, path.c_str(), outcome);
+}
 
 base::tString<base::BaseString> cl_Scene::GetDataPath(const char* name) {
   base::tString<base::BaseString> path("Scenes/");
@@ -165,7 +165,7 @@ int cl_Scene::RemoveStaleTempFiles(const char* name) {
     // Beside a built file's link that leads out of the data folder nothing is the compile's: its
     // own temporary files were never made there (the project is the modder's, linked or not).
     if (target != project && !base::DataPathProblem(target.c_str(), base::DATA_BUILD).empty()) continue;
-    removed += base::RemoveStaleTempFiles(target.c_str());
+    removed += base::RemoveStaleTempFiles(base::EditName(ProjectOf(name).c_str(), "file", target.c_str()));
   }
   if (removed > 0) base::sys::Output("Scene %s: removed %d temporary file(s) of a write that was killed\n", name, removed);
   return removed;
@@ -174,10 +174,10 @@ int cl_Scene::RemoveStaleTempFiles(const char* name) {
 // ---- Reading
 
 bool cl_Scene::Load(const char* name) {
-  const base::tString<base::BaseString> path = GetDataPath(name);
+  const base::DataName path = FileOf(name, "compiled file", GetDataPath(name), "the scene is not loaded");
   if (!base::FileExists(path)) return false;
   base::File file;
-  if (!file.open(path.c_str(), base::File::STATUS_READ)) return false;
+  if (!file.open(path, base::File::STATUS_READ)) return false;
   const auto start = std::chrono::steady_clock::now();
   const bool ok = Read(file);
   file.close();
@@ -203,7 +203,9 @@ bool cl_Scene::Exists(const char* name) {
   if (!name || base::PlainNameProblem(name)) return false;
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
-  return base::FileExists(GetDataPath(name)) || base::FileExists(project);
+  // Said once: the project's name leads where the compiled file's does.
+  const base::DataName data = FileOf(name, "compiled file", GetDataPath(name), "the scene is not loaded");
+  return !data.refused() && (base::FileExists(data) || base::FileExists(FileOf(name, "project", project)));
 }
 
 std::string cl_Scene::MissingReason(const char* name) {
@@ -215,16 +217,21 @@ std::string cl_Scene::MissingReason(const char* name) {
   // The project is what a modder adds by hand; the compiled file is named when it is the one
   // that is there but unusable.
   const base::tString<base::BaseString> data = GetDataPath(name);
-  const std::string dataProblem = base::FileProblem(data);
+  std::string refused;  // Exists has said it
+  const base::DataName dataFile = base::ReadNameQuietly(data.c_str(), &refused);
+  if (dataFile.refused()) return "'" + std::string(data.c_str()) + "' " + refused;
+  const std::string dataProblem = base::FileProblem(dataFile);
   if (dataProblem != "is missing") return "'" + std::string(data.c_str()) + "' " + dataProblem;
-  return "'" + std::string(project.c_str()) + "' " + base::FileProblem(project);
+  return "'" + std::string(project.c_str()) + "' " +
+         base::FileProblem(base::ReadNameQuietly(project.c_str(), &refused));
 }
 
 bool cl_Scene::IsCompiledSceneStale(const char* name) {
   base::tString<base::BaseString> project = GetScenePath(name);
   project += "ProjectFile.xml";
-  const base::tString<base::BaseString> data = GetDataPath(name);
-  if (!base::FileExists(project) || !base::FileExists(data)) return false;
+  const base::DataName data = FileOf(name, "compiled file", GetDataPath(name));
+  const base::DataName projectFile = FileOf(name, "project", project);
+  if (!base::FileExists(projectFile) || !base::FileExists(data)) return false;
   // The compiled file carries the description it was made from: compared with the project's, not
   // by the files' times, which a project put back from a backup or merely touched would mislead.
   cl_Scene fromProject;
@@ -232,9 +239,9 @@ bool cl_Scene::IsCompiledSceneStale(const char* name) {
   base::Variant compiled;
   base::File file;
   base::tString<base::BaseString> compiledName;
-  if (!file.open(data.c_str(), base::File::STATUS_READ) || !ReadSceneString(file, compiledName, "scene name") ||
+  if (!file.open(data, base::File::STATUS_READ) || !ReadSceneString(file, compiledName, "scene name") ||
       !compiled.Read(&file) || file.has_error())
-    return base::FileTimeCompare(project.c_str(), data.c_str()) > 0;  // nothing to compare: the times decide
+    return base::FileTimeCompare(projectFile, data) > 0;  // nothing to compare: the times decide
   return DescriptionText(compiled) != DescriptionText(fromProject.m_settings);
 }
 
@@ -342,18 +349,19 @@ base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& 
     return refuse("the project's " + broken + "; the scene is not compiled");
   const char* notCompiled = "the scene is not compiled";
   std::string refused;  // logged by the door
-  if (!MayWriteInside(m_name.c_str(), "compiled file", path.c_str(), notCompiled, &refused))
-    return base::st_WriteResult::Refused(path.c_str(), refused);
+  const base::DataName compiled = BuiltInside(m_name.c_str(), "compiled file", path.c_str(), "compiled scene",
+                                              cl_Scene::IsOwnCompiledHead, notCompiled, &refused);
+  if (compiled.refused()) return base::st_WriteResult::Refused(path.c_str(), refused);
   ReadFromVariant(false);
   if (accept && !accept(*this)) return base::st_WriteResult::Refused(path.c_str(), "not taken");
   // Said after what the build met: the modder learns both.
-  if (!MayWriteOver(m_name.c_str(), "compiled file", path.c_str(), "compiled scene", cl_Scene::IsOwnCompiledHead, notCompiled,
-                    &refused))
-    return base::st_WriteResult::Refused(path.c_str(), refused);
-  base::SetFileWriteProtection(path, false);
+  if (!base::MayBuildAt(compiled, &refused)) return base::st_WriteResult::Refused(path.c_str(), refused);
+  base::SetFileWriteProtection(compiled, false);
   base::File file;
-  if (!file.open(path.c_str(), base::File::STATUS_WRITE))
+  if (!file.open(compiled, base::File::STATUS_WRITE)) {
+    if (file.was_refused()) return base::st_WriteResult::Refused(path.c_str(), file.cause());  // said
     return refuse("the scene cannot be created" + file.write_error_note());
+  }
   if (!Write(file)) {
     const std::string note = file.write_error_note();
     file.discard();
@@ -450,10 +458,10 @@ bool cl_Scene::Write(base::File& file) {
 
   const base::tString<base::BaseString> text = p.replace("\n", "\r\n");
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
-  const char* noProtocol = "no protocol is written";
-  if (MayWriteInside(m_name.c_str(), "protocol", protocolPath.c_str(), noProtocol) &&
-      MayWriteOver(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol", cl_Scene::IsOwnProtocolHead, noProtocol))
-    base::SaveFileSafely(protocolPath.c_str(), text.c_str(), static_cast<size_t>(text.size()));
+  const base::DataName protocol = BuiltInside(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol",
+                                              cl_Scene::IsOwnProtocolHead, "no protocol is written");
+  if (!protocol.refused() && base::MayBuildAt(protocol))
+    base::SaveFileSafely(protocol, text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }
 

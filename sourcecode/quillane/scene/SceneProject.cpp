@@ -11,7 +11,6 @@
 #include "base/data/StaticVariant.h"
 #include "base/data/Xml.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneFileRules.h"
 #include "quillane/scene/SceneRecord.h"
@@ -54,11 +53,12 @@ const char* GroupName(const char* group) {
 
 // Why the numbers of a nav mesh file (its floor and its camera) cannot stand, logged; empty when
 // they can, or when the file is no XML text the check could read (its reader then says why).
-std::string CheckNavMeshNumbers(const char* path) {
-  if (base::GetFileExtension(base::tString<base::BaseString>(path)) != "xml" || !platform::os::IsRegularFile(path))
+std::string CheckNavMeshNumbers(const base::FileName& file) {
+  const char* path = file.c_str();
+  if (base::GetFileExtension(base::tString<base::BaseString>(path)) != "xml" || !base::IsRegularFile(file))
     return std::string();
   base::Binary bytes;
-  if (!base::LoadFile(path, bytes)) return std::string();
+  if (!base::LoadFile(file, bytes)) return std::string();
   const std::string text(BytesOf(bytes));
   const std::string broken = base::xml::check_numbers(text.c_str(), NavMeshFileRules());
   if (!broken.empty()) base::sys::Output("ERROR: %s: %s\n", path, broken.c_str());
@@ -118,7 +118,7 @@ bool cl_Scene::LoadProjectFile(const char* name) {
   m_settings.set_nil();
   std::string problem;
   const base::xml::en_OptionalRead read =
-      base::xml::read_optional_file(m_settings, path.c_str(), ProjectFileRules(), &problem);
+      base::xml::read_optional_file(m_settings, ProjectFileName(), ProjectFileRules(), &problem);
   const bool ok = read != base::xml::READ_FAILED;
   m_projectProblem = ok ? std::string() : problem;
   if (read != base::xml::READ_OK || !m_settings.is_element()) {
@@ -149,9 +149,10 @@ base::st_WriteResult cl_Scene::SaveProjectFile() {
   // What could not be read back as it stands (x="inf") is not written.
   if (const std::string broken = base::xml::check_numbers(m_settings, ProjectFileRules()); !broken.empty())
     return refuse(broken + "; not written");
-  base::SetFileWriteProtection(path, false);
-  base::st_WriteResult written = m_projectFile.write(
-      m_settings, [&](const base::Variant& tree) { return base::xml::write_file(tree, path.c_str()); });
+  const base::DataName project = ProjectFileName();
+  base::SetFileWriteProtection(project, false);
+  base::st_WriteResult written =
+      m_projectFile.write(m_settings, [&](const base::Variant& tree) { return base::xml::write_file(tree, project); });
   if (!written) return written;
   base::Variant stored;
   const base::cl_FileWatch& file = m_projectFile.watch();
@@ -165,8 +166,15 @@ base::st_WriteResult cl_Scene::SaveProjectFile() {
 void cl_Scene::RememberProjectFile() {
   base::tString<base::BaseString> path = GetScenePath();
   path += "ProjectFile.xml";
-  if (m_projectFile.path() != path.c_str()) m_projectFile.set_path(path.c_str());
+  if (m_projectFile.path().str() != path.c_str()) m_projectFile.set_path(ProjectFileName());
   m_projectFile.remember();
+}
+
+base::DataName cl_Scene::ProjectFileName() const {
+  // The modder's file, which the editors write at the modder's word.
+  base::tString<base::BaseString> path = GetScenePath();
+  path += "ProjectFile.xml";
+  return base::EditName("scene " + base::QuotedPath(m_name.c_str()), "project", path.c_str());
 }
 
 bool cl_Scene::IsProjectFileChanged() const { return m_projectFile.is_changed(); }
@@ -258,12 +266,13 @@ void cl_Scene::ReadNavMeshes() {
       base::tString<base::BaseString> path = scenePath;
       path += file;
       base::cl_ErrorCatcher errors;  // the mesh reader's cause, for the line that names the file
-      const std::string broken = CheckNavMeshNumbers(path.c_str());
+      const base::DataName meshFile = FileOf(m_name.c_str(), "nav mesh", path);
+      const std::string broken = CheckNavMeshNumbers(meshFile);
       const bool loaded = broken.empty() && mesh->Load(scenePath.c_str(), child);
       if (!broken.empty()) {
         m_unreadFiles.push_back({"NavMeshes", path.c_str(), broken});
       } else if (!loaded) {
-        const std::string problem = file.empty() ? "names no file" : base::FileProblem(path);
+        const std::string problem = file.empty() ? "names no file" : base::FileProblem(meshFile);
         m_unreadFiles.push_back(
             {"NavMeshes", path.c_str(), problem.empty() ? errors.CauseOf(path.c_str(), "cannot be read") : problem});
       }
@@ -291,8 +300,9 @@ std::string cl_Scene::ReadCamera(const base::Variant& navMeshElement) {
   path += file;
   base::StaticVariant doc;
   base::cl_ErrorCatcher errors;
-  if (!base::FileExists(path)) return base::FileProblem(path);
-  if (!base::xml::read_multi_root_file(doc, path.c_str(), "cameras"))
+  const base::DataName meshFile = FileOf(m_name.c_str(), "nav mesh", path);
+  if (!base::FileExists(meshFile)) return base::FileProblem(meshFile);
+  if (!base::xml::read_multi_root_file(doc, meshFile, "cameras"))
     return errors.CauseOf(path.c_str(), "it has no element '<cameras>'");
   const base::StaticVariantIterator root(doc.get_words());
   if (root.get_element_cnt() < 1) {

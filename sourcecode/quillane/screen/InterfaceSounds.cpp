@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "base/file/DataPath.h"
 #include "graphics/video/VideoFunctions.h"
 #include "sound/Sfx.h"
 
@@ -23,7 +24,7 @@ void PlayInterfaceSample(const char* file, const char* name, const char* channel
   params.pan = 1.0f;
   params.loop = false;
   params.ignoreFx = ignoreFx;
-  sfx::PlaySound(sfx::PLAY_SAMPLE, file, name, channel, params);
+  sfx::PlaySound(sfx::PLAY_SAMPLE, base::ReadName("interface", "sound", file ? file : ""), name, channel, params);
 }
 
 void PlayClickSound() { PlayInterfaceSound("sfx/UI/UI_confirm.ogg", "buttonclick"); }

@@ -18,11 +18,6 @@ float Required(t_Interface& in, int k) { return script::GetArgFloat(in, k, 0.0f,
 float Optional(t_Interface& in, int k, float def = 0.0f) { return script::GetArgFloat(in, k, def, false); }
 bool RequiredFlag(t_Interface& in, int k) { return script::GetArgBool(in, k, false, true); }
 
-// A sound's file (or its member of the sound archive) is read from inside the data folder alone.
-bool MayPlay(const char* function, const char* file, const char* outcome) {
-  return base::CheckDataPath(function, "file", file ? file : "", base::DATA_READ, outcome);
-}
-
 // file, name, channel, then volume and pan; the caller adds what follows.
 struct st_PlayArgs {
   const char* file;
@@ -43,18 +38,26 @@ void FadeMasterVolume(t_Interface& in) {
   sfx::FadeMasterVolume(level, Required(in, 2));
 }
 
+// A script's file name as the sound system opens it (or its member of the sound archive): through
+// the door, named by the function.
+base::DataName ScriptSound(const char* function, const char* file, const char* outcome = "not played") {
+  return base::ReadName(function, "file", file ? file : "", outcome);
+}
+
 float PlaySound(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = script::GetArgBool(in, 7, false, false);
-  if (!MayPlay("SFXPlaySound", a.file, "not played")) return -1.0f;
-  return sfx::PlaySound(sfx::PLAY_SAMPLE, a.file, a.name, a.channel, a.params);
+  const base::DataName file = ScriptSound("SFXPlaySound", a.file);
+  if (file.refused()) return -1.0f;
+  return sfx::PlaySound(sfx::PLAY_SAMPLE, file, a.name, a.channel, a.params);
 }
 
 void PlayStream(t_Interface& in) {
   st_PlayArgs a = ReadPlayArgs(in);
   a.params.ignoreFx = true;  // music and ambience never go through the effects
-  if (!MayPlay("SFXPlayStream", a.file, "not played")) return;
-  sfx::PlaySound(sfx::PLAY_STREAM, a.file, a.name, a.channel, a.params);
+  const base::DataName file = ScriptSound("SFXPlayStream", a.file);
+  if (file.refused()) return;
+  sfx::PlaySound(sfx::PLAY_STREAM, file, a.name, a.channel, a.params);
 }
 
 bool IsPlaying(t_Interface& in) { return sfx::IsSoundPlaying(Name(in, 1)); }
@@ -108,8 +111,9 @@ void SetChannelPan(t_Interface& in) {
 void AddStreamToPlaylist(t_Interface& in) {
   const char* file = Name(in, 1);
   const char* playlist = Name(in, 2);
-  if (!MayPlay("SFXAddStreamToPlaylist", file, "not added")) return;
-  sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, file, playlist, Optional(in, 3, 1.0f));
+  const base::DataName name = ScriptSound("SFXAddStreamToPlaylist", file, "not added");
+  if (name.refused()) return;
+  sfx::AddStreamToPlaylist(sfx::PLAY_STREAM, name, playlist, Optional(in, 3, 1.0f));
 }
 
 void RemoveStreamFromPlaylist(t_Interface& in) {

@@ -13,6 +13,7 @@
 #include "base/app/KeyCode.h"
 #include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -61,11 +62,11 @@ constexpr float kCursorScrollSpeed = 600.0f;  // pixels per second
 constexpr int kEdgeScrollBand = 5;          // pixels from the window's side
 
 // A table file into its Variant; a missing file leaves the Variant void.
-void ReadTable(base::Variant& table, const char* file) {
+void ReadTable(base::Variant& table, const base::DataName& file) {
   table.set_nil();
   if (!base::xml::read_file(table, file)) {
     table.set_nil();
-    base::sys::Output("Warning: session table %s cannot be read; it stays empty\n", file);
+    base::sys::Output("Warning: session table %s cannot be read; it stays empty\n", file.c_str());
   }
 }
 
@@ -160,9 +161,9 @@ bool cl_Session::StartUp() {
 }
 
 bool cl_Session::LoadTables() {
-  ReadTable(m_tokens, kTokensFile);
-  ReadTable(m_castList, kCastListFile);
-  ReadTable(m_hotspots, kHotspotsFile);
+  ReadTable(m_tokens, base::OwnName(kTokensFile));
+  ReadTable(m_castList, base::OwnName(kCastListFile));
+  ReadTable(m_hotspots, base::OwnName(kHotspotsFile));
   return true;
 }
 
@@ -192,7 +193,7 @@ bool cl_Session::InitScripting() {
 bool cl_Session::NewGame() {
   ReadChangedScripts();
   m_gameState.set_nil();
-  if (!base::xml::read_file(m_gameState, kInitialGameState) || !m_gameState.is_element()) {
+  if (!base::xml::read_file(m_gameState, base::OwnName(kInitialGameState)) || !m_gameState.is_element()) {
     base::sys::Output("Warning: %s cannot be read; the game starts from an empty state\n", kInitialGameState);
     m_gameState.set_element("GameState");
   }

@@ -66,8 +66,8 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // The game state from "scripts/initialgamestate.xml", "Startup" of "campaign.lua", and a
   // fade in from black over one second. True.
   bool NewGame() override;
-  base::st_SavegameResult LoadGame(const char* path) override;
-  base::st_SavegameResult SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+  base::st_SavegameResult LoadGame(const base::FileName& path) override;
+  base::st_SavegameResult SaveGame(const base::FileName& path, base::tString<base::BaseUnicodeString> name,
                                    const base::Variant* header) override;
   // Every input command while the session is the frame's state, handed on in a fixed order
   // (pause, video, mini-game, diary, skipping, developer keys, GUI, bars, menu keys, walking).
@@ -136,7 +136,7 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // The last step of a load, run by the loading screen after the scene-load task: the side file,
   // the characters bound to the scene, token bar, diary, game time, "PrepareCharacter" and
   // "OnAlphaHack".
-  void RestoreLoadedGame(const char* path);
+  void RestoreLoadedGame(const base::FileName& path);
   const base::cl_Bitmap32& GetGamePicture() const { return m_gamePicture; }
   // That bubble as this frame draws it, measured in the font "game" (made current); false when
   // none is drawn (bubbles off, an empty line).

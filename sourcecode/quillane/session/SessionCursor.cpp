@@ -99,10 +99,11 @@ void cl_Session::SetCursorImage(const char* label, bool fromTable) {
     if (found == m_cursorImages.end()) {
       // Loaded once; a file that fails is remembered as missing so the log is not flooded.
       auto image = std::make_unique<gfx::cl_Texture>();
-      if (!base::CheckDataPath("game state \"Cursor\"", "filename", file.c_str(), base::DATA_READ,
-                               "the cursor of that name is used")) {
+      const base::DataName picture = base::ReadName("game state \"Cursor\"", "filename", file.c_str(),
+                                                    "the cursor of that name is used");
+      if (picture.refused()) {
         image.reset();
-      } else if (image->SetFileA8R8G8B8(file.c_str()) && image->Load()) {
+      } else if (image->SetFileA8R8G8B8(picture) && image->Load()) {
         image->SetCenterToMiddle();
       } else {
         base::sys::Output("Warning: Session: cursor image %s cannot be loaded; the cursor %s is used\n", file.c_str(),

@@ -61,9 +61,9 @@ void WriteTokenBarList(base::Variant& gameState, cl_TokenBar* bar) {
 
 }  // namespace
 
-st_SavegameResult cl_Session::SaveGame(const char* path, base::tString<base::BaseUnicodeString> name,
+st_SavegameResult cl_Session::SaveGame(const base::FileName& path, base::tString<base::BaseUnicodeString> name,
                                        const base::Variant* header) {
-  if (!path || !*path) return st_SavegameResult::Failed(en_SavegameFailure::Other);
+  if (path.empty()) return st_SavegameResult::Failed(en_SavegameFailure::Other);
   if (!m_gameState.is_element()) m_gameState.set_element("GameState");
   WriteTokenBarList(m_gameState, GetTokenBar());
   if (m_tokenBarState) m_tokenBarState->Write(m_gameState);
@@ -87,18 +87,19 @@ st_SavegameResult cl_Session::SaveGame(const char* path, base::tString<base::Bas
   return written;
 }
 
-st_SavegameResult cl_Session::LoadGame(const char* path) {
+st_SavegameResult cl_Session::LoadGame(const base::FileName& path) {
   auto image = std::make_unique<st_SavegameImage>();
   if (const st_SavegameResult read = ReadSavegameFile(path, *image); !read) return read;
   // A scene name that is no plain name would lead the scene's files and scripts out of their
   // folders (anyone can write one into a savegame); a save of a scene this game does not have
   // would strand the player in an empty one.
-  const std::string source = "savegame " + base::QuotedPath(path ? path : "");
+  const std::string source = "savegame " + base::QuotedPath(path.str());
   if (!CheckSceneName(source.c_str(), image->sceneName, "the game stays where it was"))
     return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
   if (!cl_Scene::Exists(image->sceneName.c_str())) {
-    base::sys::Output("ERROR: savegame '%s': scene '%s' does not exist: %s; the game stays where it was\n", path,
-                      image->sceneName.c_str(), cl_Scene::MissingReason(image->sceneName.c_str()).c_str());
+    base::sys::Output("ERROR: savegame '%s': scene '%s' does not exist: %s; the game stays where it was\n",
+                      path.c_str(), image->sceneName.c_str(),
+                      cl_Scene::MissingReason(image->sceneName.c_str()).c_str());
     return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
   }
 
@@ -117,14 +118,24 @@ st_SavegameResult cl_Session::LoadGame(const char* path) {
   LoadScene(image->sceneName);
   base::File block;
   const std::vector<unsigned char>& bytes = image->stageBlock;
-  if (m_stage && block.open_memory(bytes.data(), static_cast<int>(bytes.size()), path)) m_stage->ReadState(block);
-  using tRestoreTask = base::tGenericTask_MethodCall_1Arg<cl_Session*, void (cl_Session::*)(const char*), base::String>;
-  AddLoadingTask(new tRestoreTask(this, &cl_Session::RestoreLoadedGame, base::String(path)));
+  if (m_stage && block.open_memory(bytes.data(), static_cast<int>(bytes.size()), path.c_str()))
+    m_stage->ReadState(block);
+  // The rest of the load, a loading task later: the savegame's name goes with it as it was given.
+  class cl_RestoreTask : public base::i_Task {
+   public:
+    cl_RestoreTask(cl_Session* session, base::FileName path) : m_session(session), m_path(std::move(path)) {}
+    void Run() override { m_session->RestoreLoadedGame(m_path); }
+
+   private:
+    cl_Session* m_session;
+    base::FileName m_path;
+  };
+  AddLoadingTask(new cl_RestoreTask(this, path));
   SetProgressRange(0.5f, 1.0f);
   return st_SavegameResult::Done();
 }
 
-void cl_Session::RestoreLoadedGame(const char* path) {
+void cl_Session::RestoreLoadedGame(const base::FileName& path) {
   if (Savegame_ReadXML) MergeSavegameXml(path, m_gameState);
   if (m_stage) m_stage->BindCharactersToScene();
   if (cl_TokenBar* bar = GetTokenBar()) bar->SyncMode(true);
@@ -212,14 +223,15 @@ bool cl_Session::SaveScreenshot() {
   picture = grab;
   base::String folder;
   folder.print("%s/Screenshots", base::sys::GetUserDataPath().c_str());
-  base::EagerMkdir(folder);
+  // The user's own folder of screenshots.
+  base::EagerMkdir(base::UserPath(folder.c_str()));
   const int previous = g_lastScreenshot;
   const base::String name = NextScreenshotName(folder.c_str(), kScreenshotPrefix, g_lastScreenshot);
   if (name.empty()) {
     base::sys::Output("ERROR: screenshot: every number in '%s' is taken\n", folder.c_str());
     return false;
   }
-  if (picture.SaveBMP(name.c_str())) return true;
+  if (picture.SaveBMP(base::UserPath(name.c_str()))) return true;
   // A picture not written leaves its number free: failures on a full disk would use them all up.
   g_lastScreenshot = previous;
   return false;

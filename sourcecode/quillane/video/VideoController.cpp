@@ -22,8 +22,6 @@ cl_VideoController* g_controller = nullptr;
 // frame itself; this is the one place that reaches it.
 base::cl_StateHandlerModule* GameFrameForStates() { return base::GetFrameInterface(); }
 
-base::tString<base::BaseString> ApplicationPrefix() { return base::sys::GetApplicationPath() + "\\"; }
-
 void HideCursor() { gfx::SetCursor(nullptr, gfx::TextureExists("no_cursor")); }
 
 bool HasSubtitleLabel(const base::Variant& v, const char* label) {
@@ -51,19 +49,19 @@ cl_VideoController::~cl_VideoController() {
 
 cl_VideoController* cl_VideoController::GetInstance() { return g_controller; }
 
-bool cl_VideoController::Play(const char* listFile, base::tString<base::BaseString> nextState) {
+bool cl_VideoController::Play(const base::FileName& listFile, base::tString<base::BaseString> nextState) {
   if (!LoadVideoList(listFile, nullptr)) return false;
   m_NextState = std::move(nextState);
   return true;
 }
 
-bool cl_VideoController::LoadVideoList(const char* listFile, i_Event* completion) {
-  if (!listFile) return false;
+bool cl_VideoController::LoadVideoList(const base::FileName& listFile, i_Event* completion) {
+  if (listFile.empty()) return false;
   base::Variant list;
   if (base::xml::read_file(list, listFile))
-    ReadEntries(list, listFile, ApplicationPrefix(), m_Entries);
-  else
-    base::sys::Output("ERROR: video list '%s': cannot be read; its videos are skipped\n", listFile);
+    ReadEntries(list, listFile.c_str(), m_Entries);
+  else if (!listFile.refused())  // the door has said why
+    base::sys::Output("ERROR: video list '%s': cannot be read; its videos are skipped\n", listFile.c_str());
   // Playing all the same: the next update finds the list empty and finishes it.
   m_bPlaying = true;
   SetCompletionEvent(completion);
@@ -71,7 +69,6 @@ bool cl_VideoController::LoadVideoList(const char* listFile, i_Event* completion
 }
 
 void cl_VideoController::ReadEntries(const base::Variant& list, const char* source,
-                                     const base::tString<base::BaseString>& prefix,
                                      std::vector<std::unique_ptr<st_VideoEntry>>& out) {
   if (!list.is_element()) return;
   for (int i = 0; i < list.size(); ++i) {
@@ -79,11 +76,15 @@ void cl_VideoController::ReadEntries(const base::Variant& list, const char* sour
     if (!HasSubtitleLabel(entry, "Entry")) continue;
     base::tString<base::BaseString> file;
     entry.get_attribute_string("Filename", file);
-    // An entry without a name stays one that plays nothing, as it always did.
-    if (!file.empty() && !base::CheckDataPath(source, "Entry Filename", file.c_str(), base::DATA_READ, "skipped"))
-      continue;
+    // An entry without a name stays one that plays nothing, as it always did; a name is read from
+    // the data folder, the working folder, as every name the list gives.
+    base::FileName video;
+    if (!file.empty()) {
+      video = base::ReadName(source ? source : "video list", "Entry Filename", file.c_str());
+      if (video.refused()) continue;
+    }
     auto made = std::make_unique<st_VideoEntry>();
-    made->m_Filename = prefix + file.c_str();
+    made->m_File = video;
     made->m_Subtitles.set_element("Subtitles");
     for (int k = 0; k < entry.size(); ++k) {
       if (!HasSubtitleLabel(entry[k], "Subtitle")) continue;
@@ -94,8 +95,8 @@ void cl_VideoController::ReadEntries(const base::Variant& list, const char* sour
   }
 }
 
-float cl_VideoController::PlayMovie(const char* file, i_Event* completion) {
-  if (!file) {
+float cl_VideoController::PlayMovie(const base::FileName& file, i_Event* completion) {
+  if (file.empty()) {
     delete completion;  // handed over, so ours to free; nothing else changes
     return -1.0f;
   }
@@ -104,7 +105,7 @@ float cl_VideoController::PlayMovie(const char* file, i_Event* completion) {
     const float v = option->get_float();
     volume = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // a damaged option (NaN, 1e30) stays in range
   }
-  const float length = gfx::PlayVideoFullscreen(ApplicationPrefix() + file, volume);
+  const float length = gfx::PlayVideoFullscreen(file, volume);
   SetCompletionEvent(completion);
   m_bPlaying = true;
   HideCursor();
@@ -126,7 +127,7 @@ void cl_VideoController::StartEntry() {
   if (m_Entries.empty()) return;
   std::unique_ptr<st_VideoEntry> entry = std::move(m_Entries.front());
   m_Entries.erase(m_Entries.begin());
-  gfx::PlayVideoFullscreen(entry->m_Filename, 1.0f);
+  gfx::PlayVideoFullscreen(entry->m_File, 1.0f);
   if (i_SubtitleLines* lines = GetSubtitleLines()) {
     lines->RemoveLines(i_SubtitleLines::REMOVE_ALL);
     QueueSubtitles(entry->m_Subtitles, *lines);

@@ -19,6 +19,7 @@
 #include "base/String.h"
 #include "base/app/Module.h"
 #include "base/data/Variant.h"
+#include "base/file/FileName.h"
 
 class i_Event;
 class i_SubtitleLines;
@@ -26,8 +27,8 @@ class i_SubtitleLines;
 class cl_VideoController : public base::cl_Module {
  public:
   struct st_VideoEntry {
-    base::tString<base::BaseString> m_Filename;  // the full path
-    base::Variant m_Subtitles;                   // element "Subtitles": copies of the "Subtitle" elements
+    base::FileName m_File;      // the list's "Filename" as the door passed it (in the data folder)
+    base::Variant m_Subtitles;  // element "Subtitles": copies of the "Subtitle" elements
   };
 
   cl_VideoController();            // idle, empty; becomes the program's controller
@@ -37,14 +38,14 @@ class cl_VideoController : public base::cl_Module {
 
   // Loads the list without a completion event and keeps nextState for its end; false for a null
   // file name. The first video starts at the next update.
-  bool Play(const char* listFile, base::tString<base::BaseString> nextState);
+  bool Play(const base::FileName& listFile, base::tString<base::BaseString> nextState);
   // Appends the list's entries (none when the file cannot be read, logged) and starts playing;
-  // completion (owned from here on) runs once when the list is done. False for a null file name.
-  bool LoadVideoList(const char* listFile, i_Event* completion);
-  // One movie from the application folder at the master volume option (1.0 when absent); its
-  // length in seconds, -1.0 without a name (nothing changes) or without a player. Completion
-  // (owned from here on) runs when the movie ends or is skipped.
-  float PlayMovie(const char* file, i_Event* completion);
+  // completion (owned from here on) runs once when the list is done. False for an empty name.
+  bool LoadVideoList(const base::FileName& listFile, i_Event* completion);
+  // One movie at the master volume option (1.0 when absent); its length in seconds, -1.0 without a
+  // name (nothing changes), without a player or for a name the door refused. Completion (owned
+  // from here on) runs when the movie ends or is skipped.
+  float PlayMovie(const base::FileName& file, i_Event* completion);
   // Starts the first entry with its subtitles and drops it from the list; nothing when empty.
   void StartEntry();
   // Ends the current video and starts the next entry, or finishes the list.
@@ -60,10 +61,10 @@ class cl_VideoController : public base::cl_Module {
   size_t GetEntryCount() const { return m_Entries.size(); }
   const st_VideoEntry* GetEntry(size_t i) const { return i < m_Entries.size() ? m_Entries[i].get() : nullptr; }
 
-  // Reads a list tree (as read from the file source) into entries, paths prefixed; for the loader
-  // and its fuzz target. An entry whose Filename leads out of the data folder (base/file/DataPath.h)
-  // is skipped with one "ERROR: <source>: …" line.
-  static void ReadEntries(const base::Variant& list, const char* source, const base::tString<base::BaseString>& prefix,
+  // Reads a list tree (as read from the file source) into entries; for the loader and its fuzz
+  // target. An entry whose Filename leads out of the data folder (base/file/DataPath.h) is skipped
+  // with one "ERROR: <source>: …" line.
+  static void ReadEntries(const base::Variant& list, const char* source,
                           std::vector<std::unique_ptr<st_VideoEntry>>& out);
   // Queues an entry's subtitles on lines: colour 0xFF000000 | r << 16 | g << 8 | b, each channel
   // 255 when missing and taken modulo 256.

@@ -6,15 +6,16 @@
 #include <array>
 #include <cmath>
 
-#include "base/data/Variant.h"
 #include "base/File.h"
+#include "base/data/Variant.h"
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "graphics/Camera.h"
 #include "graphics/mesh/Geometry.h"
 #include "graphics/mesh/Mesh.h"
-#include "quillane/world/NavMeshGrid.h"
 #include "quillane/world/NavMeshDebug.h"
+#include "quillane/world/NavMeshGrid.h"
 
 namespace quillane {
 
@@ -71,17 +72,18 @@ bool cl_NavMesh::Load(const char* scenePath, const base::Variant& description) {
   }
   base::tString<base::BaseString> path(scenePath ? scenePath : "");
   path += name;
-  return LoadMesh(path.c_str());
+  // The scene's project names the file: through the door.
+  return LoadMesh(base::ReadName(scenePath ? scenePath : "scene", "NavMesh: file", path.c_str()));
 }
 
-bool cl_NavMesh::LoadMesh(const char* path) {
+bool cl_NavMesh::LoadMesh(const base::FileName& path) {
   Clear();
   base::RegisterMeshResourceType();  // the mesh loaders; registers once
   std::unique_ptr<cl_Mesh> mesh(new cl_Mesh);
   if (!base::tMultiFileFormatLoader<cl_Mesh>::LoadFileMultiFormat(path, mesh.get())) return false;
   m_mesh = std::move(mesh);
   BuildGraph();
-  m_name = path ? path : "";
+  m_name = path.c_str();
   return true;
 }
 

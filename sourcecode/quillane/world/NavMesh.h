@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "base/math/Vector.h"
 #include "base/String.h"
+#include "base/file/FileName.h"
+#include "base/math/Vector.h"
 #include "quillane/world/PathFinder.h"
 
 namespace base {
@@ -32,7 +33,7 @@ class i_NavMesh {
   // file in scenePath (the scene's folder, "Scenes/<name>/").
   virtual bool Load(const char* scenePath, const base::Variant& description) = 0;
   // Loads the mesh through the loader of the file's extension and builds the graph.
-  virtual bool LoadMesh(const char* path) = 0;
+  virtual bool LoadMesh(const base::FileName& path) = 0;
   // A walkable path from start towards goal around the obstacles (null for none). On failure
   // out is left as it was. A path with more points than the floor's size allows (from a start far
   // off the floor) is refused with a warning.
@@ -71,7 +72,7 @@ class cl_NavMesh final : public i_NavMesh, public tPathFinder<cl_PathNode> {
   ~cl_NavMesh() override;
 
   bool Load(const char* scenePath, const base::Variant& description) override;
-  bool LoadMesh(const char* path) override;
+  bool LoadMesh(const base::FileName& path) override;
   bool FindPath(const tPoint& start, const tPoint& goal, tPointList& out, const tPointList* obstacles) override;
   void RenderDebug() override;
   tPoint GetNearestNodePosition(const tPoint& p) override;

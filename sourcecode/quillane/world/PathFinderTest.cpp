@@ -4,6 +4,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/gfx.h"
@@ -27,7 +28,8 @@ cl_PathFinderTest::cl_PathFinderTest(const char* navMeshFile) : m_navMesh(cl_Nav
   m_camera.SetViewportRect(base::cl_Camera2D::Rect(0.0f, 0.0f, 960.0f, 600.0f));
   m_camera.SetZoomFactor(4.0f);
   const char* file = navMeshFile ? navMeshFile : kDefaultNavMesh;
-  if (!m_navMesh->LoadMesh(file)) base::sys::Output("Warning: path-finder test: nav mesh '%s' not loaded\n", file);
+  if (!m_navMesh->LoadMesh(base::ReadName("path-finder test", "nav mesh", file)))
+    base::sys::Output("Warning: path-finder test: nav mesh '%s' not loaded\n", file);
   float b[6];
   m_navMesh->GetBounds(b);
   m_bounds[0] = b[0], m_bounds[1] = b[2], m_bounds[2] = b[3], m_bounds[3] = b[5];

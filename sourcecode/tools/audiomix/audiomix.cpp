@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   for (int16_t v : mix) Put16(bytes, static_cast<uint16_t>(v));
   // The one writer of files by name: a pipe or a device at the name is written through, never
   // replaced; a failure says why (logged).
-  if (!base::SaveFileSafely(output, bytes.data(), bytes.size())) {
+  if (!base::SaveFileSafely(base::ToolPath(output), bytes.data(), bytes.size())) {
     std::fprintf(stderr, "ERROR: audiomix: '%s' could not be written\n", output);
     return 1;
   }

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   }
 
   base::cl_SafeFile out;
-  if (!out.begin(args.output)) return 1;  // logged on stderr
+  if (!out.begin(base::ToolPath(args.output))) return 1;  // logged on stderr
 
   dds::TextureCompressOptions options;
   dds::SetEnginePathOptions(options, args.target_width, args.target_height, args.mips, true,

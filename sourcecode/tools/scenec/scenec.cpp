@@ -16,6 +16,7 @@
 
 #include "base/FileTools.h"
 #include "base/app/SystemRoot.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
@@ -25,10 +26,10 @@
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/character/Character.h"
 #include "quillane/editor/SceneCompile.h"
+#include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneElements.h"
 #include "quillane/scene/SceneFloorWorld.h"
 #include "quillane/world/NavMesh.h"
-#include "quillane/scene/Scene.h"
 #include "win32dx9/DX9GraphicsDevice.h"
 #include "win32dx9/Platform.h"
 #include "win32dx9/PngFile.h"
@@ -112,7 +113,7 @@ bool Shoot(quillane::cl_Scene& scene, quillane::cl_Character* character, const s
   RenderScene(scene, character);
   bool ok = device->LockBackBuffer();
   if (ok) {
-    ok = win32dx9::SavePng(file.c_str(), kShotWidth, kShotHeight, device->GetLockedBits(),
+    ok = win32dx9::SavePng(base::ToolPath(file), kShotWidth, kShotHeight, device->GetLockedBits(),
                            static_cast<uint32_t>(device->GetLockedPitch()), false);
     device->UnlockBackBuffer();
   }
@@ -187,14 +188,14 @@ int main(int argc, char** argv) {
   }
 
   quillane::cl_ActorRegistry actors;
-  if (!walk.actor.empty() && !actors.LoadActorList("characters/characters.xml")) {
+  if (!walk.actor.empty() && !actors.LoadActorList(base::OwnName("characters/characters.xml"))) {
     std::fprintf(stderr, "scenec: characters/characters.xml not read\n");
     return 1;
   }
   if (!walk.actor.empty()) {
     // The game has the blob shadow's spot from its in-game resource list; scenec files it itself.
     auto* blob = new gfx::cl_Texture;
-    blob->SetFileA8R8G8B8("characters/blobb.tga");
+    blob->SetFileA8R8G8B8(base::OwnName("characters/blobb.tga"));
     base::tResourceType<gfx::cl_Texture>::FileResource("blobb", blob);
   }
 
@@ -203,9 +204,10 @@ int main(int argc, char** argv) {
     // The scene editor starts a project afresh where there is none; here that is a wrong name.
     base::tString<base::BaseString> project = quillane::cl_Scene::GetScenePath(name.c_str());
     project += "ProjectFile.xml";
-    if (!base::FileExists(project)) {
+    const base::DataName projectFile = quillane::cl_Scene::FileOf(name.c_str(), "project", project);
+    if (!base::FileExists(projectFile)) {
       std::fprintf(stderr, "scenec: %s not compiled: %s %s\n", name.c_str(), project.c_str(),
-                   base::FileProblem(project).c_str());
+                   base::FileProblem(projectFile).c_str());
       ++failures;
       continue;
     }

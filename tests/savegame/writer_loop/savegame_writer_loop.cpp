@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     const std::string name = "save " + std::to_string(n);
     image.head.m_name.clear();
     for (char c : name) image.head.m_name += static_cast<char16_t>(c);
-    if (!quillane::WriteSavegameFile(argv[1], image)) return 1;
+    if (!quillane::WriteSavegameFile(base::ToolPath(argv[1]), image)) return 1;
   }
 }

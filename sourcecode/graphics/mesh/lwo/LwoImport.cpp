@@ -22,7 +22,7 @@ bool TexUV(const LwoVMapRef& r, tVector2<float>& uv) {
 
 }  // namespace
 
-bool MeshLoadLWO(const char* fileName, cl_Mesh* mesh) {
+bool MeshLoadLWO(const FileName& fileName, cl_Mesh* mesh) {
   LwoObject* object = LwoReadObject(fileName, nullptr, nullptr);
   if (!object || !mesh) {
     LwoFreeObject(object);

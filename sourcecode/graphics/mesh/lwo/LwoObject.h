@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/FileName.h"
 #include "graphics/mesh/lwo/LwoList.h"
 #include "graphics/mesh/lwo/LwoSurface.h"
 
@@ -118,7 +119,7 @@ struct LwoObject {
 // Reads fileName; null when it cannot be opened (failId and failPos untouched) or on a damaged
 // file: then *failId is the identifier of the chunk being read ("FORM" for the header) and
 // *failPos the byte offset where the fault was found, each written when the pointer is set.
-LwoObject* LwoReadObject(const char* fileName, unsigned* failId, int* failPos);
+LwoObject* LwoReadObject(const FileName& fileName, unsigned* failId, int* failPos);
 // The same over size bytes in memory; name is used in messages.
 LwoObject* LwoReadObjectMemory(const void* data, int size, const char* name, unsigned* failId, int* failPos);
 // Frees the object with everything it holds; null is accepted.

@@ -308,11 +308,11 @@ bool cl_LwoObjectReader::ReadPolygonTags(cl_LwoStream& c) {
 
 LwoObject::LwoObject() { layers.append(new LwoLayer); }
 
-LwoObject* LwoReadObject(const char* fileName, unsigned* failId, int* failPos) {
+LwoObject* LwoReadObject(const FileName& fileName, unsigned* failId, int* failPos) {
   File file;
-  if (!fileName || !file.open(fileName, File::STATUS_READ)) return nullptr;
+  if (!file.open(fileName, File::STATUS_READ)) return nullptr;
   cl_LwoStream in(&file);
-  cl_LwoObjectReader reader(fileName);
+  cl_LwoObjectReader reader(fileName.c_str());
   return reader.Read(in, failId, failPos);
 }
 

@@ -22,7 +22,7 @@ bool BuildWhole(CodeUnit& unit) {
   HiGrammar generator;
   const bool generated = generator.Generate(unit);
   if (ScriptSystem::GetDumpSwitch() && unit.m_asm)
-    SyntaxNode::DumpToFile(unit.m_asm.get(), StageDumpPath(unit.m_moduleName, "asm").c_str());
+    SyntaxNode::DumpToFile(unit.m_asm.get(), StageDumpPath(unit.m_moduleName, "asm"));
   if (!generated) return false;
   Linker linker;
   return linker.Link(unit);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/file/DataPath.h"
+
 #include "KRX/compiler/DeLua.h"
 #include "KRX/compiler/Lexer.h"
 #include "KRX/compiler/ScriptGrExp.h"
@@ -10,15 +12,22 @@ namespace KRX {
 
 bool IsLuaFileName(const char* fileName) { return fileName && std::strstr(fileName, ".lua") != nullptr; }
 
-std::string StageDumpPath(const std::string& moduleName, const char* stage) {
-  return "Temp\\" + moduleName + "_" + stage + ".txt";
+namespace {
+// A dump is a debugging aid the compiler writes over its own earlier one at every compile.
+bool AnyDump(const unsigned char*, int, int64_t) { return true; }
+}  // namespace
+
+base::FileName StageDumpPath(const std::string& moduleName, const char* stage) {
+  // The module's name comes with its file (a module file names itself): through the door.
+  return base::BuildName("script compiler", "stage dump", "Temp\\" + moduleName + "_" + stage + ".txt", "stage dump",
+                         AnyDump, "not written");
 }
 
 namespace {
 void DumpStage(const SyntaxUnit& unit, const SyntaxNode* root, const char* stage) {
   if (!ScriptSystem::GetDumpSwitch() || !root) return;
   // A dump that cannot be written is skipped: it is a debugging aid, not part of the compile.
-  SyntaxNode::DumpToFile(root, StageDumpPath(unit.m_moduleName, stage).c_str());
+  SyntaxNode::DumpToFile(root, StageDumpPath(unit.m_moduleName, stage));
 }
 }  // namespace
 

@@ -3,6 +3,8 @@
 // the script system's dump switch is on. The code generator takes unit.m_tree from here.
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include <string>
 
 namespace KRX {
@@ -12,8 +14,8 @@ struct SyntaxUnit;
 // True when a compile unit of this file name uses the Lua-like syntax: ".lua" anywhere in it.
 bool IsLuaFileName(const char* fileName);
 
-// The dump file of one stage: "Temp\" + module name + "_" + stage + ".txt".
-std::string StageDumpPath(const std::string& moduleName, const char* stage);
+// The dump file of one stage, "Temp\" + module name + "_" + stage + ".txt", as the door passes it.
+base::FileName StageDumpPath(const std::string& moduleName, const char* stage);
 
 // Sets unit.m_lua from the file name, then lexes, rewrites (Lua units) and parses unit.m_source.
 // False at the first stage that fails; that stage has reported its error.

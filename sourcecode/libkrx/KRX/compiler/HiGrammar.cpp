@@ -707,7 +707,8 @@ bool HiGrammar::Handle_FuncDef(SyntaxNode* node, SyntaxNode*, CodeUnit& unit) {
   HiGrammar generator;
   if (!generator.BeginFunction(node, unit, fn) || !generator.GenerateBody(fn)) return false;
   if (ScriptSystem::GetDumpSwitch())
-    SyntaxNode::DumpToFile(fn.m_asm.get(), ("Temp\\" + unit.m_moduleName + "_" + TextOf(node) + "_asm.txt").c_str());
+    SyntaxNode::DumpToFile(fn.m_asm.get(),
+                           StageDumpPath(unit.m_moduleName, (TextOf(node) + std::string("_asm")).c_str()));
   Linker linker;
   if (!linker.Link(fn)) return false;
   BindFunction(unit, fn);

@@ -259,11 +259,11 @@ void SyntaxNode::Dump(const SyntaxNode* node, std::string& out, int indent) {
   }
 }
 
-bool SyntaxNode::DumpToFile(const SyntaxNode* node, const char* path) {
+bool SyntaxNode::DumpToFile(const SyntaxNode* node, const base::FileName& path) {
   std::string text;
   Dump(node, text, 0);
   base::File file;
-  if (!path || !file.open(path, base::File::STATUS_WRITE)) return false;
+  if (!file.open(path, base::File::STATUS_WRITE)) return false;
   if (!text.empty() && !file.write(text.data(), int(text.size()))) {
     file.discard();
     return false;

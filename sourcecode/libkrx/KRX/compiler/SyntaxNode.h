@@ -5,6 +5,8 @@
 // and every node owns its next sibling, the other links are plain pointers.
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include <cstddef>
 
 #include <string>
@@ -71,7 +73,7 @@ class SyntaxNode : public RefObj {
   // text), then " (%s)" with the value's text when that is not empty, then "\n".
   static void Dump(const SyntaxNode* node, std::string& out, int indent);
   // Writes Dump(node, 0) to path (through a temporary file); false when it cannot be written.
-  static bool DumpToFile(const SyntaxNode* node, const char* path);
+  static bool DumpToFile(const SyntaxNode* node, const base::FileName& path);
 
   // ---- fields
   SyntaxNode* GetParent() const { return m_parent; }

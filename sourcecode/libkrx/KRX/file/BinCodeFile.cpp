@@ -580,10 +580,10 @@ bool ReadVar(Stream& s, Var& v) {
 
 // ---- files
 
-bool WriteModuleFile(const char* path, const BinCode* module) {
+bool WriteModuleFile(const base::FileName& path, const BinCode* module) {
   Stream s;
   if (!WriteModule(s, module)) {
-    ReportFileError(path, -1, "Unable to save module: it holds a value that cannot be stored");
+    ReportFileError(path.c_str(), -1, "Unable to save module: it holds a value that cannot be stored");
     return false;
   }
   base::File file;
@@ -628,11 +628,12 @@ tRefPtr<BinCode> ReadModuleMemory(const uint8_t* data, size_t size, const char* 
   return module;
 }
 
-tRefPtr<BinCode> ReadModuleFile(const char* path) {
-  platform::os::en_OpenError why = platform::os::OPEN_OK;
-  std::FILE* f = platform::os::OpenResolved(path, "rb", &why);
+tRefPtr<BinCode> ReadModuleFile(const base::FileName& name) {
+  base::en_FileOpen why = base::FILE_OPENED;
+  std::FILE* f = base::OpenFileStreamQuietly(name, why);
+  const char* path = name.c_str();
   if (!f) {
-    if (why == platform::os::OPEN_NOT_REGULAR)
+    if (why == base::FILE_NOT_REGULAR)
       ReportFileError(path, -1, "Unable to load module file %s (not a regular file)", path);
     return nullptr;
   }

@@ -4,6 +4,8 @@
 // what is left, and a damaged file loads nothing.
 #pragma once
 
+#include "base/file/FileName.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -93,14 +95,14 @@ inline constexpr size_t kMaxModuleFileSize = size_t(64) << 20;
 
 // The whole file: written through a temporary file and renamed into place. False when the file
 // cannot be written or the module holds a value that has no record.
-bool WriteModuleFile(const char* path, const BinCode* module);
+bool WriteModuleFile(const base::FileName& path, const BinCode* module);
 // Whether a file's head reads as a module file this program wrote, whole or cut short
 // (base::OwnHeadCheck): the file module's record comes first, with id 1.
 bool IsOwnModuleFileHead(const unsigned char* head, int headSize, int64_t fileSize);
 // Reads a module file; null, after "Unable to load module file %s (corrupt at offset %d: ...)",
 // when it is damaged, not a regular file or over kMaxModuleFileSize (and without a message when
 // it is missing).
-tRefPtr<BinCode> ReadModuleFile(const char* path);
+tRefPtr<BinCode> ReadModuleFile(const base::FileName& path);
 // The same over bytes in memory; name is used in the message.
 tRefPtr<BinCode> ReadModuleMemory(const uint8_t* data, size_t size, const char* name);
 

@@ -340,7 +340,7 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
   std::string problem;
   if (LoadMoveList(name.c_str(), &problem)) {
     m_DanceName = name;
-    m_OwnList.set_path(MoveListPath(name.c_str()).c_str());
+    m_OwnList.set_path(base::EditName("dance editor", "move list", MoveListPath(name.c_str()).c_str()));
     m_OwnList.remember();
     KeepListHead();
     return true;
@@ -443,7 +443,9 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  const base::st_WriteResult written = base::xml::write_file(list, path.c_str());
+  // The modder's file: a link there is theirs.
+  const base::DataName file = base::EditName("dance editor", "move list", path.c_str());
+  const base::st_WriteResult written = base::xml::write_file(list, file);
   if (!written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
@@ -454,7 +456,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_Message.print("Saved %s", path.c_str());
   if (!written.note.empty()) m_Message += ("; " + written.note).c_str();  // where a link sent it
   m_DanceName = own;
-  m_OwnList.set_path(path.c_str());
+  m_OwnList.set_path(file);
   m_OwnList.remember();
   m_KeptNeeded = needed;
   m_Animation = m_KeptAnimation = dance;
@@ -596,7 +598,7 @@ void cl_DanceMinigameEditor::DrawSeats() {
 
 cl_DanceMinigameEditor::cl_DanceMenu::cl_DanceMenu(cl_DanceMinigameEditor* editor) : m_Editor(editor) {
   m_Label = kPanelLabel;
-  LoadFromFile("GUI.xml", kPanelLabel);
+  LoadFromFile(base::OwnName("GUI.xml"), kPanelLabel);
 }
 
 void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float time) {

@@ -12,7 +12,6 @@
 #include "base/file/WriteResult.h"
 #include "base/gui/GUI.h"
 #include "base/system.h"
-#include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 #include "quillane/editor/DialogBox.h"
 #include "quillane/editor/EnterLabelDialog.h"
@@ -53,7 +52,7 @@ std::function<std::string(const char*)> FileNameCheck(const char* folder, const 
 
 void ListLevelFiles(base::Variant& out, const char* folder, const char* pattern, std::string* leftOut) {
   base::Variant listing;
-  base::ListDirectory(listing, folder, pattern, false);
+  base::ListDirectory(listing, base::ReadName("level editor", "folder", folder ? folder : ""), pattern, false);
   out.set_element("List");
   for (int i = 0; i < listing.size(); ++i) {
     const base::Variant& entry = listing[i];
@@ -143,11 +142,13 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
                   " bytes with \"" + extension + "\")";
   }
   std::string resolved, standing;
-  out.exists = out.problem.empty() && platform::os::ResolvePath(path.c_str(), resolved);
+  // A plain name in the editor's own folder: the door's rule holds it inside.
+  const base::DataName file = base::ReadNameQuietly(path);
+  out.exists = out.problem.empty() && base::ResolvedPath(file, resolved);
   // Only the last part can differ from what was typed: the folder is the editor's own.
   out.file = out.exists ? resolved.substr(resolved.rfind('/') + 1).c_str() : (stem + extension).c_str();
   // A question about a folder in its place would ask to replace what no save can.
-  if (out.exists && platform::os::InspectEntry(resolved.c_str(), standing) == platform::os::ENTRY_OTHER)
+  if (out.exists && base::InspectEntry(file, standing) == base::ENTRY_OTHER)
     out.problem = "\"" + std::string(out.file.c_str()) + "\" is " + standing + ", not a file";
   if (!out.problem.empty() && what)
     base::sys::Output("ERROR: %s: file name refused: %s; nothing written\n", what, out.problem.c_str());
@@ -160,12 +161,10 @@ st_OwnFileCheck CheckOwnFile(const base::cl_FileWatch& own, i_Minigame& game, co
   const char* path = own.path().c_str();
   // Deleted by hand since: written anew only when the modder says so.
   std::string standing;
-  if (own.was_on_disk() && platform::os::InspectEntry(path, standing) == platform::os::ENTRY_MISSING) {
+  if (own.was_on_disk() && base::InspectEntry(own.path(), standing) == base::ENTRY_MISSING) {
     out.changed = true;
     // A link to a missing file was put there, not a deletion: Yes makes the file it names.
-    std::string resolved;
-    platform::os::ResolvePath(path, resolved);
-    if (const std::string target = platform::os::DanglingLinkTarget(resolved); !target.empty())
+    if (const std::string target = base::DanglingLinkTarget(own.path()); !target.empty())
       out.question = path + std::string(" is now a symbolic link to ") + target + ", which is missing. Write " +
                      what + " there?";
     else

@@ -241,7 +241,7 @@ void cl_TrainTravelEditor::ClearBoard() {
   // Nothing may point at a station that is gone.
   m_NodeCount = 0;
   m_GraphFile.clear();
-  m_OwnFile.set_path("");
+  m_OwnFile.set_path(base::FileName());
   m_BackgroundFile.clear();
   m_Images[PictureBackground] = nullptr;
   m_HasBackground = false;

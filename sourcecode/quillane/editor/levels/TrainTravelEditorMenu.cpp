@@ -6,6 +6,7 @@
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
+#include "base/file/DataPath.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 
 namespace quillane {
@@ -26,7 +27,7 @@ int ControlInt(base::cl_Window* panel, const char* label) {
 cl_TrainTravelEditorMenu::cl_TrainTravelEditorMenu(cl_TrainTravelEditor* editor, base::String layout,
                                                    base::Variant options)
     : m_Editor(editor) {
-  LoadFromFile("GUI.xml", layout.c_str());
+  LoadFromFile(base::OwnName("GUI.xml"), layout.c_str());
   m_CloseAfterEvent = layout == "TrainTravelContextMenu" || layout == "TrainTravelContextMenuNode" ||
                       layout == "TrainTravelContextMenuPlay";
   if (layout != "TrainTravelPlayOptions") return;
@@ -62,7 +63,7 @@ bool cl_TrainTravelEditorMenu::ProcessEvent(const base::Variant& event) {
 
 cl_TrainTravelNodeOptions::cl_TrainTravelNodeOptions(cl_TrainTravelEditor* editor, st_TrainNode& node)
     : m_Editor(editor) {
-  LoadFromFile("GUI.xml", "TrainTravelNodeOptions");
+  LoadFromFile(base::OwnName("GUI.xml"), "TrainTravelNodeOptions");
   if (base::cl_Window* name = FindByLabel("NodeName")) name->m_Value.set_string(node.m_Name.c_str());
   SetControl(this, "OriginDistance", node.m_OriginDistance);
   SetControl(this, "DestinationDistance", node.m_DestinationDistance);

@@ -8,6 +8,7 @@
 
 #include "base/FileTools.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/file/FileWatch.h"
 #include "base/file/WriteResult.h"
 #include "base/text/Text.h"
@@ -17,6 +18,11 @@
 #include "quillane/editor/levels/TrainTravelEditor.h"
 
 namespace quillane {
+
+namespace {
+// A level file the train editor reads and writes: the modder's, through the door.
+base::DataName LevelFile(const base::String& path) { return base::EditName("train editor", "level", path.c_str()); }
+}  // namespace
 
 namespace {
 
@@ -180,7 +186,7 @@ void cl_TrainTravelEditor::SaveScenarioNamed(const base::String& label) {
     base::String name;
     name.print("%s_%d.scr", stem.c_str(), n);
     path = GetLevelPath(name);
-    if (!base::FileExists(path)) break;
+    if (!base::FileExists(LevelFile(path))) break;
   }
   if (const base::st_WriteResult written = SaveScenario(path))
     ReportSaved(path, written.note);
@@ -244,7 +250,7 @@ void cl_TrainTravelEditor::LoadGraphFile(const base::String& file) {
   m_Loading = false;
   if (loaded) {
     MarkSaved();
-    m_OwnFile.set_path(path.c_str());
+    m_OwnFile.set_path(LevelFile(path));
     m_OwnFile.remember();
     return;
   }
@@ -323,7 +329,7 @@ bool cl_TrainTravelEditor::SaveGraph() {
   base::Variant graph;
   BuildGraph(graph);
   const base::String path = GetLevelPath(m_GraphFile);
-  const base::st_WriteResult written = base::xml::write_file(graph, path.c_str());
+  const base::st_WriteResult written = base::xml::write_file(graph, LevelFile(path));
   m_GraphWriteNote = written.note;
   // The file and the writer's cause (read-only folder, full disk, long name).
   if (!written) ReportRefusal(base::RefusalLine(written, "the level could not be saved"));
@@ -335,7 +341,7 @@ bool cl_TrainTravelEditor::SaveGraphAs(const base::String& name) {
   const base::String previous = m_GraphFile;
   m_GraphFile = name;
   if (SaveGraph()) {
-    m_OwnFile.set_path(GetLevelPath(m_GraphFile).c_str());
+    m_OwnFile.set_path(LevelFile(GetLevelPath(m_GraphFile)));
     m_OwnFile.remember();
     ReportSaved(GetLevelPath(m_GraphFile), m_GraphWriteNote);
     return true;
@@ -363,7 +369,7 @@ base::st_WriteResult cl_TrainTravelEditor::SaveScenario(const base::String& path
     m_MissionElement.get_attribute_int(item, value);
     scenario.attribute(item)->set_int(value);
   }
-  return base::xml::write_file(scenario, path.c_str());
+  return base::xml::write_file(scenario, LevelFile(path));
 }
 
 void cl_TrainTravelEditor::ReportSaved(const base::String& path, const std::string& note) {

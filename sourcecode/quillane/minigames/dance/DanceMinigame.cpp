@@ -119,7 +119,7 @@ bool cl_DanceMinigame::Compile(const char* dataFile) {
   base::sys::Output("Compile Dance Minigame\n");
   const base::String firstFrame = base::String(kStripFolder) + "/panicbutton_0.tga";
   // Without its art the game is not built here, as the other games do: no data file, no start.
-  if (!base::FileExists(firstFrame)) {
+  if (!base::FileExists(base::ReadName("mini-game data", "picture", firstFrame.c_str()))) {
     base::sys::Output("Compile Dance Minigame Error! Texture %s not exists!\n", firstFrame.c_str());
     return false;
   }
@@ -205,7 +205,7 @@ bool cl_DanceMinigame::Init(base::Variant* mission, bool restart) {
   m_DancerActor = "Quillane_DancingDress";
   ReleaseStage();
 
-  if (!restart && base::FileExists(m_DataFile)) {
+  if (!restart && base::FileExists(base::ReadName("mini-game data", "file", m_DataFile.c_str()))) {
     cl_MinigameDataFile file;
     if (file.OpenRead(m_DataFile.c_str())) ReadDataFile(file);
   }
@@ -233,7 +233,10 @@ bool cl_DanceMinigame::Init(base::Variant* mission, bool restart) {
 
   // The random level has no music; its song clock runs on the frame time.
   if (!m_Sample.empty()) {
-    PlayGameSound(MusicPath(m_Sample.c_str()).c_str(), kDanceSong, 1.0f, "DANCE");
+    // The move list names its song: through the door.
+    PlayGameSound(base::ReadName(MoveListPath(m_DanceName.c_str()).c_str(), "sample",
+                                 MusicPath(m_Sample.c_str()).c_str(), "the dance plays without its song"),
+                  kDanceSong, 1.0f, "DANCE");
     sfx::PauseSound(kDanceSong, true, 0.0f);
   }
 

@@ -78,7 +78,7 @@ void cl_DanceMinigame::SetMoveList(base::Variant& list, const char* path) {
   }
   // The song is played from its file: one that leads out of the data folder is none.
   if (!m_Sample.empty() &&
-      !base::CheckDataPath(path, "sample", MusicPath(m_Sample.c_str()).c_str(), base::DATA_READ, "the dance has no song"))
+      base::ReadName(path, "sample", MusicPath(m_Sample.c_str()).c_str(), "the dance has no song").refused())
     m_Sample.clear();
 
   // The moves by time. A move on no track or at no time cannot be made: it is dropped now, and

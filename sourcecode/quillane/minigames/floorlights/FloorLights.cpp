@@ -2,6 +2,7 @@
 // that may end a line, three lamps), its own win rule, art and data file.
 #include "quillane/minigames/floorlights/FloorLights.h"
 
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
@@ -152,7 +153,7 @@ bool cl_FloorLightsPanel::Compile(const char* dataFile) {
   CompileTileTextures();
   for (int i = 0; i < kTextureCount; ++i)
     if (const char* file = TerminalFile(i)) {
-      m_Textures[i].SetFileA8R8G8B8(file);
+      m_Textures[i].SetFileA8R8G8B8(base::ReadName("mini-game data", "picture", file));
       m_Textures[i].Load();
     }
   if (!CompilePanicStrip("gui/minigames/wiretap/texturestrips/panicbutton")) return false;

@@ -4,6 +4,7 @@
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
@@ -77,7 +78,7 @@ bool cl_Sabotage::ArchiveDataFile(cl_MinigameDataFile& file) {
 
 bool cl_Sabotage::Compile(const char* dataFile) {
   base::sys::Output("Compile Sabotage Minigame\n");
-  if (!base::FileExists(kKeyPicture)) {
+  if (!base::FileExists(base::OwnName(kKeyPicture))) {
     base::sys::Output("Compile Sabotage Minigame Error! Texture %s not exists!\n", kKeyPicture);
     return false;
   }

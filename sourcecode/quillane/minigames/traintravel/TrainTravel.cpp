@@ -10,6 +10,7 @@
 #include "base/FileTools.h"
 #include "base/app/ICMD.h"
 #include "base/data/VariantTools.h"
+#include "base/file/DataPath.h"
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/font/Font.h"
@@ -100,11 +101,11 @@ cl_TrainTravelPanel::~cl_TrainTravelPanel() = default;
 bool cl_TrainTravelPanel::Compile(const char* dataFile) {
   base::sys::Output("Compile TrainTravel Minigame\n");
   // Without its art the game is not built here (as the other games do): no data file, no start.
-  if (!base::FileExists(kRailFile)) {
+  if (!base::FileExists(base::OwnName(kRailFile))) {
     base::sys::Output("Compile TrainTravel Minigame Error! Texture %s not exists!\n", kRailFile);
     return false;
   }
-  if (!m_RailTexture.SetFileA8R8G8B8(kRailFile) || !m_RailTexture.Load())
+  if (!m_RailTexture.SetFileA8R8G8B8(base::OwnName(kRailFile)) || !m_RailTexture.Load())
     base::sys::Output("ERROR: %s: the rail picture cannot be loaded\n", kRailFile);
   if (!CompilePanicStrip("gui/minigames/traintravel/texturestrips/panicbutton")) return false;
   return WriteCompiledData(dataFile);
@@ -142,7 +143,8 @@ bool cl_TrainTravelPanel::Init(base::Variant* mission, bool restart) {
     }
     m_Tries = 0;
     m_Difficulty = 1;
-    sfx::PlaySound(sfx::PLAY_STREAM, "msx/theme_traintravel.ogg", kTrainTheme, "MUSIC", Params(1.0f, true, true));
+    sfx::PlaySound(sfx::PLAY_STREAM, base::OwnName("msx/theme_traintravel.ogg"), kTrainTheme, "MUSIC",
+                   Params(1.0f, true, true));
   } else {
     ++m_Tries;
   }
@@ -236,7 +238,7 @@ void cl_TrainTravelPanel::PlaceItem(int s) {
     TriggerTutorial(kTrainTutorial, kItemTriggers[next], true);
     break;
   }
-  sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/MG_TrainTravel_place.ogg", "TrainTravelPlace", "PLAYER",
+  sfx::PlaySound(sfx::PLAY_SAMPLE, base::OwnName("sfx/MG_TrainTravel_place.ogg"), "TrainTravelPlace", "PLAYER",
                  Params(1.0f, false, true));
 }
 
@@ -380,7 +382,7 @@ void cl_TrainTravelPanel::FinishPlayerMove() {
     SetResult(true);
     m_State = Over;
     sfx::StopSound(kTrainTheme, 1.0f);
-    sfx::PlaySound(sfx::PLAY_SAMPLE, "sfx/MG_TrainTravel_won.ogg", "TrainTravelWon", "PLAYER",
+    sfx::PlaySound(sfx::PLAY_SAMPLE, base::OwnName("sfx/MG_TrainTravel_won.ogg"), "TrainTravelWon", "PLAYER",
                    Params(0.6f, false, true));
     return;
   }

@@ -215,13 +215,15 @@ gfx::cl_Image* cl_TrainTravelPanel::FindBackgroundPicture(const base::String& na
     why = "only a .tga, .bmp or .dds file of " + folder + " is read by its path";
     return nullptr;
   }
-  if (!base::FileExists(path.c_str())) {
+  // A plain name in the game's own folder: through the door all the same.
+  const base::DataName picture = base::ReadName("train level", "picture", path.c_str());
+  if (!base::FileExists(picture)) {
     why = "no such file";
     return nullptr;
   }
   base::cl_ErrorCatcher errors;
   auto image = std::make_unique<gfx::cl_Image>();
-  if (!image->Load(path.c_str()) || image->GetWidth() < 1 || image->GetHeight() < 1) {
+  if (!image->Load(picture) || image->GetWidth() < 1 || image->GetHeight() < 1) {
     why = errors.CauseOf(path.c_str(), "not a picture the game reads");
     return nullptr;
   }
@@ -331,7 +333,7 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
   base::String family(kLevelFolder);
   family += name;
   const char* source = GetMissionPath().empty() ? "traintravel" : GetMissionPath().c_str();
-  if (!base::CheckDataPath(source, "scenario", family.c_str(), base::DATA_READ, "a random set-up is used")) return false;
+  if (base::ReadName(source, "scenario", family.c_str(), "a random set-up is used").refused()) return false;
   base::String member;
   const int slash = name.find_last('/');
   if (name.find_last('.') > slash) {
@@ -344,7 +346,9 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
     for (; count < kMaxFamilyMembers; ++count) {
       base::String probe;
       probe.print("%s%s_%d.scr", kLevelFolder, name.c_str(), count);
-      if (!base::sys::GetFileFromArchive("MinigameData", probe.c_str(), bytes, true)) break;
+      if (!base::sys::GetFileFromArchive("MinigameData", base::ReadName("train level", "level", probe.c_str()), bytes,
+                                         true))
+        break;
     }
     if (count == 0) return false;
     base::String chosen;

@@ -1,6 +1,7 @@
 // The wire-tap game's compiled data file "gui/minigames/wiretap.dat": four images, the 21
 // textures (terminals, tiles, lit tiles; the last six empty) and the skip strip, built from the
 // pictures under "gui/minigames/wiretap/".
+#include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
 #include "quillane/minigames/MinigameDataFile.h"
@@ -31,7 +32,8 @@ const char* cl_WiretapPanel::TerminalPictureFile(int index) {
 
 bool cl_WiretapPanel::CompileBoardImage(gfx::cl_Image& image, const char* file) {
   base::cl_Bitmap32 bitmap;
-  const bool found = base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(file, &bitmap);
+  const bool found = base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(
+      base::ReadName("mini-game data", "picture", file ? file : ""), &bitmap);
   if (!found) base::sys::Output("Compile Wiretap Minigame Error! Texture %s not exists!\n", file);
   // A missing picture still gives an image (an empty one), so the record order holds.
   image.CreateFromBitmap(&bitmap, 0, 0, bitmap.Width(), bitmap.Height(), false, true);
@@ -40,7 +42,7 @@ bool cl_WiretapPanel::CompileBoardImage(gfx::cl_Image& image, const char* file) 
 
 void cl_WiretapPanel::CompileTerminalTextures() {
   for (int i = 0; i < kFirstTilePicture; ++i) {
-    m_Textures[i].SetFileA8R8G8B8(TerminalPictureFile(i));
+    m_Textures[i].SetFileA8R8G8B8(base::ReadName("mini-game data", "picture", TerminalPictureFile(i)));
     m_Textures[i].Load();
   }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "base/FileTools.h"
+#include "base/file/SafeFile.h"
 
 namespace demogen {
 
@@ -25,9 +27,7 @@ bool cl_Output::Prepare(const std::string& relative) {
 
 bool cl_Output::WriteBytes(const std::string& relative, const void* data, size_t size) {
   if (!Prepare(relative)) return false;
-  std::ofstream out(Full(relative), std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) {
+  if (!base::SaveFileSafely(base::ToolPath(Full(relative)), data, size)) {
     std::fprintf(stderr, "demogen: cannot write %s\n", Full(relative).c_str());
     return false;
   }
@@ -59,7 +59,7 @@ bool cl_Output::WriteTga(const std::string& relative, const base::cl_Bitmap32& i
 bool cl_Output::WriteBmp(const std::string& relative, const base::cl_Bitmap24& image) {
   if (!Prepare(relative)) return false;
   base::cl_Bitmap24 copy = image;
-  if (!copy.SaveBMP(Full(relative).c_str())) {
+  if (!copy.SaveBMP(base::ToolPath(Full(relative)))) {
     std::fprintf(stderr, "demogen: cannot write %s\n", Full(relative).c_str());
     return false;
   }

@@ -362,7 +362,7 @@ bool WriteSceneProjects(const std::string& dataDir) {
   for (const st_DemoScene& s : DemoScenes()) {
     const st_Painted painted = PaintScene(scratch, s, ok);
     const std::string path = dataDir + "/Scenes/" + s.name + "/ProjectFile.xml";
-    ok &= static_cast<bool>(base::xml::write_file(ProjectOf(s, painted), path.c_str()));
+    ok &= static_cast<bool>(base::xml::write_file(ProjectOf(s, painted), base::ToolPath(path)));
   }
   return ok;
 }

@@ -53,7 +53,7 @@ bool Named(const base::Variant& v, const char* label) {
 // text whose first child names its speaker.
 bool ReadLines(const std::string& file, std::vector<st_Line>& lines) {
   base::Variant table;
-  if (!base::xml::read_file(table, file.c_str())) {
+  if (!base::xml::read_file(table, base::ToolPath(file))) {
     std::fprintf(stderr, "demogen: cannot read %s\n", file.c_str());
     return false;
   }
