@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a video list file to the video controller, then starts every entry
 // with a stand-in subtitle control (there is no video player, so nothing plays): the entries
-// must all carry the application folder's prefix and every queued line an opaque colour.
+// must all name a file inside the data folder (or none) and every queued line an opaque colour.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int subtitles = 0;
     for (size_t i = 0; i < controller.GetEntryCount(); ++i) {
       const cl_VideoController::st_VideoEntry* entry = controller.GetEntry(i);
-      // Every entry kept passed the door: inside the data folder.
-      if (entry->m_File.refused() || entry->m_File.side() != base::FileName::SIDE_DATA ||
-          !base::DataPathProblem(entry->m_File.str(), base::DATA_READ).empty())
+      // Every entry kept passed the door: inside the data folder; one without a file plays nothing.
+      if (!entry->m_File.empty() &&
+          (entry->m_File.refused() || entry->m_File.side() != base::FileName::SIDE_DATA ||
+           !base::DataPathProblem(entry->m_File.str(), base::DATA_READ).empty()))
         std::abort();
       subtitles += entry->m_Subtitles.size();
     }
