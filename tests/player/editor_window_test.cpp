@@ -39,7 +39,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSettleMs = 600;  // a few frames of the program's time
+// A dozen or more of the editor's frames (each about 10 ms of the program's time) and never fewer
+// than two or three, which Frames and Settled count: the editor answers in the frame that takes
+// the act, so a longer wait only spends the program's time.
+constexpr int kSettleMs = 150;
 
 // The pixels of screen inside [x0, x1) x [y0, y1) that differ from before by more than a little.
 int Changed(const st_Screen& before, const st_Screen& now, int x0, int y0, int x1, int y1) {

@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWriteMs = kWaitMs;  // an editor's answer written to disk
-constexpr int kAfterActMs = 400;   // a few frames for what no file or log line tells
+constexpr int kAfterActMs = 150;   // a dozen editor frames, two at least, for what no file or log line tells
 
 // The editor menu opens at the pointer; its entries are 21 pixels high.
 constexpr int kMenuX = 600, kMenuY = 300, kEntryDX = 20, kEntryH = 21;
