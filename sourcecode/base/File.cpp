@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/data/Binary.h"
+#include "base/file/DataPath.h"
 #include "base/text/Text.h"
 #include "base/system.h"
 #include "platform/os/Path.h"
@@ -347,6 +348,51 @@ std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why) {
     case platform::os::OPEN_FAILED: why = FILE_NOT_OPENED; break;
   }
   return f;
+}
+
+// ---- a file a library reads
+
+std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem) {
+  std::string unused;
+  std::string& why = problem ? *problem : unused;
+  why.clear();
+  if (name.refused()) {
+    why = name.problem();
+    errno = EPERM;
+    return nullptr;
+  }
+  if (name.empty()) {
+    why = "is empty";
+    return nullptr;
+  }
+  platform::os::en_OpenError error = platform::os::OPEN_OK;
+  std::string what;
+  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &error, &what);
+  switch (error) {
+    case platform::os::OPEN_OK: break;
+    case platform::os::OPEN_MISSING: why = "is missing"; break;
+    case platform::os::OPEN_NOT_REGULAR: why = "is " + what + ", not a file"; break;
+    case platform::os::OPEN_FAILED: why = "cannot be opened (" + what + ")"; break;
+  }
+  return f;
+}
+
+std::FILE* OpenForLibrary(const FileName& name, std::string* problem) {
+  std::string unused;
+  std::string& why = problem ? *problem : unused;
+  std::FILE* f = OpenForLibraryQuietly(name, &why);
+  if (!f && !name.refused()) SayNotOpened(name, why);
+  return f;
+}
+
+void SayNotOpened(const FileName& name, const std::string& problem) {
+  const std::string outcome = name.outcome().empty() ? "skipped" : name.outcome();
+  if (name.source().empty()) {
+    sys::Output("ERROR: file %s %s; %s\n", QuotedPath(name.str()).c_str(), problem.c_str(), outcome.c_str());
+  } else {
+    sys::Output("ERROR: %s: %s %s %s; %s\n", name.source().c_str(), name.entry().empty() ? "file" : name.entry().c_str(),
+                QuotedPath(name.str()).c_str(), problem.c_str(), outcome.c_str());
+  }
 }
 
 int ReadInt(std::FILE* f) {

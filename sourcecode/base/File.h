@@ -131,6 +131,22 @@ enum en_FileOpen { FILE_OPENED, FILE_MISSING, FILE_NOT_REGULAR, FILE_NOT_OPENED,
 // own words; why says what stood in the way (FILE_REFUSED: the door refused the name, and said so).
 std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why);
 
+// ---- a file a library reads
+
+// Opens name's file once for a library that takes its bytes (a video, a font, a sound, a picture)
+// and never its name: so the library reads this file and nothing put at the name later, and opens
+// no other file by a name found inside it. Only a regular file is opened, without blocking, its
+// kind told on the descriptor. Null otherwise, with problem (when given) receiving what stood in
+// the way: "is missing", "is a FIFO, not a file" (a folder, a device, a socket), "cannot be opened
+// (<cause>)", or for a name the door refused why it did. Quiet, for a caller with its own line.
+std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem = nullptr);
+// The same, saying what stood in the way in the door's form: "ERROR: <source>: <entry> '<path>'
+// is a FIFO, not a file; <outcome>" (for a user's or a tool's name "ERROR: file '<path>' …"); a
+// name the door refused it said already.
+std::FILE* OpenForLibrary(const FileName& name, std::string* problem = nullptr);
+// That line, for a caller that opened quietly and tells it after all.
+void SayNotOpened(const FileName& name, const std::string& problem);
+
 // Raw stdio helpers: little-endian i32 and single bytes; reads give 0 when nothing was read.
 int ReadInt(std::FILE* f);
 void WriteInt(std::FILE* f, int value);

@@ -46,6 +46,40 @@ TEST(SpecialFiles, PipesFoldersAndDevicesAreRefusedWithoutBlocking) {
   }
 }
 
+// A library handed a file gets it opened once by the door, told by what stands there: a pipe, a
+// folder, a device and a socket are named as such, a missing file as missing, each in the door's
+// line with who gave the name; a file opens and reads.
+TEST(SpecialFiles, AFileForALibraryIsOpenedOnlyWhenItIsAFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.path("pipe.ogv").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.path("folder.ogv"));
+  dir.write("clip.ogv", "bytes");
+  const struct {
+    std::string path, problem;
+  } cases[] = {{dir.path("pipe.ogv"), "is a FIFO, not a file"},
+               {dir.path("folder.ogv"), "is a folder, not a file"},
+               {"/dev/zero", "is a device, not a file"},
+               {dir.path("gone.ogv"), "is missing"},
+               {dir.path("clip.ogv"), ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    std::string problem = "stale";
+    std::FILE* f = base::OpenForLibrary(base::ToolPath(c.path), &problem);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(f != nullptr, c.problem.empty());
+    if (f) {
+      char bytes[8] = {};
+      EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, f), 5u);
+      std::fclose(f);
+      EXPECT_TRUE(log.get().empty());
+    } else {
+      ASSERT_EQ(log.get().size(), 1u);
+      EXPECT_EQ(log.get()[0], "ERROR: file '" + c.path + "' " + c.problem + "; skipped\n");
+    }
+  }
+}
+
 TEST(SpecialFiles, ConfigAndTextTablesThatAreNotFilesSaySo) {
   TempDir dir;
   const auto old = std::filesystem::current_path();

@@ -215,10 +215,19 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return parts;
 }
 
-std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error) {
+const char* EntryKind(unsigned mode) {
+  return S_ISDIR(mode)                    ? "a folder"
+         : S_ISFIFO(mode)                 ? "a FIFO"
+         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+         : S_ISSOCK(mode)                 ? "a socket"
+                                          : "not a regular file";
+}
+
+std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error, std::string* what) {
   en_OpenError unused;
   en_OpenError& why = error ? *error : unused;
   why = OPEN_MISSING;
+  if (what) what->clear();
   std::string resolved;
   ResolvePath(path, resolved);
   if (resolved.empty() || !mode) return nullptr;
@@ -226,6 +235,7 @@ std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error)
   if (!readOnly) {
     std::FILE* f = std::fopen(resolved.c_str(), mode);
     why = f ? OPEN_OK : (errno == ENOENT ? OPEN_MISSING : OPEN_FAILED);
+    if (!f && what && why == OPEN_FAILED) *what = std::strerror(errno);
     return f;
   }
   // Non-blocking, so that a named pipe without a writer cannot hold the open; the type is then
@@ -233,17 +243,20 @@ std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error)
   const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     why = errno == ENOENT || errno == ENOTDIR ? OPEN_MISSING : OPEN_FAILED;
+    if (what && why == OPEN_FAILED) *what = errno == ELOOP ? "a symbolic link loop" : std::strerror(errno);
     return nullptr;
   }
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     why = OPEN_NOT_REGULAR;
+    if (what) *what = EntryKind(st.st_mode);
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* f = fdopen(fd, mode);
   if (!f) {
+    if (what) *what = std::strerror(errno);
     close(fd);
     why = OPEN_FAILED;
     return nullptr;

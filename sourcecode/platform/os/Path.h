@@ -32,8 +32,13 @@ enum en_OpenError { OPEN_OK, OPEN_MISSING, OPEN_NOT_REGULAR, OPEN_FAILED };
 
 // fopen over ResolvePath; mode as for fopen. Null when the file cannot be opened. A read ("r"
 // without "+") opens only a regular file, and never blocks: a folder, a named pipe or a device
-// gives null with OPEN_NOT_REGULAR in *error (error may be null).
-std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error = nullptr);
+// gives null with OPEN_NOT_REGULAR in *error (error may be null). what, when given, receives what
+// stood there instead, told on the descriptor opened ("a FIFO", "a folder", "a device", "a
+// socket"), or for OPEN_FAILED the system's reason.
+std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error = nullptr, std::string* what = nullptr);
+// What a file of mode is, for a line that refuses all but a regular file: "a FIFO", "a folder",
+// "a device", "a socket", else "not a regular file".
+const char* EntryKind(unsigned mode);
 
 // The longest file name target's folder takes (its file system's limit), in bytes.
 size_t LongestNameBeside(const std::string& target);
