@@ -7,112 +7,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "DoorOpenings.h"
+
 namespace fs = std::filesystem;
 
 namespace layering {
 
 namespace {
 
-// How an opening is spelled in code.
-enum en_Form {
-  FORM_C,          // a C or system call: bare, "::" or "std::", never a member; its name is the opening
-  FORM_QUALIFIED,  // a call after one of the qualifiers given
-  FORM_MEMBER,     // a member call (after "." or "->") of a library that opens by path
-  FORM_TYPE,       // a type: any use, qualified by "std::" or not
-  FORM_FACTORY,    // a path factory of the file layer: any use, qualified by "base::" or not
-};
-
-struct st_Opening {
-  const char* opening;  // as reports and opens.txt name it
-  const char* name;     // the identifier in code
-  en_Form form;
-  const char* qualifiers;  // FORM_QUALIFIED: the qualifiers that end before the name, space-separated
-  int arguments = 0;       // FORM_C: the argument count it must have (0: any)
-};
-
-// ORDER: what opens a file, by name, around the file layer.
-const st_Opening kOpenings[] = {
-    {"fopen", "fopen", FORM_C, ""},
-    {"freopen", "freopen", FORM_C, ""},
-    {"fdopen", "fdopen", FORM_C, ""},
-    {"open", "open", FORM_C, ""},
-    {"openat", "openat", FORM_C, ""},
-    {"creat", "creat", FORM_C, ""},
-    {"opendir", "opendir", FORM_C, ""},
-    {"mkstemp", "mkstemp", FORM_C, ""},
-    {"mkostemp", "mkostemp", FORM_C, ""},
-    {"rename", "rename", FORM_C, "", 2},
-    {"renameat", "renameat", FORM_C, ""},
-    {"unlink", "unlink", FORM_C, ""},
-    {"unlinkat", "unlinkat", FORM_C, ""},
-    {"remove", "remove", FORM_C, "", 1},
-    {"rmdir", "rmdir", FORM_C, ""},
-    {"mkdir", "mkdir", FORM_C, ""},
-    {"truncate", "truncate", FORM_C, ""},
-    {"symlink", "symlink", FORM_C, ""},
-    {"std::ifstream", "ifstream", FORM_TYPE, ""},
-    {"std::ofstream", "ofstream", FORM_TYPE, ""},
-    {"std::fstream", "fstream", FORM_TYPE, ""},
-    {"fs::remove", "remove", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::remove_all", "remove_all", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::rename", "rename", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::copy", "copy", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::copy_file", "copy_file", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::create_directory", "create_directory", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::create_directories", "create_directories", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::create_symlink", "create_symlink", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"fs::resize_file", "resize_file", FORM_QUALIFIED, "fs:: filesystem::"},
-    {"avformat_open_input", "avformat_open_input", FORM_C, ""},
-    {"ov_fopen", "ov_fopen", FORM_C, ""},
-    {"ov_open", "ov_open", FORM_C, ""},
-    {"SDL_RWFromFile", "SDL_RWFromFile", FORM_C, ""},
-    {"SDL_LoadBMP", "SDL_LoadBMP", FORM_C, ""},
-    {"stbi_load", "stbi_load", FORM_C, ""},
-    {"FT_New_Face", "FT_New_Face", FORM_C, ""},
-    {"gpux::ReadWholeFile", "ReadWholeFile", FORM_QUALIFIED, "gpux::"},
-    {"gpux::CreateTextureFromFileEx", "CreateTextureFromFileEx", FORM_QUALIFIED, "gpux::"},
-    {"gpux::AddFontResource", "AddFontResource", FORM_QUALIFIED, "gpux::"},
-    {"gpux::Effect::CreateFromFile", "CreateFromFile", FORM_QUALIFIED, "Effect::"},
-    {"platform::video::Open", "Open", FORM_QUALIFIED, "pv:: video::"},
-    {"SplashWindow::Open", "Open", FORM_QUALIFIED, "SplashWindow::"},
-    {"SoundLibrary::OpenStream", "OpenStream", FORM_MEMBER, ""},
-    {"SoundLibrary::LoadSample", "LoadSample", FORM_MEMBER, ""},
-    {"platform::os::OpenResolved", "OpenResolved", FORM_QUALIFIED, "os::"},
-    {"platform::os::ListFolder", "ListFolder", FORM_QUALIFIED, "os::"},
-    {"platform::os::CreateTempBeside", "CreateTempBeside", FORM_QUALIFIED, "os::"},
-    {"platform::os::OpenWriteThrough", "OpenWriteThrough", FORM_QUALIFIED, "os::"},
-    {"platform::os::ReplaceFile", "ReplaceFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::RemoveFile", "RemoveFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::DeleteFile", "DeleteFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::CopyFile", "CopyFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::MoveFile", "MoveFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::MakeFolder", "MakeFolder", FORM_QUALIFIED, "os::"},
-    {"platform::os::RemoveFolder", "RemoveFolder", FORM_QUALIFIED, "os::"},
-    {"platform::os::SetReadOnly", "SetReadOnly", FORM_QUALIFIED, "os::"},
-    {"platform::os::SetWriteTime", "SetWriteTime", FORM_QUALIFIED, "os::"},
-    {"platform::os::ResolvePath", "ResolvePath", FORM_QUALIFIED, "os::"},
-    {"platform::os::IsRegularFile", "IsRegularFile", FORM_QUALIFIED, "os::"},
-    {"platform::os::IsFolder", "IsFolder", FORM_QUALIFIED, "os::"},
-    {"platform::os::InspectEntry", "InspectEntry", FORM_QUALIFIED, "os::"},
-    {"platform::os::GetFileSize", "GetFileSize", FORM_QUALIFIED, "os::"},
-    {"platform::os::GetWriteTime", "GetWriteTime", FORM_QUALIFIED, "os::"},
-    {"platform::os::DanglingLinkTarget", "DanglingLinkTarget", FORM_QUALIFIED, "os::"},
-    {"platform::os::InspectWriteTarget", "InspectWriteTarget", FORM_QUALIFIED, "os::"},
-    {"platform::os::WhereWriteLands", "WhereWriteLands", FORM_QUALIFIED, "os::"},
-    {"base::UserPath", "UserPath", FORM_FACTORY, ""},
-    {"base::ToolPath", "ToolPath", FORM_FACTORY, ""},
-};
-
 bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The qualifier chain that ends right before position at (after whitespace): "platform::os::",
-// "::" alone for the global one, "" for none; member is set for a "." or "->" before it.
-std::string QualifierBefore(const std::string& code, size_t at, bool& member) {
+// "::" alone for the global one, "" for none; member is set for a "." or "->" before it, begin (when
+// given) to where the chain starts.
+std::string QualifierBefore(const std::string& code, size_t at, bool& member, size_t* begin = nullptr) {
   member = false;
   std::string chain;
   size_t i = at;
   while (true) {
     while (i > 0 && (code[i - 1] == ' ' || code[i - 1] == '\t')) --i;
+    if (begin) *begin = i;
     if (i >= 1 && code[i - 1] == '.') {
       member = chain.empty();
       return chain;
@@ -126,28 +40,47 @@ std::string QualifierBefore(const std::string& code, size_t at, bool& member) {
     size_t start = i;
     while (start > 0 && IsNameCharacter(code[start - 1])) --start;
     chain = code.substr(start, i - start) + "::" + chain;
-    if (start == i) return chain;  // the global "::"
+    if (start == i) {  // the global "::"
+      if (begin) *begin = i;
+      return chain;
+    }
     i = start;
   }
 }
 
-// The top-level arguments of the call whose "(" is at open; -1 when it does not close.
-int ArgumentCount(const std::string& code, size_t open) {
-  int depth = 0, commas = 0;
-  bool any = false;
+// The text between from and to without the blanks around it.
+std::string Trimmed(const std::string& text, size_t from, size_t to) {
+  const size_t first = text.find_first_not_of(" \t\r\n", from);
+  if (first >= to) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t\r\n", to - 1) + 1 - first);
+}
+
+// The top-level arguments of the call whose "(" or "{" is at open in code, each without the blanks
+// around it; a literal, blank in code, as text (the same text with its literals) spells it. False
+// when the call does not close.
+bool Arguments(const std::string& code, const std::string& text, size_t open, std::vector<std::string>& out) {
+  out.clear();
+  int depth = 0;
+  size_t from = open + 1;
+  auto take = [&](size_t to) {
+    std::string argument = Trimmed(code, from, to);
+    out.push_back(argument.empty() ? Trimmed(text, from, to) : argument);
+    from = to + 1;
+  };
   for (size_t i = open; i < code.size(); ++i) {
     const char c = code[i];
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']' || c == '}') {
-      if (--depth == 0) return any ? commas + 1 : 0;
+      if (--depth != 0) continue;
+      take(i);
+      if (out.size() == 1 && out[0].empty()) out.clear();
+      return true;
     } else if (depth == 1 && c == ',') {
-      ++commas;
-    } else if (depth == 1 && !std::isspace(static_cast<unsigned char>(c))) {
-      any = true;
+      take(i);
     }
   }
-  return -1;
+  return false;
 }
 
 bool EndsWithOneOf(const std::string& chain, const std::string& qualifiers) {
@@ -166,26 +99,130 @@ std::string WordBefore(const std::string& code, size_t at) {
   return code.substr(start, i - start);
 }
 
-bool Matches(const st_Opening& o, const std::string& code, size_t at, size_t end) {
+// Whether the name at position at (its qualifiers' start) is declared or defined there, after a
+// type ("bool open(", "std::unique_ptr<T> system(", "Result Effect::CreateFromFile(") rather than
+// called.
+bool IsDeclared(const std::string& code, size_t at) {
+  const std::string before = WordBefore(code, at);
+  static const std::set<std::string> kBeforeExpressions = {"return",    "else",     "throw",    "case", "do",
+                                                           "co_return", "co_await", "co_yield", "not"};
+  if (!before.empty()) return kBeforeExpressions.count(before) == 0;
+  size_t i = at;
+  while (i > 0 && std::isspace(static_cast<unsigned char>(code[i - 1]))) --i;
+  if (i < 2 || code[i - 1] != '>' || code[i - 2] == '-') return false;
+  // A template's closing ">" after a type's name ("unique_ptr<"); a comparison has no "<" before it.
+  int depth = 0;
+  for (size_t k = i; k-- > 0;) {
+    const char c = code[k];
+    if (c == '>') ++depth;
+    if (c == '<' && --depth == 0) return k > 0 && IsNameCharacter(code[k - 1]);
+    if (c == ';' || c == '{' || c == '}' || c == '(' || c == ')') return false;
+  }
+  return false;
+}
+
+// Where word stands in code as a whole name, from position from on; npos when nowhere.
+size_t FindWord(const std::string& code, const std::string& word, size_t from = 0) {
+  for (size_t at = code.find(word, from); at != std::string::npos; at = code.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !IsNameCharacter(code[at - 1])) && (end == code.size() || !IsNameCharacter(code[end]))) return at;
+  }
+  return std::string::npos;
+}
+
+// Whether name is declared in code as a variable of type ("std::error_code ec", "file_status s").
+bool DeclaredAs(const std::string& code, const std::string& name, const std::string& type) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameCharacter)) return false;
+  for (size_t at = FindWord(code, type); at != std::string::npos; at = FindWord(code, type, at + 1)) {
+    size_t i = at + type.size();
+    while (i < code.size() && (code[i] == '&' || std::isspace(static_cast<unsigned char>(code[i])))) ++i;
+    if (FindWord(code, name, i) == i) return true;
+  }
+  return false;
+}
+
+// Whether the call's arguments reach the file system as o takes them.
+bool TakesWhatReaches(const st_Opening& o, const std::string& code, const std::vector<std::string>& args) {
+  if (o.arguments != 0 && static_cast<int>(args.size()) != o.arguments) return false;
+  switch (o.takes) {
+    case TAKES_ANY: return true;
+    case TAKES_PATH:
+      return !args.empty() && args[0].find("status(") == std::string::npos && !DeclaredAs(code, args[0], "file_status");
+    case TAKES_SETTER: return args.size() == 2 || (args.size() == 1 && !DeclaredAs(code, args[0], "error_code"));
+    case TAKES_DESCRIPTOR: return args.size() >= 5 && args[4] != "-1";
+  }
+  return false;
+}
+
+// Whether the name at position at is a base class in a class head ("class X : public base::FileName").
+bool IsBaseClass(const std::string& code, size_t at) {
   bool member = false;
   const std::string chain = QualifierBefore(code, at, member);
-  // A declaration of a function of that name ("bool open(...)") is no call.
-  if (chain.empty() && o.form == FORM_C) {
-    const std::string before = WordBefore(code, at);
-    if (!before.empty() && before != "return" && before != "else") return false;
+  if (member || !(chain.empty() || chain == "base::")) return false;
+  size_t i = at - chain.size();
+  for (std::string word = WordBefore(code, i);
+       word == "public" || word == "protected" || word == "private" || word == "virtual"; word = WordBefore(code, i)) {
+    while (i > 0 && std::isspace(static_cast<unsigned char>(code[i - 1]))) --i;
+    i -= word.size();
   }
-  const size_t next = code.find_first_not_of(" \t\r\n", end);
+  while (i > 0 && std::isspace(static_cast<unsigned char>(code[i - 1]))) --i;
+  if (i == 0 || (code[i - 1] != ':' && code[i - 1] != ',') || (i >= 2 && code[i - 2] == ':')) return false;
+  // The head runs from "class" or "struct" to here with no body, statement or call between.
+  size_t k = i - 1;
+  while (k > 0 && code[k - 1] != '{' && code[k - 1] != '}' && code[k - 1] != ';' && code[k - 1] != '(' &&
+         code[k - 1] != ')')
+    --k;
+  const std::string head = code.substr(k, i - k);
+  return FindWord(head, "class") != std::string::npos || FindWord(head, "struct") != std::string::npos;
+}
+
+// Whether the name at [at, end) of code is o; text is the same with its literals.
+bool Matches(const st_Opening& o, const std::string& code, const std::string& text, size_t at, size_t end) {
+  if (o.form == FORM_BASE) return IsBaseClass(code, at);
+  bool member = false;
+  size_t begin = at;
+  const std::string chain = QualifierBefore(code, at, member, &begin);
+  // A declaration or definition of a function of that name ("bool open(...)") is no call.
+  if ((o.form == FORM_C || o.form == FORM_QUALIFIED) && IsDeclared(code, begin)) return false;
+  size_t next = code.find_first_not_of(" \t\r\n", end);
   const bool call = next != std::string::npos && code[next] == '(';
+  std::vector<std::string> args;
   switch (o.form) {
     case FORM_C:
       if (!call || member || !(chain.empty() || chain == "::" || chain == "std::")) return false;
-      return o.arguments == 0 || ArgumentCount(code, next) == o.arguments;
-    case FORM_QUALIFIED: return call && EndsWithOneOf(chain, o.qualifiers);
+      return Arguments(code, text, next, args) && TakesWhatReaches(o, code, args);
+    case FORM_QUALIFIED:
+      return call && EndsWithOneOf(chain, o.qualifiers) && Arguments(code, text, next, args) &&
+             TakesWhatReaches(o, code, args);
+    case FORM_CONSTRUCTED: {
+      if (member || !EndsWithOneOf(chain, o.qualifiers) || next == std::string::npos) return false;
+      // "T(p)", "T{p}", or a variable "T it(p)"; the end iterator "T()" reaches nothing.
+      if (IsNameCharacter(code[next])) {
+        size_t after = next;
+        while (after < code.size() && IsNameCharacter(code[after])) ++after;
+        next = code.find_first_not_of(" \t\r\n", after);
+        if (next == std::string::npos) return false;
+      }
+      return (code[next] == '(' || code[next] == '{') && Arguments(code, text, next, args) && !args.empty();
+    }
     case FORM_MEMBER: return call && member;
+    case FORM_MEMBER_OF: return call && member && FindWord(code, o.qualifiers) != std::string::npos;
     case FORM_TYPE: return !member && (chain.empty() || chain == "std::");
-    case FORM_FACTORY: return !member && (chain.empty() || chain == "base::");
+    // In a class head it names a derived class, which FORM_BASE reports.
+    case FORM_FACTORY: return !member && (chain.empty() || chain == "base::") && !IsBaseClass(code, at);
+    case FORM_BASE: break;
   }
   return false;
+}
+
+// The openings by the name they are spelled with, each name's in the table's order.
+const std::map<std::string, std::vector<st_Opening>>& OpeningsNamed() {
+  static const std::map<std::string, std::vector<st_Opening>> named = [] {
+    std::map<std::string, std::vector<st_Opening>> out;
+    for (const st_Opening& o : Openings()) out[o.name].push_back(o);
+    return out;
+  }();
+  return named;
 }
 
 }  // namespace
@@ -205,8 +242,9 @@ bool cl_OpenRules::Load(const std::string& path) {
     std::getline(words, why);
     const bool said = !opening.empty() && opening.back() == ':' && why.find_first_not_of(' ') != std::string::npos;
     if (said) opening.pop_back();
-    const bool known = std::any_of(std::begin(kOpenings), std::end(kOpenings),
-                                   [&](const st_Opening& o) { return opening == o.opening; });
+    const auto openings = Openings();
+    const bool known =
+        std::any_of(openings.begin(), openings.end(), [&](const st_Opening& o) { return opening == o.opening; });
     if (!said || !known) {
       m_error = path + ":" + std::to_string(number) +
                 ": expected \"<file> <opening>: <why>\" with an opening the check knows";
@@ -223,9 +261,17 @@ bool cl_OpenRules::Allows(const std::string& file, const std::string& opening) c
 }
 
 bool IsFileLayer(const std::string& file) {
-  // The platform layer stands below the door: it opens what its callers hand it, and they are read.
-  return file.rfind("base/file/", 0) == 0 || file.rfind("platform/", 0) == 0 || file == "base/File.h" ||
-         file == "base/File.cpp" || file == "base/FileTools.h" || file == "base/FileTools.cpp";
+  static const std::set<std::string> kFiles = {"base/File.h",
+                                               "base/File.cpp",
+                                               "base/FileTools.h",
+                                               "base/FileTools.cpp",
+                                               "platform/os/Path.h",
+                                               "platform/os/Path.cpp",
+                                               "platform/os/Beneath.h",
+                                               "platform/os/Beneath.cpp",
+                                               "platform/os/FileSystem.h",
+                                               "platform/os/FileSystem.cpp"};
+  return file.rfind("base/file/", 0) == 0 || kFiles.count(file) != 0;
 }
 
 std::vector<st_Violation> CheckOpens(const std::string& file, const std::string& text, const cl_OpenRules& rules,
@@ -234,24 +280,33 @@ std::vector<st_Violation> CheckOpens(const std::string& file, const std::string&
   // A tool runs on the paths its command line gives: a tool's path is its own.
   const bool tool = file.rfind("tools/", 0) == 0;
   std::string code = CodeOnly(text);
-  // Preprocessor lines name headers ("#include <fstream>"), not openings.
+  // Preprocessor lines name headers ("#include <fstream>") and conditions, not openings; a macro's
+  // body is code.
   for (size_t at = 0; at < code.size(); at = code.find('\n', at) + 1) {
     const size_t start = code.find_first_not_of(" \t", at);
     const size_t end = std::min(code.find('\n', at), code.size());
-    if (start < end && code[start] == '#')
+    const size_t directive = start < end && code[start] == '#' ? code.find_first_not_of(" \t", start + 1) : end;
+    if (start < end && code[start] == '#' && code.compare(directive, 6, "define") != 0)
       std::fill(code.begin() + std::ptrdiff_t(start), code.begin() + std::ptrdiff_t(end), ' ');
     if (end == code.size()) break;
   }
   ForEachName(code, [&](const std::string& name, size_t i, size_t end, int line) {
-    for (const st_Opening& o : kOpenings) {
-      if (name != o.name || !Matches(o, code, i, end)) continue;
+    const auto named = OpeningsNamed().find(name);
+    if (named == OpeningsNamed().end()) return;
+    for (const st_Opening& o : named->second) {
+      if (!Matches(o, code, text, i, end)) continue;
       if (tool && std::string(o.opening) == "base::ToolPath") continue;
       if (met) met->insert(file + " " + o.opening);
       if (rules.Allows(file, o.opening)) continue;
-      const bool factory = o.form == FORM_FACTORY;
+      std::string what;
+      if (o.form == FORM_FACTORY)
+        what = std::string("makes a path with ") + o.opening + ", not through the door";
+      else if (o.form == FORM_BASE)
+        what = "makes a path by deriving from base::" + name + ", not through the door";
+      else
+        what = std::string("opens a file with ") + o.opening + ", not through the file layer";
       out.push_back({file, line, o.opening,
-                     file + ":" + std::to_string(line) + (factory ? ": makes a path with " : ": opens a file with ") +
-                         o.opening + (factory ? ", not through the door" : ", not through the file layer") +
+                     file + ":" + std::to_string(line) + ": " + what +
                          " (base/file/DataPath.h; opens.txt lists the files that must, with why)"});
     }
   });
@@ -261,8 +316,8 @@ std::vector<st_Violation> CheckOpens(const std::string& file, const std::string&
 std::vector<st_Violation> CheckTreeOpens(const std::string& tree, const cl_OpenRules& rules) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(tree)) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    static const std::set<std::string> kCode = {".h", ".hpp", ".inl", ".c", ".cpp"};
+    if (!entry.is_regular_file() || !kCode.count(entry.path().extension().string())) continue;
     const std::string file = fs::relative(entry.path(), tree).generic_string();
     if (!IsFileLayer(file)) files.push_back(file);
   }

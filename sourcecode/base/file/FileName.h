@@ -58,11 +58,14 @@ class FileName {
   const std::string& kind() const { return m_kind; }
   OwnHeadCheck own_head() const { return m_ownHead; }
 
- protected:
-  FileName(std::string path, en_Side side) : m_path(std::move(path)), m_side(side) {}
-
  private:
+  // Only the three kinds of name and the door make a path: a class derived from FileName elsewhere
+  // cannot, so no name reaches an open that none of them made.
   friend class cl_DataDoor;
+  friend class DataName;
+  friend class UserPath;
+  friend class ToolPath;
+  FileName(std::string path, en_Side side) : m_path(std::move(path)), m_side(side) {}
 
   std::string m_path;
   en_Side m_side = SIDE_DATA;
@@ -73,7 +76,7 @@ class FileName {
 };
 
 // A name inside the data folder that passed the door: only the door makes one.
-class DataName : public FileName {
+class DataName final : public FileName {
  private:
   friend class cl_DataDoor;
   DataName(std::string path) : FileName(std::move(path), SIDE_DATA) {}
@@ -81,13 +84,13 @@ class DataName : public FileName {
 
 // A file of the user's (the user folder's savegames, configuration and screenshots), where a
 // symbolic link is the user's and written through. Only the places that keep those files make one.
-class UserPath : public FileName {
+class UserPath final : public FileName {
  public:
   explicit UserPath(std::string_view path) : FileName(std::string(path), SIDE_USER) {}
 };
 
 // A path a tool or a test was given, anywhere, taken as it stands. Not for the game.
-class ToolPath : public FileName {
+class ToolPath final : public FileName {
  public:
   explicit ToolPath(std::string_view path) : FileName(std::string(path), SIDE_TOOL) {}
 };

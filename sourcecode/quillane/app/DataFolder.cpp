@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "base/data/StaticVariant.h"
+#include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
+#include "base/file/FileFinder.h"
 #include "base/system.h"
 #include "platform/os/CrashHandler.h"
 #include "platform/os/Path.h"
@@ -172,13 +175,12 @@ std::string MissingGame(bool textsRead, bool tableRead) {
   std::vector<std::string> missing;
   if (!textsRead) {
     // Texts that did not read for the language asked for leave a game with its keys for captions;
-    // a folder without a table in any language holds no game to play.
-    std::string loca;
-    if (!platform::os::ResolvePath("loca", loca)) loca = "loca";
-    std::error_code ec;
+    // a folder without a table in any language holds no game to play. Listed as the text system
+    // lists it, through the door.
+    base::Variant listing;
+    base::ListDirectory(listing, base::OwnName("loca/"), base::tString<base::BaseString>("*.xml"), false);
     bool table = false;
-    for (fs::directory_iterator it(loca, ec), end; !ec && it != end && !table; it.increment(ec))
-      table = it->path().extension() == ".xml" && it->is_regular_file(ec);
+    for (int i = 0; i < listing.size() && !table; ++i) table = base::str::equals(listing[i].get_label(), "File");
     if (!table) missing.push_back("no text table (loca/*.xml)");
   }
   if (!tableRead) missing.push_back(std::string(kResourceTable) + " could not be read");

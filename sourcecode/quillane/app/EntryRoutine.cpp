@@ -79,13 +79,13 @@ bool MakeUserFolders(const std::string& folder, std::string* problem) {
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (!std::filesystem::is_directory(folder)) {
+  if (!base::IsFolder(base::UserPath(folder))) {
     *problem = folder + ": " + (ec ? ec.message() : "not a folder");
     return false;
   }
   for (const char* sub : {"/Savegames", "/Screenshots"}) {
     std::filesystem::create_directories(folder + sub, ec);
-    if (!std::filesystem::is_directory(folder + sub) && problem->empty())
+    if (!base::IsFolder(base::UserPath(folder + sub)) && problem->empty())
       *problem = folder + sub + ": " + (ec ? ec.message() : "not a folder");
   }
   return true;
