@@ -54,8 +54,8 @@ void MixThroughLibrary(benchmark::State& state) {
   lib.SetOutput(pa::Output::Pull);
   lib.Init(44100, kVoices, 0);
   for (const auto& file : VoiceFiles()) {
-    const pa::SampleId sample = lib.LoadSample(file.data(), pa::mode::TwoD | pa::mode::Loop | pa::mode::FromMemory,
-                                               static_cast<uint32_t>(file.size()));
+    const pa::SampleId sample =
+        lib.LoadSampleFrom(file.data(), static_cast<uint32_t>(file.size()), pa::mode::TwoD | pa::mode::Loop);
     lib.SetVolume(lib.Play(pa::kAnyVoice, sample, false), kVolume);
   }
   std::vector<int16_t> out(kBlock * 2);
@@ -119,7 +119,7 @@ void OggThroughLibrary(benchmark::State& state) {
   lib.Init(44100, 4, 0);
   for (auto _ : state) {
     const pa::SampleId sample =
-        lib.LoadSample(ogg.data(), pa::mode::TwoD | pa::mode::FromMemory, static_cast<uint32_t>(ogg.size()));
+        lib.LoadSampleFrom(ogg.data(), static_cast<uint32_t>(ogg.size()), pa::mode::TwoD);
     benchmark::DoNotOptimize(sample);
     lib.FreeSample(sample);
   }
@@ -164,7 +164,7 @@ void OggThroughStreamFeed(benchmark::State& state) {
   const std::string path = DataFile("msx/office.ogg");
   std::vector<float> out(size_t{kMixRate} * 2);
   for (auto _ : state) {
-    pa::StreamFeed feed(path, 0, kMixRate, kMixRate * kStreamBufferMs / 1000);
+    pa::StreamFeed feed(audiotest::OpenSound(path), 0, kMixRate, kMixRate * kStreamBufferMs / 1000);
     uint64_t frames = 0;
     for (bool more = true; more;) {
       more = feed.Fill();
@@ -234,7 +234,7 @@ void StreamThreads(benchmark::State& state, const std::vector<const char*>& file
     lib.SetStreamBufferMs(kStreamBufferMs);
     std::vector<pa::StreamId> streams;
     for (const char* file : files)
-      streams.push_back(lib.OpenStream(DataFile(file).c_str(), pa::mode::NonBlocking | pa::mode::Loop));
+      streams.push_back(lib.OpenStreamFrom(audiotest::OpenSound(DataFile(file)), pa::mode::NonBlocking | pa::mode::Loop));
     std::vector<int> voices;
     for (pa::StreamId stream : streams) {
       while (lib.StreamOpenState(stream) == pa::openstate::Opening) std::this_thread::sleep_for(std::chrono::milliseconds(1));

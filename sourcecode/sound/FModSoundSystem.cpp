@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
+#include "base/File.h"
 #include "base/data/Binary.h"
 #include "base/system.h"
 #include "platform/audio/Log.h"
@@ -24,6 +26,15 @@ constexpr uint32_t kInitFlags = 0x200;  // streams are not given a streamer thre
 constexpr int kStreamBufferMs = 4000;
 
 void LibraryLog(const char* text) { base::sys::Output("%s", text); }
+
+// The file at name, opened once by the door for the library, which never gets the name: so it
+// reads this file whatever is put at the name later. What stood in the way is said in the sound's
+// own line, in the words a missing file has always had there.
+audio::SoundFile OpenSoundFile(const base::FileName& name) {
+  std::string problem;
+  if (std::FILE* file = base::OpenForLibraryQuietly(name, &problem)) return audio::SoundFile(file, name.str());
+  return audio::SoundFile::NotOpened(name.str(), problem == "is missing" ? "file not found" : "it " + problem);
+}
 
 // A NaN level (a script's, or a damaged option's) counts as 0: std::clamp would keep it, and the
 // integer level made of it would be undefined.
@@ -193,15 +204,14 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 // ---- Playing
 
 float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
-                                     const char* channelName, const st_PlayParams* params, int length) {
+                                     const char* channelName, const st_PlayParams* params, int) {
   if (file.empty() || file.refused()) return -1.0f;
-  // The library opens the file itself: it is handed the path the door checked.
-  return PlaySource(kind, file.c_str(), soundName, channelName, params, length);
+  return PlaySource(kind, OpenSoundFile(file), nullptr, soundName, channelName, params);
 }
 
-float cl_FModSoundSystem::PlaySource(int kind, const void* source, const char* soundName, const char* channelName,
-                                     const st_PlayParams* params, int length) {
-  if (!source || !soundName) return -1.0f;
+float cl_FModSoundSystem::PlaySource(int kind, audio::SoundFile file, const base::Binary* bytes,
+                                     const char* soundName, const char* channelName, const st_PlayParams* params) {
+  if (!soundName) return -1.0f;
   st_Channel* channel = FindChannel(channelName);
   if (!channel) return -1.0f;
   const st_PlayParams play = params ? *params : st_PlayParams();
@@ -225,7 +235,7 @@ float cl_FModSoundSystem::PlaySource(int kind, const void* source, const char* s
 
   if (kind == PLAY_STREAM) {
     const uint32_t mode = audio::mode::NonBlocking | audio::mode::TwoD | (play.loop ? audio::mode::Loop : 0);
-    sound->stream = m_library.OpenStream(static_cast<const char*>(source), mode);
+    sound->stream = m_library.OpenStreamFrom(std::move(file), mode);
     if (sound->stream == audio::StreamId::None) return -1.0f;
     sound->startPending = true;
     sound->length = static_cast<float>(m_library.StreamLengthMs(sound->stream));
@@ -242,19 +252,20 @@ float cl_FModSoundSystem::PlaySource(int kind, const void* source, const char* s
   if (kind != PLAY_SAMPLE && kind != PLAY_SAMPLE_MEMORY && kind != PLAY_SAMPLE_3D) return -1.0f;
 
   uint32_t mode = kind == PLAY_SAMPLE_3D ? audio::mode::Hardware3DMono : audio::mode::TwoD;
-  if (kind == PLAY_SAMPLE_MEMORY) mode |= audio::mode::FromMemory;
   if (play.loop) mode |= audio::mode::Loop;
   if (!m_effects.empty() && !play.ignoreFx) mode |= audio::mode::Effects;
-  const char* label = kind == PLAY_SAMPLE_MEMORY ? soundName : nullptr;
-  sound->sample = m_library.LoadSample(source, mode, static_cast<uint32_t>(std::max(length, 0)), label);
-  const std::string file = kind == PLAY_SAMPLE_MEMORY ? soundName : static_cast<const char*>(source);
+  // Bytes go by the sound's name, a file by its own.
+  const std::string name = bytes ? soundName : file.Label();
+  sound->sample = bytes ? m_library.LoadSampleFrom(bytes->get_buffer(), static_cast<uint32_t>(bytes->size()), mode,
+                                                   soundName)
+                        : m_library.LoadSampleFrom(std::move(file), mode);
   if (sound->sample == audio::SampleId::None) {
     const std::string error = GetErrorText();
-    if (m_loadErrorsTold[file].insert(error).second)
-      base::sys::Output("\nError at Sample_Load %s. FMOD Error: %s", file.c_str(), error.c_str());
+    if (m_loadErrorsTold[name].insert(error).second)
+      base::sys::Output("\nError at Sample_Load %s. FMOD Error: %s", name.c_str(), error.c_str());
     return -1.0f;
   }
-  m_loadErrorsTold.erase(file);
+  m_loadErrorsTold.erase(name);
   sound->m_SlotID = m_library.Play(audio::kAnyVoice, sound->sample, true);
   if (sound->m_SlotID < 0) {
     // A sample without a voice would never be collected: it is not kept.
@@ -277,7 +288,7 @@ float cl_FModSoundSystem::PlaySource(int kind, const void* source, const char* s
 float cl_FModSoundSystem::PlaySampleFromMemory(int, const base::Binary* bytes, const char* soundName,
                                                const char* channelName, const st_PlayParams* params) {
   if (!bytes || bytes->size() <= 0) return -1.0f;
-  return PlaySource(PLAY_SAMPLE_MEMORY, bytes->get_buffer(), soundName, channelName, params, bytes->size());
+  return PlaySource(PLAY_SAMPLE_MEMORY, audio::SoundFile(), bytes, soundName, channelName, params);
 }
 
 void cl_FModSoundSystem::ApplyFx(int slot) {

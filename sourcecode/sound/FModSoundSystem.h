@@ -99,8 +99,10 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
 
   // ---- sounds; names of unknown sounds give false, -1.0 or the defaults, silently
   // Loads and starts a sample (kinds 0, 1, 3) or opens a stream (kind 2); its length (seconds for
-  // samples, milliseconds for streams, 0 while a stream opens), -1.0 on failure. A sound already
-  // playing under the name is stopped and removed first.
+  // samples, milliseconds for streams, 0 while a stream opens), -1.0 on failure. The file is opened
+  // here, once, and the library reads only it: a regular file alone, anything else at the name
+  // refused in the sound's line as a missing file is. A sound already playing under the name is
+  // stopped and removed first.
   float PlaySample(int kind, const base::FileName& file, const char* soundName, const char* channelName,
                    const st_PlayParams* params, int length);
   float PlaySampleFromMemory(int kind, const base::Binary* bytes, const char* soundName, const char* channelName,
@@ -165,9 +167,9 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
   std::recursive_mutex& GetLock() { return m_lock; }
 
  private:
-  // PlaySample from a checked file's path (the sound library opens it itself) or from memory.
-  float PlaySource(int kind, const void* source, const char* soundName, const char* channelName,
-                   const st_PlayParams* params, int length);
+  // PlaySample from the file opened for it, or from bytes in memory when bytes is given.
+  float PlaySource(int kind, platform::audio::SoundFile file, const base::Binary* bytes, const char* soundName,
+                   const char* channelName, const st_PlayParams* params);
   using tLock = std::lock_guard<std::recursive_mutex>;
 
   // ---- lookups and levels (FModSoundSystem.cpp)

@@ -69,8 +69,7 @@ std::string AudioTest::WriteFile(const std::string& name, const std::vector<uint
 }
 
 platform::audio::SampleId AudioTest::LoadBytes(const std::vector<uint8_t>& bytes, uint32_t mode) {
-  return m_lib.LoadSample(bytes.data(), mode | platform::audio::mode::FromMemory,
-                          static_cast<uint32_t>(bytes.size()), "test bytes");
+  return m_lib.LoadSampleFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), mode, "test bytes");
 }
 
 std::vector<int16_t> AudioTest::Pull(size_t frames) {

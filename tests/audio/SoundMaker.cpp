@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/os/Path.h"
+
 namespace audiotest {
 namespace {
 
@@ -321,6 +323,11 @@ bool LibvorbisDecode(const std::vector<uint8_t>& ogg, std::vector<float>& frames
   }
   ov_clear(&file);
   return got == 0;
+}
+
+platform::audio::SoundFile OpenSound(const std::string& path) {
+  if (std::FILE* file = platform::os::OpenResolved(path.c_str(), "rb")) return platform::audio::SoundFile(file, path);
+  return platform::audio::SoundFile::NotOpened(path, "file not found");
 }
 
 }  // namespace audiotest

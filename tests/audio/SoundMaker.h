@@ -1,4 +1,4 @@
-// Sounds made by code for the sound library's tests and benchmarks.
+// Sounds made by code for the sound library's tests and benchmarks, and files opened for it.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/SoundFile.h"
+
 namespace audiotest {
+
+// The file at path opened for the sound library as the game's file layer opens it (the name in
+// any letter case, a regular file alone), or "file not found".
+platform::audio::SoundFile OpenSound(const std::string& path);
 
 // Interleaved float frames of a sine (every channel the same).
 std::vector<float> Sine(int rate, int channels, double seconds, double hz, double amplitude);

@@ -60,7 +60,7 @@ class ChainedOgg : public AudioTest {
   // at the file's rate, in 100 ms updates (each link's tone begins at 0).
   size_t HeardAsStream(const std::vector<uint8_t>& bytes, double seconds) {
     EXPECT_TRUE(m_lib.SetStreamBufferMs(100));
-    const pa::StreamId stream = m_lib.OpenStream(WriteFile("stream.ogg", bytes).c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
+    const pa::StreamId stream = m_lib.OpenStreamFrom(audiotest::OpenSound(WriteFile("stream.ogg", bytes)), pa::mode::NonBlocking | pa::mode::TwoD);
     m_lib.Update();
     EXPECT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Ready);
     EXPECT_GE(m_lib.PlayStream(pa::kAnyVoice, stream), 0);

@@ -25,9 +25,7 @@ uint64_t& CountingReaderBytes() {
 TEST_F(Decoding, AFileAndTheSameBytesInMemoryGiveTheSameSample) {
   const auto bytes = MakeOgg(44100, 2, Sine(44100, 2, 0.5, 300.0, 0.3));
   const std::string path = WriteFile("Tone.ogg", bytes);
-  // The file layer resolves names without regard to letter case.
-  const std::string other = path.substr(0, path.size() - 8) + "TONE.OGG";
-  const pa::SampleId fromFile = m_lib.LoadSample(other.c_str(), pa::mode::TwoD, 0);
+  const pa::SampleId fromFile = m_lib.LoadSampleFrom(audiotest::OpenSound(path), pa::mode::TwoD);
   const pa::SampleId fromMemory = LoadBytes(bytes);
   ASSERT_NE(fromFile, pa::SampleId::None);
   ASSERT_NE(fromMemory, pa::SampleId::None);
@@ -45,7 +43,7 @@ TEST_F(Decoding, AFileAndTheSameBytesInMemoryGiveTheSameSample) {
 }
 
 TEST_F(Decoding, AMissingFileFailsWithNineAndSaysSo) {
-  EXPECT_EQ(m_lib.LoadSample((m_folder + "/nothing.wav").c_str(), pa::mode::TwoD, 0), pa::SampleId::None);
+  EXPECT_EQ(m_lib.LoadSampleFrom(audiotest::OpenSound(m_folder + "/nothing.wav"), pa::mode::TwoD), pa::SampleId::None);
   EXPECT_EQ(m_lib.GetError(), pa::kErrFileNotFound);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NE(Errors()[0].find("nothing.wav"), std::string::npos);
@@ -92,7 +90,7 @@ TEST_P(BrokenFile, FailsWithTenAndOneErrorLine) {
   std::vector<uint8_t> bytes;
   GetParam().damage(wav, ogg, bytes);
   const std::string path = WriteFile(std::string(GetParam().name) + ".snd", bytes);
-  EXPECT_EQ(m_lib.LoadSample(path.c_str(), pa::mode::TwoD, 0), pa::SampleId::None);
+  EXPECT_EQ(m_lib.LoadSampleFrom(audiotest::OpenSound(path), pa::mode::TwoD), pa::SampleId::None);
   EXPECT_EQ(m_lib.GetError(), pa::kErrFileFormat);
   const auto errors = Errors();
   ASSERT_EQ(errors.size(), 1u);

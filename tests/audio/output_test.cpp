@@ -36,7 +36,7 @@ TEST(SoundOutput, TheDummyDeviceMixesOnItsOwnThread) {
 
   const auto bytes = MakeWav(44100, 1, 16, Sine(44100, 1, 0.2, 440.0, 0.5));
   const pa::SampleId sample =
-      lib.LoadSample(bytes.data(), pa::mode::TwoD | pa::mode::FromMemory, static_cast<uint32_t>(bytes.size()));
+      lib.LoadSampleFrom(bytes.data(), static_cast<uint32_t>(bytes.size()), pa::mode::TwoD);
   const auto start = std::chrono::steady_clock::now();
   const int voice = lib.Play(pa::kAnyVoice, sample, false);
   ASSERT_GE(voice, 0);
@@ -73,7 +73,7 @@ TEST(SoundOutput, TheStreamThreadsFeedStreamsWhileTheyAreStartedAndClosed) {
 
   pa::SoundLibrary lib;
   ASSERT_TRUE(lib.Init(44100, 32, 0));
-  const pa::StreamId loop = lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::Loop);
+  const pa::StreamId loop = lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::Loop);
   EXPECT_EQ(lib.StreamLengthMs(loop), 0u);  // not before the caller has seen it ready
   ASSERT_TRUE(testsupport::WaitUntil([&] { return lib.StreamOpenState(loop) != pa::openstate::Opening; }, 60000));
   ASSERT_EQ(lib.StreamOpenState(loop), pa::openstate::Ready);
@@ -86,7 +86,7 @@ TEST(SoundOutput, TheStreamThreadsFeedStreamsWhileTheyAreStartedAndClosed) {
   EXPECT_TRUE(lib.IsPlaying(voice));
 
   for (int i = 0; i < 60; ++i) {
-    const pa::StreamId other = lib.OpenStream(path.c_str(), i % 2 ? pa::mode::NonBlocking : 0u);
+    const pa::StreamId other = lib.OpenStreamFrom(audiotest::OpenSound(path), i % 2 ? pa::mode::NonBlocking : 0u);
     lib.Update();
     lib.PlayStream(pa::kAnyVoice, other);  // refused while it still opens
     lib.StopStream(i % 3 ? other : loop);
@@ -121,8 +121,8 @@ TEST(SoundOutput, TheStreamThreadsCpuTimeIsReadWhileTheLibraryClosesAndNeverGoes
   });
   for (int round = 0; round < 8; ++round) {
     ASSERT_TRUE(lib.Init(44100, 8, 0));
-    const pa::StreamId first = lib.OpenStream(path.c_str(), pa::mode::NonBlocking);
-    const pa::StreamId second = lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::Loop);
+    const pa::StreamId first = lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking);
+    const pa::StreamId second = lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::Loop);
     EXPECT_TRUE(testsupport::WaitUntil(
         [&] {
           return lib.StreamOpenState(first) == pa::openstate::Ready &&

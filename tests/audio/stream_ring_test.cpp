@@ -92,7 +92,7 @@ TEST_F(StreamRings, TheStreamThreadsKeepEveryRingFullEnoughForTheDeviceInItsOwnT
         tune.name,
         audiotest::MakeOgg(tune.rate, tune.channels, audiotest::Sine(tune.rate, tune.channels, 2.5, 300.0, 0.3)));
     ASSERT_TRUE(m_lib.SetStreamBufferMs(tune.bufferMs));
-    streams.push_back(m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::Loop));
+    streams.push_back(m_lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::Loop));
   }
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {

@@ -33,7 +33,7 @@ class Streaming : public AudioTest {
   }
   // Opens without blocking and runs the update that opens it.
   pa::StreamId OpenReady(const std::string& path, uint32_t mode = 0) {
-    const pa::StreamId stream = m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::TwoD | mode);
+    const pa::StreamId stream = m_lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::TwoD | mode);
     m_lib.Update();
     return stream;
   }
@@ -60,7 +60,7 @@ TEST_F(Streaming, ReportsOpeningUntilTheUpdateThenPlaysToItsEnd) {
   const std::string path = WriteFile("music.ogg", MakeOgg(44100, 2, Sine(44100, 2, 2.0, 300.0, 0.4)));
   // A 100 ms buffer: each update refills exactly what the 100 ms of mix between them took.
   ASSERT_TRUE(m_lib.SetStreamBufferMs(100));
-  const pa::StreamId stream = m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
+  const pa::StreamId stream = m_lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::TwoD);
   ASSERT_NE(stream, pa::StreamId::None);
   EXPECT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Opening);
   EXPECT_EQ(m_lib.StreamLengthMs(stream), 0u);
@@ -83,7 +83,7 @@ TEST_F(Streaming, ReportsOpeningUntilTheUpdateThenPlaysToItsEnd) {
 
 TEST_F(Streaming, TwentySecondsPlayWithoutAGapWhileAnotherThreadUpdates) {
   const std::string path = WriteFile("long.ogg", MakeOgg(44100, 2, Sine(44100, 2, 20.0, 250.0, 0.4)));
-  const pa::StreamId stream = m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
+  const pa::StreamId stream = m_lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::TwoD);
   std::atomic<bool> stop{false};
   std::atomic<size_t> updates{0};
   std::thread updater([&] {
@@ -159,8 +159,8 @@ TEST_F(Streaming, AStreamThatRunsDryIsReportedOnceWithItsFile) {
 
 TEST_F(Streaming, AFileThatCannotBeOpenedFailsInTheUpdate) {
   const std::string garbage = WriteFile("garbage.ogg", std::vector<uint8_t>(500, 0x33));
-  const pa::StreamId missing = m_lib.OpenStream((m_folder + "/missing.ogg").c_str(), pa::mode::NonBlocking);
-  const pa::StreamId broken = m_lib.OpenStream(garbage.c_str(), pa::mode::NonBlocking);
+  const pa::StreamId missing = m_lib.OpenStreamFrom(audiotest::OpenSound(m_folder + "/missing.ogg"), pa::mode::NonBlocking);
+  const pa::StreamId broken = m_lib.OpenStreamFrom(audiotest::OpenSound(garbage), pa::mode::NonBlocking);
   EXPECT_EQ(m_lib.StreamOpenState(missing), pa::openstate::Opening);
   EXPECT_TRUE(Errors().empty());  // nothing is read before the update
   m_lib.Update();
@@ -170,7 +170,7 @@ TEST_F(Streaming, AFileThatCannotBeOpenedFailsInTheUpdate) {
   ASSERT_EQ(Errors().size(), 2u);
   EXPECT_EQ(m_lib.PlayStream(pa::kAnyVoice, broken), -1);
   // Opened at once (no non-blocking bit), the failure shows in the call.
-  EXPECT_EQ(m_lib.OpenStream(garbage.c_str(), pa::mode::TwoD), pa::StreamId::None);
+  EXPECT_EQ(m_lib.OpenStreamFrom(audiotest::OpenSound(garbage), pa::mode::TwoD), pa::StreamId::None);
   EXPECT_EQ(m_lib.GetError(), pa::kErrFileFormat);
 }
 

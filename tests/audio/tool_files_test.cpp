@@ -220,7 +220,7 @@ class Surround : public ToolFiles, public ::testing::WithParamInterface<Layout> 
     m_lib.FreeSample(sample);
 
     const std::string path = WriteFile("stream.bin", bytes);
-    const pa::StreamId stream = m_lib.OpenStream(path.c_str(), pa::mode::NonBlocking | pa::mode::TwoD);
+    const pa::StreamId stream = m_lib.OpenStreamFrom(audiotest::OpenSound(path), pa::mode::NonBlocking | pa::mode::TwoD);
     m_lib.Update();
     ASSERT_EQ(m_lib.StreamOpenState(stream), pa::openstate::Ready) << what;
     m_lib.PlayStream(pa::kAnyVoice, stream);

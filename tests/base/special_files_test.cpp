@@ -18,6 +18,7 @@
 #include "base/data/Xml.h"
 #include "base/text/Textsystem.h"
 #include "base/system.h"
+#include "support/SpecialTargets.h"
 #include "test_support.h"
 
 namespace {
@@ -53,12 +54,15 @@ TEST(SpecialFiles, AFileForALibraryIsOpenedOnlyWhenItIsAFile) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.path("pipe.ogv").c_str(), 0600), 0);
   std::filesystem::create_directories(dir.path("folder.ogv"));
+  const int socket = testsupport::MakeSocket(dir.path("socket.ogv"));
+  ASSERT_GE(socket, 0);
   dir.write("clip.ogv", "bytes");
   const struct {
     std::string path, problem;
   } cases[] = {{dir.path("pipe.ogv"), "is a FIFO, not a file"},
                {dir.path("folder.ogv"), "is a folder, not a file"},
                {"/dev/zero", "is a device, not a file"},
+               {dir.path("socket.ogv"), "is a socket, not a file"},
                {dir.path("gone.ogv"), "is missing"},
                {dir.path("clip.ogv"), ""}};
   for (const auto& c : cases) {
@@ -78,6 +82,7 @@ TEST(SpecialFiles, AFileForALibraryIsOpenedOnlyWhenItIsAFile) {
       EXPECT_EQ(log.get()[0], "ERROR: file '" + c.path + "' " + c.problem + "; skipped\n");
     }
   }
+  close(socket);
 }
 
 TEST(SpecialFiles, ConfigAndTextTablesThatAreNotFilesSaySo) {

@@ -360,7 +360,7 @@ TEST_F(StreamFiles, TheLibraryClosesWhileAStreamsOpenWaitsForAReadThatNeverRetur
   Hold(stalled);
   pa::SoundLibrary library;
   ASSERT_TRUE(library.Init(44100, 8, 0));
-  ASSERT_NE(library.OpenStream(stalled.c_str(), pa::mode::NonBlocking), pa::StreamId::None);
+  ASSERT_NE(library.OpenStreamFrom(audiotest::OpenSound(stalled), pa::mode::NonBlocking), pa::StreamId::None);
   ASSERT_TRUE(ReadsHeld(1));
   std::atomic<bool> closed{false};
   std::thread quit([&] {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/audio/Log.h"
-#include "platform/os/Path.h"
 
 namespace platform::audio {
 namespace {
@@ -15,14 +14,14 @@ constexpr uint32_t kGenerationMask = 0x7FFFF;  // handles stay positive ints
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
-  std::FILE* file = platform::os::OpenResolved(path, "rb");
-  if (!file) return false;
+// The rest of the file, which is closed.
+std::vector<uint8_t> ReadToEnd(std::FILE* file) {
+  std::vector<uint8_t> out;
   uint8_t block[65536];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, file)) > 0) out.insert(out.end(), block, block + n);
   std::fclose(file);
-  return true;
+  return out;
 }
 
 }  // namespace
@@ -161,24 +160,28 @@ ExternalVoice* SoundLibrary::External() {
 
 // ---- samples
 
-SampleId SoundLibrary::LoadSample(const void* source, uint32_t mode, uint32_t length, const char* label) {
+SampleId SoundLibrary::LoadSampleFrom(SoundFile file, uint32_t mode) {
   Lock lock(m_lock);
   m_error = kOk;
   if (!m_mixer) return Fail(kErrNotInitialised), SampleId::None;
-  if (!source || ((mode & mode::FromMemory) && length == 0)) return Fail(kErrInvalidParam), SampleId::None;
-  const bool fromMemory = (mode & mode::FromMemory) != 0;
-  std::string name = label ? label : fromMemory ? "(memory)" : static_cast<const char*>(source);
-  std::vector<uint8_t> file;
-  const void* bytes = source;
-  size_t size = length;
-  if (!fromMemory) {
-    if (!ReadWholeFile(static_cast<const char*>(source), file)) {
-      Refuse(name, "file not found");
-      return Fail(kErrFileNotFound), SampleId::None;
-    }
-    bytes = file.data();
-    size = file.size();
+  if (!file.IsOpen()) {
+    if (file.Problem().empty()) return Fail(kErrInvalidParam), SampleId::None;
+    Refuse(file.Label(), file.Problem());
+    return Fail(kErrFileNotFound), SampleId::None;
   }
+  const std::vector<uint8_t> bytes = ReadToEnd(file.Take());
+  return AddSample(bytes.data(), bytes.size(), mode, file.Label());
+}
+
+SampleId SoundLibrary::LoadSampleFrom(const void* bytes, uint32_t length, uint32_t mode, const char* label) {
+  Lock lock(m_lock);
+  m_error = kOk;
+  if (!m_mixer) return Fail(kErrNotInitialised), SampleId::None;
+  if (!bytes || length == 0) return Fail(kErrInvalidParam), SampleId::None;
+  return AddSample(bytes, length, mode, label ? label : "(memory)");
+}
+
+SampleId SoundLibrary::AddSample(const void* bytes, size_t size, uint32_t mode, const std::string& name) {
   auto pcm = std::make_shared<PcmData>();
   std::string problem, warning;
   if (!DecodeWhole(bytes, size, static_cast<uint32_t>(m_mixRate), (mode & mode::ForceMono) != 0, *pcm, problem,

@@ -1,6 +1,7 @@
 // The sound library the engine's sound system is written against: samples loaded whole (Ogg or
 // WAV, from a file or from bytes), streams decoded as they play, a fixed set of voices with
-// volume, pan, pause and effects, the 3D listener, and an external voice for video sound.
+// volume, pan, pause and effects, the 3D listener, and an external voice for video sound. It opens
+// no file by name: its callers hand it each file open (SoundFile.h).
 //
 // Threads and locks of the sound path ("a > b": b is taken while a is held; "a | b": never held
 // together). A feed's locks and the stream-list lock are leaves, and none is ever held around a
@@ -43,6 +44,7 @@
 #include "platform/audio/Effects.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SdlOutput.h"
+#include "platform/audio/SoundFile.h"
 #include "platform/audio/SoundTypes.h"
 #include "platform/audio/StreamFeed.h"
 #include "platform/audio/StreamThreads.h"
@@ -89,12 +91,15 @@ class SoundLibrary {
   void Mix(int16_t* out, uint32_t frames);
 
   // ---- samples
-  // Loads a sample whole. source is a file name, or with mode::FromMemory the bytes (length of
-  // them). label names the sound in log lines (defaults to the file name). Converted to the mix
-  // rate (and to one channel with mode::ForceMono) at once. None with error 9 (no file), 10 (bad
-  // or unknown data) or 14; a file not found or refused logs one "ERROR:" line, but not again for
-  // the same name and cause until a sample of that name has loaded.
-  SampleId LoadSample(const void* source, uint32_t mode, uint32_t length, const char* label = nullptr);
+  // Loads a sample whole from the file handed (read to its end and closed here), named in log
+  // lines by its label. Converted to the mix rate (and to one channel with mode::ForceMono) at
+  // once. None with error 9 (no file: the SoundFile says why), 10 (bad or unknown data) or 14; a
+  // file that did not open or load logs one "ERROR:" line, but not again for the same name and
+  // cause until a sample of that name has loaded.
+  SampleId LoadSampleFrom(SoundFile file, uint32_t mode);
+  // The same from length bytes in memory (read here, not kept); label names them in log lines
+  // ("(memory)" when null).
+  SampleId LoadSampleFrom(const void* bytes, uint32_t length, uint32_t mode, const char* label = nullptr);
   // Frees a sample; the voices playing it stop.
   bool FreeSample(SampleId sample);
   // Length in mix-rate frames; 0 with error 14 for an unknown sample.
@@ -123,11 +128,14 @@ class SoundLibrary {
   SampleId CurrentSample(int handle) const;
 
   // ---- streams
-  // Opens a file to stream. With mode::NonBlocking it returns at once in state Opening and is
-  // opened by the stream threads at once under a device (or Output::Callback), by the next Update with Output::Pull,
-  // or by the next Mix with Output::Stepped; without, it opens here (holding no lock meanwhile).
-  // mode::Loop plays it again and again, each run following the last without a gap.
-  StreamId OpenStream(const char* path, uint32_t mode);
+  // Streams the file handed, which it keeps and reads as the stream plays; one that loops or starts
+  // over seeks back in it. With mode::NonBlocking it returns at once in state Opening and its
+  // headers are read by the stream threads at once under a device (or Output::Callback), by the
+  // next Update with Output::Pull, or by the next Mix with Output::Stepped; without, they are read
+  // here (holding no lock meanwhile). A SoundFile without a file fails there as a file that does
+  // not open, with its line ("ERROR: sound stream '<label>': <why>"). mode::Loop plays it again
+  // and again, each run following the last without a gap.
+  StreamId OpenStreamFrom(SoundFile file, uint32_t mode);
   // openstate::Opening, Ready, or Failed (also for an unknown stream).
   int StreamOpenState(StreamId stream) const;
   // Length in milliseconds; 0 while opening or unknown, and until StreamOpenState has reported
@@ -200,6 +208,8 @@ class SoundLibrary {
   };
 
   bool Fail(int code) const;
+  // Decodes a sample's bytes (named name in lines) and keeps it; None with the error set.
+  SampleId AddSample(const void* bytes, size_t size, uint32_t mode, const std::string& name);
   Voice* Find(int handle) const;
   int Handle(int index) const;
   bool Ended(int index) const;

@@ -1,6 +1,7 @@
 // Streams, effects and the listener of the sound library. A stream's file is read by whoever feeds
-// the streams (StreamFeed.h), or by the caller of OpenStream without mode::NonBlocking.
+// the streams (StreamFeed.h), or by the caller of OpenStreamFrom without mode::NonBlocking.
 #include <algorithm>
+#include <utility>
 
 #include "platform/audio/Log.h"
 #include "platform/audio/SoundLibrary.h"
@@ -17,17 +18,17 @@ constexpr size_t kMaxEffects = 1 << kEffectBits;
 
 // ---- streams
 
-StreamId SoundLibrary::OpenStream(const char* path, uint32_t mode) {
+StreamId SoundLibrary::OpenStreamFrom(SoundFile file, uint32_t mode) {
   std::shared_ptr<StreamFeed> feed;
   {
     StreamsLock lock(m_lock);
     m_error = kOk;
     if (!m_mixer) return Fail(kErrNotInitialised), StreamId::None;
-    if (!path || !*path) return Fail(kErrInvalidParam), StreamId::None;
-    feed = std::make_shared<StreamFeed>(path, mode, m_mixer->MixRate(),
+    if (!file.IsOpen() && file.Problem().empty()) return Fail(kErrInvalidParam), StreamId::None;
+    feed = std::make_shared<StreamFeed>(std::move(file), mode, m_mixer->MixRate(),
                                         m_mixer->MixRate() * static_cast<uint32_t>(m_streamBufferMs) / 1000);
   }
-  // A blocking open waits for the file without the lock, so other threads' calls go on meanwhile.
+  // A blocking open reads the file's headers without the lock, so other threads' calls go on meanwhile.
   const bool blocking = !(mode & mode::NonBlocking);
   const int error = blocking ? feed->OpenNow() : kOk;
   StreamsLock lock(m_lock);
@@ -46,9 +47,9 @@ void SoundLibrary::FillStreams() {
 }
 
 void SoundLibrary::Report(StreamFeed& feed) {
-  if (feed.State() == openstate::Ready) m_refusalsTold.erase(feed.Path());
+  if (feed.State() == openstate::Ready) m_refusalsTold.erase(feed.Label());
   for (const StreamMessage& message : feed.TakeMessages()) {
-    if (message.refusal && !m_refusalsTold[feed.Path()].insert(message.line).second) continue;
+    if (message.refusal && !m_refusalsTold[feed.Label()].insert(message.line).second) continue;
     if (message.ofTheData) Warn(message.line);
     else Log("%s", message.line.c_str());
   }
@@ -63,7 +64,7 @@ void SoundLibrary::ReportStreams() {
         now - stream.opened < std::chrono::milliseconds(StreamThreads::kStallGuardMs))
       continue;
     stream.slowOpenTold = true;
-    Log("Warning: sound stream '%s' is still opening after %d s\n", stream.feed->Path().c_str(),
+    Log("Warning: sound stream '%s' is still opening after %d s\n", stream.feed->Label().c_str(),
         StreamThreads::kStallGuardMs / 1000);
   }
 }

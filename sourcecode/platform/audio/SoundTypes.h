@@ -13,10 +13,9 @@ inline constexpr int kAnyVoice = -1;     // play on whichever voice is free
 inline constexpr int kMinStreamBufferMs = 50;  // how far ahead streams may be decoded
 inline constexpr int kMaxStreamBufferMs = 5000;
 
-namespace mode {  // bits of LoadSample and OpenStream
+namespace mode {  // bits of LoadSampleFrom and OpenStreamFrom
 inline constexpr uint32_t Loop = 0x2;
 inline constexpr uint32_t TwoD = 0x2000;
-inline constexpr uint32_t FromMemory = 0x8000;
 inline constexpr uint32_t Hardware3D = 0x1000;
 inline constexpr uint32_t ForceMono = 0x40000;
 inline constexpr uint32_t Hardware3DMono = Hardware3D | ForceMono;  // 0x41000

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/audio/SoundTypes.h"
-#include "platform/os/Path.h"
 
 namespace platform::audio {
 namespace {
@@ -18,22 +17,15 @@ using FeedLock = std::lock_guard<std::mutex>;
 
 int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1); }
 
-const char* OpenProblem(platform::os::en_OpenError why) {
-  switch (why) {
-    case platform::os::OPEN_NOT_REGULAR: return "not a regular file";
-    case platform::os::OPEN_FAILED: return "the file cannot be opened";
-    default: return "file not found";
-  }
-}
-
 }  // namespace
 
-StreamFeed::StreamFeed(std::string path, uint32_t mode, uint32_t mixRate, uint32_t ringFrames)
-    : m_path(std::move(path)),
+StreamFeed::StreamFeed(SoundFile file, uint32_t mode, uint32_t mixRate, uint32_t ringFrames)
+    : m_label(file.Label()),
       m_mixRate(mixRate),
       m_ringFrames(std::max<uint32_t>(ringFrames, 1)),
       m_state(openstate::Opening),
-      m_loop((mode & mode::Loop) != 0) {}
+      m_loop((mode & mode::Loop) != 0),
+      m_file(std::move(file)) {}
 
 StreamFeed::~StreamFeed() = default;
 
@@ -106,17 +98,17 @@ void StreamFeed::EndWithThisRun(FrameRing& ring) {
   m_pendingAt = 0;
 }
 
-// Everything that may wait for the file (the open, the header checks, the decoder's search for
-// the last page) runs here with no lock held; the ring is published only once all is ready.
+// Everything that may wait for the file (the header checks, the decoder's search for the last
+// page) runs here with no lock held; the ring is published only once all is ready. A file that
+// did not open fails here, so it is told when and where one that is no sound would be.
 void StreamFeed::OpenFile() {
-  platform::os::en_OpenError why = platform::os::OPEN_OK;
-  std::FILE* file = platform::os::OpenResolved(m_path.c_str(), "rb", &why);
-  std::string problem = OpenProblem(why);
+  std::string problem = m_file.Problem();
+  const bool opened = m_file.IsOpen();
   std::unique_ptr<Decoder> decoder;
-  if (file) decoder = OpenDecoder(ByteSource::FromFile(file), problem);
+  if (opened) decoder = OpenDecoder(ByteSource::FromFile(m_file.Take()), problem);
   if (!decoder) {
-    Message(true, "ERROR: sound stream '%s': %s\n", m_path.c_str(), problem.c_str());
-    m_openError = file ? kErrFileFormat : kErrFileNotFound;
+    Message(true, "ERROR: sound stream '%s': %s\n", m_label.c_str(), problem.c_str());
+    m_openError = opened ? kErrFileFormat : kErrFileNotFound;
     m_state.store(openstate::Failed, std::memory_order_release);
     return;
   }
@@ -185,14 +177,14 @@ bool StreamFeed::DecodeBlock(FrameRing& ring) {
   const uint32_t channels = m_decoder->Channels();
   const long got = m_decoder->Read(m_block.data(), kDecodeBlock);
   if (got < 0) {
-    Message(false, "ERROR: sound stream '%s': %s; it ends here\n", m_path.c_str(), m_decoder->Problem().c_str());
+    Message(false, "ERROR: sound stream '%s': %s; it ends here\n", m_label.c_str(), m_decoder->Problem().c_str());
     m_sourceDone = true;
   } else if (got == 0) {
     if (!m_decoder->Warning().empty() && !m_dataWarned) {
       m_dataWarned = true;
       // The length said at the open was the file's claim; from now on it is what there was.
       PublishLength();
-      Message(StreamMessage{"Warning: sound stream '" + m_path + "': " + m_decoder->Warning() + "\n",
+      Message(StreamMessage{"Warning: sound stream '" + m_label + "': " + m_decoder->Warning() + "\n",
                             false, true});
     }
     if (m_loop.load(std::memory_order_acquire) && m_decodedSinceRewind && m_decoder->Rewind()) {
@@ -254,7 +246,7 @@ void StreamFeed::NoteDrySpells(const FrameRing* ring) {
   char text[1024];
   std::snprintf(text, sizeof text,
                 "Warning: sound stream '%s' ran dry %u time(s): the mix played silence in its place\n",
-                m_path.c_str(), spells - m_drySpellsTold);
+                m_label.c_str(), spells - m_drySpellsTold);
   m_messages.push_back(StreamMessage{text, false});
   m_drySpellsTold = spells;
 }

@@ -1,6 +1,6 @@
 // One stream of the sound library: its file, its decoder and rate converter, and the ring of
 // decoded frames the mixer reads. Two sides share it (which thread is which: SoundLibrary.h). The
-// feeder, one thread at a time, opens the file and decodes into the ring holding no lock at all;
+// feeder, one thread at a time, reads the file's headers and decodes into the ring holding no lock at all;
 // the control side asks for a rewind, the end of a loop or the close, and takes the ring and the
 // lines to log, each under a small lock that no file operation is ever done under. So nothing the
 // control side does waits for a file, however slow or broken it is.
@@ -18,6 +18,7 @@
 #include "platform/audio/Decoder.h"
 #include "platform/audio/FrameRing.h"
 #include "platform/audio/Resampler.h"
+#include "platform/audio/SoundFile.h"
 
 namespace platform::audio {
 
@@ -30,18 +31,19 @@ struct StreamMessage {
 
 class StreamFeed {
  public:
-  // A stream of the file path with the library's mode bits, converted to mixRate, decoded up to
-  // ringFrames ahead of the mix. Nothing is read yet.
-  StreamFeed(std::string path, uint32_t mode, uint32_t mixRate, uint32_t ringFrames);
+  // A stream of the file handed (or of none, failing with its why at the first step), with the
+  // library's mode bits, converted to mixRate, decoded up to ringFrames ahead of the mix. Nothing
+  // is read yet.
+  StreamFeed(SoundFile file, uint32_t mode, uint32_t mixRate, uint32_t ringFrames);
   ~StreamFeed();
   StreamFeed(const StreamFeed&) = delete;
   StreamFeed& operator=(const StreamFeed&) = delete;
 
-  const std::string& Path() const { return m_path; }
-  // openstate::Opening until the file is open and its first frames are decoded, then Ready;
-  // Failed when the file cannot be opened.
+  const std::string& Label() const { return m_label; }  // the file's, for lines
+  // openstate::Opening until the file's headers are read and its first frames decoded, then
+  // Ready; Failed when there is no file or it is no sound.
   int State() const { return m_state.load(std::memory_order_acquire); }
-  // Length in milliseconds once the file is open, 0 before.
+  // Length in milliseconds once the file's headers are read, 0 before.
   uint32_t LengthMs() const { return m_lengthMs.load(std::memory_order_acquire); }
   // When the feeder's step in progress began (steady clock, nanoseconds; 0 between steps). A
   // step waits for a few reads of the file at most, so one whose thread stays blocked in it (not
@@ -51,8 +53,8 @@ class StreamFeed {
   int AheadMs() const { return static_cast<int>(std::max<uint64_t>(uint64_t{m_ringFrames} * 1000 / m_mixRate, 1)); }
 
   // ---- the feeder's side: one thread at a time, handed on with a happens-before (a lock)
-  // Opens the file and decodes until the mix has a good start waiting: Ready, or Failed with
-  // its line kept. Nothing to do once open.
+  // Reads the file's headers and decodes until the mix has a good start waiting: Ready, or
+  // Failed with its line kept. Nothing to do once open.
   void Open();
   // Opens when still opening, then decodes until the ring is full or holds the rest of the
   // source. False when the stream needs nothing until the control side asks again (its source
@@ -82,8 +84,8 @@ class StreamFeed {
   std::vector<StreamMessage> TakeMessages();
 
  private:
-  // One piece of the feeder's work: opens the file, or decodes one block into the ring. False
-  // when there is nothing to do (ring full, source ended, open failed, closed).
+  // One piece of the feeder's work: opens the decoder on the file, or decodes one block into the
+  // ring. False when there is nothing to do (ring full, source ended, open failed, closed).
   bool Step();
   void OpenFile();
   bool DecodeBlock(FrameRing& ring);
@@ -96,7 +98,7 @@ class StreamFeed {
   void Message(bool refusal, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void Message(StreamMessage message);
 
-  const std::string m_path;
+  const std::string m_label;
   const uint32_t m_mixRate;
   const uint32_t m_ringFrames;
   std::atomic<int> m_state;
@@ -107,6 +109,7 @@ class StreamFeed {
   std::atomic<int64_t> m_stepSince{0};  // steady-clock nanoseconds at the step's start; 0 between
 
   // The feeder's own, touched by no other thread.
+  SoundFile m_file;  // until the decoder takes it
   int m_openError = 0;
   std::unique_ptr<Decoder> m_decoder;
   std::unique_ptr<Resampler> m_resampler;

@@ -72,9 +72,9 @@ void StreamThreads::Add(std::shared_ptr<StreamFeed> feed) {
   {
     ThreadsLock lock(m_shared->lock);
     const bool waiting = std::any_of(m_shared->workers.begin(), m_shared->workers.end(),
-                                     [&](const auto& w) { return w->letGo && w->feed->Path() == feed->Path(); });
+                                     [&](const auto& w) { return w->letGo && w->feed->Label() == feed->Label(); });
     if (waiting) {
-      refusal = StallLine(feed->Path());
+      refusal = StallLine(feed->Label());
     } else {
       auto worker = std::make_shared<st_Worker>();
       worker->feed = feed;
@@ -84,7 +84,7 @@ void StreamThreads::Add(std::shared_ptr<StreamFeed> feed) {
         return;
       } catch (const std::system_error& e) {
         m_shared->workers.pop_back();
-        refusal = "ERROR: sound stream '" + feed->Path() + "': no thread can read it (" + e.what() + ")\n";
+        refusal = "ERROR: sound stream '" + feed->Label() + "': no thread can read it (" + e.what() + ")\n";
       }
     }
   }
@@ -138,7 +138,7 @@ void StreamThreads::GiveUpStalled() {
       }
     }
   }
-  for (const auto& feed : stalled) feed->GiveUp(StallLine(feed->Path()));
+  for (const auto& feed : stalled) feed->GiveUp(StallLine(feed->Label()));
 }
 
 double StreamThreads::ListedCpuSeconds(const st_Shared& shared) {

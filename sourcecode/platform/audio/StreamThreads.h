@@ -1,5 +1,5 @@
 // The threads that keep the streams of a device's mix decoded ahead: one for each stream, which
-// opens its file and then tops up its ring, sleeping while the ring is full. So a file that is
+// reads its file's headers and then tops up its ring, sleeping while the ring is full. So a file that is
 // slow to answer, or never answers (a stalled disk), holds up its own stream only, never another's
 // opening or decoding. A thread whose step has waited for its file past kStallGuardMs is let go
 // and its stream given up; it ends by itself if its wait ever does. Their locks: SoundLibrary.h.

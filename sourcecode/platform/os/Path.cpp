@@ -242,6 +242,14 @@ std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error,
   // checked on what was opened, not on a name that may change in between.
   const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    // A socket (or a device without its driver) opens not at all: what stands there is told for
+    // the line, by a look at the name, since there is no descriptor to look at.
+    struct stat st {};
+    if (errno == ENXIO && stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      why = OPEN_NOT_REGULAR;
+      if (what) *what = EntryKind(st.st_mode);
+      return nullptr;
+    }
     why = errno == ENOENT || errno == ENOTDIR ? OPEN_MISSING : OPEN_FAILED;
     if (what && why == OPEN_FAILED) *what = errno == ELOOP ? "a symbolic link loop" : std::strerror(errno);
     return nullptr;

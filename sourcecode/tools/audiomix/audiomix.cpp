@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/File.h"
 #include "base/file/SafeFile.h"
 #include "platform/audio/SoundLibrary.h"
 
@@ -65,7 +66,13 @@ int main(int argc, char** argv) {
   }
   std::vector<int> voices;
   for (const char* input : inputs) {
-    const pa::SampleId sample = lib.LoadSample(input, pa::mode::TwoD, 0);
+    std::string problem;
+    std::FILE* file = base::OpenForLibraryQuietly(base::ToolPath(input), &problem);
+    if (!file) {
+      std::fprintf(stderr, "ERROR: audiomix: '%s' %s\n", input, problem.c_str());
+      return 1;
+    }
+    const pa::SampleId sample = lib.LoadSampleFrom(pa::SoundFile(file, input), pa::mode::TwoD);
     if (sample == pa::SampleId::None) return 1;  // the library has said why
     voices.push_back(lib.Play(pa::kAnyVoice, sample, false));
   }
