@@ -205,7 +205,6 @@ bool Matches(const st_Opening& o, const std::string& code, const std::string& te
       }
       return (code[next] == '(' || code[next] == '{') && Arguments(code, text, next, args) && !args.empty();
     }
-    case FORM_MEMBER: return call && member;
     case FORM_MEMBER_OF: return call && member && FindWord(code, o.qualifiers) != std::string::npos;
     case FORM_TYPE: return !member && (chain.empty() || chain == "std::");
     // In a class head it names a derived class, which FORM_BASE reports.

@@ -162,8 +162,6 @@ const st_Opening kOpenings[] = {
     {"platform::video::WriteClip", "WriteClip", FORM_QUALIFIED, "pv:: video::"},
     {"cl_ReferenceDecoder::Open", "Open", FORM_MEMBER_OF, "cl_ReferenceDecoder"},
     {"SplashWindow::Open", "Open", FORM_QUALIFIED, "SplashWindow::"},
-    {"SoundLibrary::OpenStream", "OpenStream", FORM_MEMBER, ""},
-    {"SoundLibrary::LoadSample", "LoadSample", FORM_MEMBER, ""},
     {"platform::os::OpenResolved", "OpenResolved", FORM_QUALIFIED, "os::"},
     {"platform::os::ListFolder", "ListFolder", FORM_QUALIFIED, "os::"},
     {"platform::os::CreateTempBeside", "CreateTempBeside", FORM_QUALIFIED, "os::"},

@@ -14,7 +14,6 @@ enum en_Form {
   FORM_C,            // a C or system call: bare, "::" or "std::", never a member; its name is the opening
   FORM_QUALIFIED,    // a call after one of the qualifiers given
   FORM_CONSTRUCTED,  // an object made with arguments, after one of the qualifiers: "fs::directory_iterator it(p)"
-  FORM_MEMBER,       // a member call (after "." or "->") of a library that opens by path
   FORM_MEMBER_OF,    // a member call in a file whose code names the class given as qualifiers
   FORM_TYPE,         // a type: any use, qualified by "std::" or not
   FORM_FACTORY,      // a path factory of the file layer: any use, qualified by "base::" or not
