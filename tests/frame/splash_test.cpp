@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/input/SplashWindow.h"
 #include "support/ProgramRun.h"
@@ -15,7 +17,9 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   const std::string picture = std::string(QUILLANE_DATA_DIR) + "/loca/English/splash_screen.bmp";
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no generated demo data (run demogen)";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto splash = platform::input::SplashWindow::Open("Quillane", picture.c_str());
+  std::ifstream in(picture, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto splash = platform::input::SplashWindow::Show("Quillane", bytes.data(), bytes.size());
   ASSERT_NE(splash, nullptr);
   EXPECT_TRUE(splash->PictureLoaded());
   EXPECT_EQ(splash->Width(), 480 + 2);
@@ -23,10 +27,8 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   splash->Refresh();
   splash.reset();
 
-  testprogram::TempDir dir("quillane_splash");
-  std::ofstream(dir.path("fake.bmp")) << "BM not really";
-  for (const std::string& path : {dir.path("missing.bmp"), dir.path("fake.bmp")}) {
-    auto empty = platform::input::SplashWindow::Open("Quillane", path.c_str());
+  for (const std::string& fake : {std::string(), std::string("BM not really")}) {
+    auto empty = platform::input::SplashWindow::Show("Quillane", fake.empty() ? nullptr : fake.data(), fake.size());
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->PictureLoaded());
     EXPECT_EQ(empty->Width(), platform::input::SplashWindow::kEmptySize + 2);
