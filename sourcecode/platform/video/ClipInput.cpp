@@ -97,7 +97,8 @@ bool cl_ClipInput::Open() {
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   m_format = avformat_alloc_context();
   if (buffer)
-    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, &m_reader, ReadThunk, nullptr, m_reader.seek ? SeekThunk : nullptr);
+    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, &m_reader, ReadThunk, nullptr,
+                              m_reader.seek ? SeekThunk : nullptr);
   if (!m_format || !m_io) {
     if (!m_io) av_free(buffer);
     m_error = "out of memory";

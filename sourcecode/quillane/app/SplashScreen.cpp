@@ -45,6 +45,8 @@ void cl_SplashScreen::Start(const char* title, const char* bitmapPath, bool show
     base::sys::Output("Warning: splash picture %s cannot be read; %s\n", m_bitmapPath.c_str(), kEmptySplash);
 }
 
+bool cl_SplashScreen::ShowsPicture() const { return m_window && m_window->PictureLoaded(); }
+
 void cl_SplashScreen::Refresh() {
   if (m_window) m_window->Refresh();
 }

@@ -25,6 +25,7 @@ class cl_SplashScreen {
   void Refresh();  // between start-up steps
   void Close();    // once; later calls do nothing
   bool IsOpen() const { return m_window != nullptr; }
+  bool ShowsPicture() const;  // the window shows the picture, not the empty square
   const std::string& GetBitmapPath() const { return m_bitmapPath; }
 
   // path, with ".bmp" appended when it contains no "." anywhere.
