@@ -352,6 +352,10 @@ std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why) {
 
 // ---- a file a library reads
 
+namespace {
+const char* const kMissing = "is missing";
+}  // namespace
+
 std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem) {
   std::string unused;
   std::string& why = problem ? *problem : unused;
@@ -370,7 +374,7 @@ std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem) {
   std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &error, &what);
   switch (error) {
     case platform::os::OPEN_OK: break;
-    case platform::os::OPEN_MISSING: why = "is missing"; break;
+    case platform::os::OPEN_MISSING: why = kMissing; break;
     case platform::os::OPEN_NOT_REGULAR: why = "is " + what + ", not a file"; break;
     case platform::os::OPEN_FAILED: why = "cannot be opened (" + what + ")"; break;
   }
@@ -393,6 +397,31 @@ void SayNotOpened(const FileName& name, const std::string& problem) {
     sys::Output("ERROR: %s: %s %s %s; %s\n", name.source().c_str(), name.entry().empty() ? "file" : name.entry().c_str(),
                 QuotedPath(name.str()).c_str(), problem.c_str(), outcome.c_str());
   }
+}
+
+bool IsMissing(const std::string& problem) { return problem == kMissing; }
+
+bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
+                           std::string* problem) {
+  std::string unused;
+  std::string& why = problem ? *problem : unused;
+  bytes.clear();
+  std::FILE* f = OpenForLibraryQuietly(name, &why);
+  if (!f) return false;
+  // Read to the end rather than to a size told beforehand: the file may grow or shrink meanwhile.
+  unsigned char chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (bytes.size() + got > maxBytes) {
+      why = "is larger than " + std::to_string(maxBytes) + " bytes";
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (why.empty() && std::ferror(f)) why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  std::fclose(f);
+  if (!why.empty()) bytes.clear();
+  return why.empty();
 }
 
 int ReadInt(std::FILE* f) {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/String.h"
 #include "base/file/FileName.h"
@@ -146,6 +147,14 @@ std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem = nu
 std::FILE* OpenForLibrary(const FileName& name, std::string* problem = nullptr);
 // That line, for a caller that opened quietly and tells it after all.
 void SayNotOpened(const FileName& name, const std::string& problem);
+// Whether problem, as the opens above gave it, says nothing stands at the name: for a caller
+// that tells a missing file in its own words and what else stood there in the door's.
+bool IsMissing(const std::string& problem);
+// The whole file, opened as OpenForLibraryQuietly opens it, for a library that takes bytes (a
+// font, a picture): at most maxBytes of them. False, bytes empty, with problem receiving what
+// stood in the way (as above, or "is larger than <maxBytes> bytes", "cannot be read (<cause>)").
+bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
+                           std::string* problem = nullptr);
 
 // Raw stdio helpers: little-endian i32 and single bytes; reads give 0 when nothing was read.
 int ReadInt(std::FILE* f);

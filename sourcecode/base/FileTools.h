@@ -48,9 +48,9 @@ int64_t GetFileSize(const FileName& name);
 // or its link leads to something that stands (the user's link, which a write makes the file of).
 std::string DanglingLinkTarget(const FileName& name);
 bool IsRegularFile(const FileName& name);  // without opening it
-// The path a library that opens the file itself (FreeType, FFmpeg, libvorbisfile, SDL) is given:
-// name as the disk spells it (any letter case, "\" separators). False for a name the door refused
-// and for one that names nothing.
+// name as the disk spells it (any letter case, "\" separators), for a line or a question that
+// names the file as it was found; never for a library to open by (OpenForLibrary opens a file
+// for one). False for a name the door refused and for one that names nothing.
 bool ResolvedPath(const FileName& name, std::string& out);
 // Removes the file; false when it could not be removed (or did not exist, or the door refused it).
 bool DeleteFile(const FileName& name);

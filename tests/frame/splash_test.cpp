@@ -1,13 +1,21 @@
 // The splash window on SDL's dummy video driver: sized by the picture plus its frame, and the
-// black square when the picture is missing or no BMP.
+// black square when the picture is missing or no BMP; the splash screen's picture read only from
+// a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/input/SplashWindow.h"
+#include "quillane/app/SplashScreen.h"
+#include "support/EngineLogCapture.h"
 #include "support/ProgramRun.h"
+#include "support/SpecialTargets.h"
 
 namespace {
 
@@ -15,7 +23,9 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   const std::string picture = std::string(QUILLANE_DATA_DIR) + "/loca/English/splash_screen.bmp";
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no generated demo data (run demogen)";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto splash = platform::input::SplashWindow::Open("Quillane", picture.c_str());
+  std::ifstream in(picture, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto splash = platform::input::SplashWindow::Show("Quillane", bytes.data(), bytes.size());
   ASSERT_NE(splash, nullptr);
   EXPECT_TRUE(splash->PictureLoaded());
   EXPECT_EQ(splash->Width(), 480 + 2);
@@ -23,15 +33,65 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   splash->Refresh();
   splash.reset();
 
-  testprogram::TempDir dir("quillane_splash");
-  std::ofstream(dir.path("fake.bmp")) << "BM not really";
-  for (const std::string& path : {dir.path("missing.bmp"), dir.path("fake.bmp")}) {
-    auto empty = platform::input::SplashWindow::Open("Quillane", path.c_str());
+  for (const std::string& fake : {std::string(), std::string("BM not really")}) {
+    auto empty = platform::input::SplashWindow::Show("Quillane", fake.empty() ? nullptr : fake.data(), fake.size());
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->PictureLoaded());
     EXPECT_EQ(empty->Width(), platform::input::SplashWindow::kEmptySize + 2);
     EXPECT_EQ(empty->Height(), platform::input::SplashWindow::kEmptySize + 2);
   }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+// The splash screen reads its picture through the door, once and only as a file, and hands the
+// window its bytes: what stands at the name instead is named in the door's line and the empty
+// splash is shown, never waited on (a pipe there held the start before any line was written); a
+// missing picture or one that is no BMP is told by the warning, as before.
+TEST(SplashScreen, ThePictureIsReadOnlyFromAFileAndWhatIsNoFileIsNamed) {
+  namespace fs = std::filesystem;
+  const fs::path picture = fs::path(QUILLANE_DATA_DIR) / "loca/English/splash_screen.bmp";
+  if (!fs::exists(picture)) GTEST_SKIP() << "no generated demo data (run demogen)";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  testprogram::TempDir dir("quillane_splash");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.root());
+  const std::string name = "loca/English/splash_screen.bmp";
+  const std::string warning = "Warning: splash picture " + name + " cannot be read; showing an empty splash\n";
+  const auto refused = [&](const char* what) {
+    return "ERROR: splash screen: picture '" + name + "' is " + what + ", not a file; showing an empty splash\n";
+  };
+  const struct {
+    const char* kind;
+    std::vector<std::string> lines;
+    bool shows;
+  } cases[] = {
+      {"file", {}, true},
+      {"fake", {warning}, false},
+      {"missing", {warning}, false},
+      {"folder", {refused("a folder")}, false},
+      {"device", {refused("a device")}, false},
+      {"fifo", {refused("a FIFO")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(dir.root() / "loca");
+    fs::create_directories(dir.root() / "loca/English");
+    const std::string kind = c.kind;
+    if (kind == "file") fs::copy_file(picture, name);
+    if (kind == "fake") std::ofstream(name) << "BM not really";
+    if (kind == "folder") fs::create_directories(name);
+    if (kind == "device" && !testsupport::MakeMemoryDevice((dir.root() / name).string(), 3)) continue;
+    if (kind == "fifo") {
+      ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    }
+    testsupport::LogCapture log;
+    cl_SplashScreen splash;
+    splash.Start("Quillane", "loca/English/splash_screen", true);
+    EXPECT_TRUE(splash.IsOpen());
+    EXPECT_EQ(splash.ShowsPicture(), c.shows);
+    EXPECT_EQ(log.get(), c.lines);
+  }
+  fs::current_path(previous);
   unsetenv("SDL_VIDEODRIVER");
 }
 

@@ -1,5 +1,8 @@
 // TrueType text: measuring, line breaking, alignment and drawing, with the DejaVu fonts.
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "GpuFixture.h"
 #include "platform/gpux/Font.h"
@@ -123,12 +126,17 @@ TEST_F(FontTest, RestoresDeviceStates) {
 }
 
 TEST(FontRegistry, PrivateFilesAreCounted) {
-  EXPECT_EQ(gpux::AddFontResource(kDejaVu), 1);
-  EXPECT_EQ(gpux::AddFontResource(kDejaVu), 1);
-  EXPECT_TRUE(gpux::RemoveFontResource(kDejaVu));
-  EXPECT_TRUE(gpux::RemoveFontResource(kDejaVu));
-  EXPECT_FALSE(gpux::RemoveFontResource(kDejaVu));
-  EXPECT_EQ(gpux::AddFontResource("/nonexistent/font.ttf"), 0);
+  std::ifstream in(kDejaVu, std::ios::binary);
+  const std::vector<uint8_t> face{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(face.empty());
+  EXPECT_EQ(gpux::AddFontMemResource("private.ttf", face), 1);
+  EXPECT_EQ(gpux::AddFontMemResource("private.ttf", {}), 1);  // counted: its bytes go unread
+  EXPECT_TRUE(gpux::RemoveFontMemResource("private.ttf"));
+  EXPECT_TRUE(gpux::RemoveFontMemResource("private.ttf"));
+  EXPECT_FALSE(gpux::RemoveFontMemResource("private.ttf"));
+  EXPECT_EQ(gpux::AddFontMemResource("junk.ttf", {'n', 'o', ' ', 'f', 'o', 'n', 't'}), 0);
+  EXPECT_EQ(gpux::AddFontMemResource("empty.ttf", {}), 0);
+  EXPECT_FALSE(gpux::RemoveFontMemResource("junk.ttf"));
 }
 
 TEST_F(FontTest, ManyGlyphsOutgrowTheAtlasWithoutLosingText) {

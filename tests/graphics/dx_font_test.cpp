@@ -1,8 +1,10 @@
 // The TrueType font over the installed DejaVu faces: the own line breaker on its own (a fixed
 // character width), box alignments and wrapping drawn against goldens, the calculate-only sizes,
 // the property Variant and the counted private-font registry.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "../base/test_support.h"
 #include "graphics/font/DXFont.h"
 #include "graphics/gfx.h"
+#include "support/SpecialTargets.h"
 
 namespace gfxtest {
 namespace {
@@ -186,6 +189,72 @@ TEST_F(DXFontDraw, PrivateFontFilesAreCountedByName) {
   EXPECT_EQ(gfx::cl_DXFont::GetPrivateFontCount("gui\\fonts\\No Such Face.ttf"), 0);
   EXPECT_TRUE(log.contains("not registered"));
   EXPECT_TRUE(missing->HasFontObject());
+  fs::current_path(previous);
+}
+
+// A private font file is read by the door, once and only as a file, and the font layer gets its
+// bytes: what is no file is named for what it is in the door's line, never waited on (a pipe
+// held the start for good), and the face falls back as for an unreadable file.
+TEST_F(DXFontDraw, APrivateFontThatIsNoFileIsNamedAndTheFaceFallsBack) {
+  namespace fs = std::filesystem;
+  fs::create_directories(m_dir / "gui" / "Fonts" / "Folder Face.ttf");
+  const bool device = testsupport::MakeMemoryDevice((m_dir / "gui" / "Fonts" / "Null Face.ttf").string(), 3);
+  ASSERT_EQ(mkfifo((m_dir / "gui" / "Fonts" / "Pipe Face.ttf").c_str(), 0600), 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir);
+  const struct {
+    const char* face;
+    const char* what;
+  } cases[] = {{"Folder Face", "a folder"}, {"Null Face", "a device"}, {"Pipe Face", "a FIFO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    if (std::string(c.what) == "a device" && !device) continue;  // no right to make a device here
+    const std::string file = std::string("gui\\fonts\\") + c.face + ".ttf";
+    testsupport::LogCapture log;
+    auto font = MakeFont(c.face, 12, false);
+    EXPECT_TRUE(font->HasFontObject());
+    EXPECT_EQ(gfx::cl_DXFont::GetPrivateFontCount(file.c_str()), 0);
+    EXPECT_EQ(log.get(), (std::vector<std::string>{"ERROR: DXFont: private font '" + file + "' is " + c.what +
+                                                       ", not a file; a default face is used\n",
+                                                   "Warning: DXFont '" + std::string(c.face) + "': private font file " +
+                                                       file + " not registered; using a default face\n"}));
+  }
+  fs::current_path(previous);
+}
+
+// A private face draws from the bytes read when it was registered: a later font of that face
+// draws the same pixels even when its file's name leads elsewhere by then (before, each font
+// opened the file by its name again).
+TEST_F(DXFontDraw, APrivateFaceDrawsTheBytesItWasRegisteredWith) {
+  namespace fs = std::filesystem;
+  const fs::path fonts = m_dir / "gui" / "Fonts";
+  fs::create_directories(fonts);
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", fonts / "regular.ttf");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", fonts / "bold.ttf");
+  fs::create_symlink("regular.ttf", fonts / "DejaVu Serif.ttf");
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir);
+  const auto drawn = [this](gfx::cl_DXFont& font) {
+    std::vector<uint32_t> pixels;
+    if (!BeginFrame()) return pixels;
+    gfx::ClearScreen(0xFF000000u);
+    gfx::Begin2D();
+    font.DrawTextBoxW(0, 0, 64, 48, u"Mg ab", 0xFFFFFFFFu);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(Pixel(x, y));
+    EndFrame();
+    return pixels;
+  };
+  auto first = MakeFont("DejaVu Serif", 20, false);
+  ASSERT_EQ(gfx::cl_DXFont::GetPrivateFontCount("gui\\fonts\\DejaVu Serif.ttf"), 1);
+  const std::vector<uint32_t> before = drawn(*first);
+  fs::remove(fonts / "DejaVu Serif.ttf");
+  fs::create_symlink("bold.ttf", fonts / "DejaVu Serif.ttf");
+  auto second = MakeFont("DejaVu Serif", 20, false);
+  EXPECT_EQ(gfx::cl_DXFont::GetPrivateFontCount("gui\\fonts\\DejaVu Serif.ttf"), 2);
+  EXPECT_EQ(second->GetTextWidthW(u"Mg ab"), first->GetTextWidthW(u"Mg ab"));
+  EXPECT_TRUE(before == drawn(*second));
+  EXPECT_NE(std::count(before.begin(), before.end(), before.front()), static_cast<long>(before.size()));  // drawn
   fs::current_path(previous);
 }
 

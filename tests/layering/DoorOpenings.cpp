@@ -151,17 +151,14 @@ const st_Opening kOpenings[] = {
     {"stbi_write_hdr", "stbi_write_hdr", FORM_C, ""},
     {"FT_New_Face", "FT_New_Face", FORM_C, ""},
     {"FT_Attach_File", "FT_Attach_File", FORM_C, ""},
-    // ---- the platform layer's functions that take a path (RemoveFontResource takes one only as the
-    // key of a registration, and reaches nothing)
+    // ---- the platform layer's functions that take a path
     {"gpux::ReadWholeFile", "ReadWholeFile", FORM_QUALIFIED, "gpux::"},
     {"gpux::CreateTextureFromFileEx", "CreateTextureFromFileEx", FORM_QUALIFIED, "gpux::"},
-    {"gpux::AddFontResource", "AddFontResource", FORM_QUALIFIED, "gpux::"},
     {"gpux::Effect::CreateFromFile", "CreateFromFile", FORM_QUALIFIED, "Effect::"},
     {"gpu::QuerySysfsVideoMemory", "QuerySysfsVideoMemory", FORM_QUALIFIED, "gpu::"},
     {"platform::video::Open", "Open", FORM_QUALIFIED, "pv:: video::"},
     {"platform::video::WriteClip", "WriteClip", FORM_QUALIFIED, "pv:: video::"},
     {"cl_ReferenceDecoder::Open", "Open", FORM_MEMBER_OF, "cl_ReferenceDecoder"},
-    {"SplashWindow::Open", "Open", FORM_QUALIFIED, "SplashWindow::"},
     {"platform::os::OpenResolved", "OpenResolved", FORM_QUALIFIED, "os::"},
     {"platform::os::ListFolder", "ListFolder", FORM_QUALIFIED, "os::"},
     {"platform::os::CreateTempBeside", "CreateTempBeside", FORM_QUALIFIED, "os::"},

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "base/FileTools.h"
+#include "base/File.h"
 #include "base/file/DataPath.h"
 #include "base/system.h"
 #include "base/text/Textsystem.h"
@@ -17,6 +18,8 @@ namespace gfx {
 namespace {
 
 constexpr int kWeightNormal = 400, kWeightFat = 700;
+// A private font file is read whole into memory; the largest faces (whole CJK collections) stay below.
+constexpr size_t kMaxFontBytes = size_t{128} << 20;
 
 // Private font files by name, with the number of fonts using each.
 std::map<base::tString<base::BaseString>, int>& Registry() {
@@ -90,9 +93,7 @@ void cl_DXFont::ReleasePrivateFile() {
   auto found = Registry().find(m_fileName);
   if (m_fileName.empty() || found == Registry().end()) return;
   if (--found->second == 0) {
-    std::string path;
-    base::ResolvedPath(base::ReadName("DXFont", "private font", m_fileName.c_str()), path);
-    gpux::RemoveFontResource(path.c_str());
+    gpux::RemoveFontMemResource(m_fileName.c_str());
     Registry().erase(found);
   }
   m_fileName.clear();
@@ -126,11 +127,15 @@ void cl_DXFont::CreateD3DFont(const char* face, bool system) {
       ++found->second;
       m_fileName = file;
     } else {
-      std::string path;
       // A file the font layer cannot register is not counted; the face then falls back. The face
-      // is a name from the data: the file it names is opened through the door.
-      if (base::ResolvedPath(base::ReadName("DXFont", "private font", file.c_str(), "a default face is used"), path) &&
-          gpux::AddFontResource(path.c_str()) > 0) {
+      // is a name from the data: the door opens the file it names, once and only as a file, and
+      // the font layer gets its bytes. A missing file is told by the warning alone, as it was.
+      const base::DataName name = base::ReadName("DXFont", "private font", file.c_str(), "a default face is used");
+      std::vector<unsigned char> bytes;
+      std::string problem;
+      const bool read = !name.refused() && base::ReadForLibraryQuietly(name, bytes, kMaxFontBytes, &problem);
+      if (!read && !name.refused() && !base::IsMissing(problem)) base::SayNotOpened(name, problem);
+      if (read && gpux::AddFontMemResource(file.c_str(), std::move(bytes)) > 0) {
         Registry()[file] = 1;
         m_fileName = file;
       } else {

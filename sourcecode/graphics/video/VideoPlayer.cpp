@@ -1,8 +1,10 @@
 #include "graphics/video/VideoPlayer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
-#include "base/FileTools.h"
+#include "base/File.h"
 #include "base/app/Clock.h"
 #include "base/app/SystemRoot.h"
 #include "base/system.h"
@@ -47,10 +49,20 @@ float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float 
   if (name.empty() || name.refused()) return -1.0f;
   const char* file = name.c_str();
   Close();
+  // The door opens the file, once and only as a file; the video library reads that stream alone,
+  // so neither a pipe put at the name nor a file the clip names is ever opened.
+  std::string problem;
+  std::FILE* stream = base::OpenForLibraryQuietly(name, &problem);
+  if (!stream) {
+    if (base::IsMissing(problem))
+      base::sys::Output("ERROR: video '%s' not found; it is skipped\n", file);
+    else
+      base::SayNotOpened(name, problem);
+    return -1.0f;
+  }
   // Paced by the engine's clock, so video time follows the frame loop's (a fixed step in tests).
   pv::SetClock(EngineTicks);
-  // The video library opens the file itself: it is handed the path the door checked.
-  m_handle = pv::Open(file);
+  m_handle = pv::OpenFile(stream);
   if (!m_handle) return Fail(file);
   if (m_owner) {
     const double w = x1 - x0, h = y1 - y0;
@@ -186,17 +198,12 @@ cl_VideoPlayer::~cl_VideoPlayer() {
 
 float cl_VideoPlayer::Play(const base::FileName& name, void* window, float x0, float y0, float x1, float y1,
                            float volume) {
-  const char* file = name.c_str();
   if (m_codec) {
     m_codec->Halt();
     m_codec->Close();
   }
   m_time = 0.0f;
   if (name.empty() || name.refused()) return -1.0f;
-  if (!base::FileExists(name)) {
-    base::sys::Output("ERROR: video '%s' not found; it is skipped\n", file);
-    return -1.0f;
-  }
   m_x0 = x0;
   m_y0 = y0;
   m_x1 = x1;

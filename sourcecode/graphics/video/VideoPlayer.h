@@ -18,7 +18,8 @@ class cl_VideoPlayer;
 class i_VideoCodec {
  public:
   virtual ~i_VideoCodec() = default;
-  // The video's length in seconds; -1.0 on failure (logged, nothing left open).
+  // Opens file through the door, once, and plays that stream. The video's length in seconds;
+  // -1.0 on failure (logged, nothing left open).
   virtual float Open(const base::FileName& file, void* window, float x0, float y0, float x1, float y1,
                      float volume) = 0;
   virtual bool Pause(bool pause) = 0;  // false when closed
@@ -81,7 +82,9 @@ class cl_VideoPlayer final : public base::cl_Module {
   ~cl_VideoPlayer() override;
 
   // Closes what plays, then opens file fitted into (x0, y0)–(x1, y1) at volume 0..1. The length
-  // in seconds; -1.0 for a missing or unreadable file (nothing stays open).
+  // in seconds; -1.0, with its line, for a file that cannot be played (nothing stays open): one
+  // missing ("not found"), what is no file (a FIFO, a folder, a device: the door's line), a clip
+  // in a container the game does not play (a playlist, a list of files) or one unreadable.
   float Play(const base::FileName& file, void* window, float x0, float y0, float x1, float y1, float volume);
   bool Pause(bool pause);
   bool Stop();  // true

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -31,36 +32,42 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Slashes(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
+// A registered font file's bytes, shared by the fonts made from it: FreeType reads a face made
+// over memory for as long as the face lives.
+using FontBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct Registered {
   std::string family;  // lower case
   bool bold, italic;
   int count;
+  FontBytes bytes;
 };
 std::map<std::string, Registered>& Registry() {
   static std::map<std::string, Registered> registry;
   return registry;
 }
 
+// Where a face is read from: a registered file's bytes, or a file of the system's.
+struct FaceSource {
+  FontBytes bytes;   // null for a system file
+  std::string name;  // the registered file's key, or the system file's path
+};
+
 // The file for a face: a registered one of that family (best style match), else a DejaVu face.
-std::string Resolve(const std::string& face, bool bold, bool italic, bool* synthBold, bool* synthItalic) {
+FaceSource Resolve(const std::string& face, bool bold, bool italic, bool* synthBold, bool* synthItalic) {
   const std::string family = Lower(face);
-  const std::string* best = nullptr;
+  const std::pair<const std::string, Registered>* best = nullptr;
   int bestScore = -1;
-  for (const auto& [path, entry] : Registry()) {
+  for (const auto& registered : Registry()) {
+    const Registered& entry = registered.second;
     if (entry.family != family) continue;
     const int score = (entry.bold == bold) * 2 + (entry.italic == italic);
-    if (score > bestScore) bestScore = score, best = &path;
+    if (score > bestScore) bestScore = score, best = &registered;
   }
   if (best) {
-    const Registered& entry = Registry()[*best];
-    *synthBold = bold && !entry.bold;
-    *synthItalic = italic && !entry.italic;
-    return *best;
+    *synthBold = bold && !best->second.bold;
+    *synthItalic = italic && !best->second.italic;
+    return {best->second.bytes, best->first};
   }
   *synthBold = *synthItalic = false;
   const char* base = family.find("mono") != std::string::npos     ? "DejaVuSansMono"
@@ -72,7 +79,7 @@ std::string Resolve(const std::string& face, bool bold, bool italic, bool* synth
                       : bold         ? "-Bold"
                       : italic       ? (serif ? "-Italic" : "-Oblique")
                                      : "";
-  return std::string("/usr/share/fonts/truetype/dejavu/") + base + style + ".ttf";
+  return {nullptr, std::string("/usr/share/fonts/truetype/dejavu/") + base + style + ".ttf"};
 }
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the page equals Latin-1.
@@ -103,6 +110,7 @@ constexpr uint32_t kAtlas = 512;
 
 struct Font::State {
   gpu::Device* device = nullptr;
+  FontBytes bytes;  // a registered file's, read by face
   FT_Face face = nullptr;
   FontDesc desc;
   bool synthBold = false, synthItalic = false;
@@ -320,28 +328,28 @@ int Font::State::Draw(const std::u32string& text, gpu::Rect* rect, uint32_t form
   return height;
 }
 
-int AddFontResource(const char* path) {
-  if (!path || !Library()) return 0;
-  const std::string file = Slashes(path);
-  auto found = Registry().find(file);
+int AddFontMemResource(const char* key, std::vector<uint8_t> bytes) {
+  if (!key || !Library()) return 0;
+  auto found = Registry().find(key);
   if (found != Registry().end()) {
     ++found->second.count;
     return 1;
   }
+  auto kept = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   FT_Face face = nullptr;
-  if (FT_New_Face(Library(), file.c_str(), 0, &face) != 0) {
-    gpu::Log("ERROR: font '%s': not a font file or unreadable\n", file.c_str());
+  if (FT_New_Memory_Face(Library(), kept->data(), FT_Long(kept->size()), 0, &face) != 0) {
+    gpu::Log("ERROR: font '%s': not a font file\n", key);
     return 0;
   }
-  Registry()[file] = {Lower(face->family_name ? face->family_name : ""), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
-                      (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, 1};
+  Registry()[key] = {Lower(face->family_name ? face->family_name : ""), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                     (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, 1, kept};
   FT_Done_Face(face);
   return 1;
 }
 
-bool RemoveFontResource(const char* path) {
-  if (!path) return false;
-  auto found = Registry().find(Slashes(path));
+bool RemoveFontMemResource(const char* key) {
+  if (!key) return false;
+  auto found = Registry().find(key);
   if (found == Registry().end()) return false;
   if (--found->second.count == 0) Registry().erase(found);
   return true;
@@ -355,9 +363,13 @@ Result Font::Create(gpu::Device* device, int32_t height, uint32_t width, uint32_
   state->device = device;
   state->desc = {height, width, weight, mipLevels, italic, faceName ? faceName : ""};
   const bool bold = weight >= 600;
-  const std::string file = Resolve(state->desc.faceName, bold, italic, &state->synthBold, &state->synthItalic);
-  if (FT_New_Face(Library(), file.c_str(), 0, &state->face) != 0) {
-    gpu::Log("ERROR: font '%s': cannot open face file '%s'\n", state->desc.faceName.c_str(), file.c_str());
+  const FaceSource source = Resolve(state->desc.faceName, bold, italic, &state->synthBold, &state->synthItalic);
+  state->bytes = source.bytes;
+  const FT_Error opened =
+      source.bytes ? FT_New_Memory_Face(Library(), source.bytes->data(), FT_Long(source.bytes->size()), 0, &state->face)
+                   : FT_New_Face(Library(), source.name.c_str(), 0, &state->face);
+  if (opened != 0) {
+    gpu::Log("ERROR: font '%s': cannot open face file '%s'\n", state->desc.faceName.c_str(), source.name.c_str());
     return gpu::kErrNotAvailable;
   }
   // Positive heights are cell heights (ascent plus descent), negative ones character heights.

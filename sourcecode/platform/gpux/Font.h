@@ -1,12 +1,13 @@
 // TrueType text through FreeType: fonts made from a face name and a cell height, drawing and
 // measuring text in rectangles with the alignment, word-break and calculate-only flags the
-// engine's text boxes use. Faces come from font files registered for the process, or else from
-// the DejaVu fonts installed with the system.
+// engine's text boxes use. Faces come from font files' bytes registered for the process, or else
+// from the DejaVu fonts installed with the system.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gpu/Device.h"
 
@@ -17,11 +18,13 @@ inline constexpr uint32_t Top = 0, Left = 0, Center = 0x1, Right = 0x2, VCenter 
                           WordBreak = 0x10, SingleLine = 0x20, NoClip = 0x100, CalcRect = 0x400;
 }
 
-// Registers the face of a font file (path with '/' or '\') for this process under its family
-// name; counted, so the same file may be added repeatedly. Returns the faces added (0: failure).
-int AddFontResource(const char* path);
-// Drops one registration; false when the file was not registered.
-bool RemoveFontResource(const char* path);
+// Registers the face of a font file's bytes, read by the caller, for this process under its
+// family name and under key (the caller's name for the file); counted, so the same key may be
+// added repeatedly (its bytes then go unread). The fonts made from the face read those bytes,
+// never a file by name. Returns the faces added (0: the bytes are no font).
+int AddFontMemResource(const char* key, std::vector<uint8_t> bytes);
+// Drops one registration of key; false when it was not registered.
+bool RemoveFontMemResource(const char* key);
 
 struct FontDesc {
   int32_t height;

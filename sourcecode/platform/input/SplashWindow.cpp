@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace platform::input {
@@ -13,7 +14,7 @@ constexpr int kMaxSide = 4096;
 
 }  // namespace
 
-std::unique_ptr<SplashWindow> SplashWindow::Open(const char* title, const char* bitmapPath) {
+std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const void* picture, size_t size) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Warning: no splash window: %s\n", SDL_GetError());
     return nullptr;
@@ -21,24 +22,26 @@ std::unique_ptr<SplashWindow> SplashWindow::Open(const char* title, const char* 
   // A window surface drawn through a GL renderer leaves GL state behind that the main window's
   // own context then fails on (seen on X servers with Mesa): the splash blits in software.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Surface* picture = bitmapPath ? SDL_LoadBMP(bitmapPath) : nullptr;
-  if (picture && (picture->w <= 0 || picture->h <= 0 || picture->w > kMaxSide || picture->h > kMaxSide)) {
-    SDL_FreeSurface(picture);
-    picture = nullptr;
+  SDL_Surface* bitmap = nullptr;
+  if (picture && size > 0 && size <= static_cast<size_t>(INT_MAX))
+    bitmap = SDL_LoadBMP_RW(SDL_RWFromConstMem(picture, static_cast<int>(size)), 1);
+  if (bitmap && (bitmap->w <= 0 || bitmap->h <= 0 || bitmap->w > kMaxSide || bitmap->h > kMaxSide)) {
+    SDL_FreeSurface(bitmap);
+    bitmap = nullptr;
   }
-  const int width = (picture ? picture->w : kEmptySize) + 2 * kFrame;
-  const int height = (picture ? picture->h : kEmptySize) + 2 * kFrame;
+  const int width = (bitmap ? bitmap->w : kEmptySize) + 2 * kFrame;
+  const int height = (bitmap ? bitmap->h : kEmptySize) + 2 * kFrame;
   SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (!window) {
     std::fprintf(stderr, "Warning: no splash window: %s\n", SDL_GetError());
-    if (picture) SDL_FreeSurface(picture);
+    if (bitmap) SDL_FreeSurface(bitmap);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<SplashWindow> splash(new SplashWindow());
   splash->m_window = window;
-  splash->m_picture = picture;
+  splash->m_picture = bitmap;
   splash->m_width = width;
   splash->m_height = height;
   SDL_ShowWindow(window);

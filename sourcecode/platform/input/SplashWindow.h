@@ -3,6 +3,7 @@
 // splash has no thread of its own: the start-up refreshes it between its steps.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace platform::input {
@@ -11,10 +12,11 @@ class SplashWindow {
  public:
   static constexpr int kEmptySize = 100;  // the black square shown when the picture is missing
 
-  // Opens and shows the window with the BMP at bitmapPath, or a black kEmptySize square when
-  // that cannot be read (pictureLoaded tells which). Null when no window can be opened (no
+  // Opens and shows the window with the BMP picture in size bytes at picture (read by the caller:
+  // the window system opens no file), or a black kEmptySize square when there are none or they
+  // are no picture it shows (PictureLoaded tells which). Null when no window can be opened (no
   // display); the reason goes to stderr.
-  static std::unique_ptr<SplashWindow> Open(const char* title, const char* bitmapPath);
+  static std::unique_ptr<SplashWindow> Show(const char* title, const void* picture, size_t size);
   ~SplashWindow();  // closes the window
   SplashWindow(const SplashWindow&) = delete;
   SplashWindow& operator=(const SplashWindow&) = delete;

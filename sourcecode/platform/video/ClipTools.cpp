@@ -11,6 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/os/Path.h"
+#include "platform/video/ClipInput.h"
+
 namespace platform::video {
 
 namespace {
@@ -230,7 +233,8 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
 // ---- The reference decoder
 
 struct cl_ReferenceDecoder::st_Impl {
-  AVFormatContext* format = nullptr;
+  cl_ClipInput input;
+  AVFormatContext* format = nullptr;  // the input's
   AVCodecContext* video = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
@@ -250,14 +254,18 @@ void cl_ReferenceDecoder::Close() {
   av_frame_free(&m_impl->frame);
   av_packet_free(&m_impl->packet);
   avcodec_free_context(&m_impl->video);
-  avformat_close_input(&m_impl->format);
-  *m_impl = st_Impl();
+  m_impl->input.Close();
+  m_impl->format = nullptr;
+  m_impl->scaler = nullptr;
+  m_impl->stream = -1;
+  m_impl->flushing = false;
 }
 
 bool cl_ReferenceDecoder::Open(const std::string& path) {
   Close();
-  if (avformat_open_input(&m_impl->format, path.c_str(), nullptr, nullptr) < 0) return false;
-  if (avformat_find_stream_info(m_impl->format, nullptr) < 0) return false;
+  // Read as the player reads: the file opened once, its bytes through the clip input.
+  if (!m_impl->input.OpenFile(os::OpenResolved(path.c_str(), "rb"))) return false;
+  m_impl->format = m_impl->input.Format();
   const AVCodec* codec = nullptr;
   m_impl->stream = av_find_best_stream(m_impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (m_impl->stream < 0 || !codec) return false;

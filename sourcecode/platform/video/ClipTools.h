@@ -47,7 +47,9 @@ class cl_ReferenceDecoder {
   cl_ReferenceDecoder(const cl_ReferenceDecoder&) = delete;
   cl_ReferenceDecoder& operator=(const cl_ReferenceDecoder&) = delete;
 
-  bool Open(const std::string& path);  // single-threaded decoder, as the player's
+  // Reads the file as the player reads its clips (ClipInput.h), with a single-threaded decoder as
+  // the player's; false when it is no clip the player would open.
+  bool Open(const std::string& path);
   // The next picture; false at the end. With a null frame it only decodes.
   bool Next(st_PlanarFrame* frame);
   void Close();

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "platform/audio/Mixer.h"
+#include "platform/video/ClipInput.h"
 #include "platform/os/Path.h"
 
 namespace platform::video {
@@ -24,7 +25,6 @@ namespace platform::video {
 namespace {
 
 constexpr int kSoundRate = 44100;
-constexpr int kIoBufferSize = 32768;
 // Sound decoded ahead of what the voice takes is kept up to this many frames, then dropped:
 // nothing pulls the mix while the program stalls, and the video must not grow without bound.
 constexpr size_t kMaxPendingSoundFrames = kSoundRate * 2;
@@ -47,23 +47,11 @@ void SetAvError(const char* what, int code) {
   SetError(std::string(what) + ": " + text);
 }
 
-int ReadThunk(void* opaque, uint8_t* buffer, int size) {
-  const auto* reader = static_cast<const st_ByteReader*>(opaque);
-  const int n = reader->read(reader->opaque, buffer, size);
-  return n > 0 ? n : n == 0 ? AVERROR_EOF : AVERROR(EIO);
-}
-int64_t SeekThunk(void* opaque, int64_t offset, int whence) {
-  const auto* reader = static_cast<const st_ByteReader*>(opaque);
-  if (!reader->seek) return -1;
-  return reader->seek(reader->opaque, offset, whence == AVSEEK_SIZE ? 0x10000 : whence & ~AVSEEK_FORCE);
-}
-
 }  // namespace
 
 struct st_VideoHandle::st_State {
-  st_ByteReader reader;  // a copy, so the caller's record may go
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
+  cl_ClipInput input;
+  AVFormatContext* format = nullptr;  // the input's
   AVCodecContext* video = nullptr;
   AVCodecContext* sound = nullptr;
   int videoStream = -1, soundStream = -1;
@@ -124,11 +112,7 @@ void FreeState(st_VideoHandle::st_State* s) {
   avcodec_free_context(&s->video);
   avcodec_free_context(&s->sound);
   for (AVBufferPool*& pool : s->spare) av_buffer_pool_uninit(&pool);  // freed once its buffers are back
-  avformat_close_input(&s->format);
-  if (s->io) {
-    av_freep(&s->io->buffer);
-    avio_context_free(&s->io);
-  }
+  s->input.Close();
   delete s;
 }
 
@@ -285,20 +269,14 @@ void ChooseNextSet(st_VideoHandle::st_State* s) {
   if (choice >= 0) s->buffers.currentSet = choice;
 }
 
-st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, const char* path) {
-  // Failures are reported through GetError; FFmpeg's own console lines would only repeat them.
-  av_log_set_level(AV_LOG_QUIET);
-  int r = avformat_open_input(&s->format, path, nullptr, nullptr);
-  if (r < 0) {
-    SetAvError("cannot open the file", r);
+// The clip over the input s opened (opened: false leaves it to say why).
+st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
+  if (!opened) {
+    SetError(s->input.Error());
     FreeState(s);
     return nullptr;
   }
-  if ((r = avformat_find_stream_info(s->format, nullptr)) < 0) {
-    SetAvError("cannot read the streams", r);
-    FreeState(s);
-    return nullptr;
-  }
+  s->format = s->input.Format();
   s->videoStream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (s->videoStream < 0) {
     SetError("the file has no video stream");
@@ -377,33 +355,28 @@ st_VideoHandle* Open(const char* path) {
     SetError("no file name");
     return nullptr;
   }
-  // The data may spell names in another case than the disk does.
-  std::string resolved;
-  platform::os::ResolvePath(path, resolved);
-  return OpenWith(new st_VideoHandle::st_State, resolved.c_str());
+  // Opened once, as a file alone and without waiting on a pipe, then read through the stream:
+  // the data may spell names in another case than the disk does.
+  os::en_OpenError why = os::OPEN_OK;
+  std::string what;
+  std::FILE* file = os::OpenResolved(path, "rb", &why, &what);
+  if (!file) {
+    SetError(why == os::OPEN_MISSING      ? std::string("no such file")
+             : why == os::OPEN_NOT_REGULAR ? "it is " + what + ", not a file"
+                                           : "cannot open the file: " + what);
+    return nullptr;
+  }
+  return OpenFile(file);
+}
+
+st_VideoHandle* OpenFile(std::FILE* file) {
+  auto* s = new st_VideoHandle::st_State;
+  return OpenWith(s, s->input.OpenFile(file));
 }
 
 st_VideoHandle* OpenReader(const st_ByteReader& reader) {
-  if (!reader.read) {
-    SetError("no reader");
-    return nullptr;
-  }
   auto* s = new st_VideoHandle::st_State;
-  s->reader = reader;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  s->format = avformat_alloc_context();
-  if (buffer)
-    s->io = avio_alloc_context(buffer, kIoBufferSize, 0, &s->reader, ReadThunk, nullptr,
-                               reader.seek ? SeekThunk : nullptr);
-  if (!s->format || !s->io) {
-    if (!s->io) av_free(buffer);
-    SetError("out of memory");
-    FreeState(s);
-    return nullptr;
-  }
-  s->format->pb = s->io;
-  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  return OpenWith(s, nullptr);
+  return OpenWith(s, s->input.OpenReader(reader));
 }
 
 void Close(st_VideoHandle* handle) {

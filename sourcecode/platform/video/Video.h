@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 namespace platform::audio {
@@ -64,8 +65,16 @@ audio::ExternalVoice* GetSoundOutput();
 // The clock frames are paced by, milliseconds wrapping at 2^32; null: the monotonic clock.
 void SetClock(unsigned long (*ticks)());
 
-// Opens a clip; null on failure with GetError telling why.
+// Every clip is read from its own bytes alone, in the containers the game plays (ClipInput.h):
+// a playlist, a list of files or a picture sequence is refused, and no other file a clip names
+// is opened. Each open gives null on failure with GetError telling why.
+
+// Opens the clip at path (a tool's: the game hands its clips over opened), once, and only as a
+// regular file: a pipe, a folder or a device there is refused without waiting.
 st_VideoHandle* Open(const char* path);
+// The same over a file opened for reading, which the clip owns from now on: Close closes it, as
+// a failed open does at once.
+st_VideoHandle* OpenFile(std::FILE* file);
 // The same from a reader, which must stay valid until Close.
 st_VideoHandle* OpenReader(const st_ByteReader& reader);
 void Close(st_VideoHandle* handle);

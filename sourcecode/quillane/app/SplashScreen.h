@@ -19,11 +19,13 @@ class cl_SplashScreen {
 
   // Stores the title and the bitmap path (".bmp" appended when it has no "." at all) and opens
   // the window; with show false (headless) nothing is opened. A missing bitmap shows a black
-  // square; no display shows nothing. Start-up goes on in every case.
+  // square, and so does what is no file (a FIFO, a folder: told in the door's line), never
+  // waited on; no display shows nothing. Start-up goes on in every case.
   void Start(const char* title, const char* bitmapPath, bool show);
   void Refresh();  // between start-up steps
   void Close();    // once; later calls do nothing
   bool IsOpen() const { return m_window != nullptr; }
+  bool ShowsPicture() const;  // the window shows the picture, not the empty square
   const std::string& GetBitmapPath() const { return m_bitmapPath; }
 
   // path, with ".bmp" appended when it contains no "." anywhere.
