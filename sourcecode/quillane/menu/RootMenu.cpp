@@ -37,9 +37,9 @@ constexpr uint32_t kNoticeOutline = 0xFF191919u;
 
 cl_RootMenu* g_pRootMenu = nullptr;
 
-// Loads the savegame into the new session. One the session refuses after all (a scene this game
-// does not have, a file changed since the panel read it) leads back to the main menu, as the
-// in-game menu's "Main Menu" does, instead of leaving the player before a game with no scene.
+// Loads the savegame into the new session. One the session refuses after all (the file, or its
+// scene, changed since the panel looked at them) leads back to the main menu, as the in-game
+// menu's "Main Menu" does, instead of leaving the player before a game with no scene.
 class cl_LoadGameTask : public base::i_Task {
  public:
   cl_LoadGameTask(base::i_GameSession* session,
