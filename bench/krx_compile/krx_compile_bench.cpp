@@ -181,7 +181,7 @@ long long CompileEachIteration(benchmark::State& state, const std::string& sourc
     if (ok && function) {
       const KRX::tRefPtr<KRX::Thread> thread(new KRX::Thread());
       const KRX::Var arguments[] = {KRX::Var(9), KRX::Var(2)};
-      if (!thread->LoadModule("bench") || !thread->Start(function, false, arguments, argumentCount))
+      if (!thread->LoadModule(base::ToolPath("bench")) || !thread->Start(function, false, arguments, argumentCount))
         state.SkipWithError("the compiled function did not run");
     }
   };

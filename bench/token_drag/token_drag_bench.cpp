@@ -66,8 +66,8 @@ struct st_DragWorld {
 void BM_DragFrameOverARefusingTarget(benchmark::State& state) {
   st_DragWorld world;
   // Both checks must be there and run, or the frame would measure only the look-ups.
-  if (!world.session->GetScene() || !KRX::HasFunction("Scenes/Bench.lua", "Check_T1_Key_On_T1_Coin") ||
-      !KRX::HasFunction(quillane::kTokenScript, "Check_T1_Key_On_T1_Coin")) {
+  if (!world.session->GetScene() || !KRX::HasFunction(KRX::DataScript("Scenes/Bench.lua"), "Check_T1_Key_On_T1_Coin") ||
+      !KRX::HasFunction(KRX::DataScript(quillane::kTokenScript), "Check_T1_Key_On_T1_Coin")) {
     state.SkipWithError("no scene or a check is missing");
     return;
   }

@@ -192,12 +192,12 @@ class DialogScriptChannel : public AnimChannel {
                 "end\n");
     auto& s = quillane::WorldServices();
     s.CallSceneScript = [](const char* character, const char* f) {
-      return KRX::HasFunction(("Dialogs/" + std::string(character) + ".lua").c_str(), f);
+      return KRX::HasFunction(base::ToolPath("Dialogs/" + std::string(character) + ".lua"), f);
     };
     s.CallHotspotScript = [](const char* character, const char* f, const base::Variant& arguments) {
       base::Variant result;
       KRX::tRefPtr<KRX::Thread> t(new KRX::Thread());
-      if (!t->LoadModule(("Dialogs/" + std::string(character) + ".lua").c_str())) return result;
+      if (!t->LoadModule(base::ToolPath("Dialogs/" + std::string(character) + ".lua"))) return result;
       KRX::Var argument(arguments.get_string());
       if (t->Start(f, false, &argument, 1) && t->GetReturnValue().GetString())
         result.set_string(t->GetReturnValue().GetString());

@@ -83,6 +83,44 @@ TEST(Program, RunsTheStartUpRoadToTheRootMenuHeadlessAndInAWindow) {
   }
 }
 
+// QUILLANE_FRAME_PROBE names the file in which the program counts the frames that reach its window:
+// one that cannot be mapped (missing, or shorter than the probe) is named in one "ERROR:" line, and
+// the program runs on to its end, headless (whose frames reach no window) as in a window.
+TEST(Program, AFrameProbeThatCannotBeMappedIsNamedHeadlessAndInAWindow) {
+  if (!std::filesystem::exists(ProgramPath())) GTEST_SKIP() << "program not built";
+  TempDir dir("quillane_probe");
+  testprogram::WriteUserConfig(dir.path("user"), {{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""}});
+  std::ofstream(dir.path("short.probe")) << "eight b";
+  const struct {
+    const char* file;
+    const char* why;
+  } probes[] = {{"missing.probe", "No such file or directory"}, {"short.probe", "shorter than the probe"}};
+  for (const st_Display& run : kDisplays) {
+    if (run.window && !HasXvfb()) {
+      std::printf("Xvfb not installed: the window run is left out\n");
+      continue;
+    }
+    testsupport::cl_XServer x;
+    if (run.window) {
+      ASSERT_TRUE(x.Start(1280, 1024));
+    }
+    for (const auto& probe : probes) {
+      SCOPED_TRACE(std::string(run.name) + ", " + probe.file);
+      const std::string log = dir.path(std::string(run.name) + ".log");
+      std::vector<std::string> env = DisplayEnvironment(run, x);
+      env.insert(env.end(), {"QUILLANE_FRAMES=3", "QUILLANE_FRAME_PROBE=" + dir.path(probe.file)});
+      const int status = testprogram::RunProgram(env, dir.path("user"), log);
+      const std::string text = ReadFile(log);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+      EXPECT_NE(text.find("ERROR: " + dir.path(probe.file) + ": the frame probe cannot be mapped: " + probe.why +
+                          "; frames are not counted\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("Frame loop ended after 3 frames"), std::string::npos) << text;
+    }
+  }
+}
+
 // The first copy runs without a frame limit; the second, with the same user folder, must end
 // at once with exit code 0 and one line that says why; the first then still runs and ends on
 // SIGTERM with a normal shut-down.

@@ -58,11 +58,11 @@ class Loader : public CompileFixture {
 
 TEST_F(Loader, RequireLoadsEachModuleNameOnce) {
   Write("tokens.lua", "Debugout(\"loaded\")\n");
-  EXPECT_TRUE(KRX::Require("tokens.lua", true));
-  EXPECT_TRUE(KRX::Require("Scripts/Tokens.lua", true));
+  EXPECT_TRUE(KRX::Require(base::ToolPath("tokens.lua"), true));
+  EXPECT_TRUE(KRX::Require(base::ToolPath("Scripts/Tokens.lua"), true));
   EXPECT_EQ(AllMessages(), "loaded\n");
   // LoadScript compiles again and rebinds.
-  EXPECT_TRUE(KRX::LoadScript("tokens.lua", true));
+  EXPECT_TRUE(KRX::LoadScript(base::ToolPath("tokens.lua"), true));
   EXPECT_EQ(AllMessages(), "loaded\nloaded\n");
 }
 
@@ -70,27 +70,27 @@ TEST_F(Loader, RequireLoadsEachModuleNameOnce) {
 // the one file names the one module, loaded once.
 TEST_F(Loader, RequireLoadsAModuleOnceWhateverTheCaseOfItsLetters) {
   Write("Tür.lua", "Debugout(\"loaded\")\n");
-  EXPECT_TRUE(KRX::Require("Tür.lua", true));
-  EXPECT_TRUE(KRX::Require("TÜR.lua", true));
-  EXPECT_TRUE(KRX::Require("Scripts/TÜR.lua", true));
+  EXPECT_TRUE(KRX::Require(base::ToolPath("Tür.lua"), true));
+  EXPECT_TRUE(KRX::Require(base::ToolPath("TÜR.lua"), true));
+  EXPECT_TRUE(KRX::Require(base::ToolPath("Scripts/TÜR.lua"), true));
   EXPECT_EQ(AllMessages(), "loaded\n");
 }
 
 TEST_F(Loader, SearchOrderSourceThenScriptsThenModuleFile) {
   Write("Scripts/inner.krx", "function int F() { return 7; }");
-  EXPECT_TRUE(KRX::LoadScript("inner.krx", true));
+  EXPECT_TRUE(KRX::LoadScript(base::ToolPath("inner.krx"), true));
   EXPECT_EQ(Run("inner", "F").ToInt(), 7);
   // Only a module file: main.lua loads Scripts/BinCode/main.bincode.
   ASSERT_TRUE(Compile("function int G() { return 8; }", "main.krx"));
   fs::create_directories(dir / "Scripts" / "BinCode");
-  ASSERT_TRUE(KRX::ModuleSaveAll("Scripts/BinCode/"));
+  ASSERT_TRUE(KRX::ModuleSaveAll(base::ToolPath("Scripts/BinCode/")));
   ASSERT_TRUE(KRX::UnloadModule("main"));
-  EXPECT_TRUE(KRX::LoadScript("main.lua", true)) << AllMessages();
+  EXPECT_TRUE(KRX::LoadScript(base::ToolPath("main.lua"), true)) << AllMessages();
   EXPECT_EQ(Run("main", "G").ToInt(), 8);
 }
 
 TEST_F(Loader, MissingScriptsReportTheScriptAndEveryPlaceTried) {
-  EXPECT_FALSE(KRX::HasFunction("nothere.lua", "Main"));
+  EXPECT_FALSE(KRX::HasFunction(base::ToolPath("nothere.lua"), "Main"));
   EXPECT_EQ(AllMessages(),
             "nothere.lua(-1) : Unable to open file: not found (nor Scripts/nothere.lua, nor "
             "Scripts/BinCode/nothere.bincode)\n");
@@ -129,20 +129,20 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
   for (const auto& c : cases) {
     Messages().clear();
     log.clear();
-    EXPECT_FALSE(KRX::LoadScript(c.path, true)) << c.path;
+    EXPECT_FALSE(KRX::LoadScript(base::ToolPath(c.path), true)) << c.path;
     EXPECT_EQ(AllMessages(), c.message) << c.path;
     EXPECT_EQ(log.text(), c.logged.empty() ? "" : "ERROR: script " + c.logged + "; it is not loaded\n") << c.path;
   }
   // Asked again, an unchanged file is not reported again: the game asks for every function.
   Messages().clear();
   log.clear();
-  EXPECT_FALSE(KRX::LoadScript("huge.krx", true));
+  EXPECT_FALSE(KRX::LoadScript(base::ToolPath("huge.krx"), true));
   EXPECT_EQ(AllMessages(), "");
   EXPECT_EQ(log.text(), "");
   // An Include of a device from a script is refused the same way.
   Messages().clear();
   Write("includer.krx", "Include(\"/dev/null\");");
-  KRX::LoadScript("includer.krx", true);
+  KRX::LoadScript(base::ToolPath("includer.krx"), true);
   EXPECT_EQ(AllMessages(), "");
   EXPECT_EQ(log.count("ERROR: script /dev/null cannot be read: it is not a regular file; it is not loaded\n"), 1)
       << log.text();
@@ -153,16 +153,16 @@ TEST_F(Loader, SpecialAndHugeFilesAreRefused) {
 TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
   testsupport::LogCapture log;
   Write("empty.krx", "");
-  ASSERT_TRUE(KRX::Require("empty.krx", true));
+  ASSERT_TRUE(KRX::Require(base::ToolPath("empty.krx"), true));
   Messages().clear();
   KRX::tRefPtr<KRX::Thread> t(new KRX::Thread());
-  t->LoadModule("empty.krx");
+  t->LoadModule(base::ToolPath("empty.krx"));
   EXPECT_FALSE(t->Start("Main", false, nullptr, 0));
   EXPECT_EQ(AllMessages(), "empty.krx(-1) : Unable to find function Main (the script defines no function)\n");
 
   Messages().clear();
   Write("nul.krx", std::string("function void Main() {\n  x = 1;\0\n}\n", 35));
-  EXPECT_FALSE(KRX::LoadScript("nul.krx", true));
+  EXPECT_FALSE(KRX::LoadScript(base::ToolPath("nul.krx"), true));
   EXPECT_EQ(log.count("ERROR: script nul.krx cannot be read: nul.krx(2) : a NUL byte in the text (byte 31); it is not "
                       "loaded\n"),
             1)
@@ -171,7 +171,7 @@ TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
 
   Messages().clear();
   Write("quote.krx", "function void Main() {\n  Debugout(\"open);\n}\n");
-  EXPECT_FALSE(KRX::LoadScript("quote.krx", true));
+  EXPECT_FALSE(KRX::LoadScript(base::ToolPath("quote.krx"), true));
   EXPECT_EQ(log.count("ERROR: script quote.krx does not compile: quote.krx(2) : unterminated string (no closing "
                       "'\"'); it is not loaded\n"),
             1)
@@ -186,23 +186,23 @@ TEST_F(Loader, BrokenScriptsSayWhatIsWrong) {
 TEST_F(Loader, AScriptThatDoesNotCompileIsNamedInTheLogOncePerCause) {
   testsupport::LogCapture log;
   Write("Scenes/Cove.lua", "function PrepareScene()\n  x = = 1\nend\n");
-  EXPECT_FALSE(KRX::Require("Scenes/Cove.lua", true));
-  EXPECT_FALSE(KRX::HasFunction("Scenes/Cove.lua", "PrepareScene"));
-  EXPECT_FALSE(KRX::LoadScript("Scenes/Cove.lua", false));
+  EXPECT_FALSE(KRX::Require(base::ToolPath("Scenes/Cove.lua"), true));
+  EXPECT_FALSE(KRX::HasFunction(base::ToolPath("Scenes/Cove.lua"), "PrepareScene"));
+  EXPECT_FALSE(KRX::LoadScript(base::ToolPath("Scenes/Cove.lua"), false));
   ASSERT_EQ(log.count("ERROR: script Scenes/Cove.lua does not compile: Scenes/Cove.lua(2) : "), 1) << log.text();
   EXPECT_EQ(log.count("; it is not loaded"), 1) << log.text();
   EXPECT_EQ(AllMessages(), "") << "the log's line says it all";
 
   Write("Scenes/Cove.lua", "function PrepareScene()\n  x = 1\n  y = = 2\nend\n");
-  EXPECT_FALSE(KRX::Require("Scenes/Cove.lua", true));
+  EXPECT_FALSE(KRX::Require(base::ToolPath("Scenes/Cove.lua"), true));
   EXPECT_EQ(log.count("does not compile: Scenes/Cove.lua(3) : "), 1) << log.text();
   Write("Scenes/Cove.lua", "function PrepareScene()\n  x = 1\nend\n");
-  EXPECT_TRUE(KRX::Require("Scenes/Cove.lua", true)) << AllMessages();
+  EXPECT_TRUE(KRX::Require(base::ToolPath("Scenes/Cove.lua"), true)) << AllMessages();
   EXPECT_EQ(log.count("ERROR:"), 2) << log.text();
 
   // Top-level code that stops with an error is named by that error, not by what it said before.
   Write("Scenes/Quay.lua", "Debugout(\"Quay\")\nNoSuchFunction()\n");
-  EXPECT_FALSE(KRX::Require("Scenes/Quay.lua", true));
+  EXPECT_FALSE(KRX::Require(base::ToolPath("Scenes/Quay.lua"), true));
   EXPECT_EQ(log.count("ERROR: script Scenes/Quay.lua stopped in its top-level code: Scenes/Quay.lua(2) : "), 1)
       << log.text();
   EXPECT_FALSE(log.contains(": Quay;")) << log.text();
@@ -234,12 +234,12 @@ TEST_F(Loader, AScriptThatDoesNotCompileIsToldByItsLogLineAlone) {
     Messages().clear();
     Write("Scenes/Cellar.lua", b.text);
     const bool loads = b.cause == nullptr;
-    EXPECT_EQ(KRX::Require("Scenes/Cellar.lua", true), loads);
-    EXPECT_EQ(KRX::HasFunction("Scenes/Cellar.lua", "OnEnterScene"), false);
-    EXPECT_EQ(KRX::HasFunction("Scenes/Cellar.lua", "PrepareScene"), false);
-    EXPECT_EQ(KRX::LoadScript("Scenes/Cellar.lua", false), loads);
-    EXPECT_EQ(KRX::LoadScript("Scenes/Cellar.lua", true), loads);
-    KRX::LoadScript("includer.krx", true);
+    EXPECT_EQ(KRX::Require(base::ToolPath("Scenes/Cellar.lua"), true), loads);
+    EXPECT_EQ(KRX::HasFunction(base::ToolPath("Scenes/Cellar.lua"), "OnEnterScene"), false);
+    EXPECT_EQ(KRX::HasFunction(base::ToolPath("Scenes/Cellar.lua"), "PrepareScene"), false);
+    EXPECT_EQ(KRX::LoadScript(base::ToolPath("Scenes/Cellar.lua"), false), loads);
+    EXPECT_EQ(KRX::LoadScript(base::ToolPath("Scenes/Cellar.lua"), true), loads);
+    KRX::LoadScript(base::ToolPath("includer.krx"), true);
     KRX::ReloadChangedModules();
     if (loads) {
       EXPECT_EQ(log.count("ERROR:"), 0) << log.text();
@@ -288,8 +288,8 @@ TEST_F(Loader, AScriptThatIsNotLoadedIsNamedWithItsLineAndCause) {
   };
   for (const auto& c : cases) {
     if (!c.text.empty()) Write(c.file, c.text);
-    EXPECT_FALSE(KRX::Require(c.file, false)) << c.file;
-    EXPECT_FALSE(KRX::HasFunction(c.file, "OnEnterScene")) << c.file;
+    EXPECT_FALSE(KRX::Require(base::ToolPath(c.file), false)) << c.file;
+    EXPECT_FALSE(KRX::HasFunction(base::ToolPath(c.file), "OnEnterScene")) << c.file;
     EXPECT_EQ(log.count("ERROR: script " + std::string(c.file) + " " + c.logged), 1) << log.text();
   }
   EXPECT_EQ(log.count("ERROR: "), static_cast<int>(std::size(cases))) << "once each:\n" << log.text();
@@ -327,8 +327,8 @@ std::FILE* OpenBrokenSource(const char* path) {
 TEST_F(Loader, AScriptWhoseFileCannotBeReadToItsEndIsRefusedWithTheCause) {
   testsupport::LogCapture log;
   KRX::SetSourceOpener(OpenBrokenSource);
-  const bool loaded = KRX::Require("Scenes/Broken.lua", false);
-  const bool stepping = KRX::HasFunction("Scenes/Broken.lua", "Step1");
+  const bool loaded = KRX::Require(base::ToolPath("Scenes/Broken.lua"), false);
+  const bool stepping = KRX::HasFunction(base::ToolPath("Scenes/Broken.lua"), "Step1");
   KRX::SetSourceOpener(nullptr);
   EXPECT_FALSE(loaded);
   EXPECT_FALSE(stepping);
@@ -347,7 +347,7 @@ TEST_F(Loader, ThreadsThatNeverYieldAreEnded) {
         "function void For() {\n  for (;;) {}\n}\n"
         "function int Patient() {\n  int n = 0;\n  while (n < 20) {\n    Sleep(0);\n"
         "    int i = 0;\n    while (i < 1000) { i = i + 1; }\n    n = n + 1;\n  }\n  return n;\n}\n");
-  ASSERT_TRUE(KRX::Require("spin.krx", true)) << AllMessages();
+  ASSERT_TRUE(KRX::Require(base::ToolPath("spin.krx"), true)) << AllMessages();
   const struct {
     const char* function;
     const char* error;
@@ -386,7 +386,7 @@ TEST_F(Loader, EndedThreadsHoldNoReferenceToThemselves) {
         "function void KeepsThenFails(thread self) {\n  thread again = self;\n  ThreadSetValue(self, \"me\", self);\n"
         "  int x = 1 / 0;\n}\n"
         "function thread Make(func f) {\n  return ThreadCreate(f);\n}\n");
-  ASSERT_TRUE(KRX::Require("workers.krx", true)) << AllMessages();
+  ASSERT_TRUE(KRX::Require(base::ToolPath("workers.krx"), true)) << AllMessages();
   for (const char* worker : {"Fails", "Keeps", "KeepsThenFails"}) {
     SCOPED_TRACE(worker);
     KRX::tRefPtr<KRX::Thread> maker(new KRX::Thread());
@@ -405,11 +405,11 @@ TEST_F(Loader, EndedThreadsHoldNoReferenceToThemselves) {
 
 TEST_F(Loader, FailuresBindNothing) {
   Write("broken.krx", "function void F() { break; }");
-  EXPECT_FALSE(KRX::Require("broken.krx", true));
+  EXPECT_FALSE(KRX::Require(base::ToolPath("broken.krx"), true));
   Write("throws.krx", "int x = 1 / 0;");
-  EXPECT_FALSE(KRX::Require("throws.krx", true));
+  EXPECT_FALSE(KRX::Require(base::ToolPath("throws.krx"), true));
   Write("damaged.bincode", std::string("\x01\x00\x00\x00\x00", 5));
-  EXPECT_FALSE(KRX::LoadBinCode("damaged.bincode"));
+  EXPECT_FALSE(KRX::LoadBinCode(base::ToolPath("damaged.bincode")));
   EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("broken"));
   EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("throws"));
   EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("damaged"));
@@ -419,12 +419,12 @@ TEST_F(Loader, FailuresBindNothing) {
 TEST_F(Loader, TopLevelRunsOnceAndItsVariablesStayVisible) {
   Write("state.krx", "int calls = 0; string name = \"n\"; Debugout(\"top\");\n"
                      "function int Next() { calls = calls + 1; return calls; }");
-  ASSERT_TRUE(KRX::Require("state.krx", true));
+  ASSERT_TRUE(KRX::Require(base::ToolPath("state.krx"), true));
   EXPECT_EQ(Run("state", "Next").ToInt(), 1);
   EXPECT_EQ(Run("state", "Next").ToInt(), 2);
   EXPECT_EQ(AllMessages(), "top\n");
-  EXPECT_TRUE(KRX::HasFunction("state.krx", "Next"));
-  EXPECT_FALSE(KRX::HasFunction("state.krx", "calls"));
+  EXPECT_TRUE(KRX::HasFunction(base::ToolPath("state.krx"), "Next"));
+  EXPECT_FALSE(KRX::HasFunction(base::ToolPath("state.krx"), "calls"));
   int size = 0;
   EXPECT_EQ(KRX::GetCode(Module("state"), size), nullptr) << "top-level code is erased after its run";
   // A reload compiles the file again and starts its variables afresh.
@@ -443,7 +443,7 @@ TEST_F(Loader, CompileTextReturnsTheValueAndBindsNothing) {
 
 TEST_F(Loader, ModuleSaveAllReportsFilesItCannotOpen) {
   ASSERT_TRUE(Compile("function void F() {}", "one.krx"));
-  EXPECT_FALSE(KRX::ModuleSaveAll("no/such/folder/"));
+  EXPECT_FALSE(KRX::ModuleSaveAll(base::ToolPath("no/such/folder/")));
   EXPECT_EQ(AllMessages(), "Unable to open file 'no/such/folder/one.bincode'\n");
 }
 
@@ -495,15 +495,15 @@ TEST_F(Loader, ModuleFilesAreWrittenOnlyInsideTheDataFolderAndOverModuleFiles) {
   EXPECT_TRUE(KRX::ReadModuleFile(base::ToolPath("old/saver.bincode")));
   // A module file that names its module "../../evil" (as many letters as "evilmodule").
   ASSERT_TRUE(Compile("function int F() { return 3; }", "evilmodule.krx"));
-  ASSERT_TRUE(KRX::ModuleSaveAll("old/"));
+  ASSERT_TRUE(KRX::ModuleSaveAll(base::ToolPath("old/")));
   std::string bytes = read("old/evilmodule.bincode");
   for (size_t at = bytes.find("evilmodule"); at != std::string::npos; at = bytes.find("evilmodule", at))
     bytes.replace(at, 10, "../../evil");
   std::ofstream("old/evilmodule.bincode", std::ios::binary | std::ios::trunc) << bytes;
   ASSERT_TRUE(KRX::UnloadModule("evilmodule"));
-  ASSERT_TRUE(KRX::LoadBinCode("old/evilmodule.bincode")) << AllMessages();
+  ASSERT_TRUE(KRX::LoadBinCode(base::ToolPath("old/evilmodule.bincode"))) << AllMessages();
   log.clear();
-  EXPECT_FALSE(KRX::ModuleSaveAll("old/"));
+  EXPECT_FALSE(KRX::ModuleSaveAll(base::ToolPath("old/")));
   EXPECT_EQ(log.text(), "ERROR: ModuleSaveAll: the module name \"../../evil\" holds a folder separator; not saved\n");
   EXPECT_EQ(read(outside / "saver.bincode"), "the user's");
   EXPECT_EQ(read("saver.bincode"), "my notes");
@@ -527,58 +527,85 @@ TEST_F(Loader, CompileTextSeesTheContextFrame) {
   EXPECT_EQ(t->GetState(), KRX::Thread::STATE_PAUSED) << "the context thread is only read";
 }
 
-// The game keeps its script loader inside the data folder: Include, IncludeAll (its pattern and
-// every file it finds) and ModuleGet refuse a name that climbs out of it or starts at the root,
-// each with one line naming the script, and read nothing there. The krx command, which runs scripts
-// from any folder, leaves the setting off: there the same calls read them.
-TEST_F(Loader, TheGamesIncludesStayInsideTheDataFolderWhereKrxReadsFromAnywhere) {
+// A script read through the door keeps what it names inside the data folder: Include, IncludeAll
+// (its pattern and every file it finds), ModuleGet and ModuleSaveAll refuse a name that climbs out
+// of it or starts at the root, each with one line naming the script, and read or write nothing
+// there; so does a script it includes, and the script read anew. The same script given to the
+// loader as a tool's path (the krx command's) reads and writes them as they stand.
+TEST_F(Loader, AScriptReadThroughTheDoorNamesFilesInsideTheDataFolderWhereAToolsReadsFromAnywhere) {
   testsupport::LogCapture log;
   Write("outside.lua", "Debugout(\"outside ran\")\n");
   ASSERT_TRUE(Compile("function int F() { return 5; }", "outmod.krx"));
-  ASSERT_TRUE(KRX::ModuleSaveAll(""));  // dir/outmod.bincode, beside the data folder
+  ASSERT_TRUE(KRX::ModuleSaveAll(base::ToolPath("")));  // dir/outmod.bincode, beside the data folder
   ASSERT_TRUE(KRX::UnloadModule("outmod"));
   fs::create_directories(dir / "data/Scripts");
   fs::current_path(dir / "data");
   std::ofstream("Scripts/new\nline.lua") << "Debugout(\"found ran\")\n";
+  std::ofstream("Scripts/inner.krx") << "Include(\"../../outside.lua\");\n";
   const struct {
     const char* call;
-    const char* refused;  // the line with the setting on
+    const char* refused;  // the line when the script was read through the door
+    const char* read;     // what a tool's script reads there: what it prints, or the module it binds
   } cases[] = {
-      {"Include(\"../../outside.lua\")", "ERROR: Scripts/walker.krx: Include 'Scripts/../../outside.lua' climbs out"},
-      {"IncludeAll(\"../../outs*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/../../outs*.lua' climbs out"},
-      {"IncludeAll(\"new*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/new\\nline.lua' holds a control"},
-      {"ModuleGet(\"../outmod.bincode\")", "ERROR: Scripts/walker.krx: ModuleGet '../outmod.bincode' climbs out"},
-      {"ModuleGet(\"" "$ABS" "\")", "ERROR: Scripts/walker.krx: ModuleGet '$ABS' is an absolute path"},
+      {"Include(\"../../outside.lua\")", "ERROR: Scripts/walker.krx: Include 'Scripts/../../outside.lua' climbs out",
+       "outside ran"},
+      {"IncludeAll(\"../../outs*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/../../outs*.lua' climbs out",
+       "outside ran"},
+      {"IncludeAll(\"new*.lua\")", "ERROR: Scripts/walker.krx: IncludeAll 'Scripts/new\\nline.lua' holds a control",
+       "found ran"},
+      {"ModuleGet(\"../outmod.bincode\")", "ERROR: Scripts/walker.krx: ModuleGet '../outmod.bincode' climbs out",
+       "outmod"},
+      {"ModuleGet(\""
+       "$ABS"
+       "\")",
+       "ERROR: Scripts/walker.krx: ModuleGet '$ABS' is an absolute path", "outmod"},
+      {"Include(\"inner.krx\")", "ERROR: Scripts/inner.krx: Include 'Scripts/../../outside.lua' climbs out",
+       "outside ran"},
   };
   const std::string absolute = (dir / "outmod.bincode").string();
   const auto fill = [&](std::string text) {
     if (const size_t at = text.find("$ABS"); at != std::string::npos) text.replace(at, 4, absolute);
     return text;
   };
-  std::string source;
+  std::string source = "function void Save() { ModuleSaveAll(\"../\"); }\n";
   for (size_t i = 0; i < std::size(cases); ++i)
     source += "function void Call" + std::to_string(i) + "() { " + fill(cases[i].call) + "; }\n";
-  ASSERT_TRUE(Compile(source, "Scripts/walker.krx")) << AllMessages();
-  for (const bool game : {true, false}) {
-    KRX::SetDataFolderOnly(game);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-      SCOPED_TRACE(std::string(game ? "game: " : "krx: ") + cases[i].call);
-      log.clear();
-      Messages().clear();
-      KRX::UnloadModule("outmod");
-      Run("walker", ("Call" + std::to_string(i)).c_str());
-      if (game) {
-        EXPECT_EQ(log.count("ERROR"), 1) << log.text();
-        EXPECT_TRUE(log.contains(fill(cases[i].refused))) << log.text();
-        EXPECT_EQ(AllMessages().find("ran"), std::string::npos) << AllMessages();
-        EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("outmod"));
-      } else {
-        EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+  std::ofstream("Scripts/walker.krx") << source;
+  for (const bool door : {true, false}) {
+    const base::FileName walker =
+        door ? base::FileName(KRX::DataScript("Scripts/walker.krx")) : base::ToolPath("Scripts/walker.krx");
+    ASSERT_TRUE(KRX::LoadScript(walker, true)) << AllMessages();
+    for (const bool again : {false, true}) {
+      // Read anew as it was read before.
+      if (again) {
+        ASSERT_TRUE(KRX::ReloadModule("walker")) << AllMessages();
+      }
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(door ? "door: " : "tool: ") + (again ? "again: " : "") + cases[i].call);
+        log.clear();
+        Messages().clear();
+        KRX::UnloadModule("outmod");
+        Run("walker", ("Call" + std::to_string(i)).c_str());
+        if (door) {
+          EXPECT_EQ(log.count("ERROR"), 1) << log.text();
+          EXPECT_TRUE(log.contains(fill(cases[i].refused))) << log.text();
+          EXPECT_EQ(AllMessages().find("ran"), std::string::npos) << AllMessages();
+          EXPECT_FALSE(KRX::ScriptSystem::IsModuleLoaded("outmod"));
+        } else {
+          EXPECT_EQ(log.count("ERROR"), 0) << log.text();
+          if (std::string(cases[i].read) == "outmod")
+            EXPECT_TRUE(KRX::ScriptSystem::IsModuleLoaded("outmod"));
+          else
+            EXPECT_NE(AllMessages().find(cases[i].read), std::string::npos) << AllMessages();
+        }
       }
     }
+    log.clear();
+    Run("walker", "Save");
+    EXPECT_EQ(fs::exists(dir / "walker.bincode"), !door) << log.text();
+    EXPECT_EQ(log.contains("ERROR: Scripts/walker.krx: module file '../walker.bincode' climbs out"), door)
+        << log.text();
   }
-  EXPECT_TRUE(KRX::ScriptSystem::IsModuleLoaded("outmod")) << "krx reads the module from beside the folder";
-  KRX::SetDataFolderOnly(false);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ class MissingValue : public CompileFixture {
     Messages().clear();
     KRX::tRefPtr<KRX::Thread> t(new KRX::Thread());
     t->SetStepBudget(100000);
-    t->LoadModule(module);
+    t->LoadModule(base::ToolPath(module));
     t->Start(function, false, nullptr, 0);
     return AllMessages();
   }

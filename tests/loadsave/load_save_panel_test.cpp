@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,20 @@ class LoadSavePanelTest : public MenuTest {
 
   void WriteHead(const std::string& file, const savetest::st_Head& head = savetest::st_Head()) {
     savetest::WriteFile((m_folder / file).string(), savetest::HeadBytes(head));
+  }
+  // A whole savegame of scene, no one on its stage: one the panel reads before the menu gives way.
+  void WriteWhole(const std::string& file, const std::string& scene) {
+    quillane::st_SavegameImage image;
+    image.gameState.set_element("GameState");
+    ASSERT_TRUE(quillane::WriteSavegameFile(base::ToolPath((m_folder / file).string()), image, [&](base::File& out) {
+      return quillane::WriteStageText(out, scene.c_str()) && quillane::WriteStageU32(out, 0) &&
+             quillane::WriteStageText(out, "Quillane");
+    }));
+  }
+  // The game's scene of that name, as far as a savegame's load looks for it.
+  void AddScene(const std::string& name) {
+    fs::create_directories(m_dir / "Scenes" / name);
+    std::ofstream(m_dir / "Scenes" / name / "ProjectFile.xml") << "<Project/>";
   }
   cl_LoadSavePanel* Open(const char* mode, base::i_GameSession* session) {
     m_panel = cl_LoadSavePanel::Create(m_gui, session);
@@ -390,8 +405,12 @@ TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
        "The savegame could not be deleted.\nThere is no permission to write to the savegame folder."},
       {"delete in a game, forbidden",
        "The savegame could not be deleted.\nThere is no permission to write to the savegame folder."},
-      {"load in a game, from another game", "The game could not be loaded.\nThe savegame is from another game."},
+      {"load in a game, of a scene this game lacks",
+       "The game could not be loaded.\nThe savegame's scene is not in this game."},
       {"load, damaged", "The game could not be loaded.\nThe savegame is damaged."},
+      {"load, of a scene this game lacks", "The game could not be loaded.\nThe savegame's scene is not in this game."},
+      {"load, of a scene named with a folder",
+       "The game could not be loaded.\nThe savegame's scene is not in this game."},
       {"load, gone", "The game could not be loaded.\nThe savegame is no longer there."},
   };
   for (const auto& c : cases) {
@@ -422,13 +441,18 @@ TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
       Press("Delete");
       AnswerOk();
       SetImmutable(m_folder / "slot001.sav", false);
-    } else if (what == "load in a game, from another game") {
+    } else if (what == "load in a game, of a scene this game lacks") {
       session.m_loadWorks = false;
       session.m_cause = base::en_SavegameFailure::Foreign;
       Open("loadgame", &session);
       m_panel->SetSelected(0);
       m_panel->LoadGame();
     } else {
+      // Read whole before the menu gives way: the scene is looked for then, as the session's load
+      // would, and there is no session to refuse it later.
+      AddScene("Office");
+      if (what == "load, of a scene this game lacks") WriteWhole("slot001.sav", "Lighthouse");
+      if (what == "load, of a scene named with a folder") WriteWhole("slot001.sav", "../Scenes/Office");
       Open("loadgame", nullptr);
       if (what == "load, gone") fs::remove(m_folder / "slot001.sav");
       m_panel->LoadGame();
@@ -437,6 +461,7 @@ TEST_F(LoadSavePanelTest, AFailureBoxSaysWhyInThePlayersWordsAndClosesWithOk) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetType(), "MB_OK");
     EXPECT_EQ(Narrow(box->GetMessageText().c_str()), c.told);
+    EXPECT_FALSE(m_panel->HasFlag(base::WF_HIDDEN)) << "the panel stays over the menu or the game";
     Frames(3);
     RenderFrame();
     const base::cl_Window* ok = box->FindByLabel("Ok");
@@ -643,15 +668,9 @@ class cl_LoadFrame : public cl_GameFrame {
 };
 
 TEST_F(LoadSavePanelTest, LoadInTheTitleMenuHandsThePathToTheRootMenu) {
-  // A whole savegame, since the panel reads it before the menu gives way: the Office, no one on
-  // its stage.
-  quillane::st_SavegameImage image;
-  image.gameState.set_element("GameState");
-  ASSERT_TRUE(quillane::WriteSavegameFile(
-      base::ToolPath((m_folder / "slot003.sav").string().c_str()), image, [](base::File& file) {
-        return quillane::WriteStageText(file, "Office") && quillane::WriteStageU32(file, 0) &&
-               quillane::WriteStageText(file, "Quillane");
-      }));
+  // A whole savegame of a scene the game has, since the panel reads it before the menu gives way.
+  AddScene("Office");
+  WriteWhole("slot003.sav", "Office");
   // The frame's start-up without a road: its states and loading screen.
   base::variant_get_attribute_by_path(m_system->GetConfigTree(), "DevTools/QuickLaunch", true)->set_string("none");
   cl_LoadFrame frame;

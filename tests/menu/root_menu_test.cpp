@@ -193,14 +193,8 @@ TEST_F(RootMenuTest, NewGameWithoutASessionLogsAndStaysInTheMenu) {
   EXPECT_STREQ(m_frame->GetStateName(), "RootMenu");
 }
 
-TEST_F(RootMenuTest, LoadGameEventLoadsTheFileInANewSessionAfterHalfASecond) {
-  base::Variant bare;
-  bare.set_element("LoadGame");
-  EXPECT_FALSE(m_menu->ProcessEvent(bare));
-  base::Variant load;
-  load.set_element("LoadGame");
-  load.attribute("file")->set_string("Savegames/slot001.sav");
-  EXPECT_TRUE(m_menu->ProcessEvent(load));
+TEST_F(RootMenuTest, ALoadedSavegameLoadsInANewSessionAfterHalfASecond) {
+  EXPECT_TRUE(m_menu->LoadSavegame(base::ToolPath("Savegames/slot001.sav")));
   Run(6);
   EXPECT_EQ(QueuedTasks(), 1);
   RunLoadingTasks();
@@ -212,9 +206,6 @@ TEST_F(RootMenuTest, LoadGameEventLoadsTheFileInANewSessionAfterHalfASecond) {
 // for the options or the credits, a black screen nothing uncovered). Once the session runs the
 // menu takes its buttons again.
 TEST_F(RootMenuTest, NothingChosenWhileTheScreenDarkensForAStartTakesItsPlace) {
-  base::Variant load;
-  load.set_element("LoadGame");
-  load.attribute("file")->set_string("Savegames/slot002.sav");
   struct st_Road {
     const char* start;  // a button, or "load" for the panel's load
     std::vector<std::string> calls;
@@ -226,15 +217,12 @@ TEST_F(RootMenuTest, NothingChosenWhileTheScreenDarkensForAStartTakesItsPlace) {
     g_calls.clear();
     Run(10);
     if (std::string(road.start) == "load")
-      EXPECT_TRUE(m_menu->ProcessEvent(load));
+      EXPECT_TRUE(m_menu->LoadSavegame(base::ToolPath("Savegames/slot002.sav")));
     else
       EXPECT_TRUE(Press(road.start));
     Run(2);
     for (const char* label : {"loadgame", "options", "credits", "quit", "newgame"}) Press(label);
-    base::Variant other;
-    other.set_element("LoadGame");
-    other.attribute("file")->set_string("Savegames/slot009.sav");
-    m_menu->ProcessEvent(other);
+    EXPECT_FALSE(m_menu->LoadSavegame(base::ToolPath("Savegames/slot009.sav")));
     Run(12);
     EXPECT_EQ(m_menu->GetQuitBox(), nullptr);
     EXPECT_FALSE(m_menu->IsCreditsPlaying());

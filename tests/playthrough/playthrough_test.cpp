@@ -383,10 +383,11 @@ TEST(PlayFiles, NewGameGoesFromTheMenusThemeToTheOfficesTuneWithoutSilence) {
     EXPECT_GT(*frame, 50) << "silent at " << (frame - loudest.begin()) * 0.1 << " s of " << loudest.size() * 0.1;
 }
 
-// A savegame that does not load leaves the player where they were, with their music: in the game
-// after the in-game menu's load (a box says so), in the root menu for a damaged file (the box
-// again), and back in the root menu with its theme for a whole save of a scene this game does not
-// have. The recorded mix's last two seconds must not be silent.
+// A savegame that does not load leaves the player where they were, with their music, and says why:
+// in the game after the in-game menu's load (a box says so), in the root menu for a damaged file
+// and for a whole save of a scene this game does not have (the box again, before the menu gives
+// way), and at QuickLaunch's start, which names the cause in its line and starts a new game. The
+// recorded mix's last two seconds must not be silent.
 TEST(PlayFiles, ASavegameThatDoesNotLoadLeavesThePlayerWhereTheyWereWithTheirMusic) {
   if (!CanRun()) GTEST_SKIP() << "no program or no headless graphics device";
   const std::pair<std::string, std::string> noIntro{"ShowIntroMovies=\"1\"", "ShowIntroMovies=\"0\""};
@@ -396,12 +397,17 @@ TEST(PlayFiles, ASavegameThatDoesNotLoadLeavesThePlayerWhereTheyWereWithTheirMus
       "click button loadgame\n"
       "wait frames 5\n"
       "click button Load\n";
+  const std::pair<std::string, std::string> quickLoad{
+      "<DevTools ShowIntroMovies=\"1\"/>",
+      "<DevTools ShowIntroMovies=\"1\" QuickLaunch=\"game\" Savegame=\"slot001.sav\"/>"};
+  const std::string quickLine = "Warning: GameFrame: savegame '$SAVE' was not loaded (";
   struct st_Case {
     const char* name;
     tEdits config;
     bool cut;           // the save cut in half, else whole
     const char* scene;  // the saved scene
     std::string play;
+    std::string logged;  // the line that says why ($SAVE: the savegame's path)
   };
   const st_Case cases[] = {
       {"in the game",
@@ -410,18 +416,34 @@ TEST(PlayFiles, ASavegameThatDoesNotLoadLeavesThePlayerWhereTheyWereWithTheirMus
        "Office",
        "wait scene Office 300\nwait frames 5\nkey Escape\nwait idle 300\nkey Escape\nwait frames 3\n"
        "click button loadgame\nwait frames 5\nclick button Load\nwait frames 3\nclick button Ok\n"
-       "wait frames 3\nclick button Ok\nwait frames 3\nkey Escape\nwait frames 40\n"},
+       "wait frames 3\nclick button Ok\nwait frames 3\nkey Escape\nwait frames 40\n",
+       "ERROR: file '$SAVE ["},
       {"damaged, from the root menu",
        {noIntro},
        true,
        "Office",
        std::string(menuLoad) + "wait frames 3\nclick button Ok\nwait frames 3\nkey Escape\nwait frames 40\n" +
-           "check rootmenu fade 0\n"},
+           "check rootmenu fade 0\n",
+       "ERROR: file '$SAVE ["},
       {"of another game's scene, from the root menu",
        {noIntro},
        false,
        "Lighthouse",
-       std::string(menuLoad) + "wait state LoadingScreen 20\nwait state RootMenu 100\nwait frames 40\n"},
+       std::string(menuLoad) + "wait frames 3\nclick button Ok\nwait frames 3\nkey Escape\nwait frames 40\n" +
+           "check rootmenu fade 0\n",
+       "ERROR: savegame '$SAVE': scene 'Lighthouse' does not exist: "},
+      {"damaged, at QuickLaunch's start",
+       {quickLoad},
+       true,
+       "Office",
+       "wait scene Office 300\nwait frames 40\n",
+       quickLine + "The savegame is damaged.); a new game starts\n"},
+      {"of another game's scene, at QuickLaunch's start",
+       {quickLoad},
+       false,
+       "Lighthouse",
+       "wait scene Office 300\nwait frames 40\n",
+       quickLine + "The savegame's scene is not in this game.); a new game starts\n"},
   };
   for (const st_Case& run : cases) {
     SCOPED_TRACE(run.name);
@@ -442,6 +464,10 @@ TEST(PlayFiles, ASavegameThatDoesNotLoadLeavesThePlayerWhereTheyWereWithTheirMus
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_NE(log.find(dir.path("user/Savegames/slot001.sav")), std::string::npos)
         << "the refusal names the file where it is\n" << log;
+    std::string logged = run.logged;  // the line that says why
+    if (const size_t at = logged.find("$SAVE"); at != std::string::npos)
+      logged.replace(at, 5, dir.path("user/Savegames/slot001.sav"));
+    EXPECT_NE(log.find(logged), std::string::npos) << logged << "\n" << log;
     // 16-bit stereo at 44.1 kHz: the last two seconds.
     const std::string samples = testprogram::ReadFile(mix);
     constexpr size_t kTail = 2 * 44100 * 4;

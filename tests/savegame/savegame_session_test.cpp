@@ -25,6 +25,7 @@
 #include "base/system.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/gui/GameGUI.h"
+#include "quillane/gui/Messagebox.h"
 #include "quillane/menu/LoadSavePanel.h"
 #include "quillane/menu/SavegameField.h"
 #include "quillane/savegame/SavegameImage.h"
@@ -263,7 +264,7 @@ TEST_F(SavegameSession, ASaveOfASceneTheGameLacksIsRefused) {
 // script out of "Scenes/" (anyone can write one: the name is a length and its bytes). Such a save
 // is refused as a missing scene is, here through the game's load panel, even where the name would
 // reach a scene ("../Scenes/Hall" is the Hall): the panel says the game could not be loaded and
-// stays, the game stays where it was and no scene is loaded.
+// why, and stays, the game stays where it was and no scene is loaded.
 TEST_F(SavegameSession, ASaveWhoseSceneNameHoldsAFolderIsRefusedByTheLoadPanel) {
   Populate();
   fs::create_directories(m_dir / "Savegames");
@@ -290,7 +291,10 @@ TEST_F(SavegameSession, ASaveWhoseSceneNameHoldsAFolderIsRefusedByTheLoadPanel) 
                        before),
             std::string::npos)
       << Log().substr(before);
-  EXPECT_NE(panel->GetOpenMessageBox(), nullptr);
+  ASSERT_NE(panel->GetOpenMessageBox(), nullptr);
+  const base::tString<base::BaseUnicodeString>& told = panel->GetOpenMessageBox()->GetMessageText();
+  // This game has no text tables: the box shows its texts' keys with their words.
+  EXPECT_NE(std::u16string(told.c_str()).find(u"The savegame's scene is not in this game."), std::u16string::npos);
   EXPECT_FALSE(panel->HasFlag(base::WF_HIDDEN));
   EXPECT_EQ(m_session->GetStage(), stage);
   EXPECT_EQ(m_session->GetSceneLoadCount(), loads);

@@ -184,7 +184,7 @@ class QueueStandIn : public ::testing::Test {
     std::ofstream(m_dir / "Scripts" / "Dialogs" / "Ada.lua") << kAda;
     m_oldDir = std::filesystem::current_path();
     std::filesystem::current_path(m_dir);
-    ASSERT_TRUE(KRX::Require(kPierScript, true));
+    ASSERT_TRUE(KRX::Require(KRX::DataScript(kPierScript), true));
     m_queue = std::make_unique<cl_GameActionQueue>(m_host);
     m_dialog = std::make_unique<quillane::cl_DialogCtrl>(*m_queue);
     m_clicks = std::make_unique<quillane::cl_ClickRules>(*m_queue);
@@ -312,7 +312,7 @@ class QueueStandIn : public ::testing::Test {
         quillane::cl_ClickRules::en_WorldAct::TRIGGER)
       return;
     const std::string trigger = std::string("OnTrigger_") + m_clicks->GetPick().c_str();
-    if (KRX::HasFunction(kPierScript, trigger.c_str())) StartScene(trigger);
+    if (KRX::HasFunction(KRX::DataScript(kPierScript), trigger.c_str())) StartScene(trigger);
   }
   void Press(const std::string& picked) {
     m_clicks->SetPick(picked.c_str());

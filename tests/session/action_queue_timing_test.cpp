@@ -186,7 +186,7 @@ TEST_F(QueueTest, AClickSkipsASpokenLineUnlessTheDialogueIsLocked) {
 // the queue, so the function says so and does not wait.
 TEST_F(QueueTest, SleepOnAPlainThreadReportsAndGoesOn) {
   WriteScript("plain.lua", "function Nap()\n  Sleep(1)\n  Mark(\"on\")\nend\n");
-  ASSERT_TRUE(KRX::Require("plain.lua", true)) << AllLines();
+  ASSERT_TRUE(KRX::Require(KRX::DataScript("plain.lua"), true)) << AllLines();
   KRX::tRefPtr<KRX::Thread> thread(new KRX::Thread());
   thread->m_moduleName = "plain";
   thread->Start("Nap", false, nullptr, 0);

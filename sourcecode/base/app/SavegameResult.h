@@ -12,7 +12,7 @@ enum class en_SavegameFailure {
   NotPermitted,  // the folder or file may not be written or read, or the disk is read-only
   Missing,       // the savegame is no longer there
   Damaged,       // the file is cut short, too large or not a savegame
-  Foreign,       // whole, but of a place this game does not have
+  Foreign,       // whole, but of a scene this game does not have (or no plain scene name)
   Other,
 };
 

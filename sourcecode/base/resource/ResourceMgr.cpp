@@ -280,7 +280,9 @@ cl_ResourceMgr::en_ArchiveFile cl_ResourceMgr::PrepareArchive(StaticVariantItera
   const bool there = FileExists(built);
   if (cl_FileArchive probe; there && probe.Init(element)) return ARCHIVE_READY;
   // Built over nothing or over an archive of the program's own only, whole, cut short or damaged
-  // (the reader has said why it does not read), never over a modder's file of another kind.
+  // (the reader has said why it does not read), never over a modder's file of another kind. Looked
+  // at before the loose files are packed (the archive's open looks again): a refused archive is
+  // not packed, and its files are read loose.
   if (!MayBuildAt(built)) return ARCHIVE_REFUSED;
   // An archive is built from loose files: one that is there but does not read is built anew once,
   // as a resource group's cache that no longer fits is, instead of failing every read from it
@@ -297,7 +299,8 @@ void cl_ResourceMgr::LoadEntry(StaticVariantIterator element, const char* list) 
     if (!GroupNamesFit(list, element)) return;
     const tString<BaseString> file = Attribute(element, "file");
     const DataName cache = GroupCache(list, element);
-    // The cache is built over nothing or over a cache of the program's own only.
+    // The cache is built over nothing or over a cache of the program's own only; looked at before
+    // the group's resources are loaded to be written (the cache's open looks again).
     const auto mayBuild = [&] { return MayBuildAt(cache); };
     if (!FileExists(cache) && !(mayBuild() && WriteResourceGroup(element, list))) return;
     if (ReadResourceGroup(element)) return;

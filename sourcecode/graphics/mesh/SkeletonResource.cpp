@@ -31,7 +31,7 @@ constexpr char kProtocolHead[] = "#basic animations:";
 void WriteProtocol(const FileName& source, const tString<BaseString>& path, const tString<BaseString>& text) {
   const FileName protocol = BuildBeside(source, path.c_str(), "protocol", "skeleton protocol",
                                         cl_Skeleton::IsOwnProtocolHead, "no protocol is written");
-  if (protocol.refused() || !MayBuildAt(protocol)) return;
+  // The open looks at what stands there, and says why it leaves it.
   SaveFile(protocol, reinterpret_cast<const unsigned char*>(text.c_str()), text.size());
 }
 

@@ -116,7 +116,7 @@ bool cl_Model::BuildFromSource(base::StaticVariantIterator element, const base::
     base::sys::Output("ERROR: model '%s' could not be built from %s\n", label, file);
     return false;
   }
-  if (cachePath.refused() || !base::MayBuildAt(cachePath)) return true;
+  // The open looks at what stands at the cache's name, and says why it leaves it.
   base::File out;
   if (!out.open(cachePath, base::File::STATUS_WRITE)) {
     if (!out.was_refused())

@@ -30,23 +30,18 @@ namespace {
 
 void (*g_modulesChanged)() = nullptr;
 std::FILE* (*g_sourceOpener)(const char* path) = nullptr;
-bool g_dataFolderOnly = false;  // SetDataFolderOnly
-
-// A name the game, a script or the command line gave the loader, as the file layer opens it: for
-// the game through the door, which refuses (with its line) a name that leads out of the data
-// folder; for the krx command as it stands.
-base::FileName ScriptFile(std::string_view path, std::string_view who, std::string_view entry) {
-  if (!g_dataFolderOnly) return base::ToolPath(path);
-  return base::ReadName(who, entry, path, "not loaded");
-}
-
 // The source file each module was last compiled from, with that file's write time then, so that
 // a file changed since can be told from one that was not.
 struct st_Source {
-  std::string file;
+  base::FileName file;
   int64_t writeTime = 0;
 };
 std::map<std::string, st_Source, std::less<>> g_sources;
+
+// The name each script file (as its module's "~file" holds it) was last read through, so that what
+// the script names in turn stays on its side: through the door for a data name, as it stands for a
+// tool's. Only the loader writes it, from the names its callers chose.
+std::map<std::string, base::FileName, std::less<>> g_readThrough;
 
 // What the build reported first: the error that stopped it.
 std::string FirstReport(const ScriptSystem::st_OutputHold& said) {
@@ -88,6 +83,19 @@ std::string ModuleNameOf(const char* path) {
 const char* FileOf(const Frame* frame) {
   const char* file = frame ? GetFileName(frame->m_function) : nullptr;
   return file ? file : "(unknown)";
+}
+
+// The calling frame's file as the name it was read through; one the loader did not read (a unit
+// compiled from text) as a data name, the safe side.
+base::FileName ScriptOf(const Frame* frame) {
+  const char* file = FileOf(frame);
+  const auto read = g_readThrough.find(std::string_view(file));
+  return read != g_readThrough.end() ? read->second : base::FileName(base::ReadNameQuietly(file));
+}
+
+// A name the calling frame's script gave, on its side; refused with the door's line for a data name.
+base::FileName NamedBy(const Frame* frame, std::string_view path, const char* entry) {
+  return base::ReadBeside(ScriptOf(frame), path, entry, "not loaded");
 }
 
 // The folder of the calling frame's file, with its separator; empty when there is none.
@@ -167,6 +175,8 @@ bool LoadModuleFile(const base::FileName& name) {
   if (!root) return false;
   tRefPtr<BinCode> module = ReadModuleFile(name);
   if (!module) return false;
+  // The module's code names files beside the one it claims as its source, on the module file's side.
+  if (const char* file = GetFileName(module.get())) g_readThrough.insert_or_assign(file, name);
   const char* moduleName = GetModuleName(module.get());
   const std::string key = moduleName ? moduleName : "";
   module->SetParent(root);
@@ -175,10 +185,8 @@ bool LoadModuleFile(const base::FileName& name) {
   return true;
 }
 
-// LoadScript of a name another script gave (Include, IncludeAll) or the game.
-bool LoadScriptFile(const base::FileName& name, const char* path, bool report);
-// LoadBinCode of a name who gave (a script's ModuleGet, the loader).
-bool LoadModuleNamed(const char* path, const char* who, const char* entry = "module file");
+// LoadBinCode of a name a script, the game or a tool gave.
+bool LoadModuleNamed(const base::FileName& name);
 
 BinCode* ModuleOf(const Var* entry) {
   return entry && !entry->IsArray() ? entry->GetModule() : nullptr;
@@ -190,7 +198,7 @@ void SetModulesChangedCallback(void (*callback)()) { g_modulesChanged = callback
 
 void SetSourceOpener(std::FILE* (*opener)(const char* path)) { g_sourceOpener = opener; }
 
-void SetDataFolderOnly(bool on) { g_dataFolderOnly = on; }
+void detail::ForgetScriptSides() { g_readThrough.clear(); }
 
 void detail::NotifyModulesChanged() {
   if (g_modulesChanged) g_modulesChanged();
@@ -265,23 +273,18 @@ bool Compiler::Compile(CodeUnit& unit, Thread* context) {
 
 // ---- look-ups and loading
 
-bool Require(const char* path, bool report) {
-  if (ScriptSystem::IsModuleLoaded(ModuleNameOf(path).c_str())) return true;
-  return LoadScript(path, report);
+base::DataName DataScript(std::string_view path) { return base::ReadName("scripts", "script", path, "not loaded"); }
+
+bool Require(const base::FileName& file, bool report) {
+  if (ScriptSystem::IsModuleLoaded(ModuleNameOf(file.c_str()).c_str())) return true;
+  return LoadScript(file, report);
 }
 
-bool LoadScript(const char* path, bool report) {
-  if (!path) return false;
-  return LoadScriptFile(ScriptFile(path, "scripts", "script"), path, report);
-}
-
-namespace {
-bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
+bool LoadScript(const base::FileName& name, bool report) {
   // A name the door refused has its line; nothing is looked for under it, nor beside it.
   if (name.refused()) return false;
-  if (std::strstr(path, ".bincode"))
-    return LoadModuleNamed(path, name.source().empty() ? "scripts" : name.source().c_str(),
-                           name.entry().empty() ? "module file" : name.entry().c_str());
+  const char* path = name.c_str();
+  if (std::strstr(path, ".bincode")) return LoadModuleNamed(name);
   base::FileName opened = name;
   std::vector<char> source;
   // The time before the read: a change made while reading is seen as one later.
@@ -290,7 +293,7 @@ bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
   std::string refused;
   en_Source got = ReadSource(opened, source, refused);
   if (got == en_Source::MISSING) {
-    opened = ScriptFile(std::string("Scripts/") + path, "script loader", "script");
+    opened = base::ReadBeside(name, std::string("Scripts/") + path, "script", "not loaded");
     base::GetWriteTime(opened, writeTime);
     got = ReadSource(opened, source, refused);
   }
@@ -303,7 +306,7 @@ bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
   }
   if (got == en_Source::MISSING) {
     const std::string binPath = "Scripts/BinCode/" + ModuleNameOf(path) + ".bincode";
-    const base::FileName bin = ScriptFile(binPath, "script loader", "module file");
+    const base::FileName bin = base::ReadBeside(name, binPath, "module file", "not loaded");
     if (CanOpen(bin)) return LoadModuleFile(bin);
     if (report)
       ReportFileError(path, -1, "Unable to open file: not found (nor Scripts/%s, nor %s)", path, binPath.c_str());
@@ -317,27 +320,28 @@ bool LoadScriptFile(const base::FileName& name, const char* path, bool report) {
   // the game asks it for a function: the parser's own report (in the braces of the Lua rewrite, as
   // often as not) would only repeat it at every call.
   unit.m_failureTold = true;
+  // Its top-level code may include already: the side is known before it runs.
+  g_readThrough.insert_or_assign(opened.str(), opened);
   if (!Compiler::Compile(unit, nullptr)) {
     LogNotLoaded(opened.str(), writeTime, unit);
     return false;
   }
-  g_sources[unit.m_moduleName] = st_Source{opened.str(), writeTime};
+  g_sources[unit.m_moduleName] = st_Source{opened, writeTime};
   return true;
 }
-}  // namespace
 
-bool HasFunction(const char* path, const char* functionName) {
+bool HasFunction(const base::FileName& file, const char* functionName) {
+  const char* path = file.c_str();
   const Var* symbol = ScriptSystem::FindSymbol(path, functionName);
   const std::string name = ModuleNameOf(path);
   if (!symbol) symbol = ScriptSystem::FindSymbol(name.c_str(), functionName);
-  if (!symbol && Require(path, true)) symbol = ScriptSystem::FindSymbol(name.c_str(), functionName);
+  if (!symbol && Require(file, true)) symbol = ScriptSystem::FindSymbol(name.c_str(), functionName);
   return ModuleOf(symbol) != nullptr;
 }
 
 bool Include(const Frame* frame, const char* name) {
   if (!name) return false;
-  const std::string path = FolderOf(frame) + name;
-  return LoadScriptFile(ScriptFile(path, FileOf(frame), "Include"), path.c_str(), true);
+  return LoadScript(NamedBy(frame, FolderOf(frame) + name, "Include"), true);
 }
 
 bool IncludeAll(const Frame* frame, const char* pattern) {
@@ -349,7 +353,7 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   const char* file = FileOf(frame);
   const int line = frame ? frame->m_line : -1;
   // The pattern leads where the files it finds lie: a pattern that leads out finds none.
-  const base::FileName found = ScriptFile(pattern, file, "IncludeAll");
+  const base::FileName found = NamedBy(frame, pattern, "IncludeAll");
   if (found.refused()) return false;
   std::string folder;
   if (const char* slash = std::max(std::strrchr(pattern, '/'), std::strrchr(pattern, '\\')))
@@ -372,12 +376,12 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   bool ok = true;
   for (const std::string& name : names) {
     const std::string path = folder + name;
-    const base::FileName script = ScriptFile(path, file, "IncludeAll");
+    const base::FileName script = NamedBy(frame, path, "IncludeAll");
     if (script.refused()) {
       ok = false;
       continue;
     }
-    if (!LoadScriptFile(script, path.c_str(), true)) {
+    if (!LoadScript(script, true)) {
       ReportFileError(file, line, "Unable to load file %s", path.c_str());
       ok = false;
     }
@@ -385,10 +389,10 @@ bool IncludePattern(const char* pattern, const Frame* frame) {
   return ok;
 }
 
-BinCode* ModuleGet(const char* name, const char* source) {
+BinCode* ModuleGet(const Frame* frame, const char* name) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root || !name) return nullptr;
-  if (!root->Find(name)) LoadModuleNamed(name, source ? source : "ModuleGet", "ModuleGet");
+  if (!root->Find(name)) LoadModuleNamed(NamedBy(frame, name, "ModuleGet"));
   return ModuleOf(root->Find(name));
 }
 
@@ -417,9 +421,11 @@ bool ReloadModule(const char* name) {
   BinCode* root = ScriptSystem::GetRoot();
   const char* file = GetSymbolText(ModuleOf(root->Find(key.c_str())), "~file");
   if (!file) return false;
-  const std::string path = file;
+  // Read as before: a file the loader did not read counts as the data's.
+  const auto read = g_readThrough.find(std::string_view(file));
+  const base::FileName source = read != g_readThrough.end() ? read->second : base::FileName(DataScript(file));
   root->Erase(key.c_str());
-  const bool ok = Require(path.c_str(), true);
+  const bool ok = Require(source, true);
   if (!ok) detail::NotifyModulesChanged();
   return ok;
 }
@@ -433,10 +439,9 @@ int ReloadChangedModules() {
     const char* file = module ? GetSymbolText(module, "~file") : nullptr;
     const auto source = g_sources.find(name);
     // Modules read from module files, or compiled by an earlier script system, have no record.
-    if (!file || source == g_sources.end() || source->second.file != file) continue;
+    if (!file || source == g_sources.end() || source->second.file.str() != file) continue;
     int64_t writeTime = 0;
-    if (base::GetWriteTime(ScriptFile(file, "script loader", "script"), writeTime) &&
-        writeTime != source->second.writeTime)
+    if (base::GetWriteTime(source->second.file, writeTime) && writeTime != source->second.writeTime)
       changed.push_back(name);
   }
   int reloaded = 0;
@@ -456,14 +461,16 @@ Var CompileText(const char* text, Thread* context, int64_t stepBudget) {
 
 // ---- module files
 
-bool ModuleSaveAll(const char* folder, const char* source) {
+namespace {
+// Writes every module to folder; each file is built beside by (the script that gave the folder, or
+// the folder itself) on its side, who naming the saver in the line that refuses a module's name.
+bool SaveModules(const char* folder, const base::FileName& by, const char* who) {
   BinCode* root = ScriptSystem::GetRoot();
   if (!root) return true;
   // A folder name and a module name are joined with a separator, so that a module's file lies in
   // the folder named and not beside it under a longer name.
   std::string base = folder ? folder : "";
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
-  const char* by = source ? source : "ModuleSaveAll";
   bool ok = true;
   for (const auto& [name, value] : root->GetSymbols()) {
     if (name.empty() || name[0] == '~') continue;
@@ -471,20 +478,17 @@ bool ModuleSaveAll(const char* folder, const char* source) {
     if (!module) continue;
     // A source's module is named after its file; a module file names itself, with any text.
     if (const char* problem = base::PlainNameProblem(name.c_str())) {
-      base::sys::Output("ERROR: %s: the module name \"%s\" %s; not saved\n", by, base::EscapedText(name).c_str(),
+      base::sys::Output("ERROR: %s: the module name \"%s\" %s; not saved\n", who, base::EscapedText(name).c_str(),
                         problem);
       ok = false;
       continue;
     }
     const std::string path = base + name + ".bincode";
-    // A file the program builds: inside the data folder for a folder a script or the game gave;
-    // anywhere for the krx command's; over nothing or a module file of its own either way.
-    const bool fromData = source || g_dataFolderOnly;
+    // A file the program builds, over nothing or a module file of its own: a tool's open for
+    // writing does not look at what stands there, so it is looked at here for either side.
     const base::FileName file =
-        fromData ? base::BuildName(by, "module file", path, "module file", IsOwnModuleFileHead, "not saved")
-                 : base::BuildBeside(base::ToolPath(path), path, "module file", "module file", IsOwnModuleFileHead,
-                                     "not saved");
-    if (file.refused() || !base::MayBuildAt(file)) {
+        base::BuildBeside(by, path, "module file", "module file", IsOwnModuleFileHead, "not saved");
+    if (!base::MayBuildAt(file)) {
       ok = false;
       continue;
     }
@@ -497,18 +501,24 @@ bool ModuleSaveAll(const char* folder, const char* source) {
   }
   return ok;
 }
+}  // namespace
 
-bool LoadBinCode(const char* path) { return path && LoadModuleNamed(path, "scripts", "module file"); }
+bool ModuleSaveAll(const base::FileName& folder) { return SaveModules(folder.c_str(), folder, "ModuleSaveAll"); }
+
+bool ModuleSaveAll(const Frame* frame, const char* folder) {
+  const char* file = frame ? GetFileName(frame->m_function) : nullptr;
+  return SaveModules(folder, ScriptOf(frame), file && *file ? file : "a script");
+}
+
+bool LoadBinCode(const base::FileName& file) { return LoadModuleNamed(file); }
 
 namespace {
-bool LoadModuleNamed(const char* path, const char* who, const char* entry) {
-  base::FileName opened = ScriptFile(path, who, entry);
-  if (opened.refused()) return false;
-  if (!CanOpen(opened)) {
-    opened = ScriptFile(std::string("BinCode/") + path + ".bincode", who, entry);
-    if (!CanOpen(opened)) return false;
-  }
-  return LoadModuleFile(opened);
+bool LoadModuleNamed(const base::FileName& name) {
+  if (name.refused()) return false;
+  if (CanOpen(name)) return LoadModuleFile(name);
+  const base::FileName inFolder =
+      base::ReadBeside(name, "BinCode/" + name.str() + ".bincode", name.entry(), "not loaded");
+  return CanOpen(inFolder) && LoadModuleFile(inFolder);
 }
 }  // namespace
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "KRX/runtime/Var.h"
+#include "base/file/FileName.h"
 
 namespace KRX {
 
@@ -28,10 +30,23 @@ class Compiler {
   static bool Compile(CodeUnit& unit, Thread* context);
 };
 
-// True when the root already binds the module of path; otherwise LoadScript(path, report).
-bool Require(const char* path, bool report);
-// Compiles path (else "Scripts/" + path), or loads "Scripts/BinCode/<name>.bincode" when no
-// source exists; a path holding ".bincode" is loaded as a module file. Reports "<path>(-1) :
+// Every script and module file is named by a base::FileName whose kind its caller chose: a script
+// the game names is a data name through the door (DataScript), one the krx command or a test was
+// given a ToolPath. What a script names in turn keeps the side of the file it was read from
+// (base::ReadBeside): from a data name, Include, IncludeAll (its pattern and every file it finds),
+// ModuleGet and ModuleSaveAll refuse a name that climbs out of the data folder or is absolute with
+// one line, "ERROR: <script that gave it>: <call> '<path>' <problem>; not loaded" (DataPath.h), and
+// read nothing; from a tool's path the names stand as given. A script whose file was not read by
+// the loader (a unit compiled from text) counts as one read from the data.
+
+// A script the game names (its main include, a scene's, a dialogue's, the module a game thread
+// runs): through the door, refused with "ERROR: scripts: script '<path>' <problem>; not loaded".
+base::DataName DataScript(std::string_view path);
+
+// True when the root already binds the module of file; otherwise LoadScript(file, report).
+bool Require(const base::FileName& file, bool report);
+// Compiles file (else "Scripts/" + its name, on its side), or loads "Scripts/BinCode/<name>.bincode"
+// when no source exists; a name holding ".bincode" is loaded as a module file. Reports "<path>(-1) :
 // Unable to open file: not found ..." (with report) when nothing can be read. A source that is
 // refused before compiling (a folder, too large, a read error part-way: "read error at byte N:
 // Input/output error", UTF-16, a NUL byte), that does not compile, or whose top-level code stops
@@ -39,26 +54,22 @@ bool Require(const char* path, bool report);
 // "ERROR: script <file> cannot be read: <cause>; it is not loaded" ("does not compile: ...",
 // "stopped in its top-level code: ..."), an unclosed parenthesis or Lua block named as such at
 // the line where it began. That line alone tells it, not also the compiler's report or the
-// script output.
-bool LoadScript(const char* path, bool report);
-// True when the module of path defines functionName as a script function (loading it on demand).
-bool HasFunction(const char* path, const char* functionName);
-// LoadScript of name relative to the folder of the calling frame's file.
+// script output. A refused name reads nothing (the door has said why).
+bool LoadScript(const base::FileName& file, bool report);
+// True when the module of file defines functionName as a script function (loading it on demand).
+bool HasFunction(const base::FileName& file, const char* functionName);
+// LoadScript of name relative to the folder of the calling frame's file, on that file's side.
 bool Include(const Frame* frame, const char* name);
-// Every file matching pattern (relative to the calling frame's folder), each with LoadScript.
+// Every file matching pattern (relative to the calling frame's folder), each with LoadScript, on
+// the calling frame's side.
 bool IncludeAll(const Frame* frame, const char* pattern);
 bool IncludePattern(const char* pattern, const Frame* frame);
-// The module bound under name, loading "<name>.bincode" on demand; null when none results.
-// source names the script that gave the name, for the line that refuses it (SetDataFolderOnly).
-BinCode* ModuleGet(const char* name, const char* source = nullptr);
-// Whether every script and module file read by name must lie inside the working folder (the
-// game's data folder): Include, IncludeAll (its pattern and every file it finds), ModuleGet and
-// any other load then refuse a name that climbs out of the folder or is absolute with one line,
-// "ERROR: <script that gave it>: <call> '<path>' <problem>; not loaded" (base/file/DataPath.h),
-// and read nothing. Off when the script system starts: the krx command runs scripts from any
-// folder; the game turns it on.
-void SetDataFolderOnly(bool on);
+// The module bound under name, loading "<name>.bincode" on demand on the side of the calling
+// frame's file (which names the script in the line that refuses it); null when none results.
+BinCode* ModuleGet(const Frame* frame, const char* name);
 bool UnloadModule(const char* name);
+// Compiles the module's source file anew, read as the loader read it before (a file it never read
+// counts as the data's).
 bool ReloadModule(const char* name);
 // Compiles anew every module whose source file was written since it was compiled (a module read
 // from a module file is left alone); one that no longer compiles is unbound, with its errors
@@ -71,13 +82,15 @@ Var CompileText(const char* text, Thread* context, int64_t stepBudget = -1);
 // Writes every module bound in the root to folder + "/" + name + ".bincode". False when one of them
 // could not be written (each reported as "Unable to open file '<path>'" to the output callback)
 // or was refused with an "ERROR:" line: a module whose name is no plain file name (a module file
-// brings its own), a file of another kind at the path. source names the script that gave the
-// folder; each path stays inside the data folder (base/file/DataPath.h) unless the loader reads
-// scripts from any folder.
-bool ModuleSaveAll(const char* folder, const char* source = nullptr);
-// Reads one module file (path, else "BinCode/<path>.bincode") and binds it in the root under
-// its module name. No code runs. False (with a message for a damaged file) otherwise.
-bool LoadBinCode(const char* path);
+// brings its own), a file of another kind at the path. Each file is named beside folder, on its
+// side: the krx command's folder (a ToolPath) as it stands.
+bool ModuleSaveAll(const base::FileName& folder);
+// The same for the folder a script gave, on the side of the calling frame's file: from a data name
+// each path stays inside the data folder (base/file/DataPath.h), the lines naming the script.
+bool ModuleSaveAll(const Frame* frame, const char* folder);
+// Reads one module file (file, else "BinCode/<file>.bincode" on its side) and binds it in the root
+// under its module name. No code runs. False (with a message for a damaged file) otherwise.
+bool LoadBinCode(const base::FileName& file);
 
 // Called whenever the set of bound modules changed (the debugger lists them).
 void SetModulesChangedCallback(void (*callback)());
@@ -91,6 +104,8 @@ namespace detail {
 // root (called by ScriptSystem::Init).
 void InitRootModule();
 void NotifyModulesChanged();
+// Forgets which side each script file was read from: a new script system has read none.
+void ForgetScriptSides();
 }  // namespace detail
 
 }  // namespace KRX

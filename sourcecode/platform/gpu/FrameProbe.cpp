@@ -1,4 +1,4 @@
-// The frame probe: mapped once, on the first frame a window shows.
+// The frame probe: mapped once, on the first frame a window shows (or, headless, the first made).
 #include "platform/gpu/FrameProbe.h"
 
 #include <fcntl.h>
@@ -68,6 +68,8 @@ void HoldProbedFrame() {
   while (HoldThreadCpuMs() < until && !platform::os::StopRequested()) {
   }
 }
+
+void MapProbeWithoutWindow() { MappedProbe(); }
 
 void CountProbedFrame() {
   if (st_FrameProbe* probe = MappedProbe()) std::atomic_ref<uint64_t>(probe->presented).fetch_add(1, std::memory_order_release);

@@ -24,5 +24,8 @@ struct st_FrameProbe {
 // after. Without the variable both do nothing; a file that cannot be mapped is said once in the log.
 void HoldProbedFrame();
 void CountProbedFrame();
+// A frame made without a window (headless), which reaches none: nothing is counted or held, but
+// the file is mapped as a window's first frame maps it, so that one that cannot be is said as well.
+void MapProbeWithoutWindow();
 
 }  // namespace gpu

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gpu/DeviceImpl.h"
+#include "platform/gpu/FrameProbe.h"
 #include "platform/gpu/Log.h"
 #include "platform/os/StopSignals.h"
 
@@ -158,6 +159,8 @@ void DeviceImpl::PresentFrame() {
     context->WindowSize(&ww, &wh);
     DrawScreen(0, ww, wh, true);
     SwapWindow();
+  } else {
+    MapProbeWithoutWindow();
   }
   glBindVertexArray(vao);
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);

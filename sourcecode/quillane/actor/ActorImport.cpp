@@ -58,9 +58,6 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
   return built;
 }
 
-// Checked again, on descriptors: a link another program put on the way since is refused too.
-bool MayWrite(const base::DataName& built) { return base::MayBuildAt(built); }
-
 }  // namespace
 
 void cl_ActorDesc::Load() {
@@ -205,7 +202,6 @@ void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
       const base::tString<base::BaseString> name = GetLevelFileName(compiled, level);
       const base::DataName sideFile =
           CompiledFile(list, label, name.c_str(), "side file", "texture set file", IsOwnSideFileHead);
-      if (!MayWrite(sideFile)) continue;
       base::File side;
       if (!side.open(sideFile, base::File::STATUS_WRITE)) {
         if (!side.was_refused())
@@ -219,7 +215,6 @@ void cl_ActorDesc::WriteCompiled(tTextureSet sets[kLevels], bool anyTexture) {
   }
   const base::DataName compiledFile =
       CompiledFile(list, label, compiled.c_str(), "compiled file", "compiled character", IsOwnCompiledHead);
-  if (!MayWrite(compiledFile)) return;
   base::File file;
   if (!file.open(compiledFile, base::File::STATUS_WRITE)) {
     if (file.was_refused()) return;  // said by the door

@@ -19,6 +19,7 @@
 #include "quillane/frame/LoadingScreen.h"
 #include "quillane/gui/GameGUI.h"
 #include "quillane/menu/RootMenu.h"
+#include "quillane/savegame/SavegameFailure.h"
 #include "quillane/session/Session.h"
 #include "quillane/text/QuillaneTextParser.h"
 #include "quillane/video/VideoController.h"
@@ -151,13 +152,26 @@ base::FileName cl_GameFrame::QuickLaunchSavegame() {
 
 namespace {
 
-// Loads the developer's savegame; a damaged one (logged by the load) gives a new game instead
-// of a session without any.
+// The words of a text key as the program spells them ("#loads0_9014 The savegame is damaged."):
+// the log is in English whatever the player's language.
+const char* KeyWords(const char* key) {
+  const char* blank = key ? std::strchr(key, ' ') : nullptr;
+  return blank ? blank + 1 : key ? key : "";
+}
+
+// Loads the developer's savegame; one that does not load (damaged, or of a scene the game does
+// not have) gives a new game instead of a session without any, and the log says why in the load
+// panel's words besides the load's own line.
 class cl_QuickLoadTask : public base::i_Task {
  public:
   cl_QuickLoadTask(base::i_GameSession* session, base::FileName path) : m_session(session), m_path(std::move(path)) {}
   void Run() override {
-    if (m_session && !m_session->LoadGame(m_path)) m_session->NewGame();
+    if (!m_session) return;
+    const base::st_SavegameResult loaded = m_session->LoadGame(m_path);
+    if (loaded) return;
+    base::sys::Output("Warning: GameFrame: savegame '%s' was not loaded (%s); a new game starts\n", m_path.c_str(),
+                      KeyWords(quillane::SavegameFailureText(loaded.failure, true)));
+    m_session->NewGame();
   }
 
  private:

@@ -62,7 +62,7 @@ cl_Token::cl_Token(cl_TokenBar* bar, const char* label) : m_bar(bar) {
   // read from inside the data folder alone.
   const std::string source = "token " + base::QuotedPath(m_Label.c_str());
   const base::DataName picture = base::ReadName(source, "picture", path.c_str(), "the token shows none");
-  if (picture.refused() || !base::FileExists(picture)) return;
+  if (!base::FileExists(picture)) return;
   base::cl_Bitmap32 bitmap;
   if (!base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(picture, &bitmap) || bitmap.IsEmpty()) {
     base::sys::Output("ERROR: token picture '%s' cannot be read\n", path.c_str());

@@ -25,6 +25,7 @@
 #include "quillane/savegame/SaveSlots.h"
 #include "quillane/savegame/SavegameFailure.h"
 #include "quillane/savegame/SavegameImage.h"
+#include "quillane/scene/SavegameScene.h"
 #include "quillane/screen/InterfaceSounds.h"
 #include "quillane/screen/ScreenDraw.h"
 #include "quillane/text/Localised.h"
@@ -50,24 +51,6 @@ base::st_SavegameResult DeleteIfPresent(const base::tString<base::BaseString>& p
   base::sys::Output("ERROR: savegame file '%s' could not be deleted (%s)\n", path.c_str(), std::strerror(error));
   return base::st_SavegameResult::Failed(quillane::SavegameFailureOf(error));
 }
-
-// What the failure box says under what failed, for a write (a save, a removal) and for a read.
-// ORDER SAVEFAILURE
-struct st_Cause {
-  const char* written;
-  const char* read;
-};
-constexpr st_Cause kCauses[] = {
-    {nullptr, nullptr},
-    {"#loads0_9010 The disk is full.", "#loads0_9010 The disk is full."},
-    {"#loads0_9011 There is no permission to write to the savegame folder.",
-     "#loads0_9012 There is no permission to read the savegame."},
-    {"#loads0_9013 The savegame is no longer there.", "#loads0_9013 The savegame is no longer there."},
-    {"#loads0_9014 The savegame is damaged.", "#loads0_9014 The savegame is damaged."},
-    {"#loads0_9015 The savegame is from another game.", "#loads0_9015 The savegame is from another game."},
-    {"#loads0_9016 The savegame folder could not be written to.", "#loads0_9017 The savegame could not be read."},
-};
-static_assert(std::size(kCauses) == static_cast<size_t>(quillane::en_SavegameFailure::Other) + 1, "ORDER SAVEFAILURE");
 
 struct st_ScoreTip {
   const char* key;
@@ -295,10 +278,8 @@ void cl_LoadSavePanel::Ask(const char* type, const char* textKey, const char* id
 }
 
 void cl_LoadSavePanel::TellFailure(const char* textKey, base::st_SavegameResult result, bool reading) {
-  const size_t failure = static_cast<size_t>(result.failure);
-  const st_Cause& cause = kCauses[failure < std::size(kCauses) ? failure : std::size(kCauses) - 1];
-  m_pMessageBox =
-      cl_Messagebox::ShowFailure(textKey, reading ? cause.read : cause.written, "MB_savefailed", m_pGUI, this);
+  m_pMessageBox = cl_Messagebox::ShowFailure(textKey, quillane::SavegameFailureText(result.failure, reading),
+                                             "MB_savefailed", m_pGUI, this);
 }
 
 base::st_SavegameResult cl_LoadSavePanel::DeleteSavegameFiles(const char* fileName) {
@@ -332,11 +313,11 @@ void cl_LoadSavePanel::SaveTo(const base::tString<base::BaseString>& path, const
 void cl_LoadSavePanel::LoadGame() {
   cl_SavegameField* row = SelectedRow();
   if (!row) return;
-  const base::tString<base::BaseString> path = GetSavegamePath(row->m_FileName.c_str());
+  const base::UserPath file = SavegameFile(row->m_FileName.c_str());
   if (m_pSession) {
     // A savegame the session cannot read leaves the running game as it was, its sounds too (the
     // session fades them only once the file has read whole): say so and stay.
-    if (const base::st_SavegameResult loaded = m_pSession->LoadGame(SavegameFile(row->m_FileName.c_str())); !loaded) {
+    if (const base::st_SavegameResult loaded = m_pSession->LoadGame(file); !loaded) {
       TellFailure("#loads0_9003 The game could not be loaded.", loaded, true);
       return;
     }
@@ -344,21 +325,23 @@ void cl_LoadSavePanel::LoadGame() {
     return;
   }
   // From the root menu the game is loaded behind the loading screen, where a file that does not
-  // read would leave the player before an empty game: it is read here first, and the menu and
-  // its theme stay for one that does not.
+  // read, or whose scene the game does not have, would leave the player before an empty game: it
+  // is read and its scene looked for here first, and the menu and its theme stay for one that
+  // does not load.
   quillane::st_SavegameImage image;
-  if (const base::st_SavegameResult read = quillane::ReadSavegameFile(SavegameFile(row->m_FileName.c_str()), image);
-      !read) {
+  if (const base::st_SavegameResult read = quillane::ReadSavegameFile(file, image); !read) {
     TellFailure("#loads0_9003 The game could not be loaded.", read, true);
+    return;
+  }
+  if (!quillane::CheckSavegameScene(file, image.sceneName, "the menu stays")) {
+    TellFailure("#loads0_9003 The game could not be loaded.",
+                base::st_SavegameResult::Failed(base::en_SavegameFailure::Foreign), true);
     return;
   }
   FadeOutAllSoundGroups();
   Show(false);
   SetFlag(base::WF_DISABLED, true);
-  base::Variant load;
-  load.set_element("LoadGame");
-  load.attribute("file")->set_string(path.c_str());
-  if (cl_RootMenu* root = cl_RootMenu::GetInstance()) root->ProcessEvent(load);
+  if (cl_RootMenu* root = cl_RootMenu::GetInstance()) root->LoadSavegame(file);
 }
 
 void cl_LoadSavePanel::Close() {

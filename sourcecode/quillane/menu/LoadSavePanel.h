@@ -48,7 +48,10 @@ class cl_LoadSavePanel : public base::cl_Panel {
   // Buttons by mode, the scroll area and the list.
   void Rebuild();
   void RefreshList();
-  void LoadGame();  // the selected row
+  // The selected row: in a game the session loads it; in the root menu it is read whole and its
+  // scene looked for before the root menu is handed its name. One that does not load gets a box
+  // with the cause, and the panel stays.
+  void LoadGame();
   void Close() override;
 
   // In a window too small for the panel (800 x 600) the whole panel is drawn smaller to fit, and

@@ -37,9 +37,9 @@ constexpr uint32_t kNoticeOutline = 0xFF191919u;
 
 cl_RootMenu* g_pRootMenu = nullptr;
 
-// Loads the savegame into the new session. One the session refuses after all (a scene this game
-// does not have, a file changed since the panel read it) leads back to the main menu, as the
-// in-game menu's "Main Menu" does, instead of leaving the player before a game with no scene.
+// Loads the savegame into the new session. One the session refuses after all (the file, or its
+// scene, changed since the panel looked at them) leads back to the main menu, as the in-game
+// menu's "Main Menu" does, instead of leaving the player before a game with no scene.
 class cl_LoadGameTask : public base::i_Task {
  public:
   cl_LoadGameTask(base::i_GameSession* session,
@@ -146,8 +146,7 @@ void cl_RootMenu::Update(float time, float dt) {
       // The game leads back here in the end, and the theme plays again then, as after a new game.
       m_bThemePending = true;
       if (base::i_GameSession* session = StartSession())
-        // The load panel's answer names a savegame of the user's folder.
-        AddLoadingTask(MakeLoadGameTask(session, &base::i_GameSession::LoadGame, base::UserPath(m_SaveFile.c_str())));
+        AddLoadingTask(MakeLoadGameTask(session, &base::i_GameSession::LoadGame, m_SaveFile));
       return;
     }
     if (command == "quit") {
@@ -318,14 +317,6 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     m_pQuitBox = nullptr;
     return true;
   }
-  if (base::str::equals(name, "LoadGame")) {
-    if (!event.get_attribute("file")) return false;
-    if (!m_PendingCommand.empty()) return true;  // another start darkens the screen already
-    m_PendingCommand = "loadgame";
-    event.get_attribute_string("file", m_SaveFile);
-    m_Fader.Start(true, 0.5f, "", 0);
-    return true;
-  }
   if (base::str::equals(name, "Refresh")) {
     if (base::cl_Window* main = m_pGUIRoot ? m_pGUIRoot->FindByLabel("MainMenuPanel") : nullptr) {
       main->Show(true);
@@ -334,4 +325,13 @@ bool cl_RootMenu::ProcessEvent(const base::Variant& event) {
     return false;
   }
   return false;
+}
+
+bool cl_RootMenu::LoadSavegame(const base::FileName& file) {
+  // Another start darkens the screen already: it comes, not this one.
+  if (m_bCreditsPlaying || !m_PendingCommand.empty()) return false;
+  m_PendingCommand = "loadgame";
+  m_SaveFile = file;
+  m_Fader.Start(true, 0.5f, "", 0);
+  return true;
 }

@@ -49,9 +49,13 @@ class cl_RootMenu : public base::cl_Module {
   // debug keys are on. A mouse press made while the screen showed something else (the game's end
   // credits, the menu's own credits, a loading screen) is taken here unused, with its release.
   bool ProcessInput(base::ICMD& cmd) override;
-  // The main menu's buttons, the quit box's answer "MB_quit", "LoadGame" from the load/save panel
-  // and "Refresh". Every event is refused while the credits play.
+  // The main menu's buttons, the quit box's answer "MB_quit" and "Refresh". Every event is
+  // refused while the credits play.
   bool ProcessEvent(const base::Variant& event) override;
+  // The load panel's savegame, read whole there: the screen darkens for half a second, then a new
+  // session loads file. False (nothing changes) while the credits play or another start darkens
+  // the screen.
+  bool LoadSavegame(const base::FileName& file);
 
   const cl_Fader& GetFader() const { return m_Fader; }
   const base::tString<base::BaseString>& GetPendingCommand() const { return m_PendingCommand; }
@@ -73,7 +77,7 @@ class cl_RootMenu : public base::cl_Module {
   base::cl_Window* m_pGUIRoot;             // not owned
   cl_Fader m_Fader;
   base::tString<base::BaseString> m_PendingCommand;  // run once the fader has covered the screen
-  base::tString<base::BaseString> m_SaveFile;
+  base::FileName m_SaveFile;                         // the savegame a pending "loadgame" loads
   cl_Messagebox* m_pQuitBox = nullptr;  // in the GUI root while open
   bool m_bThemePending = true;
   bool m_bCreditsPlaying = false;

@@ -72,13 +72,9 @@ bool cl_MinigameDataFile::OpenRead(const char* name) {
 bool cl_MinigameDataFile::OpenWrite(const char* name) {
   // Built only over nothing or a data file of the program's own (a damaged one is built anew), and
   // only inside the data folder: a folder on its way linked out of it would take the file elsewhere.
+  // The open looks at what stands at the name, and says why it leaves it.
   const base::DataName built = base::BuildName("mini-game data", "file", name ? name : "", "mini-game data file",
                                                IsOwnHead, "the game is not compiled");
-  if (built.refused() || !base::MayBuildAt(built)) {
-    m_Name = name ? name : "";
-    m_Failed = true;
-    return false;
-  }
   return Open(built, base::File::STATUS_WRITE);
 }
 

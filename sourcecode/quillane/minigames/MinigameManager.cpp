@@ -83,9 +83,11 @@ bool cl_MinigameManager::Prepare(st_MinigameEntry& entry, const base::String& mi
 
 bool cl_MinigameManager::RebuildDataFile(st_MinigameEntry& entry) {
   // Only a data file of the program's own is built over; a file of another kind keeps its bytes.
+  // Looked at before the sources are compiled (the data file's open looks again): a build that
+  // could not be written is not begun, nor said to be.
   const base::DataName file = base::BuildName("mini-game data", "file", entry.m_DataFile.c_str(), "mini-game data file",
                                               cl_MinigameDataFile::IsOwnHead, "the game is not started");
-  if (file.refused() || !base::MayBuildAt(file)) return false;
+  if (!base::MayBuildAt(file)) return false;
   base::sys::Output("Warning: mini-game data file '%s' does not read; it is built anew from its sources\n",
                     entry.m_DataFile.c_str());
   // The instance that read the damaged file goes; a fresh one compiles, and the next reads.

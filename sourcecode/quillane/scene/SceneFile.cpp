@@ -354,7 +354,8 @@ base::st_WriteResult cl_Scene::Save(const std::function<bool(const cl_Scene&)>& 
   if (compiled.refused()) return base::st_WriteResult::Refused(path.c_str(), refused);
   ReadFromVariant(false);
   if (accept && !accept(*this)) return base::st_WriteResult::Refused(path.c_str(), "not taken");
-  // Said after what the build met: the modder learns both.
+  // Said after what the build met: the modder learns both. Looked at here, though the open looks
+  // again: the write protection is lifted before it, and a file not the program's keeps its mode.
   if (!base::MayBuildAt(compiled, &refused)) return base::st_WriteResult::Refused(path.c_str(), refused);
   base::SetFileWriteProtection(compiled, false);
   base::File file;
@@ -460,8 +461,8 @@ bool cl_Scene::Write(base::File& file) {
   const base::tString<base::BaseString> protocolPath = ProtocolPath(m_name.c_str());
   const base::DataName protocol = BuiltInside(m_name.c_str(), "protocol", protocolPath.c_str(), "scene protocol",
                                               cl_Scene::IsOwnProtocolHead, "no protocol is written");
-  if (!protocol.refused() && base::MayBuildAt(protocol))
-    base::SaveFileSafely(protocol, text.c_str(), static_cast<size_t>(text.size()));
+  // The write looks at what stands at the name, and says why it leaves it.
+  base::SaveFileSafely(protocol, text.c_str(), static_cast<size_t>(text.size()));
   return ok && !file.has_error();
 }
 

@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 
+#include "KRX/ScriptLoader.h"
 #include "KRX/ScriptSystem.h"
 #include "KRX/runtime/VarVariant.h"
 #include "base/app/SystemRoot.h"
@@ -17,6 +18,11 @@ base::String ThreadName(const char* module, const char* function) {
   name += ":";
   name += function;
   return name;
+}
+
+// The module a game thread runs is a script the game names: read through the door.
+bool LoadGameModule(GameThread& thread, const char* module) {
+  return module && thread.LoadModule(KRX::DataScript(module));
 }
 
 bool SystemIsRunning() {
@@ -84,7 +90,7 @@ base::Variant GameThread::Start(const char* module, const char* function, const 
   base::Variant result;
   const KRX::tRefPtr<GameThread> thread(new GameThread);
   thread->m_reportName = module ? module : "";
-  if (thread->LoadModule(module)) Run(result, thread.get(), function, args);
+  if (LoadGameModule(*thread, module)) Run(result, thread.get(), function, args);
   return result;
 }
 
@@ -95,7 +101,7 @@ GameThread* GameThread::CallFunction(const char* module, const char* function, c
   thread->m_reportName = module ? module : "";
   // Without its module the thread ends here, and its destruction executes the event, so the
   // event's receiver learns that the script is over.
-  if (!thread->LoadModule(module)) return nullptr;
+  if (!LoadGameModule(*thread, module)) return nullptr;
   thread->m_name = ThreadName(module, function);
   base::Variant ignored;
   Run(ignored, thread.get(), function, args);
@@ -109,7 +115,7 @@ GameThread* GameThread::CreateForFunction(const char* module, const char* functi
   GameThread* thread = new GameThread;
   thread->AddOwnedEvent(event);
   thread->m_reportName = module ? module : "";
-  if (!thread->LoadModule(module)) {
+  if (!LoadGameModule(*thread, module)) {
     delete thread;  // executes the event, as for CallFunction
     return nullptr;
   }

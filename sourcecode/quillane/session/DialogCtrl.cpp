@@ -62,7 +62,7 @@ void cl_DialogCtrl::Stop() {
 void cl_DialogCtrl::CallScript(const base::String& function) {
   base::String path;
   GetDialogScriptPath(m_Partner, path);  // Start took only a partner whose script can be named
-  KRX::Require(path.c_str(), true);      // a missing module is reported; the call below then ends at once
+  KRX::Require(KRX::DataScript(path.c_str()), true);  // a missing module is reported; the call below then ends at once
   cl_DialogCtrlCallbackEvent* event = new cl_DialogCtrlCallbackEvent(this);
   // Made first and run afterwards, so that the event knows the thread it reports the end of.
   // A function that returns at once ends its thread inside this block, and "ScriptIdle"

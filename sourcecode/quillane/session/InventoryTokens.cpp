@@ -86,9 +86,10 @@ void PlaySceneAction(cl_Session& session, const char* target, const char* token)
   cl_Scene* scene = session.GetScene();
   if (!scene) return;
   const base::String path = scene->GetScriptPath().c_str();
-  KRX::Require(path.c_str(), true);
+  const base::DataName script = KRX::DataScript(path.c_str());
+  KRX::Require(script, true);
   const base::String function = Composed("Play_", token, target);
-  if (KRX::HasFunction(path.c_str(), function.c_str()))
+  if (KRX::HasFunction(script, function.c_str()))
     session.CallSceneScript(base::String(scene->GetName().c_str()), function, base::Variant());
 }
 
@@ -237,14 +238,16 @@ bool CallTokenHandler(const char* target, const char* token) {
   if (!IsListedForCheck(token)) return false;
   if (!IsInDialogue()) {
     const base::String path = CurrentScenePath(*session);
-    KRX::Require(path.c_str(), true);
+    const base::DataName script = KRX::DataScript(path.c_str());
+    KRX::Require(script, true);
     const base::String function = Composed("Check_", token, target);
-    if (KRX::HasFunction(path.c_str(), function.c_str())) return RunCheck(path.c_str(), function);
+    if (KRX::HasFunction(script, function.c_str())) return RunCheck(path.c_str(), function);
   }
   base::String path;
   const base::String function = Composed("Check_", token);
-  if (!GetDialogScriptPath(base::String(target ? target : ""), path) || !KRX::Require(path.c_str(), false) ||
-      !KRX::HasFunction(path.c_str(), function.c_str()))
+  if (!GetDialogScriptPath(base::String(target ? target : ""), path)) return false;
+  if (const base::DataName script = KRX::DataScript(path.c_str());
+      !KRX::Require(script, false) || !KRX::HasFunction(script, function.c_str()))
     return false;
   const cl_CheckedToken current(*session, token);
   return RunCheck(path.c_str(), function);
@@ -257,7 +260,8 @@ bool CallSceneTokenHandler(const char* target, const char* token) {
   if (!scene) return false;
   const base::String path = scene->GetScriptPath().c_str();
   const base::String function = Composed("Check_", token, target);
-  if (!KRX::Require(path.c_str(), false) || !KRX::HasFunction(path.c_str(), function.c_str())) return false;
+  const base::DataName script = KRX::DataScript(path.c_str());
+  if (!KRX::Require(script, false) || !KRX::HasFunction(script, function.c_str())) return false;
   const cl_CheckedToken current(*session, token);
   const base::Variant result = session->RunSceneScript(base::String(scene->GetName().c_str()), function, base::Variant());
   return result.get_int() == 1;
@@ -267,9 +271,9 @@ bool CallTokenScriptHandler(const char* target, const char* token) {
   if (!IsListedForCheck(token)) return false;
   if (!FindTokenDefinition(target)) return false;
   base::String function = Composed("Check_", token, target);
-  if (KRX::HasFunction(kTokenScript, function.c_str())) return RunCheck(kTokenScript, function);
+  if (KRX::HasFunction(KRX::DataScript(kTokenScript), function.c_str())) return RunCheck(kTokenScript, function);
   function = Composed("Check_", target, token);
-  if (KRX::HasFunction(kTokenScript, function.c_str())) return RunCheck(kTokenScript, function);
+  if (KRX::HasFunction(KRX::DataScript(kTokenScript), function.c_str())) return RunCheck(kTokenScript, function);
   return false;
 }
 
@@ -328,7 +332,7 @@ void PlayTokenHandler(const char* target, const char* token) {
   if (!FindTokenDefinition(target)) return;
   base::String function = Composed("Play_", token, target);
   // The reverse order is run without a look: a token pair whose check accepted has one of the two.
-  if (!KRX::HasFunction(kTokenScript, function.c_str())) function = Composed("Play_", target, token);
+  if (!KRX::HasFunction(KRX::DataScript(kTokenScript), function.c_str())) function = Composed("Play_", target, token);
   PlayTokenScript(*session, function);
 }
 
@@ -337,7 +341,8 @@ void AnswerRefusedDrop(const char* target, const char* token) {
   if (!session || !target || !token || IsInDialogue()) return;
   // What runs keeps its turn (the refusal's sound still answers); so does a scene about to change.
   cl_GameActionQueue& queue = session->GetActionQueue();
-  if (!queue.IsIdle() || queue.HasPendingEvents() || !KRX::HasFunction(kTokenScript, kRefusedAnswer)) return;
+  if (!queue.IsIdle() || queue.HasPendingEvents() || !KRX::HasFunction(KRX::DataScript(kTokenScript), kRefusedAnswer))
+    return;
   const cl_Stage* stage = session->GetStage();
   const char* kind = FindTokenDefinition(target)                       ? "token"
                      : stage && stage->GetCharacter(target) != nullptr ? "character"

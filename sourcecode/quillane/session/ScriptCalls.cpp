@@ -54,32 +54,34 @@ bool CheckDialogName(const char* source, const base::String& name, const char* o
 
 bool HasDialogScriptFunction(const base::String& dialog, const base::String& function) {
   base::String path;
-  return GetDialogScriptPath(dialog, path) && KRX::Require(path.c_str(), false) &&
-         KRX::HasFunction(path.c_str(), function.c_str());
+  if (!GetDialogScriptPath(dialog, path)) return false;
+  const base::DataName script = KRX::DataScript(path.c_str());
+  return KRX::Require(script, false) && KRX::HasFunction(script, function.c_str());
 }
 
 base::Variant CallDialogScriptFunction(const base::String& dialog, const base::String& function) {
   base::String path;
   // A missing script is reported here, once; starting it would only report it again.
-  if (!GetDialogScriptPath(dialog, path) || !KRX::Require(path.c_str(), true)) return {};
+  if (!GetDialogScriptPath(dialog, path) || !KRX::Require(KRX::DataScript(path.c_str()), true)) return {};
   return GameThread::Start(path.c_str(), function.c_str(), base::Variant());
 }
 
 base::Variant CallSceneScriptFunction(const base::String& scene, const base::String& function) {
   base::String path;
-  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return {};
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(KRX::DataScript(path.c_str()), true)) return {};
   return GameThread::Start(path.c_str(), function.c_str(), base::Variant());
 }
 
 bool HasScriptFunction(const base::String& path) {
   base::String module, function;
   if (!SplitFunctionPath(path, module, function)) return false;
-  return KRX::Require(module.c_str(), false) && KRX::HasFunction(module.c_str(), function.c_str());
+  const base::DataName script = KRX::DataScript(module.c_str());
+  return KRX::Require(script, false) && KRX::HasFunction(script, function.c_str());
 }
 
 base::Variant CallScriptFunctionByPath(const base::String& path) {
   base::String module, function;
-  if (!SplitFunctionPath(path, module, function) || !KRX::Require(module.c_str(), false)) return {};
+  if (!SplitFunctionPath(path, module, function) || !KRX::Require(KRX::DataScript(module.c_str()), false)) return {};
   return GameThread::Start(module.c_str(), function.c_str(), base::Variant());
 }
 
@@ -96,7 +98,7 @@ bool RunTrigger(const base::String& name) {
   if (AutoSave_OnUserAction) WriteAutoSave(session);
   base::String function("OnTrigger_");
   function += name.c_str();
-  if (KRX::HasFunction(scene->GetScriptPath().c_str(), function.c_str())) {
+  if (KRX::HasFunction(KRX::DataScript(scene->GetScriptPath().c_str()), function.c_str())) {
     session->CallSceneScript(scene->GetName(), function, base::Variant());
     return true;
   }

@@ -177,16 +177,15 @@ bool cl_Session::RegisterMinigames() {
 bool cl_Session::InitScripting() {
   // The first game of the program brings the script language up; later games find it running.
   if (!KRX::ScriptSystem::GetRoot()) KRX::ScriptSystem::Init();
-  // The game reads its scripts from the data folder alone: an Include, a module or a scene's
-  // script named out of it by a script or a savegame is refused.
-  KRX::SetDataFolderOnly(true);
   KRX::ScriptSystem::SetCallbacks(&ScriptOutputCallback, &ScriptSleepCallback);
   scriptnotices::Attach();
   KRX::EnableDebugger(true);
   RegisterScriptFunctions();
   cl_SoundScript::Register();
-  // The game's functions are bound first, so the top level of the main include can call them.
-  KRX::Require(kMainInclude, true);
+  // The game's functions are bound first, so the top level of the main include can call them. The
+  // game reads its scripts from the data folder alone: what they include, and a module or a scene's
+  // script named by a script or a savegame, comes through the door.
+  KRX::Require(KRX::DataScript(kMainInclude), true);
   return true;
 }
 
@@ -441,7 +440,7 @@ base::Variant cl_Session::RunSceneScript(const base::String& scene, const base::
                                          const base::Variant& args) {
   base::String path;
   if (!GetSceneScriptPath(scene, path)) return {};
-  KRX::Require(path.c_str(), true);
+  KRX::Require(KRX::DataScript(path.c_str()), true);
   return GameThread::Start(path.c_str(), function.c_str(), args);
 }
 
@@ -449,14 +448,14 @@ void cl_Session::CallSceneScript(const base::String& scene, const base::String& 
   base::String path;
   // Without its script no thread starts, and no stop event may tell the queue that its running
   // scene script ended.
-  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return;
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(KRX::DataScript(path.c_str()), true)) return;
   m_actionQueue.StartSequence(path.c_str(), function.c_str(), args);
 }
 
 void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const base::String& function,
                                                const base::Variant& args) {
   base::String path;
-  if (!GetSceneScriptPath(scene, path) || !KRX::Require(path.c_str(), true)) return;
+  if (!GetSceneScriptPath(scene, path) || !KRX::Require(KRX::DataScript(path.c_str()), true)) return;
   auto* stop = new st_ScriptStopEvent(m_actionQueue);
   GameThread* thread = GameThread::CreateForFunction(path.c_str(), function.c_str(), stop);
   if (!thread) return;
@@ -473,7 +472,9 @@ void cl_Session::CallSceneFunctionInBackground(const base::String& scene, const 
 bool SceneScriptHasFunction(const base::String& scene, const base::String& function) {
   // A scene need not have a script: asking loads it quietly.
   base::String path;
-  return GetSceneScriptPath(scene, path) && KRX::Require(path.c_str(), false) && KRX::HasFunction(path.c_str(), function.c_str());
+  if (!GetSceneScriptPath(scene, path)) return false;
+  const base::DataName script = KRX::DataScript(path.c_str());
+  return KRX::Require(script, false) && KRX::HasFunction(script, function.c_str());
 }
 
 base::i_Task* MakeSceneScriptTask(tSceneScriptFunction function, const char* scene, const char* functionName) {

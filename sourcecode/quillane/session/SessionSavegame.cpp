@@ -9,22 +9,22 @@
 #include "base/FileTools.h"
 #include "base/TaskScheduler.h"
 #include "base/data/VariantTools.h"
-#include "base/file/DataPath.h"
 #include "base/system.h"
-#include "graphics/draw/Draw.h"
 #include "graphics/Texture.h"
+#include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
-#include "quillane/diary/Diary.h"
 #include "quillane/core/FrameServices.h"
+#include "quillane/diary/Diary.h"
 #include "quillane/hud/OverlayMgr.h"
 #include "quillane/hud/TokenBar.h"
+#include "quillane/minigames/MinigameManager.h"
 #include "quillane/savegame/SavegameFailure.h"
 #include "quillane/savegame/SavegameImage.h"
 #include "quillane/savegame/SavegameXml.h"
 #include "quillane/savegame/ScreenshotName.h"
+#include "quillane/scene/SavegameScene.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/screen/InterfaceSounds.h"
-#include "quillane/minigames/MinigameManager.h"
 #include "quillane/script/GameThread.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/session/Session.h"
@@ -90,18 +90,9 @@ st_SavegameResult cl_Session::SaveGame(const base::FileName& path, base::tString
 st_SavegameResult cl_Session::LoadGame(const base::FileName& path) {
   auto image = std::make_unique<st_SavegameImage>();
   if (const st_SavegameResult read = ReadSavegameFile(path, *image); !read) return read;
-  // A scene name that is no plain name would lead the scene's files and scripts out of their
-  // folders (anyone can write one into a savegame); a save of a scene this game does not have
-  // would strand the player in an empty one.
-  const std::string source = "savegame " + base::QuotedPath(path.str());
-  if (!CheckSceneName(source.c_str(), image->sceneName, "the game stays where it was"))
+  // A save of a scene this game does not have would strand the player in an empty one.
+  if (!CheckSavegameScene(path, image->sceneName, "the game stays where it was"))
     return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
-  if (!cl_Scene::Exists(image->sceneName.c_str())) {
-    base::sys::Output("ERROR: savegame '%s': scene '%s' does not exist: %s; the game stays where it was\n",
-                      path.c_str(), image->sceneName.c_str(),
-                      cl_Scene::MissingReason(image->sceneName.c_str()).c_str());
-    return st_SavegameResult::Failed(en_SavegameFailure::Foreign);
-  }
 
   // The file is whole: only now does the running game give way.
   m_actionQueue.ChangeScene();

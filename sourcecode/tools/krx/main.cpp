@@ -21,6 +21,7 @@
 #include "KRX/runtime/Thread.h"
 #include "KRX/runtime/ThreadList.h"
 #include "base/ErrorCatcher.h"
+#include "base/file/FileName.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
   KRX::ScriptSystem::st_OutputHold loading;
   KRX::ScriptSystem::SetOutputHold(&loading);
   base::cl_ErrorCatcher told;
-  const bool loaded = KRX::Require(file, true);
+  // The command line names a file anywhere: the script and what it includes are read as they stand.
+  const bool loaded = KRX::Require(base::ToolPath(file), true);
   KRX::ScriptSystem::SetOutputHold(nullptr);
   if (!loaded && !told.Cause("").empty())
     std::erase_if(loading.texts, [](const auto& text) { return !text.callbackOnly; });
@@ -98,12 +100,12 @@ int main(int argc, char** argv) {
     if (!saveDir.empty()) {
       if (saveDir.back() != '/' && saveDir.back() != '\\') saveDir += '/';
       KRX::ScriptSystem::SetCallbacks(PrintError, nullptr);
-      if (!KRX::ModuleSaveAll(saveDir.c_str())) status = 1;
+      if (!KRX::ModuleSaveAll(base::ToolPath(saveDir))) status = 1;
       KRX::ScriptSystem::SetCallbacks(PrintLine, nullptr);
     }
     if (function && status == 0) {
       main = new KRX::Thread();
-      main->LoadModule(file);
+      main->LoadModule(base::ToolPath(file));
       if (!main->Start(function, true, nullptr, 0)) status = 1;
     }
   }

@@ -269,8 +269,7 @@ Var ModuleGetName(t_Interface& in) {
 
 Var ModuleGetBuiltin(t_Interface& in) {
   Var out;
-  const char* file = CallerFile(in);
-  out.SetModule(ModuleGet(TextArg(in, 0), file ? file : "a script"));
+  out.SetModule(ModuleGet(CallerFrame(in), TextArg(in, 0)));
   return out;
 }
 
@@ -289,9 +288,8 @@ Var ModuleGetParent(t_Interface& in) {
 
 Var ModuleSaveAllBuiltin(t_Interface& in) {
   const char* folder = TextArg(in, 0);
-  // The folder is a name from a script: the files stay inside the data folder.
-  const char* file = CallerFile(in);
-  ModuleSaveAll(folder ? folder : "", file ? file : "a script");
+  // The folder is a name from the script: its files stay on the script's side.
+  ModuleSaveAll(CallerFrame(in), folder ? folder : "");
   return Var();
 }
 
@@ -516,10 +514,9 @@ void RegisterBuiltins(BinCode* root) {
 }
 
 void detail::InitRootModule() {
-  // A new script system reads from anywhere until its host says otherwise.
-  SetDataFolderOnly(false);
+  ForgetScriptSides();
   RegisterBuiltins(ScriptSystem::GetRoot());
-  Thread::SetScriptLoader([](const char* path) { return LoadScript(path, true); });
+  Thread::SetScriptLoader([](const base::FileName& file) { return LoadScript(file, true); });
 }
 
 }  // namespace KRX

@@ -59,9 +59,9 @@ void Thread::DropSpare(int index) {
 
 // ---- starting
 
-bool Thread::LoadModule(const char* path) {
+bool Thread::LoadModule(const base::FileName& path) {
   base::String name;
-  SplitPath(path, name);
+  SplitPath(path.c_str(), name);
   m_moduleName = name.c_str() ? name.c_str() : "";
   if (ScriptSystem::IsModuleLoaded(m_moduleName.c_str())) return true;
   return g_loader ? g_loader(path) : false;

@@ -11,6 +11,7 @@
 #include "KRX/runtime/RefObj.h"
 #include "KRX/runtime/Var.h"
 #include "KRX/runtime/VarTable.h"
+#include "base/file/FileName.h"
 
 namespace KRX {
 
@@ -93,7 +94,7 @@ class Thread : public RefObj {
   // ---- starting
   // Module name := the module name of path; true when the root binds that module already,
   // otherwise the result of the installed script loader (false without one).
-  bool LoadModule(const char* path);
+  bool LoadModule(const base::FileName& path);
   // Runs (or, with wait, schedules) function name of the module named by m_moduleName. Reports
   // "Unable to find function %s" / "The symbol %s is not a script function" and fails when the
   // name does not lead to a script function. A waiting or paused thread joins the thread list.
@@ -188,7 +189,7 @@ class Thread : public RefObj {
   }
 
   // A loader through which LoadModule loads scripts that are not bound yet.
-  using ScriptLoader = bool (*)(const char* path);
+  using ScriptLoader = bool (*)(const base::FileName& path);
   static void SetScriptLoader(ScriptLoader loader);
 
   // The interpreter works on these directly. What every resume of a waiting thread reads comes
