@@ -89,8 +89,7 @@ void WriteLibFile(const fs::path& path, const std::string& bytes) {
 
 // The scratch folder: the data copy and the user folder one below it, so that a name climbing two
 // folders out of the data's lands inside it; what the start expects.
-struct st_Libraries {
-  fs::path root, data, user, outside;
+struct st_Libraries : testsupport::st_TracedFolders {
   std::vector<st_Case> cases;
   std::vector<std::string> pipes;  // every FIFO made
   std::vector<testsupport::st_SwappedLink> links;
@@ -206,21 +205,13 @@ std::string VideoList(const std::vector<st_Case>& cases) {
 }
 
 void MakeLibraryStarts(st_LibraryRun& run) {
-  if (!fs::exists(testprogram::ProgramPath())) return void(run.skip = "program not built");
-  if (testsupport::FindProgram("strace").empty())
-    return void(run.skip = "no strace here (scripts/install-deps.sh installs it)");
-  if (!fs::exists(fs::path(QUILLANE_DATA_DIR) / "movie/intro.bik")) return void(run.skip = "no generated demo data");
+  if (run.skip = testsupport::WhyNoTracedStart(); !run.skip.empty()) return;
   for (const st_Taker& taker : kTakers)
     for (const char* target : {taker.first, taker.second})
       if (target[0] == '/' && !fs::exists(target)) return void(run.skip = std::string("no ") + target + " here");
   run.dir = std::make_unique<testprogram::TempDir>("quillane_libraries");
   st_Libraries& l = run.l;
-  l.root = fs::canonical(run.dir->root());
-  l.data = l.root / "1/data";
-  l.user = l.root / "1/user";
-  l.outside = l.root / "outside";
-  testsupport::CopyDemoData(QUILLANE_DATA_DIR, l.data);
-  fs::create_directories(l.outside);
+  static_cast<testsupport::st_TracedFolders&>(l) = testsupport::MakeTracedFolders(run.dir->root(), "1");
   for (const st_Taker& taker : kTakers)
     for (const char* kind : kLibraryKinds) l.Make(taker, kind);
 

@@ -78,8 +78,7 @@ std::string Fill(const std::string& pattern, const std::string& name) {
 
 // The scratch folder with the data copy four folders down, so that every climbing name still
 // lands inside it, and what the walk expects.
-struct st_Walk {
-  fs::path root, data, user, outside;
+struct st_Walk : testsupport::st_TracedFolders {
   std::set<std::string> baits;        // files a climbing name reaches, all below root
   std::vector<std::string> refusals;  // texts each of which some "ERROR:" line must hold
 
@@ -136,17 +135,10 @@ struct st_WalkRun : testsupport::st_TracedRun {
 };
 
 void MakeAndRun(st_WalkRun& run) {
-  if (!fs::exists(testprogram::ProgramPath())) return void(run.skip = "program not built");
-  if (testsupport::FindProgram("strace").empty()) return void(run.skip = "no strace here (scripts/install-deps.sh installs it)");
-  if (!fs::exists(fs::path(QUILLANE_DATA_DIR) / "movie/intro.bik")) return void(run.skip = "no generated demo data");
+  if (run.skip = testsupport::WhyNoTracedStart(); !run.skip.empty()) return;
   run.dir = std::make_unique<testprogram::TempDir>("quillane_names");
   st_Walk& w = run.w;
-  w.root = fs::canonical(run.dir->root());
-  w.data = w.root / "1/2/3/4/data";
-  w.user = w.root / "1/2/3/4/user";
-  w.outside = w.root / "outside";
-  testsupport::CopyDemoData(QUILLANE_DATA_DIR, w.data);
-  fs::create_directories(w.outside);
+  static_cast<testsupport::st_TracedFolders&>(w) = testsupport::MakeTracedFolders(run.dir->root(), "1/2/3/4");
   fs::create_directory_symlink(w.outside, w.data / "lnk");
 
   // Every script function that names a file, with every name; a dialogue takes its caller's

@@ -32,6 +32,37 @@ inline bool Inside(const std::filesystem::path& path, const std::filesystem::pat
   return p == f || p.rfind(f + "/", 0) == 0;
 }
 
+// ---- the start
+
+// Why a traced start of the program on the demo data cannot be made here; empty when it can.
+inline std::string WhyNoTracedStart() {
+  if (!std::filesystem::exists(testprogram::ProgramPath())) return "program not built";
+  if (FindProgram("strace").empty()) return "no strace here (scripts/install-deps.sh installs it)";
+  if (!std::filesystem::exists(std::filesystem::path(QUILLANE_DATA_DIR) / "movie/intro.bik"))
+    return "no generated demo data";
+  return {};
+}
+
+// The folders of a start: a copy of the demo data and the user folder beside it, some folders
+// below the scratch folder root so that a name climbing out of the data lands inside root, and a
+// folder outside them for what an absolute name would reach.
+struct st_TracedFolders {
+  std::filesystem::path root, data, user, outside;
+};
+
+// The folders made below root (made canonical: the record's paths are), the data and user folders
+// in the folder below ("1/2" and the like).
+inline st_TracedFolders MakeTracedFolders(const std::filesystem::path& root, const std::string& below) {
+  st_TracedFolders folders;
+  folders.root = std::filesystem::canonical(root);
+  folders.data = folders.root / below / "data";
+  folders.user = folders.root / below / "user";
+  folders.outside = folders.root / "outside";
+  CopyDemoData(QUILLANE_DATA_DIR, folders.data);
+  std::filesystem::create_directories(folders.outside);
+  return folders;
+}
+
 // ---- the record
 
 // The calls that open, make or change a file: only these stop the program (seccomp), so that it
