@@ -78,6 +78,8 @@ inline st_Command Traced(st_Command command, const std::string& record) {
   if (strace.empty()) return {};
   command.args.insert(command.args.begin(),
                       {strace, "-f", "-qq", "-xx", "-y", "--seccomp-bpf", "-e", kFileCalls, "-o", record});
+  // An instrumented program's leak checker cannot run under ptrace, and would fail its end.
+  command.env.push_back("ASAN_OPTIONS=detect_leaks=0");
   return command;
 }
 
