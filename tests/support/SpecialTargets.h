@@ -1,9 +1,9 @@
 // Targets of a write by name that are no regular file, made in a test's scratch folder (never
 // under /dev): a named pipe with a reader waiting or without one, character devices that act as
 // /dev/null and /dev/full (where the system lets a test make them), a socket, and a link at a
-// writer's temporary name; and, for a reader's tests, pipes a waiting reader is let go from and
-// links swapped under a reader. The safe writer's tests and those of the programs that write pictures
-// by name check that each is left as it was, or written through, and never replaced.
+// writer's temporary name. The safe writer's tests and those of the programs that write pictures
+// by name check that each is left as it was, or written through, and never replaced. For a
+// reader's tests: pipes a reader waiting in its open is let go from, and links swapped under it.
 #pragma once
 
 #include <fcntl.h>
@@ -200,8 +200,7 @@ struct st_SwappedLink {
 // Each link made, pointing at its first target, and then swapped to the other and back again and
 // again: a program that opens such a name twice may find another file the second time. A swap
 // exchanges the link with a spare one beside it ("<path>.swap", at the other target) in one
-// rename, so the name never goes missing, and costs so little that the hang guards still see a
-// stuck program stand still. Each link is left pointing at one of its targets.
+// rename, so the name never goes missing. Each link is left pointing at one of its targets.
 inline std::unique_ptr<cl_Repeating> SwapLinks(const std::vector<st_SwappedLink>& links) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const st_SwappedLink& link : links) {

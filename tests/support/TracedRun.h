@@ -105,7 +105,7 @@ inline st_TracedRun RunTraced(const st_Command& command, const std::string& reco
       if (still.Still()) {
         std::fprintf(stderr, "hang guard: the traced program stood still for %d ms (%d ms times %.2f)\n",
                      ScaledMs(guardMs), guardMs, TimeScale());
-        // strace's end would only let its program go.
+        // Ending strace alone would leave its program running: all below it goes too.
         for (const st_TreeProcess& process : ProcessTree(pid)) kill(process.pid, SIGKILL);
         Wait(pid);
         run.status = -1;
