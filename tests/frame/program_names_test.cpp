@@ -35,27 +35,18 @@
 #include "quillane/savegame/StageRecords.h"
 #include "quillane/scene/Scene.h"
 #include "support/ProgramRun.h"
+#include "support/TracedRun.h"
 
 namespace namewalk {
 namespace {
 
 namespace fs = std::filesystem;
 using testprogram::ReadFile;
+using testsupport::Inside;
 
 void WriteWalkFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Whether path is folder or lies below it, as the names read ("a/b/.." is "a").
-bool Inside(const fs::path& path, const fs::path& folder) {
-  const auto normal = [](const fs::path& p) {
-    std::string text = p.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-  };
-  const std::string p = normal(path), f = normal(folder);
-  return p == f || p.rfind(f + "/", 0) == 0;
 }
 
 // ---- the hostile names
@@ -87,8 +78,7 @@ std::string Fill(const std::string& pattern, const std::string& name) {
 
 // The scratch folder with the data copy four folders down, so that every climbing name still
 // lands inside it, and what the walk expects.
-struct st_Walk {
-  fs::path root, data, user, outside;
+struct st_Walk : testsupport::st_TracedFolders {
   std::set<std::string> baits;        // files a climbing name reaches, all below root
   std::vector<std::string> refusals;  // texts each of which some "ERROR:" line must hold
 
@@ -136,82 +126,19 @@ fs::path BaitSource(const fs::path& data, const std::string& path) {
   return {};  // a script
 }
 
-// ---- the file calls strace saw
-
-// A string as strace -xx writes it, "\x2f\x61".
-std::string Unhex(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// Every path a call of the record opened, made or changed a file at, made absolute against the
-// folder the call names (strace -y shows a descriptor with its path: "AT_FDCWD</cwd>", "3</dir>")
-// or the working folder, without following links: the names the program gave, not what links
-// made of them. Looking at a name (stat, access, readlink) opens nothing, and is not recorded: the
-// door itself follows a link that way to tell where a built file would land.
-std::vector<std::string> PathsOpened(const std::string& record, const fs::path& cwd) {
-  static const std::set<std::string> looks = {"stat",     "lstat",      "newfstatat", "fstatat64", "statx",
-                                              "readlink", "readlinkat", "access",     "faccessat", "faccessat2"};
-  std::vector<std::string> paths;
-  std::istringstream lines(record);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t open = line.find('(');
-    const size_t call = open == std::string::npos ? open : line.rfind(' ', open);  // "992   openat("
-    if (open == std::string::npos || call == std::string::npos) continue;
-    if (looks.count(line.substr(call + 1, open - call - 1))) continue;
-    std::string dir = cwd.string();
-    int depth = 0;  // inside "[...]": execve's arguments
-    for (size_t i = open + 1; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '[') ++depth;
-      if (c == ']') --depth;
-      if (c == ')' && depth == 0) break;  // the result and its descriptor's path follow
-      const char close = c == '<' ? '>' : c == '"' ? '"' : 0;
-      if (!close) continue;
-      const size_t end = line.find(close, i + 1);
-      if (end == std::string::npos) break;
-      const std::string text = Unhex(line.substr(i + 1, end - i - 1));
-      if (c == '<')
-        dir = text;
-      else if (depth == 0 && !text.empty())
-        paths.push_back(text[0] == '/' ? text : (fs::path(dir) / text).string());
-      i = end;
-    }
-  }
-  return paths;
-}
-
 // The one start of the program the tests below judge: the walk made, the program run under strace.
-struct st_WalkRun {
+struct st_WalkRun : testsupport::st_TracedRun {
   std::unique_ptr<testprogram::TempDir> dir;
   st_Walk w;
   std::string skip;  // why the start could not be made here
-  int status = -1;
-  std::string lines, record;  // the log and strace's record
   std::map<std::string, std::string> before;  // every file below the scratch folder, before the start
 };
 
 void MakeAndRun(st_WalkRun& run) {
-  if (!fs::exists(testprogram::ProgramPath())) return void(run.skip = "program not built");
-  const std::string strace = testsupport::FindProgram("strace");
-  if (strace.empty()) return void(run.skip = "no strace here (scripts/install-deps.sh installs it)");
-  if (!fs::exists(fs::path(QUILLANE_DATA_DIR) / "movie/intro.bik")) return void(run.skip = "no generated demo data");
+  if (run.skip = testsupport::WhyNoTracedStart(); !run.skip.empty()) return;
   run.dir = std::make_unique<testprogram::TempDir>("quillane_names");
   st_Walk& w = run.w;
-  w.root = fs::canonical(run.dir->root());
-  w.data = w.root / "1/2/3/4/data";
-  w.user = w.root / "1/2/3/4/user";
-  w.outside = w.root / "outside";
-  testsupport::CopyDemoData(QUILLANE_DATA_DIR, w.data);
-  fs::create_directories(w.outside);
+  static_cast<testsupport::st_TracedFolders&>(w) = testsupport::MakeTracedFolders(run.dir->root(), "1/2/3/4");
   fs::create_directory_symlink(w.outside, w.data / "lnk");
 
   // Every script function that names a file, with every name; a dialogue takes its caller's
@@ -339,40 +266,18 @@ void MakeAndRun(st_WalkRun& run) {
             "click skip\nwait minigame Dance 200\n");
   run.before = testsupport::FolderStamps(w.root);
 
-  const std::string record = run.dir->path("files.trace"), log = run.dir->path("run.log");
+  const std::string log = run.dir->path("run.log");
   const testsupport::st_Command command{
-      // The calls that open, make or change a file; only these stop the program (seccomp).
-      .args = {strace, "-f", "-qq", "-xx", "-y", "--seccomp-bpf", "-e",
-               "trace=open,openat,openat2,creat,truncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat,link,"
-               "linkat,symlink,symlinkat,execve",
-               "-o", record,
-               testprogram::ProgramPath().string()},
+      .args = {testprogram::ProgramPath().string()},
       .folder = w.data.string(),
       .env = {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + (w.user / "walk.play").string(),
               "QUILLANE_USER_DIR=" + w.user.string(), "SDL_AUDIODRIVER=dummy"},
       .out = log,
       .err = log};
-  run.status = testsupport::Run(command);
-  run.lines = ReadFile(log);
-  run.record = ReadFile(record);
+  static_cast<testsupport::st_TracedRun&>(run) = testsupport::RunTraced(command, run.dir->path("files.trace"));
 }
 
-class ProgramNames : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_run = new st_WalkRun;
-    MakeAndRun(*s_run);
-  }
-  static void TearDownTestSuite() {
-    delete s_run;
-    s_run = nullptr;
-  }
-  void SetUp() override {
-    if (!s_run->skip.empty()) GTEST_SKIP() << s_run->skip;
-  }
-  static st_WalkRun* s_run;
-};
-st_WalkRun* ProgramNames::s_run = nullptr;
+class ProgramNames : public testsupport::cl_OneStart<st_WalkRun, MakeAndRun> {};
 
 TEST_F(ProgramNames, NoNameFromDataLeadsTheGameOutOfItsDataFolder) {
   const st_Walk& w = s_run->w;
@@ -384,12 +289,7 @@ TEST_F(ProgramNames, NoNameFromDataLeadsTheGameOutOfItsDataFolder) {
   // Judged by the names the program opened: none below the scratch folder outside the data and
   // user folders (but the data folder's parents, which finding it walks), and none of the walk's
   // anywhere else.
-  std::set<std::string> asked;
-  for (const std::string& path : PathsOpened(s_run->record, w.data)) {
-    const fs::path normal = fs::path(path).lexically_normal();
-    const bool ours = Inside(normal, w.data) || Inside(normal, w.user) || Inside(w.data, normal);
-    if (!ours && (Inside(normal, w.root) || path.find("q_") != std::string::npos)) asked.insert(path);
-  }
+  const std::set<std::string> asked = testsupport::PathsOpenedElsewhere(s_run->record, w.data, w.user, w.root, "q_");
   EXPECT_TRUE(asked.empty()) << asked.size() << " outside, the first: " << *asked.begin();
 
   std::vector<std::string> errors;

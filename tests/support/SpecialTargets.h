@@ -2,11 +2,13 @@
 // under /dev): a named pipe with a reader waiting or without one, character devices that act as
 // /dev/null and /dev/full (where the system lets a test make them), a socket, and a link at a
 // writer's temporary name. The safe writer's tests and those of the programs that write pictures
-// by name check that each is left as it was, or written through, and never replaced.
+// by name check that each is left as it was, or written through, and never replaced. For a
+// reader's tests: pipes a reader waiting in its open is let go from, and links swapped under it.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,12 +18,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -139,6 +145,76 @@ class cl_StalledPipe {
   int m_fd = -1;
   int m_capacity = 0;
 };
+
+// ---- what a reader meets
+
+// A thread of the test's that takes step again and again, pausing pauseMs between two, until
+// Stop(). The pause keeps it from counting as work to the hang guards, which would otherwise never
+// take the test for stuck.
+class cl_Repeating {
+ public:
+  cl_Repeating(std::function<void()> step, int pauseMs)
+      : m_thread([this, step = std::move(step), pauseMs] {
+          for (; !m_stop; ++m_rounds) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+          }
+        }) {}
+  ~cl_Repeating() { Stop(); }
+  cl_Repeating(const cl_Repeating&) = delete;
+  cl_Repeating& operator=(const cl_Repeating&) = delete;
+
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  long Rounds() const { return m_rounds; }  // the steps taken so far
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_rounds{0};
+  std::thread m_thread;  // last: it starts once the flags are made
+};
+
+// Named pipes a reader may come to wait on in its open, while nobody writes: each is opened for
+// writing again and again, without waiting, and closed at once, so that a reader waiting there
+// reads the end of the file and goes on instead of waiting for ever. (A reader that opened without
+// waiting, to look at what stands there, is met now and then too, and goes on as before.) A
+// program a test judges then runs on to be judged, whatever of it waited.
+inline std::unique_ptr<cl_Repeating> OpenPipesForWriting(std::vector<std::string> pipes) {
+  return std::make_unique<cl_Repeating>(
+      [pipes = std::move(pipes)] {
+        for (const std::string& pipe : pipes) {
+          const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO: no reader
+          if (fd >= 0) close(fd);
+        }
+      },
+      20);
+}
+
+// A symbolic link at path, to one of two targets (as the link holds them: relative to its folder).
+struct st_SwappedLink {
+  std::string path, first, second;
+};
+
+// Each link made, pointing at its first target, and then swapped to the other and back again and
+// again: a program that opens such a name twice may find another file the second time. A swap
+// exchanges the link with a spare one beside it ("<path>.swap", at the other target) in one
+// rename, so the name never goes missing. Each link is left pointing at one of its targets.
+inline std::unique_ptr<cl_Repeating> SwapLinks(const std::vector<st_SwappedLink>& links) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const st_SwappedLink& link : links) {
+    const std::string spare = link.path + ".swap";
+    if (symlink(link.first.c_str(), link.path.c_str()) == 0 && symlink(link.second.c_str(), spare.c_str()) == 0)
+      pairs.emplace_back(link.path, spare);
+  }
+  return std::make_unique<cl_Repeating>(
+      [pairs = std::move(pairs)] {
+        for (const auto& [path, spare] : pairs)
+          renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+      },
+      40);
+}
 
 // ---- the programs' picture targets
 
