@@ -3,7 +3,8 @@
 // "use_background_pixels", answered to its listener, the panel that opened it, as
 // "UpdateElement") and cl_TextureStripMenu (a strip's play mode, speed, pauses, blur and level of
 // detail). The heaven and strip menus change the live layer and its description entry on "Ok" and
-// save the project file. They hold the element's group, label and ordinal among the elements of
+// save the project file; a number typed that the file cannot hold (FieldNumbers.h: not a number,
+// not finite, out of its range) is refused in red, naming its field, and nothing changes. They hold the element's group, label and ordinal among the elements of
 // its label, not the layer nor a copy of the element: every edit of the scene may free or move
 // those, so each "Ok" looks both up again and writes what the menu shows; an element gone by then
 // is logged and the menu closes. A menu stays open after "Ok", and shows its element again when
