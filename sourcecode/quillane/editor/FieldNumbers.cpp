@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/String.h"
 #include "base/data/VariantTypes.h"
 #include "base/file/DataPath.h"
 #include "base/gui/GUI.h"
@@ -71,9 +72,16 @@ std::string TakeFromPanel(base::cl_Window& panel, const char* label, const st_Nu
 
 void SetFieldNumber(base::Variant& attribute, float value) {
   char text[32];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  // A number with its text: a float to every reader, its text to every writer.
-  attribute.set_datatype(new base::dt_written_number(text, static_cast<int>(written.ptr - text), value));
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text - 1, value);
+  *written.ptr = '\0';
+  const int length = static_cast<int>(written.ptr - text);
+  // As the file's reader takes the text back: a float where a float prints it so, else a number
+  // with its text (a float to every reader, its text to every writer). A compiled scene holds the
+  // same then, whether compiled from the editor or from the file.
+  if (base::str::prints_as_float(text, length, value))
+    attribute.set_float(value);
+  else
+    attribute.set_datatype(new base::dt_written_number(text, length, std::strtod(text, nullptr)));
 }
 
 std::string QuotedField(const char* text) {
