@@ -127,12 +127,15 @@ TEST(XmlTextEdit, ARootReplacedKeepsEverythingAroundIt) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {"comments before and after", "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance a=\"1\"><!--in--><Note/></Dance>\n<!-- foot -->\n",
-       "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance name=\"\xC3\xA9t\xC3\xA9\">\n\t<Note dir=\"2\"/>\n</Dance>\n<!-- foot -->\n"},
+      {"comments before and after",
+       "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance a=\"1\"><!--in--><Note/></Dance>\n<!-- foot -->\n",
+       "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance name=\"\xC3\xA9t\xC3\xA9\">\n\t<Note "
+       "dir=\"2\"/>\n</Dance>\n<!-- foot -->\n"},
       {"an empty root, line ends as the file has them", "<!--x-->\r\n<Dance/>\r\n",
        "<!--x-->\r\n<Dance name=\"\xC3\xA9t\xC3\xA9\">\r\n\t<Note dir=\"2\"/>\r\n</Dance>\r\n"},
       {"latin1 stays latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xE9 -->\n<Dance/>",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xE9 -->\n<Dance name=\"\xE9t\xE9\">\n\t<Note dir=\"2\"/>\n</Dance>"},
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xE9 -->\n<Dance name=\"\xE9t\xE9\">\n\t<Note "
+       "dir=\"2\"/>\n</Dance>"},
   };
   for (const auto& c : cases) {
     std::string out, why;

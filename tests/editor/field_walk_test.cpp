@@ -68,7 +68,7 @@ void Walk(const st_WalkedPanel& panel, const std::vector<st_NumberCase>& cases) 
   for (const st_NumberCase& field : cases) {
     // The good value first: the file holds a number that a refused text must leave there.
     for (const std::string& text : {std::string(field.good), std::string("abc"), std::string(), std::string("nan"),
-                                   std::string("inf"), std::string("1e39"), std::string("-1")}) {
+                                    std::string("inf"), std::string("1e39"), std::string("-1")}) {
       SCOPED_TRACE(std::string(field.named) + " \"" + text + "\"");
       base::cl_Window* shown = panel.show();
       ASSERT_NE(shown, nullptr) << "the panel does not open";
@@ -100,37 +100,38 @@ void Walk(const st_WalkedPanel& panel, const std::vector<st_NumberCase>& cases) 
 TEST_F(DanceEditorTest, EveryNumberOfTheSavePanelIsTakenAsTypedOrRefusedNamingItsField) {
   const std::vector<st_NumberCase> cases = {
       {"speed", "Speed", "1.25"}, {"needed", "Needed", "10", true}, {"time", "Length", "12.5"}};
-  const st_WalkedPanel panel{
-      .show =
-          [&] {
-            if (!Window("DanceEditor")) {
-              RecordOneTap();
-              Tap('F');
-            }
-            if (base::cl_Window* name = Window("dance_name")) name->m_Value.set_string("walk");
-            return Window("DanceEditor");
-          },
-      .ok =
-          [&] {
-            ASSERT_TRUE(Click("ok"));
-            Step();
-          },
-      .refusal = [&] { return S(m_dance->GetOverlayText()); },
-      .read = [&](const char* control) -> std::optional<double> {
-        base::Variant list;
-        if (!m_dance->ReadMinigameData(list, "gui/minigames/dance/walk.xml")) return std::nullopt;
-        // As the game takes the list's head (cl_DanceMinigame::SetMoveList): a speed not above 0 as
-        // 1, a needed score past the one tap's ten points as ten.
-        const std::string field = control;
-        if (field == "needed") {
-          int needed = 0;
-          if (!list.get_attribute_int("needed", needed)) return std::nullopt;
-          return std::clamp(needed, 0, 10);
-        }
-        float value = 0.0f;
-        if (!list.get_attribute_float(field == "time" ? "length" : "speed", value)) return std::nullopt;
-        return field == "speed" && !(std::isfinite(value) && value > 0.0f) ? 1.0f : value;
-      }};
+  const st_WalkedPanel panel{.show =
+                                 [&] {
+                                   if (!Window("DanceEditor")) {
+                                     RecordOneTap();
+                                     Tap('F');
+                                   }
+                                   if (base::cl_Window* name = Window("dance_name")) name->m_Value.set_string("walk");
+                                   return Window("DanceEditor");
+                                 },
+                             .ok =
+                                 [&] {
+                                   ASSERT_TRUE(Click("ok"));
+                                   Step();
+                                 },
+                             .refusal = [&] { return S(m_dance->GetOverlayText()); },
+                             .read = [&](const char* control) -> std::optional<double> {
+                               base::Variant list;
+                               if (!m_dance->ReadMinigameData(list, "gui/minigames/dance/walk.xml"))
+                                 return std::nullopt;
+                               // As the game takes the list's head (cl_DanceMinigame::SetMoveList): a speed not above 0
+                               // as 1, a needed score past the one tap's ten points as ten.
+                               const std::string field = control;
+                               if (field == "needed") {
+                                 int needed = 0;
+                                 if (!list.get_attribute_int("needed", needed)) return std::nullopt;
+                                 return std::clamp(needed, 0, 10);
+                               }
+                               float value = 0.0f;
+                               if (!list.get_attribute_float(field == "time" ? "length" : "speed", value))
+                                 return std::nullopt;
+                               return field == "speed" && !(std::isfinite(value) && value > 0.0f) ? 1.0f : value;
+                             }};
   Walk(panel, cases);
   EXPECT_EQ(Question(), "") << "a refused value is asked about before it is refused";
 }
@@ -189,7 +190,8 @@ TEST_F(SceneEditor, EveryNumberOfTheLayerMenusIsTakenAsTypedOrRefusedNamingItsFi
             if (std::string(m.cases[i].control) != control) continue;
             for (int e = 0; e < group->size(); ++e) {
               float value = 0.0f;
-              if (AttributeText((*group)[e], "label") == m.label && (*group)[e].get_attribute_float(m.attributes[i], value))
+              if (AttributeText((*group)[e], "label") == m.label &&
+                  (*group)[e].get_attribute_float(m.attributes[i], value))
                 return value;
             }
           }
@@ -213,33 +215,33 @@ TEST_F(TrainEditorTest, EveryNumberOfTheStationAndPlayOptionsIsTakenAsTypedOrRef
   };
   const std::vector<st_NumberCase> station = {{"OriginDistance", "Origin distance", "3", true},
                                               {"DestinationDistance", "Destination distance", "4", true}};
-  const st_WalkedPanel options{
-      .show =
-          [&] {
-            if (!Window("TrainTravelNodeOptions")) Popup(200 + h, 300 + h, "NodeSettings");
-            return Window("TrainTravelNodeOptions");
-          },
-      .ok =
-          [&] {
-            ASSERT_TRUE(Click("SaveNodeSettings"));
-            Step();
-            // Taken, the panel closes, and the level is saved with it.
-            if (Window("TrainTravelNodeOptions")) return;
-            Popup(800, 600, "SaveAs");
-            Answer("walk");
-          },
-      .refusal = why,
-      .read = [&](const char* control) -> std::optional<double> {
-        base::Variant level;
-        if (!m_train->ReadMinigameData(level, "gui/minigames/traintravel/walk.xml")) return std::nullopt;
-        for (int i = 0; i < level.size(); ++i) {
-          int value = 0;
-          if (level[i].is_element() && std::string(level[i].get_label()) == "Node" &&
-              level[i].get_attribute_int(control, value))
-            return value;
-        }
-        return std::nullopt;
-      }};
+  const st_WalkedPanel options{.show =
+                                   [&] {
+                                     if (!Window("TrainTravelNodeOptions")) Popup(200 + h, 300 + h, "NodeSettings");
+                                     return Window("TrainTravelNodeOptions");
+                                   },
+                               .ok =
+                                   [&] {
+                                     ASSERT_TRUE(Click("SaveNodeSettings"));
+                                     Step();
+                                     // Taken, the panel closes, and the level is saved with it.
+                                     if (Window("TrainTravelNodeOptions")) return;
+                                     Popup(800, 600, "SaveAs");
+                                     Answer("walk");
+                                   },
+                               .refusal = why,
+                               .read = [&](const char* control) -> std::optional<double> {
+                                 base::Variant level;
+                                 if (!m_train->ReadMinigameData(level, "gui/minigames/traintravel/walk.xml"))
+                                   return std::nullopt;
+                                 for (int i = 0; i < level.size(); ++i) {
+                                   int value = 0;
+                                   if (level[i].is_element() && std::string(level[i].get_label()) == "Node" &&
+                                       level[i].get_attribute_int(control, value))
+                                     return value;
+                                 }
+                                 return std::nullopt;
+                               }};
   Walk(options, station);
   if (Window("TrainTravelNodeOptions")) {
     Key(base::key::Escape);  // the panel left open by the last text refused
@@ -265,7 +267,8 @@ TEST_F(TrainEditorTest, EveryNumberOfTheStationAndPlayOptionsIsTakenAsTypedOrRef
         int value = 0;
         if (!m_train->GetMissionElement().get_attribute_int(control, value)) return std::nullopt;
         const bool agents = std::string(control) == "NumOfAgents";
-        return std::clamp(value, 0, agents ? quillane::cl_TrainTravelEditor::kMaxAgents : quillane::cl_TrainTravelEditor::kMaxNodes);
+        return std::clamp(
+            value, 0, agents ? quillane::cl_TrainTravelEditor::kMaxAgents : quillane::cl_TrainTravelEditor::kMaxNodes);
       }};
   Walk(playOptions, play);
 }

@@ -109,11 +109,10 @@ TEST_F(SceneEditor, ARefusedValueStaysSaidThroughASecondOkAndEscapeClosesTheMenu
     const char* value;
     const char* said;  // the refusal's words after the file
   };
-  for (const st_Case& c :
-       {st_Case{"StageElements", "lamp", quillane::cl_TextureStripMenu::kLabel, "nan",
-                "Frame step \"nan\" is not a number from 0 to 1000000"},
-        st_Case{"HeavenElements", "sky", quillane::cl_HeavenMenu::kLabel, "1e9",
-                "Speed \"1e9\" is not a number from -1000000 to 1000000"}}) {
+  for (const st_Case& c : {st_Case{"StageElements", "lamp", quillane::cl_TextureStripMenu::kLabel, "nan",
+                                   "Frame step \"nan\" is not a number from 0 to 1000000"},
+                           st_Case{"HeavenElements", "sky", quillane::cl_HeavenMenu::kLabel, "1e9",
+                                   "Speed \"1e9\" is not a number from -1000000 to 1000000"}}) {
     SCOPED_TRACE(c.menu);
     Select(c.group, c.element);
     m_panel->ProcessEvent(Button("Edit"));

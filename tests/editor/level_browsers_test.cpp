@@ -1,9 +1,10 @@
 // The level editors' file browsers list levels, scenarios, move lists and songs: files that are no
 // pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
 // and no picture field (neither the picture browser's placeholder, a size nor an empty box's
-// checkerboard), no "Name:" but in a save (no "Default" to pick a file by), and reads none, also while a scene is open (a level was looked up as a picture in that scene's folder:
-// "ERROR: Scenes/Office/demo.xml: no loader for this file format") and when its row is pressed
-// again (its empty path was: "ERROR: : no loader ..."). The log has no error.
+// checkerboard), no "Name:" but in a save (no "Default" to pick a file by), and reads none, also
+// while a scene is open (a level was looked up as a picture in that scene's folder: "ERROR:
+// Scenes/Office/demo.xml: no loader for this file format") and when its row is pressed again (its
+// empty path was: "ERROR: : no loader ..."). The log has no error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,7 +71,8 @@ TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
               << field << (chosen ? ", a file chosen" : ", opened");
         }
         const std::string drawn = DrawnWords();
-        for (const char* word : {"Default", "Width:", "Height:"}) EXPECT_EQ(drawn.find(word), std::string::npos) << word;
+        for (const char* word : {"Default", "Width:", "Height:"})
+          EXPECT_EQ(drawn.find(word), std::string::npos) << word;
       }
       EXPECT_EQ(Log().find("ERROR", logged), std::string::npos) << Log().substr(logged);
       Key(base::key::Escape);

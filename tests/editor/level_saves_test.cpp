@@ -51,8 +51,9 @@ TEST_F(DanceEditorTest, ASaveKeepsWhatStandsAroundTheListAndARefusedLineGoesOnce
   Window("speed")->m_Value.set_string("1.5");
   ASSERT_TRUE(Click("ok"));
   Step();
-  EXPECT_TRUE(Question().ends_with("gui/minigames/dance/demo.xml holds 10 moves, the recording 1: 9 would be lost. "
-                                   "Write over it?"))
+  EXPECT_TRUE(
+      Question().ends_with("gui/minigames/dance/demo.xml holds 10 moves, the recording 1: 9 would be lost. "
+                           "Write over it?"))
       << Question();
   EXPECT_EQ(S(m_dance->GetOverlayText()).find("Error"), std::string::npos) << S(m_dance->GetOverlayText());
   EXPECT_LT(red(), 5) << "the refusal still said under the question";

@@ -521,9 +521,9 @@ st_WriteResult write_edited(const FileName& name, const Variant& whole, const tT
   Binary bytes;
   if (entry == ENTRY_FILE && !LoadFile(name, bytes)) return refuse("cannot be read; not written");
   std::string edited, why;
-  const bool kept = entry == ENTRY_FILE &&
-                    edit(std::string(reinterpret_cast<const char*>(bytes.get_buffer()), static_cast<size_t>(bytes.size())),
-                         edited, why);
+  const bool kept = entry == ENTRY_FILE && edit(std::string(reinterpret_cast<const char*>(bytes.get_buffer()),
+                                                            static_cast<size_t>(bytes.size())),
+                                                edited, why);
   if (entry == ENTRY_FILE && !kept && !wholeOverBroken) return refuse("not written: " + why);
   SetFileWriteProtection(name, false);
   // Nothing there (or a link to a file not made yet): no line of a hand to keep.
@@ -570,7 +570,9 @@ bool replace_root(const std::string& text, const Variant& root, std::string& out
 st_WriteResult write_root(const FileName& file, const Variant& root) {
   return write_edited(
       file, root,
-      [&root](const std::string& text, std::string& out, std::string& why) { return replace_root(text, root, out, why); },
+      [&root](const std::string& text, std::string& out, std::string& why) {
+        return replace_root(text, root, out, why);
+      },
       true);
 }
 

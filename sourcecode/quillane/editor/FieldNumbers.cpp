@@ -27,7 +27,7 @@ std::string Bound(double value) {
 }
 
 // "<name> \"<text>\" is not a <kind> number <range>": the kind and the range the field takes.
-std::string Refusal(const char* text, const st_NumberField& field) {
+std::string FieldRefusal(const char* text, const st_NumberField& field) {
   std::string why = std::string(field.name) + " " + QuotedField(text) + " is not a ";
   if (field.whole)
     why += "whole number";
@@ -46,7 +46,7 @@ std::string Trimmed(const char* text) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-bool InRange(double value, const st_NumberField& field) {
+bool WithinField(double value, const st_NumberField& field) {
   return (field.aboveLow ? value > field.low : value >= field.low) && value <= field.high;
 }
 
@@ -102,7 +102,7 @@ std::string TakeNumber(const char* text, const st_NumberField& field, float& val
   char* end = nullptr;
   // The game reads the float: a number past its range is infinity there, whatever the double says.
   const float read = s.empty() ? 0.0f : static_cast<float>(std::strtod(s.c_str(), &end));
-  if (s.empty() || *end != '\0' || !std::isfinite(read) || !InRange(read, field)) return Refusal(text, field);
+  if (s.empty() || *end != '\0' || !std::isfinite(read) || !WithinField(read, field)) return FieldRefusal(text, field);
   value = read;
   return std::string();
 }
@@ -119,8 +119,8 @@ std::string TakeNumber(const char* text, const st_NumberField& field, int& value
     whole = whole * 10 + (s[at] - '0');
   }
   whole = negative ? -whole : whole;
-  if (!digits || whole > INT_MAX || whole < INT_MIN || !InRange(static_cast<double>(whole), field))
-    return Refusal(text, field);
+  if (!digits || whole > INT_MAX || whole < INT_MIN || !WithinField(static_cast<double>(whole), field))
+    return FieldRefusal(text, field);
   value = static_cast<int>(whole);
   return std::string();
 }

@@ -10,7 +10,7 @@
 namespace base {
 class Variant;
 class cl_Window;
-}
+}  // namespace base
 
 namespace quillane {
 

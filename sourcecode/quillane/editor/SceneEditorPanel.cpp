@@ -68,7 +68,8 @@ bool HasLightOfType(const base::Variant* lights, const char* type) {
 // The one group Add cannot add to, and why, said where an element's summary stands while it is
 // selected: the game draws no 3D object of a scene.
 constexpr const char* kObjects3D = "Objects3D";
-constexpr const char* kNoObjects3D = "Objects3D: Add is off: the game draws no 3D objects in a scene, so the editor adds none";
+constexpr const char* kNoObjects3D =
+    "Objects3D: Add is off: the game draws no 3D objects in a scene, so the editor adds none";
 
 // Only layers have a property menu: the first five groups of a project (ORDER SCENEGROUPS).
 bool HasPropertyMenu(const base::tString<base::BaseString>& group) {
@@ -289,11 +290,13 @@ void cl_SceneEditorPanel::UpdateButtons() {
   // A project that cannot be read gives the panel nothing to act on: every change and the compile
   // would be refused. The tree's place says why instead.
   const bool readable = scene && !scene->IsProjectUnreadable();
-  const std::pair<const char*, bool> states[] = {
-      {"Add", readable && groupSelected && selected != kObjects3D}, {"Remove", readable && elementSelected},
-      {"Edit", readable && editable},
-      {"Up", readable && elementSelected}, {"Down", readable && elementSelected}, {"Test", readable && canTest},
-      {"Compile", readable}};
+  const std::pair<const char*, bool> states[] = {{"Add", readable && groupSelected && selected != kObjects3D},
+                                                 {"Remove", readable && elementSelected},
+                                                 {"Edit", readable && editable},
+                                                 {"Up", readable && elementSelected},
+                                                 {"Down", readable && elementSelected},
+                                                 {"Test", readable && canTest},
+                                                 {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
 }

@@ -4,10 +4,10 @@
 // project file after every change (a failure shown on the editor's status line); "Compile"
 // writes the scene's ".dat"; over a project that cannot be read every button is disabled and the
 // tree's place says why. "Objects3D" takes no Add (the game draws no 3D object of a scene), which
-// the panel says while that group is selected. A new element takes a label no other of its group has. The file browser, the
-// crop tool, the item dialog and the layer menus answer it with "AddElement" / "UpdateElement".
-// It keeps no element data of its own. Opened only while the editor has a scene, and closes itself
-// when that scene goes, with the layer menus it opened.
+// the panel says while that group is selected. A new element takes a label no other of its group
+// has. The file browser, the crop tool, the item dialog and the layer menus answer it with
+// "AddElement" / "UpdateElement". It keeps no element data of its own. Opened only while the
+// editor has a scene, and closes itself when that scene goes, with the layer menus it opened.
 #pragma once
 
 #include <string>
