@@ -1,5 +1,5 @@
-// Attributes set and list entries edited in a document's text: the bytes around each change come
-// back as they were.
+// Attributes set, list entries edited and the root replaced in a document's text: the bytes around
+// each change come back as they were.
 #include <gtest/gtest.h>
 
 #include "base/data/Variant.h"
@@ -112,6 +112,40 @@ TEST(XmlTextEdit, AListEntryChangesAloneAndTheRestOfTheFileStays) {
   std::string out = "untouched", why;
   EXPECT_FALSE(base::xml::edit_list_entry("<L><Scene label='a'></L>", {"label", "a", nullptr}, out, why));
   EXPECT_EQ(out, "untouched");
+}
+
+// The root replaced: what stands outside it (the declaration, comments before and after, their
+// layout and line ends, a latin1 file's bytes) comes back byte for byte, the root written as the
+// writer writes it; a document that does not read is refused, untouched.
+TEST(XmlTextEdit, ARootReplacedKeepsEverythingAroundIt) {
+  base::Variant root;
+  root.set_element("Dance");
+  root.attribute("name")->set_string("\xC3\xA9t\xC3\xA9");
+  root.add_element("Note").attribute("dir")->set_int(2);
+  const struct {
+    const char* what;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"comments before and after",
+       "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance a=\"1\"><!--in--><Note/></Dance>\n<!-- foot -->\n",
+       "<?xml version='1.0'?>\n<!-- head\n  two lines -->\n<Dance name=\"\xC3\xA9t\xC3\xA9\">\n\t<Note "
+       "dir=\"2\"/>\n</Dance>\n<!-- foot -->\n"},
+      {"an empty root, line ends as the file has them", "<!--x-->\r\n<Dance/>\r\n",
+       "<!--x-->\r\n<Dance name=\"\xC3\xA9t\xC3\xA9\">\r\n\t<Note dir=\"2\"/>\r\n</Dance>\r\n"},
+      {"latin1 stays latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xE9 -->\n<Dance/>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- \xE9 -->\n<Dance name=\"\xE9t\xE9\">\n\t<Note "
+       "dir=\"2\"/>\n</Dance>"},
+  };
+  for (const auto& c : cases) {
+    std::string out, why;
+    ASSERT_TRUE(base::xml::replace_root(c.text, root, out, why)) << c.what << ": " << why;
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+  std::string out = "untouched", why;
+  EXPECT_FALSE(base::xml::replace_root("<!-- x -->\n<Dance><Note></Dance>", root, out, why));
+  EXPECT_EQ(out, "untouched");
+  EXPECT_NE(why.find("line 2"), std::string::npos) << why;
 }
 
 }  // namespace

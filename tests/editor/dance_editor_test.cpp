@@ -15,6 +15,7 @@
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
 #include "base/system.h"
+#include "dance_editor_fixture.h"
 #include "editor_fixture.h"
 #include "graphics/draw/Draw.h"
 #include "quillane/editor/EditorStatus.h"
@@ -31,33 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using quillane::cl_DanceMinigame;
 using quillane::cl_DanceMinigameEditor;
-
-class DanceEditorTest : public EditorTest {
- protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(m_data / "gui/minigames/dance");
-    // The editor opens on the default stage, which the demo makes of the Stage's files.
-    CopyFromData("Scenes/Stage");
-    CopyFromData("Scenes/ParisTheater");
-    ASSERT_TRUE(Menu("Dance"));
-    Step();
-    m_dance = dynamic_cast<cl_DanceMinigameEditor*>(Window("DanceGame"));
-    ASSERT_NE(m_dance, nullptr) << Log();
-  }
-  void Tap(uint8_t key) {
-    Key(key);
-    Step(0.0f);
-  }
-  // Enter, and a tap once a note has had the time to reach its goal.
-  void RecordOneTap(uint8_t key = 'Q') {
-    Tap(base::key::Enter);
-    Step(5.0f);
-    Tap(key);
-  }
-  cl_DanceMinigameEditor* m_dance = nullptr;
-};
 
 // Enter, taps at known song positions, F and "ok" with the name rec: rec.xml holds the moves
 // with time = position - 3.62 in recording order, and the game reads it back; L and the
@@ -773,6 +747,12 @@ TEST_F(DanceEditorTest, ALoadedListsNeededScoreIsCutOnlyAskedAndAChangedListCoun
             "Needed 30 is above the best score of the recording's 2 moves: it is saved as 20.\n"
             "gui/minigames/dance/demo.xml was changed by another program since the editor read it. Write the "
             "recording over it? It holds 5 moves, the recording 2: 3 would be lost.");
+  // Wider than the window as one line: the box wraps it, its count whole and above the buttons.
+  EXPECT_EQ(OutsideTheWindow(), std::vector<std::string>{});
+  EXPECT_NE(DrawnWords().find("3 would be lost."), std::string::npos) << DrawnWords();
+  const base::cl_Window* text = Below(Window("DialogBox"), "text");
+  gfx::SetFont(gfx::FontExists("system"));  // the box's
+  EXPECT_LT(text->m_AbsRect.top + gfx::GetTextSize(text->m_Text.c_str()).y, Window("button0")->m_AbsRect.top);
   Key(base::key::Escape);
   Step();
   EXPECT_EQ(Slurp(demo), edited) << "Escape writes nothing";

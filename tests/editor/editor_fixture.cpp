@@ -12,6 +12,7 @@
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/mesh/Mesh.h"
+#include "quillane/editor/DialogBox.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/frame/GameFrame.h"
@@ -260,6 +261,9 @@ std::string EditorTest::WhyRefused() const {
 
 std::string EditorTest::Question() const {
   base::cl_Window* box = Window("DialogBox");
+  // As asked: the box wraps a line wider than the window.
+  if (const auto* dialog = dynamic_cast<const quillane::cl_DialogBox*>(box ? box->GetParent() : nullptr))
+    return dialog->GetText();
   const base::cl_Window* text = box ? Below(box, "text") : nullptr;
   return text ? text->m_Text.c_str() : "";
 }

@@ -24,10 +24,7 @@ namespace {
 using quillane::cl_SceneEditorPanel;
 
 TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
-  base::Variant sky = Event("AddElement", "HeavenElements");
-  base::Variant& layer = sky.add_element("Layer");
-  layer.attribute("label")->set_string("default"), layer.attribute("file")->set_string("desk.tga");
-  m_panel->ProcessEvent(sky);
+  AddSky("default");
   ASSERT_EQ(m_scene->HeavenElements.size(), 1u);
   Select("HeavenElements", "default");
   m_panel->ProcessEvent(Button("Edit"));
@@ -35,7 +32,7 @@ TEST_F(SceneEditor, HeavenMenuScrollsTheSkyTogglesAndClosesOnceTheSkyIsGone) {
   base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_HeavenMenu::kLabel);
   ASSERT_NE(menu, nullptr);
   menu->FindByLabel("Scroll")->m_Value.set_int(1);
-  menu->FindByLabel("speedvalue")->m_Value.set_string("0.5x");
+  menu->FindByLabel("speedvalue")->m_Value.set_string("0.5");
   menu->ProcessEvent(Button("Ok"));
   EXPECT_TRUE(m_scene->HeavenElements.front()->IsScrolling());
   EXPECT_EQ(m_scene->HeavenElements.front()->GetScrollStep(), 0.5f);
@@ -66,7 +63,7 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
   base::cl_Window* menu = m_frame->GetSystemGUI()->FindChild(quillane::cl_TextureStripMenu::kLabel);
   ASSERT_NE(menu, nullptr);
   menu->FindByLabel("playmode")->m_Value.set_string("stop");
-  menu->FindByLabel("LOD_level")->m_Value.set_string("5");
+  menu->FindByLabel("LOD_level")->m_Value.set_string("2");
   menu->FindByLabel("max_time")->m_Value.set_string("2.5");
   menu->ProcessEvent(Button("Ok"));
   const gfx::cl_TextureStrip* strip = m_scene->FindLayer("lamp")->GetStrip();
@@ -100,25 +97,22 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel), nullptr);
 }
 
-// A value the project file cannot hold is refused in red with its cause, and the menu keeps it
-// beside the line: a second "Ok" (a double click) repeats the refusal rather than writing the
-// file's value and wiping the line. Escape closes a menu as its close box does.
+// A value the project file cannot hold is refused in red, naming its field and the file, and the
+// menu keeps it beside the line: a second "Ok" (a double click) repeats the refusal rather than
+// writing the file's value and wiping the line. Escape closes a menu as its close box does.
 TEST_F(SceneEditor, ARefusedValueStaysSaidThroughASecondOkAndEscapeClosesTheMenu) {
-  base::Variant sky = Event("AddElement", "HeavenElements");
-  base::Variant& layer = sky.add_element("Layer");
-  layer.attribute("label")->set_string("sky"), layer.attribute("file")->set_string("desk.tga");
-  m_panel->ProcessEvent(sky);
+  AddSky("sky");
   struct st_Case {
     const char* group;
     const char* element;
     const char* menu;
     const char* value;
-    const char* attribute;
-    const char* said;  // the value as the refusal prints it
+    const char* said;  // the refusal's words after the file
   };
-  for (const st_Case& c :
-       {st_Case{"StageElements", "lamp", quillane::cl_TextureStripMenu::kLabel, "nan", "frame_step", "nan"},
-        st_Case{"HeavenElements", "sky", quillane::cl_HeavenMenu::kLabel, "1e9", "scroll_step", "1e+09"}}) {
+  for (const st_Case& c : {st_Case{"StageElements", "lamp", quillane::cl_TextureStripMenu::kLabel, "nan",
+                                   "Frame step \"nan\" is not a number from 0 to 1000000"},
+                           st_Case{"HeavenElements", "sky", quillane::cl_HeavenMenu::kLabel, "1e9",
+                                   "Speed \"1e9\" is not a number from -1000000 to 1000000"}}) {
     SCOPED_TRACE(c.menu);
     Select(c.group, c.element);
     m_panel->ProcessEvent(Button("Edit"));
@@ -132,8 +126,7 @@ TEST_F(SceneEditor, ARefusedValueStaysSaidThroughASecondOkAndEscapeClosesTheMenu
       Step();  // the menu follows the scene read again
       const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
       EXPECT_TRUE(status.failure) << press;
-      EXPECT_NE(status.text.find(std::string("\"") + c.attribute + "\""), std::string::npos) << status.text;
-      EXPECT_NE(status.text.find(std::string(c.said) + " is not a number"), std::string::npos) << status.text;
+      EXPECT_EQ(status.text, std::string("Scenes/Office/ProjectFile.xml: the change could not be saved: ") + c.said);
       EXPECT_STREQ(menu->FindByLabel("speedvalue")->m_Value.get_string(), c.value) << press;
       EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml"), before) << press;
     }

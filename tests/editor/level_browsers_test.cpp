@@ -1,9 +1,10 @@
 // The level editors' file browsers list levels, scenarios, move lists and songs: files that are no
 // pictures. Each of them, opened as the modder opens it and a file chosen in it, shows no picture
-// (neither the picture browser's placeholder, a size nor an empty box's checkerboard) and reads
-// none, also while a scene is open (a level was looked up as a picture in that scene's folder:
-// "ERROR: Scenes/Office/demo.xml: no loader for this file format") and when its row is pressed
-// again (its empty path was: "ERROR: : no loader ..."). The log has no error.
+// and no picture field (neither the picture browser's placeholder, a size nor an empty box's
+// checkerboard), no "Name:" but in a save (no "Default" to pick a file by), and reads none, also
+// while a scene is open (a level was looked up as a picture in that scene's folder: "ERROR:
+// Scenes/Office/demo.xml: no loader for this file format") and when its row is pressed again (its
+// empty path was: "ERROR: : no loader ..."). The log has no error.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,12 +62,17 @@ TEST_F(EditorCrawl, TheLevelBrowsersShowAndReadNoPicture) {
           ASSERT_TRUE(ClickEntry("FileNames", browser.file ? browser.file : rows.front().c_str()));
           Step();
         }
-        for (const char* field : {"Width", "Height"}) {
-          const char* shown = Window(field)->m_Value.get_string();
-          EXPECT_STREQ(shown ? shown : "", "") << field << (chosen ? ", a file chosen" : ", opened");
+        // No picture field: an empty preview box still draws a checkerboard that passes for a
+        // picture. Only a save takes a typed name; the others pick a file and show no "Name:".
+        const bool save = std::string(browser.name) == "train: Save";
+        for (const std::string field : {"Width", "Height", "Preview", "ShowPreview", "NameCaption", "label"}) {
+          const bool name = field == "NameCaption" || field == "label";
+          EXPECT_EQ(Window(field.c_str())->HasFlag(base::WF_HIDDEN), !(save && name))
+              << field << (chosen ? ", a file chosen" : ", opened");
         }
-        // An empty preview box still draws a checkerboard that passes for a picture.
-        EXPECT_TRUE(Window("Preview")->HasFlag(base::WF_HIDDEN)) << (chosen ? "a file chosen" : "opened");
+        const std::string drawn = DrawnWords();
+        for (const char* word : {"Default", "Width:", "Height:"})
+          EXPECT_EQ(drawn.find(word), std::string::npos) << word;
       }
       EXPECT_EQ(Log().find("ERROR", logged), std::string::npos) << Log().substr(logged);
       Key(base::key::Escape);

@@ -108,6 +108,13 @@ void SceneEditor::Select(const char* group, const char* label) {
   FAIL() << "no row " << label << " in " << group;
 }
 
+void SceneEditor::AddSky(const char* label) {
+  base::Variant sky = Event("AddElement", "HeavenElements");
+  base::Variant& layer = sky.add_element("Layer");
+  layer.attribute("label")->set_string(label), layer.attribute("file")->set_string("desk.tga");
+  m_panel->ProcessEvent(sky);
+}
+
 void SceneEditor::ExpectStoredAlike() {
   quillane::cl_Scene fresh;
   fresh.LoadProjectFile("Office");

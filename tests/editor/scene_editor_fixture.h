@@ -43,6 +43,8 @@ class SceneEditor : public EditorTest {
   std::vector<std::string> Group(const char* group) { return Labels(Description().get_element(group)); }
   // Opens the group's branch and selects the element's row, as a click would.
   void Select(const char* group, const char* label);
+  // A sky layer of that label on the desk's picture, added as the browser answers.
+  void AddSky(const char* label);
   // The project file on disk read freshly equals the live description, and a second save is alike.
   void ExpectStoredAlike();
 

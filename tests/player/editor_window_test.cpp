@@ -10,9 +10,10 @@
 //   - over the dance editor the menu's "Scene manager" opens no manager but a box that says why,
 //     which Escape closes; a dance recording's save panel left with Escape opens again with F, and
 //     "Quit" over the recording asks first: Escape keeps the program and the recording, Yes ends it;
-//     the save panel refuses, in red and naming the field, every speed, needed score, animation
-//     and variation the game could not play, writing nothing, and saves the good values typed
-//     over them; the last save plays in the game with the dancer dancing;
+//     the save panel refuses, in red and naming the field, every speed, needed score, length,
+//     animation and variation the game could not play, writing nothing and logging no "Saved", and
+//     saves the good values typed over them, which the log says; the last save plays in the game
+//     with the dancer dancing;
 //   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
 //     of the data and user folders but the compiled ones a window makes when they are missing;
 //   - every view the menu opens is left by Escape, by its own exit and by the editor menu.
@@ -344,8 +345,8 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
   // The save panel's name field, and the question's Yes (data/GUI.xml, as the headless tests find them).
   constexpr int kNameX0 = 824, kNameY0 = 118, kNameX1 = 1004, kNameY1 = 140;
   // The middles of the panel's fields and its Ok, below the name field as the layout stacks them.
-  constexpr std::pair<int, int> kName{864, 129}, kSpeed{864, 157}, kNeeded{864, 213}, kAnimation{914, 269},
-      kVariation{914, 297};
+  constexpr std::pair<int, int> kName{864, 129}, kSpeed{864, 157}, kNeeded{864, 213}, kLength{864, 241},
+      kAnimation{914, 269}, kVariation{914, 297};
   constexpr int kOkX = 745, kOkY = 325;
   constexpr int kYesX = 343, kYesY = 326;
   constexpr int kNamePixels = (kNameX1 - kNameX0) * (kNameY1 - kNameY0);
@@ -458,6 +459,8 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
       {kSpeed, "0", "1.5", "Speed \"0\" is not a finite number above 0", false},
       {kNeeded, "abc", "10", "Needed \"abc\" is not a whole number", false},
       {kNeeded, "99", "10", "Needed 99 is not from 0 to ", true},
+      {kLength, "abc", "12.5", "Length \"abc\" is not a finite number from 0", false},
+      {kLength, "1e39", "12.5", "Length \"1e39\" is not a finite number from 0", true},
       {kAnimation, "", "quillane_dance_01", "Animation is empty", false},
       {kAnimation, "no_such_dance", "quillane_dance_01", "Animation \"no_such_dance\" is no clip", true},
       {kVariation, "no_such_step", "quillane_dance_01_var01", "Variation \"no_such_step\" is no clip", true}};
@@ -483,12 +486,16 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
       EXPECT_GT(red(m_x.GrabUntil([&](const st_Screen& s) { return red(s) > 50; })), 50) << "not said in red";
       EXPECT_TRUE(panel(true)) << "the panel closed";
       EXPECT_EQ(fs::exists(mine) ? testprogram::ReadFile(mine) : std::string(), saved) << "written while refused";
+      if (round == 1) {
+        EXPECT_EQ(testprogram::ReadFile(m_log).find("Dance editor: Saved"), std::string::npos) << "said saved, refused";
+      }
       type(value.field, value.good);
     }
     if (round == 2) break;
     m_x.Click(kOkX, kOkY);
     ASSERT_FALSE(panel(false)) << "the good values were not saved\n" << testprogram::ReadFile(m_log);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return fs::exists(mine); }, kWaitMs));
+    ASSERT_TRUE(m_x.LogShowsTimes(m_log, "Dance editor: Saved gui/minigames/dance/mine.xml", 1, kWaitMs))
+        << testprogram::ReadFile(m_log);
     saved = testprogram::ReadFile(mine);
   }
   EXPECT_NE(saved.find("animation=\"quillane_dance_01\""), std::string::npos) << saved;

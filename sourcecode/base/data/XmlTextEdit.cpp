@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "base/FileTools.h"
@@ -498,14 +499,20 @@ st_ListRest list_rest(const std::string& text, const std::string& key) {
   return rest;
 }
 
-st_WriteResult write_list_entry(const FileName& name, const Variant& whole, const st_ListEntryEdit& edit,
-                                st_ListRest* rest) {
+namespace {
+
+// An edit of a document's text: the edited text, or false with why.
+using tTextEdit = std::function<bool(const std::string& text, std::string& out, std::string& why)>;
+
+// The document at name edited and written crash-safe through a temporary file, its write
+// protection cleared first. Where nothing stands (or a link to nothing) whole is written; where
+// the edit refuses the text, whole too with wholeOverBroken, else nothing (one "ERROR:" line).
+st_WriteResult write_edited(const FileName& name, const Variant& whole, const tTextEdit& edit, bool wholeOverBroken) {
   const char* file = name.c_str();
   const auto refuse = [file](const std::string& cause) {
     sys::Output("ERROR: %s: %s\n", file, cause.c_str());
     return st_WriteResult::Refused(file, cause);
   };
-  if (rest) *rest = {};
   // A name the door refused has its line already.
   if (name.refused()) return st_WriteResult::Refused(file, name.problem());
   std::string what;
@@ -513,21 +520,60 @@ st_WriteResult write_list_entry(const FileName& name, const Variant& whole, cons
   if (entry == ENTRY_OTHER) return refuse(what + " stands there; not written");
   Binary bytes;
   if (entry == ENTRY_FILE && !LoadFile(name, bytes)) return refuse("cannot be read; not written");
-  if (entry == ENTRY_MISSING) {
-    // Nothing there (or a link to a file not made yet): no line of a hand to keep.
-    SetFileWriteProtection(name, false);
-    return write_file(whole, name);
-  }
-  const std::string text(reinterpret_cast<const char*>(bytes.get_buffer()), static_cast<size_t>(bytes.size()));
   std::string edited, why;
-  if (!edit_list_entry(text, edit, edited, why)) return refuse("not written: " + why);
-  if (rest) *rest = list_rest(text, edit.key);
+  const bool kept = entry == ENTRY_FILE && edit(std::string(reinterpret_cast<const char*>(bytes.get_buffer()),
+                                                            static_cast<size_t>(bytes.size())),
+                                                edited, why);
+  if (entry == ENTRY_FILE && !kept && !wholeOverBroken) return refuse("not written: " + why);
   SetFileWriteProtection(name, false);
+  // Nothing there (or a link to a file not made yet): no line of a hand to keep.
+  if (!kept) return write_file(whole, name);
   if (std::string cause; !SaveFileSafely(name, edited.data(), edited.size(), &cause))
     return st_WriteResult::Refused(file, cause);
   // What a save killed before its rename left beside the file goes with the next one that worked.
   RemoveStaleTempFiles(name);
   return st_WriteResult::Written(file);
+}
+
+}  // namespace
+
+st_WriteResult write_list_entry(const FileName& name, const Variant& whole, const st_ListEntryEdit& edit,
+                                st_ListRest* rest) {
+  if (rest) *rest = {};
+  return write_edited(
+      name, whole,
+      [&](const std::string& text, std::string& out, std::string& why) {
+        if (!edit_list_entry(text, edit, out, why)) return false;
+        if (rest) *rest = list_rest(text, edit.key);
+        return true;
+      },
+      false);
+}
+
+bool replace_root(const std::string& text, const Variant& root, std::string& out, std::string& why) {
+  const st_Document document(text);
+  cl_Index index;
+  if (!document.index(index, why)) return false;
+  std::string rendered;
+  if (!render_entry(root, std::string(), document.newline, document.limit, rendered, why)) return false;
+  // The line end after the old root's end tag is the document's, and stays.
+  rendered.resize(rendered.size() - document.newline.size());
+  const st_Element& old = index.elements[0];
+  std::string edited;
+  if (!document.encode(apply(document.doc, {{old.start, old.end - old.start, rendered}}), edited, why)) return false;
+  cl_Index check;
+  if (!st_Document(edited).index(check, why)) return why = "the edit would not read back: " + why, false;
+  out = std::move(edited);
+  return true;
+}
+
+st_WriteResult write_root(const FileName& file, const Variant& root) {
+  return write_edited(
+      file, root,
+      [&root](const std::string& text, std::string& out, std::string& why) {
+        return replace_root(text, root, out, why);
+      },
+      true);
 }
 
 }  // namespace base::xml

@@ -1,8 +1,9 @@
-// base::xml::set_attributes and edit_list_entry: a few attributes of an XML document, or one entry
-// of a list, changed in its text where they stand, so that a file a person also edits by hand
-// keeps everything else as that person wrote it: comments, layout, the order of attributes and
-// elements, entries and elements the program does not take, the spelling of references, the
-// declaration and its encoding. Writing the file from a Variant tree would lose all of that.
+// base::xml::set_attributes, edit_list_entry and replace_root: a few attributes of an XML document,
+// one entry of a list, or its root element, changed in its text where they stand, so that a file a
+// person also edits by hand keeps everything else as that person wrote it: comments, layout, the
+// order of attributes and elements, entries and elements the program does not take, the spelling
+// of references, the declaration and its encoding. Writing the file from a Variant tree would lose
+// all of that.
 #pragma once
 
 #include <string>
@@ -63,5 +64,15 @@ st_ListRest list_rest(const std::string& text, const std::string& key);
 // well-formed, or cannot be written. What the file held besides its entries in rest.
 st_WriteResult write_list_entry(const FileName& file, const Variant& whole, const st_ListEntryEdit& edit,
                                 st_ListRest* rest = nullptr);
+
+// text with its root element replaced by root, written as write_file writes an element (its lines
+// ending as the document's do): the declaration, the comments and whatever else stands outside the
+// root kept byte for byte. False, with why and out untouched, as edit_list_entry.
+bool replace_root(const std::string& text, const Variant& root, std::string& out, std::string& why);
+
+// root written to file over the document there as replace_root writes it, crash-safe as
+// write_list_entry; where nothing stands (or a link to nothing), or what stands is no well-formed
+// document, root is written whole (write_file).
+st_WriteResult write_root(const FileName& file, const Variant& root);
 
 }  // namespace base::xml

@@ -21,6 +21,8 @@ namespace {
 
 constexpr float kTextMargin = 16.0f;  // right of the text, as a sheet leaves right of its contents
 constexpr float kCaptionPadding = 20.0f;  // a button's room beside its caption, as the skin sizes one
+constexpr float kTextToButtons = 8.0f;    // between the text's last line and the buttons
+constexpr float kLeastTextRoom = 120.0f;  // the text's width in a window too narrow for more
 
 // The editor draws its windows in the "system" font; the current one may be another's.
 gfx::cl_Font* EditorFont() {
@@ -51,16 +53,25 @@ void FitButtons(cl_DialogBox& box) {
 }
 
 // The layout's box is sized for an empty text: it widens to the longest line of the text and to
-// its buttons, and moves left as far as the window edge needs.
+// its buttons, as far as the window allows. A line wider still wraps (a long file name and a count
+// after it were cut off at the window's edge), and the buttons move down below the text; the box
+// moves left and up as far as the window's edges need.
 void FitText(cl_DialogBox& box, const base::tString<base::BaseString>& text) {
   FitButtons(box);
   base::cl_Window* sheet = box.FindByLabel("DialogBox");
-  const base::cl_Window* field = box.FindByLabel("text");
-  if (!sheet || !field) return;
+  base::cl_Window* field = box.FindByLabel("text");
   gfx::cl_Font* font = EditorFont();
-  if (!font) return;
+  if (!sheet || !field || !font) return;
+  const float window = static_cast<float>(base::sys::GetWindowWidth());
+  gfx::cl_Font* before = gfx::GetFont();
+  gfx::SetFont(font);
+  const float room = std::max(kLeastTextRoom, window - field->m_Rect.x - kTextMargin);
+  const std::string wrapped = gfx::WrapText(text.c_str(), room);
+  const float height = wrapped.empty() ? 0.0f : gfx::GetTextSize(wrapped.c_str()).y;
+  if (before) gfx::SetFont(before);
+  field->m_Text = wrapped.c_str();
   int widest = 0;
-  const char* line = text.c_str();
+  const char* line = wrapped.c_str();
   for (const char* end = line;; ++end) {
     if (*end != '\n' && *end != '\0') continue;
     widest = std::max(widest, font->GetTextWidth(std::string(line, end).c_str()));
@@ -68,8 +79,19 @@ void FitText(cl_DialogBox& box, const base::tString<base::BaseString>& text) {
     line = end + 1;
   }
   sheet->m_Rect.w = std::max(sheet->m_Rect.w, field->m_Rect.x + static_cast<float>(widest) + kTextMargin);
-  const float window = static_cast<float>(base::sys::GetWindowWidth());
   if (sheet->m_Rect.x + sheet->m_Rect.w > window) sheet->m_Rect.x = std::max(0.0f, window - sheet->m_Rect.w);
+  // The buttons stand where the layout has them, or lower where the text reaches them.
+  float lower = 0.0f;
+  for (const char* label : {"button0", "button1"})
+    if (const base::cl_Window* button = box.FindByLabel(label))
+      lower = std::max(lower, field->m_Rect.y + height + kTextToButtons - button->m_Rect.y);
+  if (lower <= 0.0f) return;
+  for (const char* label : {"button0", "button1"})
+    if (base::cl_Window* button = box.FindByLabel(label)) button->m_Rect.y += lower;
+  sheet->m_Rect.h += lower;
+  const float windowHeight = static_cast<float>(base::sys::GetWindowHeight());
+  if (sheet->m_Rect.y + sheet->m_Rect.h > windowHeight)
+    sheet->m_Rect.y = std::max(0.0f, windowHeight - sheet->m_Rect.h);
 }
 
 }  // namespace
@@ -110,6 +132,7 @@ void cl_DialogBox::SetTexts(const base::tString<base::BaseString>& title, const 
   } parts[] = {{"TitleBar", title}, {"text", text}, {"button0", button0}, {"button1", button1}};
   for (const auto& part : parts)
     if (base::cl_Window* w = FindByLabel(part.label)) w->m_Text = part.text;
+  m_text = text.c_str();
   FitText(*this, text);
 }
 

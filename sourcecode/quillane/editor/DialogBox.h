@@ -40,15 +40,19 @@ class cl_DialogBox : public base::cl_Panel {
   // A "ButtonPressed" with "ctrl_label" goes to the listener as <title> {ctrl_label}; the
   // listener's answer is the result. Other events: false.
   bool ProcessEvent(const base::Variant& event) override;
+  // The text as given, before it was wrapped to the window's width.
+  const std::string& GetText() const { return m_text; }
 
  protected:
-  // The title on "TitleBar", the text on "text" (the box widened to it) and the button texts.
+  // The title on "TitleBar", the text on "text" (the box widened to it, the text wrapped where the
+  // window is narrower) and the button texts.
   void SetTexts(const base::tString<base::BaseString>& title, const base::tString<base::BaseString>& text,
                 const base::tString<base::BaseString>& button0, const base::tString<base::BaseString>& button1);
 
  private:
   base::cl_Window* m_listener;
   std::function<void(bool)> m_answer;  // Ask's; empty for a box with a listener
+  std::string m_text;
 };
 
 // A file an editor keeps, deleted by another program since the editor read it, at the editor's

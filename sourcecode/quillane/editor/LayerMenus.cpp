@@ -1,8 +1,8 @@
 // The three layer property menus.
 #include "quillane/editor/LayerMenus.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
@@ -11,7 +11,9 @@
 #include "graphics/image/TextureStrip.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
+#include "quillane/editor/FieldNumbers.h"
 #include "quillane/scene/Scene.h"
+#include "quillane/scene/SceneRecord.h"
 
 namespace quillane {
 
@@ -33,10 +35,27 @@ base::tString<base::BaseString> Text(base::cl_Window& menu, const char* control)
   return text;
 }
 
-// Decimal conversion of the leading digits: text that is no number reads as 0.
-float Number(base::cl_Window& menu, const char* control) { return std::strtof(Text(menu, control).c_str(), nullptr); }
+// A check box's or radio button's value.
 int Integer(base::cl_Window& menu, const char* control) {
   return static_cast<int>(std::strtol(Text(menu, control).c_str(), nullptr, 10));
+}
+
+// The menus' number fields, as the project file holds them (SceneFileRules.cpp): a sky that scrolls
+// either way, a strip's step and pauses that do not run backwards, its level of detail.
+constexpr double kLargest = kSaneCoordinate;
+constexpr st_NumberField kScrollField{.name = "Speed", .low = -kLargest, .high = kLargest};
+constexpr st_NumberField kFrameStepField{.name = "Frame step", .high = kLargest};
+constexpr st_NumberField kPauseMinField{.name = "Pause min", .high = kLargest};
+constexpr st_NumberField kPauseMaxField{.name = "Pause max", .high = kLargest};
+constexpr st_NumberField kDetailField{.name = "Detail level", .high = cl_TextureStripMenu::kMaxLodLevel, .whole = true};
+
+// A value typed that the project file cannot hold: said in red on the status line, naming the
+// field and the file, and logged; the scene and the file stay as they are, the menu keeps the value.
+void RefuseValue(const std::string& problem) {
+  cl_Scene* scene = cl_Editor::GetEditedScene();
+  const std::string project = std::string(scene ? scene->GetScenePath().c_str() : "") + "ProjectFile.xml";
+  base::sys::Output("ERROR: %s: %s; nothing written\n", project.c_str(), problem.c_str());
+  ShowWriteRefusal(base::st_WriteResult::Refused(project, problem), "the change could not be saved");
 }
 
 void SetValue(base::cl_Window& menu, const char* control, int value) {
@@ -142,10 +161,14 @@ void cl_HeavenMenu::Answer(const base::Variant& event) {
     return;
   }
   const bool scroll = Integer(*this, "Scroll") > 0;
-  const float speed = Number(*this, "speedvalue");
+  float speed = layer->GetScrollStep();
+  if (const std::string why = TakeNumber(*this, "speedvalue", kScrollField, speed); !why.empty()) {
+    RefuseValue(why);
+    return;
+  }
   layer->SetScroll(scroll, speed);
   element->attribute("scroll")->set_int(scroll ? 1 : 0);
-  element->attribute("scroll_step")->set_float(speed);
+  SetFieldNumber(*element->attribute("scroll_step"), speed);
   SaveProject();
 }
 
@@ -231,7 +254,17 @@ void cl_TextureStripMenu::Answer(const base::Variant& event) {
     return;
   }
   gfx::cl_TextureStrip* strip = layer->GetStrip();
-  const float step = Number(*this, "speedvalue");
+  // Every number is taken before anything changes: one refused changes nothing.
+  float step = strip->GetFrameStep(), low = strip->GetPauseMin(), high = strip->GetPauseMax();
+  int lod = layer->GetLodLevel();
+  std::string why = TakeNumber(*this, "speedvalue", kFrameStepField, step);
+  if (why.empty()) why = TakeNumber(*this, "min_time", kPauseMinField, low);
+  if (why.empty()) why = TakeNumber(*this, "max_time", kPauseMaxField, high);
+  if (why.empty()) why = TakeNumber(*this, "LOD_level", kDetailField, lod);
+  if (!why.empty()) {
+    RefuseValue(why);
+    return;
+  }
   const base::tString<base::BaseString> mode = Text(*this, "playmode");
   // The strip's own mode setter also decides the running flag: it is set back afterwards.
   bool playing = strip->IsPlaying();
@@ -251,15 +284,13 @@ void cl_TextureStripMenu::Answer(const base::Variant& event) {
   strip->SetPlaying(playing);
   if (mode == "loop" || mode == "singleshot" || mode == "random" || mode == "stop")
     element->attribute("playmode")->set_int(playMode);
-  element->attribute("frame_step")->set_float(step);
+  SetFieldNumber(*element->attribute("frame_step"), step);
   const int blur = Integer(*this, "use_blur");
   strip->SetUseBlur(blur == 1);
   element->attribute("use_blur")->set_int(blur);
-  const float low = Number(*this, "min_time"), high = Number(*this, "max_time");
   strip->SetPauseRange(low, high);
-  element->attribute("min_time")->set_float(low);
-  element->attribute("max_time")->set_float(high);
-  const int lod = std::clamp(Integer(*this, "LOD_level"), 0, kMaxLodLevel);
+  SetFieldNumber(*element->attribute("min_time"), low);
+  SetFieldNumber(*element->attribute("max_time"), high);
   const int firstFrame = Integer(*this, "LOD_show_first_frame");
   element->attribute("LOD_level")->set_int(lod);
   element->attribute("LOD_show_first_frame")->set_int(firstFrame);

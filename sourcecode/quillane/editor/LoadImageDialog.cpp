@@ -127,9 +127,9 @@ cl_LoadImageDialog* cl_LoadImageDialog::Open(base::cl_Window* listener, base::tS
   // A light's picture is its colour, not a layer: the browser says so, and shows no name, which a
   // light (named by its type) does not use.
   if (dialog->m_mode == "Lights") {
-    if (base::cl_Window* sheet = dialog->GetChild(0)) sheet->m_Text = kLightTitle;
-    for (const char* unused : {"NameCaption", "label"})
-      if (base::cl_Window* w = dialog->FindByLabel(unused)) w->Show(false);
+    // The sheet's bar shows the title, not the sheet's own text.
+    if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = kLightTitle;
+    dialog->HideUnusedFields(false, true);
     ShowRefusal(*dialog, kLightNote);
   }
   return dialog;
@@ -339,6 +339,14 @@ void cl_LoadImageDialog::ShowNoPicture() {
   ShowPictureFields();
   if (base::cl_Window* label = FindByLabel("label"))
     label->m_Value.set_string(base::StripExtension(m_selected).c_str());
+}
+
+void cl_LoadImageDialog::HideUnusedFields(bool name, bool picture) {
+  if (!picture) ShowNoPicture();
+  for (const char* field : {"NameCaption", "label"})
+    if (base::cl_Window* w = name ? nullptr : FindByLabel(field)) w->Show(false);
+  for (const char* field : {"Preview", "ShowPreview", "Width", "Height"})
+    if (base::cl_Window* w = picture ? nullptr : FindByLabel(field)) w->Show(false);
 }
 
 base::tString<base::BaseString> cl_LoadImageDialog::FieldText(const char* control) {

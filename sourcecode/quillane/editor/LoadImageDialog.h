@@ -63,6 +63,10 @@ class cl_LoadImageDialog : public base::cl_Panel {
   // The preview box and the size fields empty, nothing read: for a browser of files that are no
   // pictures (levels, move lists, songs), and for such a file chosen.
   void ShowNoPicture();
+  // Hides what the browser's files do not use: the "Name:" field where a file is picked, not
+  // named (a load, a song, a light's picture), and, for files that are no pictures, the preview,
+  // its switch and the size (ShowNoPicture).
+  void HideUnusedFields(bool name, bool picture);
   // "Ok" and "Cancel", and a new selection in "FileNames"; every event is consumed.
   bool ProcessEvent(const base::Variant& event) override;
   // The children's; a plain click on the row already chosen (which changes no selection, so the

@@ -65,6 +65,12 @@ bool HasLightOfType(const base::Variant* lights, const char* type) {
   return false;
 }
 
+// The one group Add cannot add to, and why, said where an element's summary stands while it is
+// selected: the game draws no 3D object of a scene.
+constexpr const char* kObjects3D = "Objects3D";
+constexpr const char* kNoObjects3D =
+    "Objects3D: Add is off: the game draws no 3D objects in a scene, so the editor adds none";
+
 // Only layers have a property menu: the first five groups of a project (ORDER SCENEGROUPS).
 bool HasPropertyMenu(const base::tString<base::BaseString>& group) {
   for (int i = 0; i < 5; ++i)
@@ -284,10 +290,13 @@ void cl_SceneEditorPanel::UpdateButtons() {
   // A project that cannot be read gives the panel nothing to act on: every change and the compile
   // would be refused. The tree's place says why instead.
   const bool readable = scene && !scene->IsProjectUnreadable();
-  const std::pair<const char*, bool> states[] = {
-      {"Add", readable && groupSelected}, {"Remove", readable && elementSelected}, {"Edit", readable && editable},
-      {"Up", readable && elementSelected}, {"Down", readable && elementSelected}, {"Test", readable && canTest},
-      {"Compile", readable}};
+  const std::pair<const char*, bool> states[] = {{"Add", readable && groupSelected && selected != kObjects3D},
+                                                 {"Remove", readable && elementSelected},
+                                                 {"Edit", readable && editable},
+                                                 {"Up", readable && elementSelected},
+                                                 {"Down", readable && elementSelected},
+                                                 {"Test", readable && canTest},
+                                                 {"Compile", readable}};
   for (const auto& [button, enabled] : states)
     if (base::cl_Window* w = FindByLabel(button)) w->SetFlag(base::WF_DISABLED, !enabled);
 }
@@ -313,6 +322,7 @@ void cl_SceneEditorPanel::Render(float x, float y) {
   gfx::DrawTextOutlined(200, 5, lazy.c_str(), kWhite, kOutline);
   base::tString<base::BaseString> group, label;
   int ordinal = 0;
+  if (scene && readable && tree && tree->GetSelectedLabel() == kObjects3D) DrawInfo(kNoObjects3D);
   if (!scene || !GetSelectedElement(group, label, ordinal)) return;
   if (const base::Variant* element = scene->FindElementDescription(group.c_str(), label.c_str(), ordinal))
     DrawElementInfo(*element, group.c_str());
@@ -329,10 +339,13 @@ void cl_SceneEditorPanel::DrawUnreadableProject(const cl_Scene& scene, const bas
 }
 
 void cl_SceneEditorPanel::DrawElementInfo(const base::Variant& element, const char* group) {
+  DrawInfo(FormatElementInfo(element, group).c_str());
+}
+
+void cl_SceneEditorPanel::DrawInfo(const char* text) {
   // Wrapped to the room right of its place; a block still too wide or tall moves into view.
   const float x = 550.0f, y = 20.0f;
-  const std::string& info =
-      m_info.Get(FormatElementInfo(element, group).c_str(), static_cast<float>(base::sys::GetWindowWidth()) - x);
+  const std::string& info = m_info.Get(text, static_cast<float>(base::sys::GetWindowWidth()) - x);
   const base::tVector2<float> at = gfx::KeepTextInWindow(x, y, info.c_str());
   gfx::DrawTextOutlined(static_cast<int>(at.x), static_cast<int>(at.y), info.c_str(), kWhite, kOutline);
 }

@@ -3,10 +3,11 @@
 // "Edit", "Up" and "Down" change them through the scene's editing operations and rewrite the
 // project file after every change (a failure shown on the editor's status line); "Compile"
 // writes the scene's ".dat"; over a project that cannot be read every button is disabled and the
-// tree's place says why. A new element takes a label no other of its group has. The file browser, the
-// crop tool, the item dialog and the layer menus answer it with "AddElement" / "UpdateElement".
-// It keeps no element data of its own. Opened only while the editor has a scene, and closes itself
-// when that scene goes, with the layer menus it opened.
+// tree's place says why. "Objects3D" takes no Add (the game draws no 3D object of a scene), which
+// the panel says while that group is selected. A new element takes a label no other of its group
+// has. The file browser, the crop tool, the item dialog and the layer menus answer it with
+// "AddElement" / "UpdateElement". It keeps no element data of its own. Opened only while the
+// editor has a scene, and closes itself when that scene goes, with the layer menus it opened.
 #pragma once
 
 #include <string>
@@ -48,6 +49,8 @@ class cl_SceneEditorPanel : public base::cl_Panel {
   // The tree from the scene description, open groups kept open and the selection kept.
   void RebuildResourceTree();
   void DrawElementInfo(const base::Variant& element, const char* group);
+  // A note where the selected element's summary stands (the Objects3D group's: why Add is off).
+  void DrawInfo(const char* text);
   // Where the tree stands, why the project cannot be read (its line) and that it is read again
   // once mended; the buttons are disabled meanwhile.
   void DrawUnreadableProject(const cl_Scene& scene, const base::cl_Window& tree);

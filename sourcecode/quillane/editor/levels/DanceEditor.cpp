@@ -14,6 +14,7 @@
 #include "base/app/ICMD.h"
 #include "base/app/KeyCode.h"
 #include "base/data/Xml.h"
+#include "base/data/XmlTextEdit.h"
 #include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/math/Color.h"
@@ -23,6 +24,7 @@
 #include "graphics/font/Font.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/actor/ActorDesc.h"
+#include "quillane/editor/FieldNumbers.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/GamePanelTools.h"
@@ -81,46 +83,17 @@ const char* FieldText(base::cl_Window* panel, const char* label) {
   return text ? text : "";
 }
 
-float FieldFloat(base::cl_Window* panel, const char* label) { return std::strtof(FieldText(panel, label), nullptr); }
+// The save panel's numbers, as the game plays them: notes that move, a goal that can be missed.
+constexpr st_NumberField kSpeedField{.name = "Speed", .aboveLow = true};
+constexpr st_NumberField kNeededField{.name = "Needed", .whole = true};
+constexpr st_NumberField kLengthField{.name = "Length"};
 
-// A typed value as the refusal quotes it: control characters escaped, a long one cut.
-std::string Quoted(const char* text) {
-  constexpr size_t kShown = 40;
-  std::string shown = base::EscapedText(text ? text : "");
-  if (shown.size() > kShown) shown = shown.substr(0, kShown) + "...";
-  return "\"" + shown + "\"";
-}
-
-// The text without the blanks around it.
-std::string Trimmed(const char* text) {
-  std::string s(text ? text : "");
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-// The speed typed: a number, whole text, whose float is finite and above 0; else why not.
-std::string ParseSpeed(const char* text, float& speed) {
-  const std::string s = Trimmed(text);
-  char* end = nullptr;
-  const double value = s.empty() ? 0.0 : std::strtod(s.c_str(), &end);
-  speed = static_cast<float>(value);
-  if (s.empty() || *end != '\0' || !std::isfinite(speed) || !(speed > 0.0f))
-    return "Speed " + Quoted(text) + " is not a finite number above 0";
-  return std::string();
-}
-
-// The needed score typed: a whole number from 0 (digits only); else why not.
-std::string ParseNeeded(const char* text, int& needed) {
-  const std::string s = Trimmed(text);
-  long long value = 0;
-  bool digits = !s.empty() && s.size() <= 9;
-  for (const char c : s) {
-    digits = digits && c >= '0' && c <= '9';
-    value = value * 10 + (c - '0');
-  }
-  needed = digits ? static_cast<int>(value) : 0;
-  return digits ? std::string() : "Needed " + Quoted(text) + " is not a whole number from 0";
+// A value handed in as a number, held to the rule of its field as if it were typed.
+std::string NumberProblem(float value, const st_NumberField& field) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.9g", static_cast<double>(value));
+  float ignored = 0.0f;
+  return TakeNumber(shown, field, ignored);
 }
 
 }  // namespace
@@ -377,17 +350,14 @@ int cl_DanceMinigameEditor::RecordedMoves() const { return CountMoves(m_MoveList
 
 int cl_DanceMinigameEditor::BestScore() const { return RecordedMoves() * 10; }
 
-std::string cl_DanceMinigameEditor::ValueProblem(float speed, int needed, const char* animation,
+std::string cl_DanceMinigameEditor::ValueProblem(float speed, int needed, float length, const char* animation,
                                                  const char* variation) const {
-  if (!std::isfinite(speed) || !(speed > 0.0f)) {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(speed));
-    return std::string("Speed ") + Quoted(shown) + " is not a finite number above 0";
-  }
+  if (std::string problem = NumberProblem(speed, kSpeedField); !problem.empty()) return problem;
   // The game cuts a needed score past the best to the best: only a perfect dance would win.
   if (needed < 0 || needed > BestScore())
     return "Needed " + std::to_string(needed) + " is not from 0 to " + std::to_string(BestScore()) +
            ", the best score of the recording's " + std::to_string(RecordedMoves()) + " moves";
+  if (std::string problem = NumberProblem(length, kLengthField); !problem.empty()) return problem;
   // A clip the dancer does not have leaves her standing idle through the level.
   const cl_DanceCharacter* dancer = GetDancer();
   cl_ActorDesc* actor = dancer ? dancer->GetActor() : nullptr;
@@ -395,7 +365,7 @@ std::string cl_DanceMinigameEditor::ValueProblem(float speed, int needed, const 
   for (const auto& [field, clip] : {std::pair<const char*, const char*>{"Animation", animation}, {"Variation", variation}}) {
     if (!clip || !*clip) return std::string(field) + " is empty: the dancer would stand idle";
     if (actor && !actor->FindAnimation(clip))
-      return std::string(field) + " " + Quoted(clip) + " is no clip" + who + ": she would stand idle";
+      return std::string(field) + " " + QuotedField(clip) + " is no clip" + who + ": she would stand idle";
   }
   return std::string();
 }
@@ -428,24 +398,25 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   // What the panel does not change is the list's: a recording replaces its moves alone.
   const base::String dance = animation ? base::String(animation) : m_KeptAnimation;
   const base::String step = variation ? base::String(variation) : m_KeptVariation;
-  if (const std::string problem = ValueProblem(speed, needed, dance.c_str(), step.c_str()); !problem.empty()) {
+  if (const std::string problem = ValueProblem(speed, needed, length, dance.c_str(), step.c_str()); !problem.empty()) {
     RefuseValue(path, problem);
     return false;
   }
   // Attributes first in their fixed order, then the notes as recorded.
   base::Variant list;
   list.set_element("Dance");
-  list.attribute("speed")->set_float(speed);
+  SetFieldNumber(*list.attribute("speed"), speed);
   list.attribute("needed")->set_int(needed);
   list.attribute("sample")->set_string(m_Sample.c_str());
-  list.attribute("length")->set_float(length);
+  SetFieldNumber(*list.attribute("length"), length);
   list.attribute("animation")->set_string(dance.c_str());
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
     if (m_MoveList[i].is_element()) list.add_element("Note").copy(m_MoveList[i]);
-  // The modder's file: a link there is theirs.
+  // The modder's file: a link there is theirs, and so is what stands around the list (a comment
+  // above it, the declaration).
   const base::DataName file = base::EditName("dance editor", "move list", path.c_str());
-  const base::st_WriteResult written = base::xml::write_file(list, file);
+  const base::st_WriteResult written = base::xml::write_root(file, list);
   if (!written) {
     // The file and the writer's cause (read-only folder, full disk, long name).
     SayRefusal(base::RefusalLine(written, "the move list could not be saved"));
@@ -455,6 +426,7 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   m_Recorded = false;
   m_Message.print("Saved %s", path.c_str());
   if (!written.note.empty()) m_Message += ("; " + written.note).c_str();  // where a link sent it
+  base::sys::Output("Dance editor: %s\n", m_Message.c_str());
   m_DanceName = own;
   m_OwnList.set_path(file);
   m_OwnList.remember();
@@ -632,18 +604,22 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::TakeFields(const st_TypedName& target
   const char* variation = text("variation");
   m_Animation = animation ? animation : m_Editor->m_KeptAnimation.c_str();
   m_Variation = variation ? variation : m_Editor->m_KeptVariation.c_str();
-  m_Length = FieldFloat(this, "time");
+  // A layout without a number field writes what the editor holds.
+  m_Speed = m_Editor->m_Speed;
   m_Needed = m_Editor->m_KeptNeeded;
+  m_Length = m_Editor->m_RecordedLength;
   m_CutFrom = -1;
-  std::string problem = ParseSpeed(text("speed") ? text("speed") : "", m_Speed);
-  if (problem.empty() && text("needed")) problem = ParseNeeded(text("needed"), m_Needed);
+  std::string problem = TakeNumber(*this, "speed", kSpeedField, m_Speed);
+  if (problem.empty()) problem = TakeNumber(*this, "needed", kNeededField, m_Needed);
+  if (problem.empty()) problem = TakeNumber(*this, "time", kLengthField, m_Length);
   // The loaded list's needed score past what fewer moves can reach is cut, asked first; one typed
   // so is refused.
   if (problem.empty() && m_Needed > m_Editor->BestScore() && m_Needed == m_Editor->m_KeptNeeded) {
     m_CutFrom = m_Needed;
     m_Needed = m_Editor->BestScore();
   }
-  if (problem.empty()) problem = m_Editor->ValueProblem(m_Speed, m_Needed, m_Animation.c_str(), m_Variation.c_str());
+  if (problem.empty())
+    problem = m_Editor->ValueProblem(m_Speed, m_Needed, m_Length, m_Animation.c_str(), m_Variation.c_str());
   if (problem.empty()) return true;
   m_Editor->RefuseValue(path, problem);
   return false;
@@ -681,8 +657,10 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessEvent(const base::Variant& eve
     ShowRefusal(*this, why);
     if (!why.empty()) return true;
     m_Asked = ResolveName(FieldText(this, "dance_name"));
-    // Every value the game could not play is refused before any question.
+    // Every value the game could not play is refused before any question; once all are good, the
+    // line that refused one is over.
     if (!TakeFields(m_Asked)) return true;
+    m_Editor->ClearMessage();
     // Another list of that name, or the editor's own one changed by another program since, is
     // asked about first; the own one that no longer reads is not written over.
     std::string question;

@@ -70,9 +70,10 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
 
   // Writes the recording as the move list name stands for (ResolveTypedName: "demo", "Demo" and
   // "demo.xml" all write gui/minigames/dance/demo.xml when that is on disk), with animation and
-  // variation (null: those of the list loaded or last saved here). False (the overlay says why in
-  // red, the panel stays open) for a recording without moves, a refused name, a value the game
-  // cannot play (ValueProblem), or a failed write.
+  // variation (null: those of the list loaded or last saved here), keeping what stands around the
+  // list in the file there (the declaration, a comment above it); "Saved <file>" goes to the
+  // overlay and the log. False (the overlay says why in red, the panel stays open) for a recording
+  // without moves, a refused name, a value the game cannot play (ValueProblem), or a failed write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
   // The same for a name resolved already (ResolveName), whose refusal is said here.
   bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
@@ -80,10 +81,11 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   // The recording holds no move: says so (the overlay, the error sound, a log line) and true.
   bool RefuseEmptyRecording();
   // Why the game could not play the recording with these values, naming the field ("Speed",
-  // "Needed", "Animation", "Variation"): a speed that is not a finite number above 0, a needed
-  // score outside 0 to the recording's best (BestScore), an animation or variation that is empty
-  // or no clip of the dancer (who would stand idle); empty when it could.
-  std::string ValueProblem(float speed, int needed, const char* animation, const char* variation) const;
+  // "Needed", "Length", "Animation", "Variation"): a speed that is not a finite number above 0, a
+  // needed score outside 0 to the recording's best (BestScore), a length that is not a finite
+  // number from 0, an animation or variation that is empty or no clip of the dancer (who would
+  // stand idle); empty when it could.
+  std::string ValueProblem(float speed, int needed, float length, const char* animation, const char* variation) const;
   // The best score the recording can reach: ten points a move.
   int BestScore() const;
   // Says the refusal of a value for the move list at path in red (the overlay, a log line).

@@ -96,8 +96,9 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
                      const char* previewPath, const char* name) {
   cl_LoadImageDialog* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
   if (!dialog) return false;
-  // Without a preview path the files are no pictures: the box shows none, not the placeholder.
-  if (!previewPath) dialog->ShowNoPicture();
+  const bool save = std::strcmp(mode, "MinigameSaveXML") == 0;
+  // Only a save takes a typed name; without a preview path the files are no pictures.
+  dialog->HideUnusedFields(save, previewPath != nullptr);
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
     std::string leftOut;
     ListLevelFiles(files->m_Value, folder, pattern, &leftOut);
@@ -105,12 +106,11 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
     files->SetFlag(base::WF_REBUILD, true);
   }
-  if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string(name ? name : "");
+  if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string(save && name ? name : "");
   // A name typed for a save is the folder's file of the pattern's extension.
-  if (std::strcmp(mode, "MinigameSaveXML") == 0 && pattern && pattern[0] == '*')
-    dialog->SetNameCheck(FileNameCheck(folder, pattern + 1));
+  if (save && pattern && pattern[0] == '*') dialog->SetNameCheck(FileNameCheck(folder, pattern + 1));
   // The layout's title reads "Open file": a save must not look like a load.
-  if (std::strcmp(mode, "MinigameSaveXML") == 0)
+  if (save)
     if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = "Save level";
   return Show(listener, dialog, 0.0f, 0.0f, false);
 }
@@ -144,11 +144,14 @@ st_TypedName ResolveTypedName(const char* folder, const char* typed, const char*
   std::string resolved, standing;
   // A plain name in the editor's own folder: the door's rule holds it inside.
   const base::DataName file = base::ReadNameQuietly(path);
-  out.exists = out.problem.empty() && base::ResolvedPath(file, resolved);
+  const bool named = out.problem.empty() && base::ResolvedPath(file, resolved);
+  // A link to nothing is no file to write over: the write makes the file it names, or says why not.
+  const base::en_Entry entry = named ? base::InspectEntry(file, standing) : base::ENTRY_MISSING;
+  out.exists = named && entry != base::ENTRY_MISSING;
   // Only the last part can differ from what was typed: the folder is the editor's own.
-  out.file = out.exists ? resolved.substr(resolved.rfind('/') + 1).c_str() : (stem + extension).c_str();
+  out.file = named ? resolved.substr(resolved.rfind('/') + 1).c_str() : (stem + extension).c_str();
   // A question about a folder in its place would ask to replace what no save can.
-  if (out.exists && base::InspectEntry(file, standing) == base::ENTRY_OTHER)
+  if (entry == base::ENTRY_OTHER)
     out.problem = "\"" + std::string(out.file.c_str()) + "\" is " + standing + ", not a file";
   if (!out.problem.empty() && what)
     base::sys::Output("ERROR: %s: file name refused: %s; nothing written\n", what, out.problem.c_str());

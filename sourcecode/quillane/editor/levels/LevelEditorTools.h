@@ -32,11 +32,12 @@ bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* t
 // ResolveTypedName refuses (with extension) is refused in the dialog, with its cause.
 bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,
                         const char* extension);
-// Opens the file browser modally in mode, listing folder with pattern, its "Name:" field reading
-// name; with previewPath the list carries "path" for the previews. False when listener has no
-// GUI or the dialog cannot be made.
+// Opens the file browser modally in mode, listing folder with pattern; a save ("MinigameSaveXML")
+// shows its "Name:" field reading name, the other modes pick a file and show none. With
+// previewPath the list carries "path" for the previews; without one the files are no pictures and
+// the browser shows no picture fields. False when listener has no GUI or the dialog cannot be made.
 bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
-                     const char* previewPath, const char* name = "Default");
+                     const char* previewPath, const char* name = nullptr);
 
 // Asks a Yes/No question modally over listener's GUI; the answer arrives as the element title with
 // "ctrl_label" "button0" (Yes) or "button1" (No). False when listener has no GUI or the box
@@ -46,7 +47,9 @@ bool OpenQuestion(base::cl_Window* listener, const char* title, const char* text
 // What a typed name stands for in a level folder.
 struct st_TypedName {
   base::String file;    // the file's name in the folder, extension included: as on disk when one is there
-  bool exists = false;  // something stands under that name, in any letter case
+  // something stands under that name, in any letter case (a link to nothing does not: the write
+  // makes the file it names)
+  bool exists = false;
   std::string problem;  // why the name is refused, said to the user; empty when it is taken
 };
 

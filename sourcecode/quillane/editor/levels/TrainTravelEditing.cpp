@@ -12,6 +12,7 @@
 #include "graphics/image/Image.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EnterLabelDialog.h"
+#include "quillane/editor/FieldNumbers.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
@@ -26,6 +27,10 @@ namespace {
 constexpr std::pair<const char*, uint32_t> kFlagControls[] = {{"SetNoAgent", st_TrainNode::NoAgent},
                                                               {"SetNoOutOfOrder", st_TrainNode::NoOutOfOrder},
                                                               {"SetOutOfOrder", st_TrainNode::OutOfOrder}};
+// A station's distances, in stations: none is farther from another than the board holds.
+constexpr st_NumberField kOriginField{.name = "Origin distance", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
+constexpr st_NumberField kDestinationField{
+    .name = "Destination distance", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
 
 }  // namespace
 
@@ -401,16 +406,18 @@ std::string cl_TrainTravelEditor::StationNameRefusal(const char* typed, int stat
 
 bool cl_TrainTravelEditor::TakeNodeSettings(base::cl_Window* sender) {
   st_TrainNode& node = m_Nodes[m_SelectedNode];
-  if (base::cl_Window* name = sender->FindByLabel("NodeName")) {
-    const char* typed = name->m_Value.get_string() ? name->m_Value.get_string() : "";
-    // Refused in the panel, which stays open with every value as typed.
-    const std::string why = StationNameRefusal(typed, m_SelectedNode);
-    ShowRefusal(*sender, why);
-    if (!why.empty()) return false;
-    node.m_Name = typed;
-  }
-  node.m_DestinationDistance = ControlInt(sender, "DestinationDistance");
-  node.m_OriginDistance = ControlInt(sender, "OriginDistance");
+  const base::cl_Window* name = sender->FindByLabel("NodeName");
+  const char* typed = name && name->m_Value.get_string() ? name->m_Value.get_string() : "";
+  int origin = node.m_OriginDistance, destination = node.m_DestinationDistance;
+  // Refused in the panel, which stays open with every value as typed.
+  std::string why = name ? StationNameRefusal(typed, m_SelectedNode) : std::string();
+  if (why.empty()) why = TakeNumber(*sender, "OriginDistance", kOriginField, origin);
+  if (why.empty()) why = TakeNumber(*sender, "DestinationDistance", kDestinationField, destination);
+  ShowRefusal(*sender, why);
+  if (!why.empty()) return false;
+  if (name) node.m_Name = typed;
+  node.m_DestinationDistance = destination;
+  node.m_OriginDistance = origin;
   if (base::cl_Window* type = sender->FindByLabel("NodeType")) {
     if (ControlInt(type, "Origin")) {
       SetOriginNode(m_SelectedNode);

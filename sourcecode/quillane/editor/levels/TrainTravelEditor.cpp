@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "base/data/Xml.h"
+#include "quillane/editor/FieldNumbers.h"
+#include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
 
@@ -14,9 +17,11 @@ namespace quillane {
 
 namespace {
 
-// The play options the panel carries and the mission element keeps, in the order they are copied.
-constexpr const char* kPlayOptions[] = {"NumOfOutOfOrder", "NumOfAgents", "SetOutOfOrder", "SetSaveHaven",
-                                        "SetDoubleTurn"};
+// The play options' items the panel carries and the mission element keeps, in the order they are
+// copied; and its numbers, as the game plays them (it takes no more agents nor closed stations).
+constexpr const char* kPlayItems[] = {"SetOutOfOrder", "SetSaveHaven", "SetDoubleTurn"};
+constexpr st_NumberField kAgentsField{.name = "Agents", .high = cl_TrainTravelPanel::kMaxAgents, .whole = true};
+constexpr st_NumberField kClosedField{.name = "Closed stations", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
 
 }  // namespace
 
@@ -61,8 +66,7 @@ void cl_TrainTravelEditor::CloseEditor() {
 bool cl_TrainTravelEditor::HandlePlayCommand(const base::String& command, base::cl_Window* sender) {
   const bool any = m_NodeCount > 0;
   if (command == "Start" || command == "SavePlayOptions") {
-    if (!sender) return true;
-    TakePlayOptions(sender);
+    if (!sender || !TakePlayOptions(sender)) return true;
     if (command == "Start") StartPlayTest();
     sender->Close();
     return true;
@@ -94,11 +98,22 @@ bool cl_TrainTravelEditor::HandlePlayCommand(const base::String& command, base::
   return false;
 }
 
-void cl_TrainTravelEditor::TakePlayOptions(base::cl_Window* sender) {
+bool cl_TrainTravelEditor::TakePlayOptions(base::cl_Window* sender) {
   EnsureMission();
+  int agents = 0, closed = 0;
+  m_MissionElement.get_attribute_int("NumOfAgents", agents);
+  m_MissionElement.get_attribute_int("NumOfOutOfOrder", closed);
+  std::string why = TakeNumber(*sender, "NumOfAgents", kAgentsField, agents);
+  if (why.empty()) why = TakeNumber(*sender, "NumOfOutOfOrder", kClosedField, closed);
+  // Said in the panel, which stays open with the values typed.
+  ShowRefusal(*sender, why);
+  if (!why.empty()) return false;
   m_MissionElement.attribute("Filename")->set_string(m_GraphFile.c_str());
-  for (const char* option : kPlayOptions) m_MissionElement.attribute(option)->set_int(ControlInt(sender, option));
-  m_MissionElement.get_attribute_int("NumOfOutOfOrder", m_PlayOutOfOrder);
+  m_MissionElement.attribute("NumOfOutOfOrder")->set_int(closed);
+  m_MissionElement.attribute("NumOfAgents")->set_int(agents);
+  for (const char* item : kPlayItems) m_MissionElement.attribute(item)->set_int(ControlInt(sender, item));
+  m_PlayOutOfOrder = closed;
+  return true;
 }
 
 void cl_TrainTravelEditor::EnsureMission() {

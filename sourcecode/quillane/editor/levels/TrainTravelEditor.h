@@ -110,7 +110,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void ReadPictures();  // once, from the data file handed over; nothing without one
   // Start, SavePlayOptions, PlayQuick, Play, Stop, Reset; false for another command.
   bool HandlePlayCommand(const base::String& command, base::cl_Window* sender);
-  void TakePlayOptions(base::cl_Window* sender);
+  // The play options panel's values into the mission; false, and nothing taken, when a number is
+  // refused (said in the panel, naming its field).
+  bool TakePlayOptions(base::cl_Window* sender);
   void EnsureMission();
   void CloseEditor();
 
@@ -130,7 +132,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void ToggleAgent(int station);
   void CompactAgents();
   // The station options panel's values onto the selected station; false, and nothing taken,
-  // when its name is refused (said in the panel).
+  // when its name or a distance is refused (said in the panel, naming the field).
   bool TakeNodeSettings(base::cl_Window* sender);
   void ToggleLink(int from, int to);
   void Report(const char* message);  // a refused action: error sound, status line, log line

@@ -56,8 +56,10 @@ bool cl_TrainTravelEditorMenu::ProcessInput(base::ICMD& cmd) {
 
 bool cl_TrainTravelEditorMenu::ProcessEvent(const base::Variant& event) {
   if (!m_Editor) return false;
-  // The editor may close this panel itself (play options); closing twice is harmless.
-  if (m_Editor->HandleMenuEvent(&event, this) || m_CloseAfterEvent) Close();
+  // A popup goes with its entry; the play options panel is the editor's to close once it takes
+  // them, and stays open over a number it refused.
+  m_Editor->HandleMenuEvent(&event, this);
+  if (m_CloseAfterEvent) Close();
   return false;
 }
 

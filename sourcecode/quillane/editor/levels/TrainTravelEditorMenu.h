@@ -20,7 +20,8 @@ class cl_TrainTravelEditorMenu : public base::cl_Panel {
   // Escape, a right press and a left press outside close it as a cancel (nothing reaches the
   // editor); the rest goes to its controls. True for what it took.
   bool ProcessInput(base::ICMD& cmd) override;
-  // Hands the event to the editor; closes when the editor handled it or this is a popup. False.
+  // Hands the event to the editor; a popup closes (the editor closes the play options once it
+  // takes them). False.
   bool ProcessEvent(const base::Variant& event) override;
   bool ClosesAfterEvent() const { return m_CloseAfterEvent; }
 
