@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
-#include <utility>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -835,6 +836,149 @@ TEST_F(CharacterViewerTest, ActorLabelsThatLeadOutOfTheFolderAreRefusedWhenTheLi
   EXPECT_EQ(ReadText("victim_0.dat"), "the user's");
   EXPECT_EQ(ListText().find("label=\"../victim\""), std::string::npos);
   EXPECT_NE(m_registry->FindActor("odo"), nullptr);
+}
+
+// A character whose mesh, skeleton and texture are named from outside the data folder (a modder's
+// Downloads, by its absolute path or climbing out) is said in red when it is picked, each name as
+// written with where its file belongs, and no empty figure is compiled for it: nor is one taken
+// that an earlier build compiled without its mesh. Another character picked ends the line.
+TEST_F(CharacterViewerTest, ACharacterNamingFilesOutsideTheDataFolderIsSaidInRedAndNotCompiled) {
+  const fs::path outside = m_data.parent_path() / "Downloads";
+  fs::create_directories(outside);
+  for (const char* file : {"male_mesh.xml", "male_skeleton.xml", "male_body.tga"})
+    fs::copy_file(m_data / "characters/male" / file, outside / file, fs::copy_options::overwrite_existing);
+  const struct {
+    const char* label;
+    std::string folder;  // each name written as folder + the file's name
+    const char* cause;
+  } strays[] = {{"stray", outside.string() + "/", "is an absolute path, which lies outside the data folder"},
+                {"climber", "../../Downloads/", "climbs out of the data folder"}};
+  std::string list = ListText();
+  for (const auto& stray : strays)
+    list.insert(list.rfind("</Characters>"), std::string("<Character label=\"") + stray.label +
+                                                 "\" animations=\"male\"><Mesh file=\"" + stray.folder +
+                                                 "male_mesh.xml\"/><Skeleton file=\"" + stray.folder +
+                                                 "male_skeleton.xml\"/><Texture label=\"texture0\" file=\"" +
+                                                 stray.folder + "male_body.tga\" size=\"64\"/></Character>\n");
+  std::ofstream(m_data / quillane::kCharacterListFile, std::ios::trunc) << list;
+  // The empty figure an earlier build compiled for the climber when it named no mesh yet.
+  {
+    std::string bare = list;
+    const size_t at = bare.find("<Mesh file=\"../../Downloads/male_mesh.xml\"/>");
+    ASSERT_NE(at, std::string::npos);
+    bare.erase(at, std::strlen("<Mesh file=\"../../Downloads/male_mesh.xml\"/>"));
+    std::ofstream(m_data / "bare.xml") << bare;
+    quillane::cl_ActorRegistry earlier;
+    ASSERT_TRUE(earlier.LoadActorList(base::ToolPath("bare.xml")));
+    ASSERT_NE(earlier.FindActor("climber"), nullptr);
+  }
+  const fs::path stale = m_data / "characters/climber.dat";
+  ASSERT_TRUE(fs::exists(stale));
+  const std::string staleBytes = ReadText("characters/climber.dat");
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  for (const auto& stray : strays) {
+    SCOPED_TRACE(stray.label);
+    const size_t mark = Log().size();
+    ASSERT_TRUE(PressMiddle(Row(viewer, stray.label)));
+    Step();
+    ASSERT_EQ(std::string(viewer->GetCurrentLabel().c_str()), stray.label);
+    EXPECT_TRUE(status.failure);
+    const std::string home = std::string(": copy the file into characters/") + stray.label + "/";
+    for (const char* what : {"Mesh file '", "Skeleton file '", "Texture file '"}) {
+      const char* file = what[0] == 'M' ? "male_mesh.xml" : what[0] == 'S' ? "male_skeleton.xml" : "male_body.tga";
+      EXPECT_NE(status.text.find(std::string(what) + stray.folder + file + "' " + stray.cause + home),
+                std::string::npos)
+          << status.text;
+    }
+    EXPECT_TRUE(status.text.starts_with(std::string("characters/characters.xml: actor \"") + stray.label + "\": "))
+        << status.text;
+    EXPECT_TRUE(status.text.ends_with("; not compiled without its mesh")) << status.text;
+    EXPECT_NE(Log().find(std::string("actor \"") + stray.label + "\": not compiled: it has no mesh", mark),
+              std::string::npos)
+        << Log().substr(mark);
+    EXPECT_FALSE(fs::exists(m_data / "characters/stray.dat")) << "an empty figure was compiled";
+    EXPECT_EQ(ReadText("characters/climber.dat"), staleBytes) << "the earlier build's file was written over";
+    ASSERT_TRUE(PressMiddle(Row(viewer, "odo")));
+    Step();
+    EXPECT_EQ(status.text, "") << "the line about another actor stays";
+  }
+  fs::remove_all(outside);
+}
+
+// A label listed twice in the list (as a hand may leave it) is one row that says so; entries the
+// list leaves out (no label, a folder separator) are named in the window when the viewer opens.
+// An import over the doubled label writes one entry in place of both, a delete of another doubled
+// label takes both of its lines and nothing else, and each says so and counts what the file kept.
+TEST_F(CharacterViewerTest, DoubledAndLeftOutEntriesAreNamedAndEachWriteSaysWhatItTookAndKept) {
+  std::string list = ListText();
+  const auto elementOf = [&](const char* label) {
+    const size_t at = list.find(std::string("<Character label=\"") + label + "\"");
+    return list.substr(at, list.find("</Character>", at) + 12 - at);
+  };
+  const std::string odo = elementOf("odo"), pell = elementOf("pell");
+  const std::string hand =
+      "\t<!-- kept by hand -->\n\t<Character animations=\"male\"/>\n\t<Character label=\"a/b\"/>\n";
+  list.insert(list.rfind("</Characters>"), "\t" + odo + "\n" + hand);
+  std::ofstream(m_data / quillane::kCharacterListFile, std::ios::trunc) << list;
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  EXPECT_TRUE(status.failure);
+  EXPECT_EQ(status.text,
+            "characters/characters.xml: 2 entries are left out, kept in the file: element 10 has no label; \"a/b\" "
+            "holds a folder separator");
+  EXPECT_NE(Row(viewer, "odo (listed twice)"), nullptr);
+  EXPECT_EQ(Row(viewer, "odo"), nullptr);
+
+  // Edit and Import over the doubled odo: one entry stands where the first stood.
+  ASSERT_TRUE(PressMiddle(Row(viewer, "odo (listed twice)")));
+  Step();
+  ASSERT_EQ(std::string(viewer->GetCurrentLabel().c_str()), "odo");
+  viewer->ProcessEvent(quillane::MakeRowEvent("Character", "Edit", 0.0f));
+  Step();
+  base::cl_Window* meshes = Window("MeshList");
+  auto* dialog = meshes ? dynamic_cast<cl_SetupCharacterDialog*>(meshes->GetPanel()) : nullptr;
+  ASSERT_NE(dialog, nullptr);
+  dialog->ProcessEvent(editortest::Button("Import"));
+  EXPECT_EQ(status.text,
+            "Imported odo into characters/characters.xml in place of its 2 entries; kept 1 entry left out, "
+            "1 comment and 1 element that names no character");
+  size_t first = ListText().find("label=\"odo\"");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(ListText().find("label=\"odo\"", first + 1), std::string::npos) << ListText();
+  dialog->Close();
+  Step();
+  Step();
+  EXPECT_NE(Row(viewer, "odo"), nullptr);
+
+  // Pell listed twice by hand, deleted: the question says both go, and both lines go alone.
+  const std::string before = ListText();
+  const size_t pellAt = before.find(pell);
+  std::string doubled = before;
+  doubled.insert(before.rfind("</Characters>"), "\t" + pell + "\n");
+  std::ofstream(m_data / quillane::kCharacterListFile, std::ios::trunc) << doubled;
+  Step();
+  Step();
+  ASSERT_TRUE(PressMiddle(Row(viewer, "pell (listed twice)")));
+  Step();
+  ASSERT_TRUE(PressMiddle(Row(viewer, "Delete Character")));
+  Step();
+  EXPECT_EQ(Question(),
+            "Do you really want to delete the character\n'pell'?\nIt is listed 2 times in "
+            "characters/characters.xml: every entry goes.");
+  ASSERT_TRUE(Click("button0"));
+  Step();
+  std::string expected = before;
+  expected.erase(pellAt - 1, pell.size() + 2);  // with its tab and its line break
+  EXPECT_EQ(ListText(), expected);
+  EXPECT_EQ(status.text,
+            "Deleted pell (both of its entries) from characters/characters.xml; kept 1 entry left out, 1 "
+            "comment and 1 element that names no character");
+  EXPECT_FALSE(status.failure);
 }
 
 // The rows stay from frame to frame, each made anew in its place, so that the cut of a long label

@@ -306,6 +306,51 @@ TEST_F(DanceEditorTest, AMoveListThatCannotBeReadIsNeverTheEditorsOwn) {
   EXPECT_EQ(S(m_dance->GetDanceName()), "");
 }
 
+// A move list whose sample is named from outside the data folder (from the root, or climbing out
+// of it) is loaded and danced without its song, and the overlay says so in red: the list, the
+// name as written, and where the song belongs. A sample the music folder holds is played, unsaid.
+TEST_F(DanceEditorTest, ASampleNamedFromOutsideTheDataFolderIsSaidInRedAsWritten) {
+  const fs::path outside = m_data.parent_path() / "Downloads";
+  fs::create_directories(outside);
+  fs::copy_file(fs::path(QUILLANE_DATA_DIR) / "msx/dance/demo.ogg", outside / "song.ogg",
+                fs::copy_options::overwrite_existing);
+  const fs::path folder = m_data / "gui/minigames/dance";
+  const struct {
+    std::string sample;
+    const char* cause;  // empty: the song plays
+  } samples[] = {{(outside / "song.ogg").string(), "is an absolute path, which lies outside the data folder"},
+                 {"../../../Downloads/song.ogg", "climbs out of the data folder"},
+                 {"demo.ogg", ""}};
+  for (const auto& sample : samples) {
+    SCOPED_TRACE(sample.sample);
+    std::ofstream(folder / "outside.xml", std::ios::trunc)
+        << "<Dance speed=\"1\" needed=\"0\" sample=\"" << sample.sample
+        << "\">\n\t<Note dir=\"0\" time=\"1\"/>\n</Dance>\n";
+    const size_t mark = Log().size();
+    Tap('L');
+    ASSERT_TRUE(ClickEntry("FileNames", "outside.xml"));
+    ASSERT_TRUE(Click("Ok"));
+    Step(0.0f);
+    ASSERT_EQ(S(m_dance->GetDanceName()), "outside");
+    const std::string overlay = S(m_dance->GetOverlayText());
+    Step(0.0f);  // drawn
+    const int red = RedPixels([this](int x, int y) { return Pixel(x, y); }, 0, 0, 1024, 768);
+    if (!*sample.cause) {
+      EXPECT_EQ(S(m_dance->GetSample()), "demo.ogg");
+      EXPECT_EQ(overlay.find("Error"), std::string::npos) << overlay;
+      continue;
+    }
+    const std::string refusal = "gui/minigames/dance/outside.xml: sample '" + sample.sample + "' " + sample.cause +
+                                ": copy the file into msx/dance/; the dance has no song";
+    EXPECT_NE(overlay.find("Error: " + refusal), std::string::npos) << overlay;
+    EXPECT_GT(red, 50) << "not said in red";
+    EXPECT_NE(Log().find("ERROR: " + refusal, mark), std::string::npos) << Log().substr(mark);
+    EXPECT_EQ(Log().find("not found", mark), std::string::npos) << Log().substr(mark);
+    EXPECT_EQ(S(m_dance->GetSample()), "");
+  }
+  fs::remove_all(outside);
+}
+
 // A recording not yet saved is not dropped unasked: Enter, L, P and a preset ask first and No
 // keeps it; Yes goes on. Once saved, nothing asks, and a new recording clears the save's line.
 TEST_F(DanceEditorTest, KeysThatWouldDropAnUnsavedRecordingAskFirst) {

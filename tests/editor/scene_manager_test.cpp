@@ -237,13 +237,19 @@ TEST_F(SceneManager, NamesSortByteWiseAndTheListReadsBackAndSavesAgainAlike) {
 // "Remove" asks first, naming the scene and the list file: No (Escape) keeps the file byte for
 // byte; Yes drops every entry of the label, rewrites the file at once and says so in place of the
 // line's earlier failure.
-TEST_F(SceneManager, RemoveAsksFirstThenDropsEveryEntryOfTheLabel) {
-  // Listed twice, as a hand may have left the list.
-  cl_Editor::GetSceneList().add_element("Scene").attribute("label")->set_string("Quay");
-  quillane::SortSceneList(cl_Editor::GetSceneList());
+// A label a hand listed twice (CRLF lines, tabs and blanks, a comment between) is one row, which
+// says so; Remove asks first, naming every entry, and takes exactly those two lines, every other
+// byte of the file kept, saying it took both.
+TEST_F(SceneManager, RemoveAsksFirstThenDropsEveryEntryOfTheLabelItsOneRowNames) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Scenes>\r\n\t<Scene label=\"Office\"/>\r\n";
+  const std::string quay = "\t<Scene label=\"Quay\"/>\r\n", again = "  <Scene label=\"Quay\" />\r\n";
+  const std::string rest = "\t<!-- the stage last -->\r\n\t<Scene label=\"Stage\"/>\r\n</Scenes>\r\n";
+  std::ofstream(m_data / "scenes/scenes.xml", std::ios::binary | std::ios::trunc) << head << quay << again << rest;
   quillane::cl_SceneManagerPanel* manager = OpenManager();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Quay", "Stage"}));
+  Step();
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Stage"}));
+  EXPECT_NE(DrawnWords().find("Quay (listed twice)"), std::string::npos) << DrawnWords();
   const std::string before = ReadText("scenes/scenes.xml");
   ASSERT_TRUE(Click("Remove"));  // no row selected: said so, nothing written
   EXPECT_EQ(quillane::GetEditorStatus().text, "No scene is selected: select one in the list, then \"Remove\"");
@@ -253,16 +259,19 @@ TEST_F(SceneManager, RemoveAsksFirstThenDropsEveryEntryOfTheLabel) {
   for (const bool yes : {false, true}) {
     ASSERT_TRUE(Click("Remove"));
     Step();
-    EXPECT_EQ(Question(), "Remove the scene \"Quay\" from scenes/scenes.xml?\nIts folder Scenes/Quay/ stays on disk.");
+    EXPECT_EQ(Question(),
+              "Remove the scene \"Quay\" from scenes/scenes.xml?\nIt is listed 2 times: every entry goes.\n"
+              "Its folder Scenes/Quay/ stays on disk.");
     ASSERT_TRUE(AnswerQuestion(yes));
     if (!yes) {
       EXPECT_EQ(ReadText("scenes/scenes.xml"), before);
-      EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Quay", "Stage"}));
+      EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Quay", "Stage"}));
     }
   }
-  EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Office", "Stage"}));
+  EXPECT_EQ(ReadText("scenes/scenes.xml"), head + rest);
   EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Stage"}));
-  EXPECT_EQ(quillane::GetEditorStatus().text, "Removed \"Quay\" from scenes/scenes.xml");
+  EXPECT_EQ(quillane::GetEditorStatus().text,
+            "Removed \"Quay\" (both of its entries) from scenes/scenes.xml; kept 1 comment");
   EXPECT_FALSE(quillane::GetEditorStatus().failure);
 }
 

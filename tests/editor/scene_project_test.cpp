@@ -294,41 +294,104 @@ TEST_F(SceneEditor, AFileThatCannotBeReadIsNamedWithItsReadersCause) {
   }
 }
 
-// A layer or light whose picture path climbs out of the data folder (edited by hand:
-// "../../../x.tga") is refused with a word when the scene opens, and when the open scene's project
-// is read again after that edit, not drawn from where the game would never read it; the picture
-// itself is a good one. (A path from the root stands below the scene's folder, where it is missing.)
-TEST_F(SceneEditor, APicturePathOutsideTheDataFolderIsRefusedWithAWord) {
+// Every name the description gives for a file (a layer's picture in each layer group, a texture
+// strip, the nav mesh, a light's picture) that leads out of the data folder, from the root or
+// climbing out, is refused as written: the window names the project file, the name as written and
+// where the file belongs, when the scene opens, when its project is read again after that edit,
+// and at Compile, which writes nothing without the background and the floor and, with them, says
+// what it went without. Never "is missing" for a file that is there, never the name glued to the
+// scene's folder; the game's lines say the same cause.
+TEST_F(SceneEditor, NamesLeadingOutOfTheDataFolderAreRefusedAsWrittenInEveryField) {
   const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
-  const fs::path outside = m_data.parent_path() / "outside.tga";
-  fs::copy_file(m_data / "Scenes/Office/desk.tga", outside, fs::copy_options::overwrite_existing);
-  const std::string file = "../../../outside.tga";
+  const fs::path outside = m_data.parent_path() / "outside";
+  fs::create_directories(outside);
+  const struct {
+    const char* file;
+    const char* word;  // what the project calls it
+    bool floor;        // without it nothing is compiled
+  } fields[] = {{"background.tga", "picture", true},
+                {"desk.tga", "picture", false},
+                {"lamp.tst", "picture", false},
+                {"frame.tga", "picture", false},
+                {"blur.tga", "picture", false},
+                {"navmesh.xml", "nav mesh", true},
+                {"light_office.tga", "light picture", false}};
+  for (const auto& field : fields)
+    if (fs::is_regular_file(m_data / "Scenes/Office" / field.file))
+      fs::copy_file(m_data / "Scenes/Office" / field.file, outside / field.file, fs::copy_options::overwrite_existing);
   const std::string original = ReadText("Scenes/Office/ProjectFile.xml");
-  std::string project = original;
-  for (const std::string picture : {"desk.tga", "light_office.tga"}) {
-    const size_t at = project.find("file=\"" + picture + "\"");
-    ASSERT_NE(at, std::string::npos) << picture;
-    project.replace(at, picture.size() + 7, "file=\"" + file + "\"");
-  }
-  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project;
-  const size_t logged = Log().size();
-  ASSERT_TRUE(m_editor->OpenScene("Office"));
-  Step();
-  EXPECT_NE(status.text.find("Scenes/Office/" + file), std::string::npos) << status.text;
-  EXPECT_NE(status.text.find("data folder"), std::string::npos) << status.text;
-  EXPECT_NE(Log().find("Warning: light picture Scenes/Office/" + file, logged), std::string::npos)
-      << Log().substr(logged);
+  const struct {
+    std::string folder;  // what each name is written as, before the file's own name
+    const char* cause;
+  } ways[] = {{outside.string() + "/",
+               "is an absolute path, which lies outside the data folder: copy the file into "
+               "Scenes/Office/"},
+              {"../../../outside/", "climbs out of the data folder: copy the file into Scenes/Office/"}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.folder);
+    const std::string compiled = ReadText("Scenes/Office.dat");
+    // The project with the given fields' names leading out.
+    const auto project = [&](bool floor) {
+      std::string text = original;
+      for (const auto& field : fields) {
+        if (field.floor && !floor) continue;
+        const std::string name = std::string("file=\"") + field.file + "\"";
+        const size_t at = text.find(name);
+        EXPECT_NE(at, std::string::npos) << field.file;
+        if (at != std::string::npos) text.replace(at, name.size(), "file=\"" + way.folder + field.file + "\"");
+      }
+      return text;
+    };
+    const auto refusal = [&](const char* file, const char* word) {
+      return std::string("Scenes/Office/ProjectFile.xml: ") + word + " '" + way.folder + file + "' " + way.cause;
+    };
+    const auto expectAsWritten = [&](const std::string& text, bool floor, const char* when) {
+      for (const auto& field : fields) {
+        if (field.floor && !floor) continue;
+        EXPECT_NE(text.find(refusal(field.file, field.word)), std::string::npos) << when << ": " << field.file << "\n"
+                                                                                 << text;
+      }
+      EXPECT_EQ(text.find("missing"), std::string::npos) << when << ": " << text;
+      EXPECT_EQ(text.find("Scenes/Office/" + way.folder), std::string::npos) << when << ": glued: " << text;
+    };
+    std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project(true);
+    size_t logged = Log().size();
+    ASSERT_TRUE(m_editor->OpenScene("Office"));
+    Step();
+    expectAsWritten(status.text, true, "opened");
+    EXPECT_TRUE(status.failure);
+    const std::string log = Log().substr(logged);
+    EXPECT_NE(log.find("ERROR: scene 'Office': picture '" + way.folder + "desk.tga' " + way.cause), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR: scene 'Office': nav mesh '" + way.folder + "navmesh.xml' " + way.cause),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Warning: light picture '" + way.folder + "light_office.tga' " + way.cause), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("missing"), std::string::npos) << log;
+    ASSERT_TRUE(Menu("Editor"));
+    Step();
+    ASSERT_NE(Window(cl_SceneEditorPanel::kLabel), nullptr);
+    Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+    EXPECT_EQ(status.text, "Scenes/Office: not compiled: " + refusal("background.tga", "picture"));
+    EXPECT_TRUE(ReadText("Scenes/Office.dat") == compiled) << "written without its background";
 
-  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << original;
-  ASSERT_TRUE(m_editor->OpenScene("Office"));
-  Step();
-  ASSERT_EQ(status.text.find(file), std::string::npos) << status.text;
-  std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project;
-  Step();
-  EXPECT_NE(status.text.find("read again"), std::string::npos) << status.text;
-  EXPECT_NE(status.text.find("Scenes/Office/" + file), std::string::npos) << "read again: " << status.text;
-  EXPECT_NE(status.text.find("data folder"), std::string::npos) << status.text;
-  fs::remove(outside);
+    // Read again after a hand edit that gives the background and the floor back: the rest are
+    // still refused, and Compile says it went without them.
+    std::ofstream(m_data / "Scenes/Office/ProjectFile.xml", std::ios::trunc) << project(false);
+    Step();
+    EXPECT_NE(status.text.find("read again"), std::string::npos) << status.text;
+    expectAsWritten(status.text, false, "read again");
+    logged = Log().size();
+    Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
+    EXPECT_TRUE(status.failure);
+    EXPECT_TRUE(status.text.starts_with("Compiled Scenes/Office.dat; ")) << status.text;
+    expectAsWritten(status.text, false, "compiled");
+    EXPECT_NE(Log().find("Warning: Scenes/Office.dat was compiled; left out: ", logged), std::string::npos) << Log();
+    Window(cl_SceneEditorPanel::kLabel)->Close();
+    Step();
+  }
+  fs::remove_all(outside);
 }
 
 // A scene name of 248 characters compiles (its temporary file gets a shorter name beside the

@@ -15,7 +15,10 @@
 //     manager does not list (entries it leaves out, which the window names, comments, other
 //     elements), and a Remove it could not write (a folder stood where the list is) is not written
 //     by the next Add once the list is put back as it was;
-//   - the exposure of a test walk during which the project was edited by hand is refused, in red.
+//   - the exposure of a test walk during which the project was edited by hand is refused, in red;
+//   - files named from a Downloads folder by their absolute paths (a scene's picture, a
+//     character's mesh, skeleton and texture, a dance's song) are refused in red as written, with
+//     where they belong, and nothing is compiled of them.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
 #include <gtest/gtest.h>
@@ -637,6 +640,117 @@ TEST_F(ModderWindow, TheManagersWritesKeepTheHandsLinesAndAFailedRemoveIsNotWrit
       << Read(list);
   m_x.Stop();
   keptAfter("Remove");
+}
+
+// A modder brings files from a Downloads folder and names them by their absolute paths: a scene's
+// background picture, a character's mesh, skeleton and texture, a dance's song. Each is refused in
+// red where the modder looks, with the file that gave the name, the name as written and where the
+// file belongs: the scene when it opens and at Compile (which writes nothing), the character viewer
+// when the character is picked (which compiles no empty figure for it), the dance editor when the
+// move list is loaded. Never "is missing" for a file that is there.
+TEST_F(ModderWindow, FilesNamedFromADownloadsFolderAreRefusedInRedInEveryEditor) {
+  const fs::path downloads = m_dir->path("Downloads");
+  fs::create_directories(downloads);
+  fs::copy_file(m_folder / "background.tga", downloads / "room.tga");
+  for (const char* file : {"male_mesh.xml", "male_skeleton.xml", "male_body.tga"})
+    fs::copy_file(fs::path(m_data) / "characters/male" / file, downloads / file);
+  fs::copy_file(fs::path(m_data) / "msx/dance/demo.ogg", downloads / "song.ogg");
+  const std::string from = downloads.string() + "/";
+  // The Cove's background from the Downloads folder.
+  WriteProject();
+  std::string project = Read(m_project);
+  project.replace(project.find("file=\"background.tga\""), 21, "file=\"" + from + "room.tga\"");
+  std::ofstream(m_project, std::ios::binary | std::ios::trunc) << project;
+  // A character, last in the viewer's rows, made of the Downloads folder's files.
+  const fs::path characters = fs::path(m_data) / "characters/characters.xml";
+  std::string list = Read(characters);
+  list.insert(list.rfind("</Characters>"), "\t<Character label=\"stray\" animations=\"male\"><Mesh file=\"" + from +
+                                               "male_mesh.xml\"/><Skeleton file=\"" + from +
+                                               "male_skeleton.xml\"/><Texture label=\"texture0\" file=\"" + from +
+                                               "male_body.tga\" size=\"64\"/></Character>\n");
+  std::ofstream(characters, std::ios::binary | std::ios::trunc) << list;
+  int actors = 0;
+  for (size_t at = list.find("<Character "); at != std::string::npos; at = list.find("<Character ", at + 1)) ++actors;
+  // A move list, first in the dance editor's browser, whose song is the Downloads folder's.
+  std::ofstream(fs::path(m_data) / "gui/minigames/dance/aaa.xml")
+      << "<Dance speed=\"1\" needed=\"0\" sample=\"" << from
+      << "song.ogg\" animation=\"quillane_dance_01\" variation=\"quillane_dance_01_var01\">\n"
+         "\t<Note dir=\"0\" time=\"1\"/>\n</Dance>\n";
+  const std::string outside = "is an absolute path, which lies outside the data folder: copy the file into ";
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  const auto saidInRed = [&](const std::string& line, const char* where) {
+    EXPECT_TRUE(m_x.LogShows(m_log, "Editor status (red): " + line, kWaitMs)) << where << "\n"
+                                                                              << testprogram::ReadFile(m_log);
+    EXPECT_GT(RedStatusPixels(m_x.GrabUntil([](const st_Screen& s) { return RedStatusPixels(s) > kStatusTextPixels; })),
+              kStatusTextPixels)
+        << where << ": not in red";
+  };
+
+  // The scene: said when it opens, and Compile refuses it with the same words.
+  ASSERT_NO_FATAL_FAILURE(AddAndEditTheScene());
+  const std::string background =
+      "Scenes/Cove/ProjectFile.xml: picture '" + from + "room.tga' " + outside + "Scenes/Cove/";
+  saidInRed(background, "the scene opened");
+  ClickAndSettle(kCompileX, kCompileY);
+  saidInRed("Scenes/Cove: not compiled: " + background, "Compile");
+  EXPECT_FALSE(fs::exists(fs::path(m_data) / "Scenes/Cove.dat"));
+
+  // The character viewer: the stray's row picked.
+  constexpr int kViewerEntry = 11, kViewerRowX = 110, kViewerFirstRowY = 70, kViewerRowH = 20;
+  constexpr int kWholeWindow = 50000;  // pixels a view over the whole window changes
+  // The editor menu's entry chosen; the view it opens covers the window.
+  const auto open = [&](int entry, const char* what) {
+    Rest();
+    const st_Screen under = m_x.Grab();
+    m_x.RightClick(kMenuX, kMenuY);
+    Frames(kAfterActMs);
+    ClickAndSettle(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
+    ASSERT_GT(Compare(under, m_x.GrabUntil([&](const st_Screen& s) {
+                return Compare(under, s).changed > kWholeWindow;
+              })).changed,
+              kWholeWindow)
+        << "no " << what;
+  };
+  ASSERT_NO_FATAL_FAILURE(open(kViewerEntry, "character viewer"));
+  ClickAndSettle(kViewerRowX, kViewerFirstRowY + (actors - 1) * kViewerRowH);
+  const std::string home = "characters/stray/";
+  saidInRed("characters/characters.xml: actor \"stray\": Mesh file '" + from + "male_mesh.xml' " + outside + home +
+                "; Skeleton file '" + from + "male_skeleton.xml' " + outside + home + "; Texture file '" + from +
+                "male_body.tga' " + outside + home + "; not compiled without its mesh",
+            "the character picked");
+  EXPECT_FALSE(fs::exists(fs::path(m_data) / "characters/stray.dat")) << "an empty figure was compiled";
+  m_x.Key("Escape");
+  Frames(kAfterActMs);
+
+  // The dance editor: the move list loaded from its browser.
+  constexpr int kDanceEntry = 8;
+  ASSERT_NO_FATAL_FAILURE(open(kDanceEntry, "dance editor"));
+  const auto redBelow = [](const st_Screen& screen) {
+    int red = 0;
+    for (int y = 500; y < screen.height; ++y)
+      for (int x = 0; x < 700; ++x) {
+        const uint32_t p = screen.At(x, y);
+        red += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+      }
+    return red;
+  };
+  Rest();
+  const int before = redBelow(m_x.Grab());
+  m_x.Key("l");
+  ASSERT_TRUE(AwaitDialog(kImageTitleX, kImageTitleY)) << "no file browser";
+  ClickAndSettle(kImageRowX, kImageRowY);
+  ClickAndSettle(kImageOkX, kImageOkY);
+  const std::string song =
+      "gui/minigames/dance/aaa.xml: sample '" + from + "song.ogg' " + outside + "msx/dance/; the dance has no song";
+  EXPECT_TRUE(m_x.LogShows(m_log, "ERROR: " + song, kWaitMs)) << testprogram::ReadFile(m_log);
+  Rest();
+  EXPECT_GT(redBelow(m_x.GrabUntil([&](const st_Screen& s) { return redBelow(s) > before + kStatusTextPixels; })),
+            before + kStatusTextPixels)
+      << "the song's refusal is not said in red";
+  m_x.Stop();
+  const std::string log = testprogram::ReadFile(m_log);
+  EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
+  EXPECT_EQ(log.find("file not found"), std::string::npos) << log;
 }
 
 // The exposure a test walk set (E held with Up), with the project edited by hand during the walk:

@@ -46,9 +46,10 @@ class cl_ActorDesc {
   cl_ActorDesc(const cl_ActorDesc&) = delete;
   cl_ActorDesc& operator=(const cl_ActorDesc&) = delete;
 
-  // Nothing when loaded. Reads the compiled file when it exists and is sound; otherwise imports
-  // from the sources and writes the compiled file (and the side files with
-  // LOD_SeparateFilesForCharacters). Loaded afterwards, also when writing failed.
+  // Nothing when loaded. Reads the compiled file when it exists and is sound (and holds the model
+  // of a mesh its element names); otherwise imports from the sources and writes the compiled file
+  // (and the side files with LOD_SeparateFilesForCharacters), not when the mesh it names could
+  // not be taken (sourceProblem says why). Loaded afterwards, also when writing failed.
   void Load();
   void Import() { Load(); }  // the editors' name for it
   // The compiled file from its start: true when it is sound. A damaged file logs one "ERROR:"
@@ -105,6 +106,11 @@ class cl_ActorDesc {
   base::tString<base::BaseString> walkAnimation{"walk"};
   base::tString<base::BaseString> talkAnimation{"talk_idle"};
   float idleSpeed = 1.0f;
+  // Why the last Load left out a source its element names, in a modder's words, clauses joined by
+  // "; " ("Mesh file '/home/m/odo.xml' is an absolute path, which lies outside the data folder:
+  // copy the file into characters/odo/; not compiled without its mesh"); empty when it took them
+  // all or read its compiled file.
+  std::string sourceProblem;
 
  private:
   // Import steps.
@@ -123,6 +129,8 @@ class cl_ActorDesc {
   void ClearLoaded();
   // The list file that gave this actor, for the lines about the names it gave.
   const char* ListFile() const;
+  // Whether its element names a mesh file: without it, it is no figure worth compiling.
+  bool NamesMesh() const;
 
   cl_ActorRegistry* m_registry;
   std::set<std::string> m_reportedMisses;  // clips GetAnimation already said were missing

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "base/ErrorCatcher.h"
 #include "base/data/Binary.h"
 #include "base/File.h"
 #include "base/FileTools.h"
@@ -20,6 +22,7 @@
 #include "graphics/TextureCompression.h"
 #include "quillane/actor/ActorDesc.h"
 #include "quillane/actor/ActorRegistry.h"
+#include "quillane/core/NameInFolder.h"
 #include "quillane/settings/OptionLevels.h"
 #include "quillane/settings/TweakSettings.h"
 
@@ -41,9 +44,25 @@ base::DataName SourceFile(const char* list, const base::tString<base::BaseString
   return base::ReadName(list, entry, file.c_str(), "left out");
 }
 
+// The folder a character's own files belong in, which a refusal names.
+std::string HomeOf(const base::tString<base::BaseString>& label) {
+  return "characters/" + std::string(label.c_str()) + "/";
+}
+
+// A clause of why the import left a source out, added to problems.
+void AddProblem(std::string& problems, const std::string& clause) {
+  problems += (problems.empty() ? "" : "; ") + clause;
+}
+
+// Whether the file can be read from the data folder; one that cannot is refused with the door's
+// line, and why (with where the file belongs) goes to problems for the editors' windows.
 bool SourceFits(const char* list, const base::tString<base::BaseString>& label, const char* what,
-                const base::tString<base::BaseString>& file) {
-  return !SourceFile(list, label, what, file).refused();
+                const base::tString<base::BaseString>& file, std::string& problems) {
+  if (!SourceFile(list, label, what, file).refused()) return true;
+  const std::string problem = NameInFolderProblem("", file.c_str());
+  AddProblem(problems,
+             std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + RefusedNameCause(problem, HomeOf(label)));
+  return false;
 }
 
 // The label names the compiled files: they are written only inside the data folder, and only over
@@ -62,6 +81,7 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
 
 void cl_ActorDesc::Load() {
   if (loaded) return;
+  sourceProblem.clear();
   const base::DataName compiled =
       base::ReadName(ListFile(), "actor \"" + std::string(label.c_str()) + "\": compiled file",
                      GetCompiledFileName().c_str(), "the character plays from its sources");
@@ -70,15 +90,25 @@ void cl_ActorDesc::Load() {
     if (file.open(compiled, base::File::STATUS_READ)) {
       const bool sound = Read(&file);
       file.close();
-      if (sound) {
+      // A figure without its model that an earlier build compiled when its mesh could not be
+      // taken: the sources say why, and nothing is compiled in its place.
+      if (sound && (model || !NamesMesh())) {
         loaded = 1;
         return;
       }
+      if (sound) ClearLoaded();
     }
     // A damaged file was reported by Read; the sources replace it below.
   }
   ImportFromSources();
   loaded = 1;
+}
+
+bool cl_ActorDesc::NamesMesh() const {
+  static const unsigned char* const kMesh = base::vocable::find_or_add("Mesh");
+  for (int c = 0; c < element.get_element_cnt(); ++c)
+    if (element.get_element(c).get_label() == kMesh && element.get_element(c).get_attribute("file")) return true;
+  return false;
 }
 
 void cl_ActorDesc::ImportFromSources() {
@@ -91,16 +121,17 @@ void cl_ActorDesc::ImportFromSources() {
   parent.clear();
   element.get_attribute_string("parent", parent);
   bool anyTexture = false;
+  std::vector<base::StaticVariantIterator> textures;  // those whose names fit, read once the figure has its model
   for (int c = 0; c < element.get_element_cnt(); ++c) {
     const base::StaticVariantIterator child = element.get_element(c);
     const unsigned char* tag = child.get_label();
     base::tString<base::BaseString> file;
     if (tag == kMesh && child.get_attribute_string("file", file)) {
-      if (!SourceFits(ListFile(), label, "Mesh file", file)) continue;
+      if (!SourceFits(ListFile(), label, "Mesh file", file, sourceProblem)) continue;
       meshFile = file;
       meshElement = child;
     } else if (tag == kSkeleton && child.get_attribute_string("file", file)) {
-      if (!SourceFits(ListFile(), label, "Skeleton file", file)) continue;
+      if (!SourceFits(ListFile(), label, "Skeleton file", file, sourceProblem)) continue;
       skeletonFile = file;
       skeletonElement = child;
     } else if (tag == kTexture) {
@@ -110,17 +141,33 @@ void cl_ActorDesc::ImportFromSources() {
         continue;
       }
       anyTexture = true;
-      ImportTexture(child, sets);
+      child.get_attribute_string("file", file);
+      if (SourceFits(ListFile(), label, "Texture file", file, sourceProblem)) textures.push_back(child);
     }
   }
   if (!meshElement.is_nil()) {
     base::sys::Output("importing mesh:\n");
+    base::cl_ErrorCatcher errors;  // the mesh reader's cause, for the editors' windows
     ImportMesh();
+    if (!model) {
+      std::string why = base::FileProblem(SourceFile(ListFile(), label, "Mesh file", meshFile));
+      if (why.empty()) why = errors.CauseOf(meshFile.c_str(), "cannot be read");
+      AddProblem(sourceProblem, "Mesh file " + base::QuotedPath(meshFile.c_str()) + " " + why);
+    }
   }
   if (!skeletonElement.is_nil()) {
     base::sys::Output("importing skeleton:\n");
     ImportSkeleton();
   }
+  // Compiled without the mesh it names, the character would stand as nothing at every later start,
+  // read from that file in place of its sources even once they are mended.
+  if (NamesMesh() && !model) {
+    base::sys::Output("ERROR: %s: actor \"%s\": not compiled: it has no mesh (%s)\n", ListFile(), label.c_str(),
+                      sourceProblem.c_str());
+    AddProblem(sourceProblem, "not compiled without its mesh");
+    return;
+  }
+  for (const base::StaticVariantIterator& texture : textures) ImportTexture(texture, sets);
   WriteCompiled(sets, anyTexture);
   // The level in use goes to the model, which owns it from now on; the others are dropped.
   const int level = std::clamp(GetOptionIntValue("Gfx/CharacterLOD/"), 0, kLevels - 1);
@@ -131,7 +178,6 @@ void cl_ActorDesc::ImportTexture(base::StaticVariantIterator child, tTextureSet 
   base::tString<base::BaseString> textureLabel, file;
   child.get_attribute_string("label", textureLabel);
   child.get_attribute_string("file", file);
-  if (!SourceFits(ListFile(), label, "Texture file", file)) return;
   base::sys::Output("  adding actor-texture %s. ", textureLabel.c_str());
   base::sys::Output("\n");
   float size = -1.0f;

@@ -1,6 +1,6 @@
 #include "quillane/actor/ActorRegistry.h"
 
-#include <set>
+#include <string>
 
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
@@ -50,13 +50,15 @@ bool cl_ActorRegistry::LoadActorList(const base::FileName& file) {
   }
   list = std::move(*fresh);
   m_listFile = path;
-  std::set<base::tString<base::BaseString>> listed;  // a repeat in this file, not a record known from before
+  m_leftOut.clear();
+  m_listings.clear();  // a repeat in this file, not a record known from before
   for (int i = 0; i < list.get_element_cnt(); ++i) {
     const base::StaticVariantIterator child = list.get_element(i);
     if (!child.is_element()) continue;
     auto* desc = new cl_ActorDesc(this, child);
     if (desc->label.empty()) {
       base::sys::Output("Warning: %s: actor %d has no label and is left out\n", path, i);
+      m_leftOut.push_back({"", "element " + std::to_string(i + 1) + " has no label"});
       delete desc;
       continue;
     }
@@ -65,10 +67,11 @@ bool cl_ActorRegistry::LoadActorList(const base::FileName& file) {
     if (const char* problem = base::PlainNameProblem(desc->label.c_str())) {
       base::sys::Output("ERROR: %s: the actor label \"%s\" %s; the actor is left out\n", path,
                         base::EscapedText(desc->label.c_str()).c_str(), problem);
+      m_leftOut.push_back({desc->label.c_str(), problem});
       delete desc;
       continue;
     }
-    if (!listed.insert(desc->label).second) {
+    if (++m_listings[desc->label] > 1) {
       base::sys::Output("Warning: %s: actor %s listed twice; the first is kept\n", path, desc->label.c_str());
       delete desc;
       continue;
@@ -77,6 +80,11 @@ bool cl_ActorRegistry::LoadActorList(const base::FileName& file) {
   }
   if (ForceActorLoad()) ForEach(&cl_ActorDesc::Load);
   return true;
+}
+
+int cl_ActorRegistry::GetListings(const char* label) const {
+  const auto it = m_listings.find(base::tString<base::BaseString>(label));
+  return it == m_listings.end() ? 0 : it->second;
 }
 
 cl_ActorDesc* cl_ActorRegistry::FindActor(const char* label) {

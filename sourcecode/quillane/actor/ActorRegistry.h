@@ -13,6 +13,7 @@
 #include "base/data/StaticVariant.h"
 #include "base/file/FileName.h"
 #include "quillane/actor/ActorDesc.h"
+#include "quillane/core/LeftOutEntry.h"
 
 namespace quillane {
 
@@ -27,9 +28,11 @@ class cl_ActorRegistry {
   cl_ActorRegistry& operator=(const cl_ActorRegistry&) = delete;
 
   // Publishes the registry, loads the walk-speed curves, parses the list and makes one record
-  // per element not yet known; a label that cannot name a file of its own (a folder separator,
-  // "..", dots only) is left out with an "ERROR:" line. With "DevTools/ForceActorLoad" non-zero
-  // loads them all. False when the list cannot be read (no records are made then).
+  // per element not yet known; an element without a label, and one whose label cannot name a
+  // file of its own (a folder separator, "..", dots only), is left out with a log line and named
+  // in GetLeftOut; of a label listed twice the first element is taken (GetListings counts them).
+  // With "DevTools/ForceActorLoad" non-zero loads them all. False when the list cannot be read (no
+  // records are made then, and what was left out of the last list stays said).
   bool LoadActorList(const base::FileName& path);
   // The loaded record, or null with "ERROR: Actor %s not found.".
   cl_ActorDesc* FindActor(const char* label);
@@ -46,6 +49,10 @@ class cl_ActorRegistry {
   bool Erase(const char* label);                // deletes the record; false when absent
   const ActorMap& GetActors() const { return m_actors; }
   const base::StaticVariant& GetList() const { return list; }  // the list last read, in file order
+  // The elements of the list last read that name no record, and why (in file order).
+  const std::vector<st_LeftOutEntry>& GetLeftOut() const { return m_leftOut; }
+  // How many elements of the list last read bear that label (a hand may list one twice).
+  int GetListings(const char* label) const;
   // The file the list was last read from, for the lines about what its names led to; "the actor
   // list" before one was read.
   const char* GetListFile() const { return m_listFile.empty() ? "the actor list" : m_listFile.c_str(); }
@@ -54,6 +61,8 @@ class cl_ActorRegistry {
   ActorMap m_actors;  // owned records
   base::StaticVariant list;
   base::tString<base::BaseString> m_listFile;
+  std::vector<st_LeftOutEntry> m_leftOut;
+  std::map<base::tString<base::BaseString>, int> m_listings;  // of the list last read
   // Lists read before the current one: records made from them keep iterators into them.
   std::vector<std::unique_ptr<base::StaticVariant>> m_oldLists;
 };

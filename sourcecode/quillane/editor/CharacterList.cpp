@@ -1,6 +1,7 @@
 // Editing the actor list: the material script import, the removal of a character, the write.
 #include "quillane/editor/CharacterList.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,11 @@ base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const c
   return written;
 }
 
+int CountKeptLeftOut(const cl_ActorRegistry& registry) {
+  return static_cast<int>(
+      std::ranges::count_if(registry.GetLeftOut(), [](const st_LeftOutEntry& e) { return !e.label.empty(); }));
+}
+
 void ImportMaterialScriptText(base::Variant& character, const char* text, int size, const tText& folder) {
   base::Variant* mesh = character.get_element("Mesh");
   std::vector<tText> textures;  // distinct names, in order of first use
@@ -176,13 +182,17 @@ void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) 
   cl_ActorRegistry* registry = GetActorRegistry();
   if (!registry) return;
   base::xml::st_ListRest rest;
+  const int listings = registry->GetListings(label.c_str());  // every entry of the label goes
   const base::st_WriteResult removed = RemoveFromCharacterList(*registry, label.c_str(), &rest);
   if (!removed) {
     ShowWriteRefusal(removed, (std::string(label.c_str()) + " could not be deleted").c_str());
     return;
   }
-  std::string outcome = std::string("Deleted ") + label.c_str() + " from " + kCharacterListFile;
-  if (const std::string kept = KeptLinesNote(0, rest, "character"); !kept.empty()) outcome += "; " + kept;
+  m_listFile.remember();  // read back already: no change of another program's
+  std::string outcome = std::string("Deleted ") + label.c_str() + EntriesNote(listings) + " from " + kCharacterListFile;
+  // The list read back: what the file keeps that the rows do not show.
+  if (const std::string kept = KeptLinesNote(CountKeptLeftOut(*registry), rest, "character"); !kept.empty())
+    outcome += "; " + kept;
   if (!removed.note.empty()) outcome += "; " + removed.note;
 
   cl_ActorDesc* next = nullptr;
@@ -227,6 +237,8 @@ std::string cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::Bas
     }
   }
   if (!registry->LoadActorList(CharacterListFile())) return kept;  // the reader logged why
+  // Read back: no change of another program's for the next Update to read again.
+  m_listFile.remember();
   if (shown) MakeCurrent(registry->FindActor(label.c_str()));
   return kept;
 }

@@ -41,6 +41,11 @@ bool ReadCharacterList(base::Variant& tree, std::string* problem = nullptr);
 base::st_WriteResult RemoveFromCharacterList(cl_ActorRegistry& registry, const char* label,
                                              base::xml::st_ListRest* rest = nullptr);
 
+// The entries of the list last read that the rows leave out and the file keeps, as the outcome
+// line of a write counts them: those without a label are counted as elements that name no
+// character (base::xml::st_ListRest), not here.
+int CountKeptLeftOut(const cl_ActorRegistry& registry);
+
 // The material script text (size bytes, any content) into character: its "Mesh" children
 // "Material" and its "Texture" children are replaced by those the script names; texture files
 // become folder + "/" + name. Lines are read whole, whatever their length; the last line counts

@@ -46,6 +46,9 @@ constexpr float kSpeedStep = 0.99f;
 // Engine key codes.
 constexpr uint16_t kModShift = 1, kModCtrl = 2;
 
+// What the line about the current actor's sources speaks of: another actor picked ends it.
+constexpr const char* kActorSources = "the current actor's sources";
+
 constexpr const char* kLipsyncSound = "editor/lipsync_data/excuse_me_please.wav";
 constexpr const char* kLipsyncText = "editor/lipsync_data/denote_annosoft.txt";
 
@@ -55,6 +58,16 @@ base::tString<base::BaseString> Attribute(const base::Variant& event, const char
   base::tString<base::BaseString> text;
   event.get_attribute_string(name, text);
   return text;
+}
+
+// Whether an element before the list's element at index bears label.
+bool ListedBefore(const base::StaticVariant& list, int index, const base::tString<base::BaseString>& label) {
+  base::tString<base::BaseString> other;
+  for (int i = 0; i < index; ++i) {
+    other.clear();
+    if (list.get_element(i).get_attribute_string("label", other) && other == label) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -80,7 +93,10 @@ cl_CharacterViewer::cl_CharacterViewer() {
   std::fill_n(bitmap.GetPixels(), bitmap.NumPixels(), base::Color32(0, 0, 0, 128));
   silhouette.CreateFromBitmap(&bitmap, 0, 0);
   cl_ActorRegistry* registry = GetActorRegistry();
+  // The entries the rows leave out are named where the modder looks for them.
+  if (registry) SayLeftOut(*registry, "");
   animCtrl.SetActor(registry ? registry->FindActor(kStartActor) : nullptr, {0, 0, 0});
+  SayActorProblem();
   const float width = static_cast<float>(base::sys::GetWindowWidth());
   const float height = static_cast<float>(base::sys::GetWindowHeight());
   camera.SetViewportRect(0, 0, width, height);
@@ -169,7 +185,10 @@ void cl_CharacterViewer::BuildLeftColumn() {
       label.clear();
       actor.get_attribute_string("label", label);
       if (!registry->Find(label.c_str())) continue;  // left out by the registry, with its reason
-      item(MakeRowEvent("Actor", label.c_str(), 0.0f), label.c_str(), 0);
+      // A label listed twice is one character (the first element's): one row, which says so.
+      const int listings = registry->GetListings(label.c_str());
+      if (listings > 1 && ListedBefore(list, i, label)) continue;
+      item(MakeRowEvent("Actor", label.c_str(), 0.0f), ListingsText(label.c_str(), listings).c_str(), 0);
     }
   }
 
@@ -216,6 +235,26 @@ void cl_CharacterViewer::BuildRightColumn() {
   command(240, "Close viewer (Escape)", "Close", "");
 }
 
+void cl_CharacterViewer::SayLeftOut(const cl_ActorRegistry& registry, const char* why) {
+  // Said once for what the list leaves out, not again at each reading of it (the viewer's own
+  // writes are read back too), nor over the outcome those writes showed.
+  const std::string line = LeftOutEntriesLine(kCharacterListFile, registry.GetLeftOut());
+  if (line == m_leftOutSaid) return;
+  m_leftOutSaid = line;
+  if (!line.empty()) ShowEditorStatus(line + why, true);
+}
+
+void cl_CharacterViewer::SayActorProblem() {
+  const cl_ActorDesc* actor = animCtrl.m_actor;
+  if (!actor || actor->sourceProblem.empty()) {
+    ForgetEditorStatusAbout(kActorSources);
+    return;
+  }
+  ShowEditorStatus(std::string(kCharacterListFile) + ": actor \"" + base::EscapedText(actor->GetLabel().c_str()) +
+                       "\": " + actor->sourceProblem,
+                   true, kActorSources);
+}
+
 // ---- events
 
 bool cl_CharacterViewer::ProcessEvent(const base::Variant& event) {
@@ -239,7 +278,10 @@ bool cl_CharacterViewer::ProcessEvent(const base::Variant& event) {
   }
   if (name == "Actor") {
     cl_ActorRegistry* registry = GetActorRegistry();
-    if (cl_ActorDesc* actor = registry ? registry->FindActor(label.c_str()) : nullptr) animCtrl.SetActor(actor, {0, 0, 0});
+    if (cl_ActorDesc* actor = registry ? registry->FindActor(label.c_str()) : nullptr) {
+      animCtrl.SetActor(actor, {0, 0, 0});
+      SayActorProblem();
+    }
   }
   // Folder rows are still inside their own input: only the state changes here, and the rows
   // follow at the next Render.
@@ -340,8 +382,11 @@ void cl_CharacterViewer::ProcessCharacterCommand(const base::tString<base::BaseS
   if (command == "Delete") {
     base::cl_GUI* gui = GetGUI();
     if (!gui) return;
-    const base::tString<base::BaseString> text =
-        "Do you really want to delete the character\n'" + GetCurrentLabel() + "'?";
+    base::tString<base::BaseString> text = "Do you really want to delete the character\n'" + GetCurrentLabel() + "'?";
+    // Every entry of the label goes: the question says so where the row stands for more than one.
+    if (const int listings = GetActorRegistry() ? GetActorRegistry()->GetListings(GetCurrentLabel().c_str()) : 0;
+        listings > 1)
+      text.print("\nIt is listed %d times in %s: every entry goes.", listings, kCharacterListFile);
     gui->AddModalWindow(cl_DialogBox::Open(this, "Delete Character", text, "Yes", "No"));
   }
 }
@@ -429,7 +474,10 @@ void cl_CharacterViewer::Update(float dt) {
   if (cl_ActorRegistry* registry = GetActorRegistry(); registry && m_listFile.is_changed()) {
     m_listFile.remember();
     base::cl_ErrorCatcher errors;
-    if (!registry->LoadActorList(CharacterListFile())) ShowFailure(errors, kCharacterListFile);
+    if (!registry->LoadActorList(CharacterListFile()))
+      ShowFailure(errors, kCharacterListFile);
+    else
+      SayLeftOut(*registry, " (changed by another program: read again)");
   }
   if (!paused) animCtrl.Update(speed * dt);
   if (base::sys::KeyState(base::key::PadPlus)) speed /= kSpeedStep;

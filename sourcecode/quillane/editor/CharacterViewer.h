@@ -20,6 +20,8 @@
 
 namespace quillane {
 
+class cl_ActorRegistry;
+
 // The actor list the viewer and its dialogs edit.
 constexpr const char* kCharacterListFile = "characters/characters.xml";
 // The character list as the file layer opens it: the modder's file, which the editor writes.
@@ -105,6 +107,12 @@ class cl_CharacterViewer : public base::cl_Panel {
   void ProcessMouseMove(const base::ICMD& cmd, float dx, float dy);
   // The control leaves the old record before it may go: its clips may be playing or fading out.
   void MakeCurrent(cl_ActorDesc* actor);
+  // The entries of the list the registry left out, in red on the status line, with why (after
+  // their line) when the set differs from the one last said.
+  void SayLeftOut(const cl_ActorRegistry& registry, const char* why);
+  // Why the current actor goes without a source its element names, in red on the status line;
+  // a line about another actor's goes when this one took every source.
+  void SayActorProblem();
   void RenderScene();
   void RenderLightGizmo(const base::tVector3<float>& d);
 
@@ -113,6 +121,7 @@ class cl_CharacterViewer : public base::cl_Panel {
   base::cl_FileWatch m_listFile{CharacterListFile()};
   st_PointerTrack m_pointer;
   size_t m_builtRows = 0;  // rows Build has made anew so far
+  std::string m_leftOutSaid;  // the line that last named the entries left out; empty: none
 };
 
 }  // namespace quillane

@@ -65,7 +65,7 @@ cl_Editor::cl_Editor() {
   if (m_sceneListUnreadable) {
     ShowEditorStatus(m_sceneListProblem, true);
   } else if (!m_sceneListLeftOut.empty()) {
-    ShowEditorStatus(LeftOutScenesLine(kSceneListFile, m_sceneListLeftOut), true);
+    ShowEditorStatus(LeftOutEntriesLine(kSceneListFile, m_sceneListLeftOut), true);
   }
   // A compile or save killed in an earlier run left its temporary file; none is finished now.
   for (int i = 0; i < m_sceneList.size(); ++i) {
@@ -153,8 +153,10 @@ bool cl_Editor::OpenScene(const base::tString<base::BaseString>& name) {
   }
   m_scene->ReadFromVariant(true);
   // The scene opens without them, showing nothing in their place.
-  if (const std::string unread = DescribeUnreadFiles(*m_scene); !unread.empty())
-    ShowEditorStatus(std::string("Scenes/") + name.c_str() + ": cannot read " + unread, true);
+  if (const std::string untaken =
+          DescribeUntakenFiles(*m_scene, std::string("Scenes/") + name.c_str() + ": cannot read ");
+      !untaken.empty())
+    ShowEditorStatus(untaken, true);
   return true;
 }
 
@@ -187,8 +189,8 @@ bool cl_Editor::ReadChangedProject() {
         failure ? std::string("read again") : std::string(path.c_str()) + " was changed by another program: read again";
     // The edit may name a picture the scene cannot read (one outside the data folder): said now,
     // as at the opening, not first by Compile.
-    if (const std::string unread = DescribeUnreadFiles(*m_scene); !unread.empty()) {
-      line += "; cannot read " + unread;
+    if (const std::string untaken = DescribeUntakenFiles(*m_scene, "cannot read "); !untaken.empty()) {
+      line += "; " + untaken;
       failure = true;
     }
   }
@@ -233,7 +235,7 @@ void cl_Editor::ClearPicks() {
 void cl_Editor::ReadSceneListFile(const base::cl_ErrorCatcher& errors) {
   m_sceneListFile.remember();  // before the read: a change in between is then seen as one
   base::Variant list;
-  std::vector<st_LeftOutScene> leftOut;
+  std::vector<st_LeftOutEntry> leftOut;
   const base::xml::en_OptionalRead read = ReadSceneList(list, SceneListName(), &leftOut);
   // A list that is there but cannot be read is kept as it is on disk: the first change would
   // otherwise write the empty stand-in over every entry. The manager goes on showing the list
@@ -259,9 +261,8 @@ bool cl_Editor::ReadChangedSceneList() {
   if (m_sceneListUnreadable)
     ShowEditorStatus(m_sceneListProblem + " (changed by another program; kept as it is)", true);
   else if (!m_sceneListLeftOut.empty())
-    ShowEditorStatus(LeftOutScenesLine(kSceneListFile, m_sceneListLeftOut) +
-                         " (changed by another program: read again)",
-                     true);
+    ShowEditorStatus(
+        LeftOutEntriesLine(kSceneListFile, m_sceneListLeftOut) + " (changed by another program: read again)", true);
   else
     ShowEditorStatus(std::string(kSceneListFile) + " was changed by another program: read again", false);
   return true;
@@ -302,7 +303,7 @@ bool cl_Editor::ChangeSceneList(const std::string& label, bool add, const std::s
   }
   // The list is what the file holds now: the new entry where the file has it among the hand's.
   base::Variant written;
-  std::vector<st_LeftOutScene> leftOut;
+  std::vector<st_LeftOutEntry> leftOut;
   if (ReadSceneList(written, SceneListName(), &leftOut, false) == base::xml::READ_OK) {
     m_sceneList.cut(written);
     m_sceneListLeftOut = std::move(leftOut);

@@ -145,7 +145,7 @@ class cl_Editor : public base::cl_Module {
   void ReadSceneListFile(const base::cl_ErrorCatcher& errors);
 
   base::Variant m_sceneList;
-  std::vector<st_LeftOutScene> m_sceneListLeftOut;  // entries of the file the list does not take
+  std::vector<st_LeftOutEntry> m_sceneListLeftOut;  // entries of the file the list does not take
   bool m_sceneListUnreadable = false;  // kept on disk as it is: never written over
   std::string m_sceneListProblem;      // why it cannot be read, with its line
   // The file and the list as last read or written.

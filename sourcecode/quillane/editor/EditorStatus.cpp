@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file/DataPath.h"
 #include "base/gui/GUIBasicControls.h"
 #include "base/math/Color.h"
 #include "base/system.h"
@@ -151,6 +152,33 @@ bool StoreProjectFile(cl_Scene& scene, const char* what) {
 bool IsStoreRefusalShown() {
   const st_State& state = State();
   return state.failedStore == state.shown && state.status.failure;
+}
+
+std::string LeftOutEntriesLine(const char* file, const std::vector<st_LeftOutEntry>& leftOut) {
+  if (leftOut.empty()) return std::string();
+  std::string line =
+      std::string(file) + ": " +
+      (leftOut.size() == 1 ? std::string("1 entry is") : std::to_string(leftOut.size()) + " entries are") +
+      " left out, kept in the file: ";
+  // An entry without a label is told by its problem alone ("element 4 has no label").
+  for (size_t i = 0; i < leftOut.size(); ++i) {
+    line += i ? "; " : "";
+    if (!leftOut[i].label.empty()) line += "\"" + base::EscapedText(leftOut[i].label) + "\" ";
+    line += leftOut[i].problem;
+  }
+  return line;
+}
+
+std::string ListingsText(const char* label, int listings) {
+  std::string text = label ? label : "";
+  if (listings == 2) text += " (listed twice)";
+  if (listings > 2) text += " (listed " + std::to_string(listings) + " times)";
+  return text;
+}
+
+std::string EntriesNote(int listings) {
+  if (listings == 2) return " (both of its entries)";
+  return listings > 2 ? " (its " + std::to_string(listings) + " entries)" : std::string();
 }
 
 std::string KeptLinesNote(int leftOut, const base::xml::st_ListRest& rest, const char* entry) {

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/ErrorCatcher.h"
 #include "base/data/XmlTextEdit.h"
 #include "base/file/WriteResult.h"
+#include "quillane/core/LeftOutEntry.h"
 
 namespace base {
 class cl_GUI;
@@ -60,6 +62,15 @@ bool IsStoreRefusalShown();
 // could not be done, the writer's cause) on the status line, in red. For one written, its note
 // (a link's missing file made) in white, or nothing.
 void ShowWriteRefusal(const base::st_WriteResult& result, const char* what);
+// The window's line naming every entry of a list file the editor left out: "<file>: 2 entries are
+// left out, kept in the file: "Attic/" holds a folder separator; ..."; empty for none.
+std::string LeftOutEntriesLine(const char* file, const std::vector<st_LeftOutEntry>& leftOut);
+// A list file's entry as its row shows it: the label, and for a label the file gives more than
+// once how often, so that the one row tells of every entry behind it ("Quay (listed twice)").
+std::string ListingsText(const char* label, int listings);
+// For an outcome line of a change to a label the list gave listings times: " (both of its
+// entries)", " (its 3 entries)"; empty for one.
+std::string EntriesNote(int listings);
 // What a write of a list file kept that the window does not show, as a clause for its outcome
 // line ("kept 2 entries left out, 1 comment and 1 element that names no scene", entry "scene");
 // empty when it kept nothing of that.

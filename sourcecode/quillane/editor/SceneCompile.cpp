@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/FileTools.h"
+#include "base/file/DataPath.h"
 #include "base/file/WriteResult.h"
 #include "base/system.h"
 #include "quillane/scene/Scene.h"
@@ -13,15 +14,25 @@ namespace quillane {
 
 namespace {
 
-std::string CannotBeRead(const st_UnreadSceneFile& unread) {
-  return unread.file + " cannot be read (" + unread.cause + ")";
+// What names the file in the description: the project's word for it.
+const char* WordFor(const char* group) {
+  if (std::strcmp(group, "NavMeshes") == 0) return "nav mesh";
+  if (std::strcmp(group, "Lights") == 0) return "light picture";
+  return "picture";
+}
+
+// A name refused as written, said with the file that gave it: glued to the scene's folder it
+// would read as a file there that is missing.
+std::string RefusedName(const cl_Scene& scene, const st_UnreadSceneFile& unread) {
+  return std::string(scene.GetScenePath().c_str()) + "ProjectFile.xml: " + WordFor(unread.group) + " " +
+         base::QuotedPath(unread.file) + " " + unread.cause;
 }
 
 // The first file of one of the groups that the scene could not read; empty when none.
 std::string FirstUnread(const cl_Scene& scene, std::initializer_list<const char*> groups) {
   for (const st_UnreadSceneFile& unread : scene.GetUnreadFiles())
     for (const char* group : groups)
-      if (std::strcmp(unread.group, group) == 0) return CannotBeRead(unread);
+      if (std::strcmp(unread.group, group) == 0) return DescribeUnreadFile(scene, unread);
   return std::string();
 }
 
@@ -44,10 +55,29 @@ std::string Refusal(const cl_Scene& scene) {
 
 }  // namespace
 
+std::string DescribeUnreadFile(const cl_Scene& scene, const st_UnreadSceneFile& unread) {
+  if (unread.refused) return RefusedName(scene, unread);
+  return unread.file + " cannot be read (" + unread.cause + ")";
+}
+
 std::string DescribeUnreadFiles(const cl_Scene& scene) {
   std::string text;
   for (const st_UnreadSceneFile& unread : scene.GetUnreadFiles())
-    text += (text.empty() ? "" : ", ") + unread.file + " (" + unread.cause + ")";
+    if (!unread.refused) text += (text.empty() ? "" : ", ") + unread.file + " (" + unread.cause + ")";
+  return text;
+}
+
+std::string DescribeRefusedNames(const cl_Scene& scene) {
+  std::string text;
+  for (const st_UnreadSceneFile& unread : scene.GetUnreadFiles())
+    if (unread.refused) text += (text.empty() ? "" : "; ") + RefusedName(scene, unread);
+  return text;
+}
+
+std::string DescribeUntakenFiles(const cl_Scene& scene, const std::string& lead) {
+  const std::string unread = DescribeUnreadFiles(scene), refused = DescribeRefusedNames(scene);
+  std::string text = unread.empty() ? std::string() : lead + unread;
+  if (!refused.empty()) text += (text.empty() ? "" : "; ") + refused;
   return text;
 }
 
@@ -79,6 +109,11 @@ st_CompileOutcome CompileScene(cl_Scene& scene) {
     outcome.warning = true;
     outcome.text += " without " + left;
     base::sys::Output("Warning: %s was compiled without %s\n", path.c_str(), left.c_str());
+  }
+  if (const std::string refused = DescribeRefusedNames(scene); !refused.empty()) {
+    outcome.warning = true;
+    outcome.text += "; " + refused;
+    base::sys::Output("Warning: %s was compiled; left out: %s\n", path.c_str(), refused.c_str());
   }
   return outcome;
 }

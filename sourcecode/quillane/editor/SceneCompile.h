@@ -8,6 +8,7 @@
 namespace quillane {
 
 class cl_Scene;
+struct st_UnreadSceneFile;
 
 struct st_CompileOutcome {
   bool written = false;
@@ -17,16 +18,27 @@ struct st_CompileOutcome {
 
 // Rebuilds the scene and writes "Scenes/<name>.dat" (cl_Scene::Save). Refused, with the old file
 // left as it was and an "ERROR:" line, when a background picture or a nav mesh cannot be read or
-// the scene has neither ("Scenes/<name>: not compiled: <file> cannot be read (<cause>)"), and when
-// nothing stands where its project file was ("... ProjectFile.xml was deleted by another program
-// ..."). Another picture that cannot be read is left out with a "Warning:" line, and the text
-// names it.
+// the scene has neither ("Scenes/<name>: not compiled: <file> cannot be read (<cause>)", a name
+// refused as written as DescribeRefusedNames words it), and when nothing stands where its
+// project file was ("... ProjectFile.xml was deleted by another program ..."). Another picture
+// that cannot be read is left out with a "Warning:" line, and the text names it
+// (DescribeUntakenFiles).
 st_CompileOutcome CompileScene(cl_Scene& scene);
 
 // The files the scene's last build could not read, "<file> (<cause>)" joined by ", "; empty when
-// it read them all.
+// it read them all. Names refused as written are not among them (DescribeRefusedNames).
 std::string DescribeUnreadFiles(const cl_Scene& scene);
-// The first nav-mesh file it could not read, as "<file> cannot be read (<cause>)"; empty when none.
+// The names the description gives that the last build refused as written, each as
+// "<project file>: <what> '<name as written>' <cause>" ("Scenes/Cellar/ProjectFile.xml: picture
+// '/home/m/room.tga' is an absolute path, which lies outside the data folder: copy the file into
+// Scenes/Cellar/"), joined by "; "; empty when none.
+std::string DescribeRefusedNames(const cl_Scene& scene);
+// Both for one line: lead + DescribeUnreadFiles where there are such files, then
+// DescribeRefusedNames, joined by "; "; empty when the build took every file.
+std::string DescribeUntakenFiles(const cl_Scene& scene, const std::string& lead);
+// One of them: "<file> cannot be read (<cause>)", a refused name as DescribeRefusedNames words it.
+std::string DescribeUnreadFile(const cl_Scene& scene, const st_UnreadSceneFile& unread);
+// The first nav-mesh file it could not read, as DescribeUnreadFile words it; empty when none.
 std::string DescribeUnreadFloor(const cl_Scene& scene);
 
 }  // namespace quillane

@@ -471,14 +471,15 @@ bool cl_SceneEditorPanel::TakeNavMesh(const base::tString<base::BaseString>& fil
   scene->ReadNavMeshes();
   const std::string path = std::string(scene->GetScenePath().c_str()) + file.c_str();
   const auto& unread = scene->GetUnreadFiles();
+  // A name refused as written stands there as written.
   const auto it = std::find_if(unread.begin(), unread.end(), [&](const st_UnreadSceneFile& u) {
-    return base::str::equals(u.group, "NavMeshes") && u.file == path;
+    return base::str::equals(u.group, "NavMeshes") && u.file == (u.refused ? file.c_str() : path);
   });
   if (it == unread.end()) return true;
   // Refused rather than kept for Compile to refuse later: the placement tools and the test walk
   // pick floor points through the first nav mesh's camera, and what was placed through another
   // camera would stand wrong in the room. The file is the modder's to mend, then to add again.
-  const std::string text = "Nav mesh not added: " + path + " cannot be read (" + it->cause + ")";
+  const std::string text = "Nav mesh not added: " + DescribeUnreadFile(*scene, *it);
   // Only the nav meshes go back: the other groups' entries stay where the windows hold them.
   if (base::Variant* meshes = scene->GetSettings().get_element("NavMeshes")) {
     if (const base::Variant* was = before.get_element("NavMeshes"))

@@ -13,6 +13,7 @@
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
 #include "platform/os/Path.h"
+#include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/NameRules.h"
 
 namespace quillane {
@@ -43,7 +44,7 @@ std::string SceneNameLengthProblem(const char* name) {
 }
 
 base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& name,
-                                         std::vector<st_LeftOutScene>* leftOut, bool log) {
+                                         std::vector<st_LeftOutEntry>* leftOut, bool log) {
   const char* file = name.c_str();
   base::Variant list;
   const base::xml::en_OptionalRead read = base::xml::read_optional_file(list, name);
@@ -65,16 +66,6 @@ base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileNam
   base::variant_remove_elements_nil(list);
   out.cut(list);
   return base::xml::READ_OK;
-}
-
-std::string LeftOutScenesLine(const char* file, const std::vector<st_LeftOutScene>& leftOut) {
-  if (leftOut.empty()) return std::string();
-  std::string line = std::string(file) + ": " +
-                     (leftOut.size() == 1 ? std::string("1 entry is") : std::to_string(leftOut.size()) + " entries are") +
-                     " left out, kept in the file: ";
-  for (size_t i = 0; i < leftOut.size(); ++i)
-    line += (i ? "; \"" : "\"") + base::EscapedText(leftOut[i].label) + "\" " + leftOut[i].problem;
-  return line;
 }
 
 namespace {
@@ -106,12 +97,16 @@ void FillSceneEntries(const base::Variant& list, base::Variant& out) {
   out.set_element("List");
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> label;
-    if (ReadLabel(list[i], label)) base::AddStringEntry(out, label.c_str());
+    // Two rows of one label would be one scene whose Remove takes both.
+    if (!ReadLabel(list[i], label) || IsSceneListed(out, label.c_str())) continue;
+    base::AddStringEntry(out, label.c_str());
+    const int listings = CountListings(list, label.c_str());
+    if (listings > 1) out[out.size() - 1].attribute("value")->set_string(ListingsText(label.c_str(), listings).c_str());
   }
 }
 
 void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list, base::Variant& out,
-                         std::vector<st_LeftOutScene>* refused) {
+                         std::vector<st_LeftOutEntry>* refused) {
   out.set_element("List");
   for (int i = 0; i < folders.size(); ++i) {
     const base::Variant& entry = folders[i];
@@ -128,12 +123,15 @@ void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list
   }
 }
 
-bool IsSceneListed(const base::Variant& list, const char* label) {
+bool IsSceneListed(const base::Variant& list, const char* label) { return CountListings(list, label) > 0; }
+
+int CountListings(const base::Variant& list, const char* label) {
+  int n = 0;
   for (int i = 0; i < list.size(); ++i) {
     base::tString<base::BaseString> listed;
-    if (ReadLabel(list[i], listed) && listed == label) return true;
+    n += ReadLabel(list[i], listed) && listed == label ? 1 : 0;
   }
-  return false;
+  return n;
 }
 
 bool AddScene(base::Variant& list, const char* name) {

@@ -10,6 +10,7 @@
 #include "base/data/Xml.h"
 #include "base/data/XmlTextEdit.h"
 #include "base/file/FileName.h"
+#include "quillane/core/LeftOutEntry.h"
 
 namespace base {
 class Variant;
@@ -18,12 +19,6 @@ class Variant;
 namespace quillane {
 
 constexpr const char* kScenesFolder = "Scenes";  // the folder of every scene's own folder
-
-// An entry of the list file that names no scene the editor can take, and why.
-struct st_LeftOutScene {
-  std::string label;
-  std::string problem;  // a clause: "holds a folder separator", "begins with a blank"
-};
 
 // Why label can name no scene: it would leave the scenes folder ("/", "\", ".", "..", empty,
 // base::PlainNameProblem) or break the rules typed names keep (only blanks, a blank at either
@@ -40,10 +35,7 @@ std::string SceneNameLengthProblem(const char* name);
 // naming the file and the label (without log, quietly), and named in leftOut; the file keeps it
 // (WriteSceneListChange).
 base::xml::en_OptionalRead ReadSceneList(base::Variant& out, const base::FileName& file,
-                                         std::vector<st_LeftOutScene>* leftOut = nullptr, bool log = true);
-// The window's line naming every entry left out: "<file>: 2 entries are left out: "Attic/" holds
-// a folder separator; ..."; empty for none.
-std::string LeftOutScenesLine(const char* file, const std::vector<st_LeftOutScene>& leftOut);
+                                         std::vector<st_LeftOutEntry>* leftOut = nullptr, bool log = true);
 // Writes the list through a temporary file renamed into place, after clearing the file's write
 // protection and making its folder when it is missing. Not written (logged, the old file kept,
 // the cause in the result) when it cannot be written.
@@ -56,19 +48,23 @@ base::st_WriteResult WriteSceneList(const base::Variant& list, const base::FileN
 base::st_WriteResult WriteSceneListChange(const base::Variant& list, const base::FileName& file, const char* label,
                                           bool add, base::xml::st_ListRest* rest = nullptr);
 
-// out := element "List" with one "String" {label, value} per scene of the list, in list order.
+// out := element "List" with one "String" {label, value} per scene of the list, in list order; a
+// label listed more than once has one row, at its first place, whose value says how often
+// (ListingsText).
 void FillSceneEntries(const base::Variant& list, base::Variant& out);
 // out := element "List" with one "String" {label, value} per folder of a ListDirectory listing
 // that can be a scene's name (SceneNameProblem) and is not listed yet; files are never offered.
 // The folders refused for their names go to refused (the name and why).
 void FillNewSceneEntries(const base::Variant& folders, const base::Variant& list, base::Variant& out,
-                         std::vector<st_LeftOutScene>* refused = nullptr);
+                         std::vector<st_LeftOutEntry>* refused = nullptr);
 
 // Appends "Scene" {label = name} and sorts the list. False, adding nothing, for an empty name or
 // one the list holds already.
 bool AddScene(base::Variant& list, const char* name);
 // Whether a scene of the list bears that label.
 bool IsSceneListed(const base::Variant& list, const char* label);
+// How many scenes of the list bear that label (a hand may list one twice).
+int CountListings(const base::Variant& list, const char* label);
 // Removes every scene whose label is label; how many it removed.
 int RemoveScene(base::Variant& list, const char* label);
 // Sorts the scenes ascending by label, byte-wise; a child without a label stays where it is and

@@ -169,8 +169,11 @@ void cl_SceneManagerPanel::AskRemove() {
   base::cl_GUI* gui = GetGUI();
   if (scene.empty() || !gui) return;
   m_pendingRemoval = scene;
-  const std::string text = std::string("Remove the scene \"") + scene.c_str() + "\" from " + cl_Editor::kSceneListFile +
-                           "?\nIts folder " + cl_Scene::GetScenePath(scene.c_str()).c_str() + " stays on disk.";
+  std::string text = std::string("Remove the scene \"") + scene.c_str() + "\" from " + cl_Editor::kSceneListFile + "?";
+  // Its row stands for every entry of the label, and Remove takes them all.
+  if (const int listings = CountListings(cl_Editor::GetSceneList(), scene.c_str()); listings > 1)
+    text += "\nIt is listed " + std::to_string(listings) + " times: every entry goes.";
+  text += std::string("\nIts folder ") + cl_Scene::GetScenePath(scene.c_str()).c_str() + " stays on disk.";
   gui->AddModalWindow(cl_DialogBox::Open(this, kRemoveSceneQuestion, text.c_str(), "Yes", "No"));
 }
 
@@ -185,7 +188,8 @@ void cl_SceneManagerPanel::RemovePending() {
                          " (another program took it out); nothing written",
                      false);
   } else {
-    editor->ChangeSceneList(scene, false, "Removed \"" + scene + "\" from " + cl_Editor::kSceneListFile);
+    const std::string entries = EntriesNote(CountListings(editor->GetSceneList(), scene.c_str()));
+    editor->ChangeSceneList(scene, false, "Removed \"" + scene + "\"" + entries + " from " + cl_Editor::kSceneListFile);
   }
   FillSceneList();
 }
@@ -196,13 +200,13 @@ void cl_SceneManagerPanel::OfferNewScenes() {
   base::Variant folders;
   base::ListDirectory(folders, base::OwnName(kScenesFolder), "*.*", false);
   base::Variant entries;
-  std::vector<st_LeftOutScene> refused;
+  std::vector<st_LeftOutEntry> refused;
   FillNewSceneEntries(folders, cl_Editor::GetSceneList(), entries, &refused);
   auto* dialog = new cl_NewScene(this);
   ShowList(*dialog, "SceneNames", entries);
   // A folder not offered is named, or the modder would look for it in vain.
   std::string why;
-  for (const st_LeftOutScene& folder : refused) {
+  for (const st_LeftOutEntry& folder : refused) {
     const std::string named = std::string(kScenesFolder) + "/" + base::EscapedText(folder.label);
     base::sys::Output("Warning: Editor: the folder \"%s\" is not offered: its name %s\n", named.c_str(),
                       folder.problem.c_str());

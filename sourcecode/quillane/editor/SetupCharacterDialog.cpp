@@ -11,6 +11,7 @@
 #include "base/file/WriteResult.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
+#include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterList.h"
 #include "quillane/editor/CharacterViewer.h"
 #include "quillane/editor/DialogBox.h"
@@ -133,6 +134,8 @@ void cl_SetupCharacterDialog::SaveCharacter() {
   }
   base::variant_sort_by_attribute(list, "label");
   base::xml::st_ListRest rest;
+  cl_ActorRegistry* registry = GetActorRegistry();
+  const int listings = registry ? registry->GetListings(m_name.c_str()) : 0;  // the entry takes every one's place
   const base::st_WriteResult written = WriteCharacterListEntry(list, m_name.c_str(), &m_character, &rest);
   if (!written) {
     ShowWriteRefusal(written, refused.c_str());
@@ -140,8 +143,11 @@ void cl_SetupCharacterDialog::SaveCharacter() {
   }
   const std::string keptFiles = m_owner ? m_owner->ShowSavedCharacter(m_name) : std::string();
   std::string done = std::string("Imported ") + m_name.c_str() + " into " + kCharacterListFile;
+  if (listings > 1) done += " in place of its " + std::to_string(listings) + " entries";
   if (!keptFiles.empty()) done += "; " + keptFiles;
-  if (const std::string kept = KeptLinesNote(0, rest, "character"); !kept.empty()) done += "; " + kept;
+  // The list read back (ShowSavedCharacter): what the file keeps that the rows do not show.
+  const int leftOut = registry ? CountKeptLeftOut(*registry) : 0;
+  if (const std::string kept = KeptLinesNote(leftOut, rest, "character"); !kept.empty()) done += "; " + kept;
   if (!written.note.empty()) done += "; " + written.note;
   ShowEditorStatus(done, false);
 }

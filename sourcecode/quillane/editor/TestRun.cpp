@@ -56,7 +56,7 @@ cl_TestRun::cl_TestRun(base::cl_Window* opener) : m_opener(opener) {
   cl_Scene* scene = cl_Editor::GetEditedScene();
   m_stage.SetScene(scene);
   if (!scene || scene->NavMeshes.empty() || !DescribeUnreadFloor(*scene).empty()) return;
-  m_unread = DescribeUnreadFiles(*scene);
+  m_unread = DescribeUntakenFiles(*scene, "");
   cl_Character* character = m_stage.CreateCharacter(kCharacterName, kActor);
   if (!character) return;
   base::tVector3<float> start(0.0f, 0.0f, 0.0f);

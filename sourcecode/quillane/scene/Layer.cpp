@@ -13,6 +13,7 @@
 #include "graphics/gfx.h"
 #include "graphics/image/Image.h"
 #include "graphics/image/TextureStrip.h"
+#include "quillane/core/NameInFolder.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneRecord.h"
 #include "quillane/screen/ScreenLayout.h"
@@ -55,8 +56,7 @@ void cl_Layer::ReleasePictures() {
 
 bool cl_Layer::Load(const base::Variant& description, bool lazy, bool compressAllowed) {
   m_description = description;
-  m_unreadFile.clear();
-  m_unreadCause.clear();
+  SetUnread("", std::string());
   if (!description.get_attribute("file")) return true;
   m_x = m_y = 0.0f;
   m_w = m_scene ? m_scene->GetWidth() : 0.0f;
@@ -73,15 +73,15 @@ bool cl_Layer::Load(const base::Variant& description, bool lazy, bool compressAl
   description.get_attribute_int("use_background_pixels", useBackgroundPixels);
   if (m_label == "blur") compressAllowed = false;
   // The game reads a scene from the data folder alone: a picture outside it (a path edited by
-  // hand) would be drawn here and missing there.
+  // hand) would be drawn here and missing there. Looked at as written: glued to the scene's folder,
+  // a path from the root would be looked for below it and called missing.
   base::tString<base::BaseString> full = m_scene ? m_scene->GetScenePath() : base::tString<base::BaseString>();
-  full += m_file;
-  // Through the door, said in the scene's own words (the editor shows them with the file).
-  if (std::string outside; base::ReadNameQuietly(full.c_str(), &outside).refused()) {
+  if (const std::string refused = RefusedNameInFolder(full.c_str(), m_file.c_str()); !refused.empty()) {
+    SetUnread(m_file.c_str(), refused, true);
+    base::sys::Output("ERROR: scene '%s': picture %s %s\n", m_scene ? m_scene->GetName().c_str() : "",
+                      base::QuotedPath(m_file.c_str()).c_str(), refused.c_str());
+    full += m_file;
     m_file = full;
-    SetUnread(full.c_str(), outside + ": a scene's pictures are read from the data folder alone");
-    base::sys::Output("ERROR: scene '%s': picture '%s' %s\n", m_scene ? m_scene->GetName().c_str() : "", full.c_str(),
-                      m_unreadCause.c_str());
     return true;
   }
   if (base::GetFileExtension(m_file) == "tst") return LoadStrip(description, lazy);

@@ -62,8 +62,11 @@ class cl_Layer {
   const base::tString<base::BaseString>& GetFile() const { return m_file; }
   // The picture file the description names that Load could not read (a strip's: its first
   // frame) and why ("is missing", "cannot be read"); both empty when the layer has its picture.
+  // For a name refused as written (IsUnreadRefused) the file is that name, not joined to the
+  // scene's folder, and the cause says where the file belongs.
   const std::string& GetUnreadFile() const { return m_unreadFile; }
   const std::string& GetUnreadCause() const { return m_unreadCause; }
+  bool IsUnreadRefused() const { return m_unreadRefused; }
   const base::Variant& GetDescription() const { return m_description; }
   int GetYSort() const { return m_ysort; }
   // The stage's sort line; the scene's description is the caller's to update (the layer's copy
@@ -91,7 +94,9 @@ class cl_Layer {
   void Draw(float originX, float originY, const base::tRectf* within);  // within: null for all
   bool LoadStrip(const base::Variant& description, bool lazy);
   void LoadBitmap(bool lazy, bool compressAllowed, int useBackgroundPixels);
-  void SetUnread(const char* file, const std::string& cause) { m_unreadFile = file, m_unreadCause = cause; }
+  void SetUnread(const char* file, const std::string& cause, bool refused = false) {
+    m_unreadFile = file, m_unreadCause = cause, m_unreadRefused = refused;
+  }
   void ReleasePictures();
 
   base::Variant m_description;  // a copy of the element loaded from
@@ -102,6 +107,7 @@ class cl_Layer {
   base::tString<base::BaseString> m_label;
   base::tString<base::BaseString> m_file;
   std::string m_unreadFile, m_unreadCause;
+  bool m_unreadRefused = false;
   float m_x = 0.0f, m_y = 0.0f, m_w = 0.0f, m_h = 0.0f;
   float m_viewRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   gfx::cl_Image* m_image = nullptr;

@@ -40,8 +40,9 @@ bool IsSceneElementGroup(const char* name);
 // without it.
 struct st_UnreadSceneFile {
   const char* group;  // the element group: one of kSceneGroups
-  std::string file;   // its path
-  std::string cause;  // "is missing", "cannot be read", ...
+  std::string file;   // its path; for a refused name the name as the description writes it
+  std::string cause;  // "is missing", "cannot be read", ...; for a refused name where the file belongs
+  bool refused = false;  // the name itself was refused (RefusedNameInFolder), no file looked for
 };
 
 // The element name the editors selected: layer frames, locator and hotspot outlines compare
@@ -241,7 +242,8 @@ class cl_Scene {
   // Builds one layer group into its list (HeavenElements builds cl_HeavenLayer).
   void BuildLayerGroup(const char* group, bool lazy);
   cl_Layer* BuildLayer(const char* group, const base::Variant& element, bool lazy);
-  cl_SceneLight* BuildLight(const base::Variant& element);
+  // refused, when given, receives why the light's picture name was refused (empty: it was not).
+  cl_SceneLight* BuildLight(const base::Variant& element, std::string* refused = nullptr);
   static cl_SceneLocator* BuildLocator(const base::Variant& element);
   static cl_SceneHotspot* BuildHotspot(const base::Variant& element);
   bool ReadBody(base::File& file);

@@ -9,6 +9,7 @@
 #include "base/file/DataPath.h"
 #include "base/resource/MultiFileFormatLoader.h"
 #include "base/system.h"
+#include "quillane/core/NameInFolder.h"
 #include "quillane/scene/SceneRecord.h"
 
 namespace quillane {
@@ -109,8 +110,8 @@ en_SceneLightKind LightKindFromWord(const char* word) {
   return LIGHT_AMBIENT;
 }
 
-void cl_SceneLight::ReadFromDescription(const base::Variant& element, const char* scenePath, float sceneWidth,
-                                        float sceneHeight) {
+std::string cl_SceneLight::ReadFromDescription(const base::Variant& element, const char* scenePath, float sceneWidth,
+                                               float sceneHeight) {
   base::tString<base::BaseString> type;
   element.get_attribute_string("type", type);
   kind = LightKindFromWord(type.c_str());
@@ -132,22 +133,22 @@ void cl_SceneLight::ReadFromDescription(const base::Variant& element, const char
   intensity = FloatAttribute(element, "intensity", 1.0f);
   colourImage.Release();
   base::tString<base::BaseString> file;
-  if (!element.get_attribute_string("file", file) || file.empty()) return;
+  if (!element.get_attribute_string("file", file) || file.empty()) return std::string();
+  // As written, in the scene's own words: a path from the root, glued to the scene's folder, would
+  // be called missing.
+  if (std::string refused = RefusedNameInFolder(scenePath, file.c_str()); !refused.empty()) {
+    base::sys::Output("Warning: light picture %s %s; not used\n", base::QuotedPath(file.c_str()).c_str(),
+                      refused.c_str());
+    return refused;
+  }
   base::tString<base::BaseString> path(scenePath);
   path += file;
-  // Through the door, said in the scene's own words.
-  std::string outside;
-  const base::DataName lightPicture = base::ReadNameQuietly(path.c_str(), &outside);
-  if (lightPicture.refused()) {
-    base::sys::Output("Warning: light picture %s %s: the game reads a scene from the data folder alone; not used\n",
-                      path.c_str(), outside.c_str());
-    return;
-  }
+  const base::DataName lightPicture = base::ReadNameQuietly(path.c_str());
   base::cl_Bitmap32 picture;
   if (!base::FileExists(lightPicture) ||
       !base::tMultiFileFormatLoader<base::cl_Bitmap32>::LoadFileMultiFormat(lightPicture, &picture)) {
     base::sys::Output("Warning: light picture %s not found\n", path.c_str());
-    return;
+    return std::string();
   }
   // The loader pads pictures to powers of two; the colours cover the scene image only.
   const int w = TruncToInt(sceneWidth), h = TruncToInt(sceneHeight);
@@ -158,6 +159,7 @@ void cl_SceneLight::ReadFromDescription(const base::Variant& element, const char
   }
   colourImage = picture;
   for (int i = 0; i < 3; ++i) colourImage.MakeHalfsize();
+  return std::string();
 }
 
 bool cl_SceneLight::Write(base::File& file) const {

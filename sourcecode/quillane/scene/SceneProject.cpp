@@ -11,6 +11,7 @@
 #include "base/data/StaticVariant.h"
 #include "base/data/Xml.h"
 #include "base/system.h"
+#include "quillane/core/NameInFolder.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/scene/SceneFileRules.h"
 #include "quillane/scene/SceneRecord.h"
@@ -81,10 +82,11 @@ void BuildRecords(const base::Variant* group, std::list<T*>& list, Build build) 
 
 }  // namespace
 
-cl_SceneLight* cl_Scene::BuildLight(const base::Variant& element) {
+cl_SceneLight* cl_Scene::BuildLight(const base::Variant& element, std::string* refused) {
   cl_SceneLight* light = new cl_SceneLight;
   light->owner = this;
-  light->ReadFromDescription(element, GetScenePath().c_str(), m_width, m_height);
+  const std::string why = light->ReadFromDescription(element, GetScenePath().c_str(), m_width, m_height);
+  if (refused) *refused = why;
   return light;
 }
 
@@ -209,7 +211,8 @@ void cl_Scene::BuildLayerGroup(const char* group, bool lazy) {
     cl_Layer* layer = BuildLayer(group, child, lazy);
     if (!layer) continue;
     if (!layer->GetUnreadFile().empty())
-      m_unreadFiles.push_back({GroupName(group), layer->GetUnreadFile(), layer->GetUnreadCause()});
+      m_unreadFiles.push_back(
+          {GroupName(group), layer->GetUnreadFile(), layer->GetUnreadCause(), layer->IsUnreadRefused()});
     if (g == "HeavenElements")
       HeavenElements.push_back(static_cast<cl_HeavenLayer*>(layer));
     else if (g == "BackgroundElements")
@@ -245,7 +248,14 @@ void cl_Scene::ReadFromVariant(bool lazy) {
 
   BuildRecords(m_settings.get_element("Locators"), Locators, BuildLocator);
   BuildRecords(m_settings.get_element("HotSpots"), HotSpots, BuildHotspot);
-  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) { return BuildLight(e); });
+  BuildRecords(m_settings.get_element("Lights"), Lights, [this](const base::Variant& e) {
+    std::string refused;
+    cl_SceneLight* light = BuildLight(e, &refused);
+    base::tString<base::BaseString> file;
+    if (!refused.empty() && e.get_attribute_string("file", file))
+      m_unreadFiles.push_back({"Lights", file.c_str(), refused, true});
+    return light;
+  });
   m_exposure = 1.0f;
   if (const base::Variant* lights = m_settings.get_element("Lights"))
     if (lights->get_attribute_float("exposure", v)) m_exposure = SaneFloat(v);
@@ -263,6 +273,14 @@ void cl_Scene::ReadNavMeshes() {
       cl_NavMesh* mesh = cl_NavMesh::Create();
       base::tString<base::BaseString> file;
       child.get_attribute_string("file", file);
+      // As written: a path from the root, glued to the scene's folder, would be called missing.
+      if (const std::string refused = RefusedNameInFolder(scenePath.c_str(), file.c_str()); !refused.empty()) {
+        base::sys::Output("ERROR: scene '%s': nav mesh %s %s\n", m_name.c_str(), base::QuotedPath(file.c_str()).c_str(),
+                          refused.c_str());
+        m_unreadFiles.push_back({"NavMeshes", file.c_str(), refused, true});
+        NavMeshes.push_back(mesh);
+        continue;
+      }
       base::tString<base::BaseString> path = scenePath;
       path += file;
       base::cl_ErrorCatcher errors;  // the mesh reader's cause, for the line that names the file

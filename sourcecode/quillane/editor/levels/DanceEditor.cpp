@@ -316,6 +316,8 @@ bool cl_DanceMinigameEditor::LoadOwnMoveList(const base::String& file) {
     m_OwnList.set_path(base::EditName("dance editor", "move list", MoveListPath(name.c_str()).c_str()));
     m_OwnList.remember();
     KeepListHead();
+    // Said where the modder looks, not only in the log: the list dances without its song.
+    if (!GetSampleRefusal().empty()) SayRefusal(GetSampleRefusal());
     return true;
   }
   // Never the editor's own: an "ok" under its name asks first, as for any other list.

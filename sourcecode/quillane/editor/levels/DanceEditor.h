@@ -107,6 +107,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   bool QuestionBeforeSaving(const st_TypedName& target, std::string& question);
   // Plays the move list file (its name in the dance folder) and makes it the editor's own; a
   // file that cannot be read is not: the overlay says why, the list and name stay as they were.
+  // A sample it names that leads out of the data folder is said in red (GetSampleRefusal).
   bool LoadOwnMoveList(const base::String& file);
   // The text overlay's lines (counters and the last message), one per line.
   base::String GetOverlayText() const;

@@ -157,7 +157,8 @@ class cl_DanceMinigame : public i_Minigame {
   // when given) when it cannot be read. Moves with a track outside 0..3 or a time that is not a
   // number are dropped with a warning and count as made; a speed that is not positive becomes 1.
   bool LoadMoveList(const char* name, std::string* problem = nullptr);
-  // Takes a move list already read (the list is moved in); path names it in messages.
+  // Takes a move list already read (the list is moved in); path names it in messages. A sample
+  // whose name leads out of the data folder is none (GetSampleRefusal says why).
   void SetMoveList(base::Variant& list, const char* path);
   static base::String MoveListPath(const char* name);  // "gui/minigames/dance/<name>.xml"
   static base::String MusicPath(const char* sample);   // "msx/dance/<sample>"
@@ -207,6 +208,10 @@ class cl_DanceMinigame : public i_Minigame {
   const base::String& GetVariation() const { return m_Variation; }
   const base::String& GetFinishAnimation() const { return m_FinishAnimation; }
   const base::String& GetSample() const { return m_Sample; }
+  // Why the last list set went without the sample it names, for a window: "<list>: sample
+  // '/home/m/song.ogg' is an absolute path, which lies outside the data folder: copy the file
+  // into msx/dance/; the dance has no song"; empty when it took it.
+  const std::string& GetSampleRefusal() const { return m_SampleRefusal; }
   // Play targets: "goal 0".."goal 3" (the goal's centre) and "away" (the screen's centre), and
   // the base panel's.
   bool GetPlayTarget(const char* name, float& x, float& y) override;
@@ -243,6 +248,7 @@ class cl_DanceMinigame : public i_Minigame {
   int m_MovesLeft = 0;
   float m_Speed = 1.0f;
   base::String m_Sample;
+  std::string m_SampleRefusal;
   base::String m_Animation{"quillane_dance_01"};
   base::String m_Variation{"quillane_dance_01_var01"};
   base::String m_FinishAnimation{"quillane_curtsy"};

@@ -7,6 +7,7 @@
 #include "base/math/Random.h"
 #include "base/system.h"
 #include "graphics/image/Image.h"
+#include "quillane/core/NameInFolder.h"
 #include "quillane/minigames/dance/DanceMinigame.h"
 
 namespace quillane {
@@ -76,10 +77,17 @@ void cl_DanceMinigame::SetMoveList(base::Variant& list, const char* path) {
     text.value->clear();
     m_MoveList.get_attribute_string(text.attribute, *text.value);
   }
-  // The song is played from its file: one that leads out of the data folder is none.
-  if (!m_Sample.empty() &&
-      base::ReadName(path, "sample", MusicPath(m_Sample.c_str()).c_str(), "the dance has no song").refused())
+  // The song is played from its file: one that leads out of the data folder is none. Looked at as
+  // written: glued to the music folder, a path from the root would be looked for below it.
+  m_SampleRefusal.clear();
+  if (const std::string refused =
+          m_Sample.empty() ? std::string() : RefusedNameInFolder(kMusicFolder, m_Sample.c_str());
+      !refused.empty()) {
+    m_SampleRefusal = std::string(path) + ": sample " + base::QuotedPath(m_Sample.c_str()) + " " + refused +
+                      "; the dance has no song";
+    base::sys::Output("ERROR: %s\n", m_SampleRefusal.c_str());
     m_Sample.clear();
+  }
 
   // The moves by time. A move on no track or at no time cannot be made: it is dropped now, and
   // counts as made, so the list still runs out.
