@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/File.h"
+#include "base/FileTools.h"
 #include "base/file/DataPath.h"
 #include "base/file/SafeFile.h"
 #include "platform/os/Beneath.h"
@@ -139,6 +140,29 @@ TEST_F(BuiltFile, ALinkLeadingOutIsRefusedAndOneInsideIsBuiltThrough) {
                    "another kind): not replaced; skipped"))
       << log.text("\n");
   EXPECT_EQ(m_dir.read("data/notes.bin"), "the modder's notes");
+}
+
+// Built beside a file of every side (a model's cache beside the data's model, a tool's, a user's),
+// a file of another kind at the name is kept by the open itself, with the door's line, and one of
+// the program's own is built over.
+TEST_F(BuiltFile, AFileOfAnotherKindBesideAnySideIsKeptByTheOpen) {
+  const std::string beside = m_dir.path("data/sub/model.xml");
+  const base::FileName sources[] = {base::ReadName("test table", "Model 'm': file", "sub/model.xml"),
+                                    base::ToolPath(beside), base::UserPath(beside)};
+  for (const base::FileName& source : sources) {
+    SCOPED_TRACE(source.side());
+    const base::FileName cache =
+        base::BuildBeside(source, source.str() + ".bmo", "model cache", "cache", &CacheHead, "built in memory");
+    m_dir.write("data/sub/model.xml.bmo", "the modder's notes");
+    testsupport::LogCapture log;
+    EXPECT_FALSE(base::SaveFile(cache, reinterpret_cast<const unsigned char*>("CACHE new"), 9));
+    EXPECT_TRUE(log.contains("is no cache of this program's (a file of another kind): not replaced; built in memory"))
+        << log.text("\n");
+    EXPECT_EQ(m_dir.read("data/sub/model.xml.bmo"), "the modder's notes");
+    m_dir.write("data/sub/model.xml.bmo", "CACHE old");
+    EXPECT_TRUE(base::SaveFile(cache, reinterpret_cast<const unsigned char*>("CACHE new"), 9));
+    EXPECT_EQ(m_dir.read("data/sub/model.xml.bmo"), "CACHE new");
+  }
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ DataName OwnName(st_OwnLiteral name, en_DataPathUse use = DATA_READ);
 FileName ReadBeside(const FileName& of, std::string_view path, std::string_view entry, const char* outcome = "skipped");
 // A file the program builds beside of (a model's cache, a skeleton's protocol): BuildName given by
 // of for a data name, a user's or a tool's of the same side as it stands, carrying kind and
-// ownHead (MayBuildAt and the open check what stands there either way).
+// ownHead (MayBuildAt and the open check what stands there either way: a data name's on
+// descriptors, a user's or a tool's by name).
 FileName BuildBeside(const FileName& of, std::string_view path, std::string_view entry, const char* kind,
                      OwnHeadCheck ownHead, const char* outcome = "skipped");
 

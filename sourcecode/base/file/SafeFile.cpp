@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file/DataDoorOpen.h"
+#include "base/file/DataPath.h"
 #include "base/system.h"
 #include "platform/os/Beneath.h"
 #include "platform/os/FileSystem.h"
@@ -40,6 +41,12 @@ bool cl_SafeFile::begin(const FileName& name) {
   if (name.side() == FileName::SIDE_DATA && name.use() == DATA_READ)
     return fail("not written: the program reads that file, it does not write it", 0);
   if (name.side() == FileName::SIDE_DATA && name.use() == DATA_BUILD) return beginBuilt(name);
+  // A user's or a tool's file the program builds (a cache beside a model a tool was given) replaces
+  // only its own kind too: looked at by name, since nothing walks to it on descriptors.
+  if (name.use() == DATA_BUILD) {
+    std::string cause;
+    if (!MayBuildAt(name, &cause)) return refuse(cause);
+  }
   return beginNamed();
 }
 

@@ -17,7 +17,8 @@
 // instead (Beneath.h): a link on its way is followed only while it stays inside, what stands at the
 // name is checked on its descriptor (DataPath.h, MayBuildAt), the temporary file is made in the
 // folder reached and renamed onto the name there, so that a link put at the name meanwhile is
-// replaced, never written through.
+// replaced, never written through. A user's or a tool's file the program builds (BuildBeside) is
+// looked at by name before it is begun: one of another kind there is refused as MayBuildAt says.
 //
 // A target that is a named pipe or a character device is written through, as a shell's ">" would
 // (a reader waiting on the pipe gets the bytes; /dev/null takes them): it is never replaced by a

@@ -484,8 +484,8 @@ bool SaveModules(const char* folder, const base::FileName& by, const char* who) 
       continue;
     }
     const std::string path = base + name + ".bincode";
-    // A file the program builds, over nothing or a module file of its own: a tool's open for
-    // writing does not look at what stands there, so it is looked at here for either side.
+    // A file the program builds, over nothing or a module file of its own: looked at before the
+    // write, so that one of another kind is refused by the door's line alone, without the write's.
     const base::FileName file =
         base::BuildBeside(by, path, "module file", "module file", IsOwnModuleFileHead, "not saved");
     if (!base::MayBuildAt(file)) {
