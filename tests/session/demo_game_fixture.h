@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "../support/DemoDataCopy.h"
+#include "base/app/Clock.h"
 #include "base/app/ICMD.h"
+#include "base/system.h"
 #include "quillane/hud/Token.h"
 #include "quillane/hud/TokenBar.h"
 #include "quillane/session/Session.h"
@@ -35,6 +37,20 @@ inline std::string DemoConfig() {
     if (const size_t at = config.find(was); at != std::string::npos) config.replace(at, was.size(), is);
   return config;
 }
+
+// The engine's milliseconds go on with the frames' lengths: what the stage keeps of its pictures
+// spans their time, not the test machine's.
+class cl_FrameClock : public base::i_Clock {
+ public:
+  cl_FrameClock() { base::sys::SetClock(this); }
+  ~cl_FrameClock() override { base::sys::SetClock(nullptr); }
+  unsigned long Ticks() override { return m_now; }
+  void Sleep(unsigned ms) override { m_now += ms; }
+  void Advance(float seconds) { m_now += static_cast<uint32_t>(seconds * 1000.0f); }
+
+ private:
+  uint32_t m_now = 1;
+};
 
 class DemoGameTest : public SessionTest {
  protected:

@@ -39,20 +39,6 @@ constexpr int kIdleFrames = int(60.0f / kFrame);
 constexpr float kSlowFrame = 0.1f;  // a frame of a busy machine, as long as the game lets one be
 constexpr int kLatePictures = 30;   // a click read 3 s late at those frames
 
-// The engine's milliseconds go on with the frames' lengths: what the stage keeps of its pictures
-// spans their time, not the test machine's.
-class cl_FrameClock : public base::i_Clock {
- public:
-  cl_FrameClock() { base::sys::SetClock(this); }
-  ~cl_FrameClock() override { base::sys::SetClock(nullptr); }
-  unsigned long Ticks() override { return m_now; }
-  void Sleep(unsigned ms) override { m_now += ms; }
-  void Advance(float seconds) { m_now += static_cast<uint32_t>(seconds * 1000.0f); }
-
- private:
-  uint32_t m_now = 1;
-};
-
 class QuayClicks : public sessiontest::DemoGameTest {
  protected:
   void SetUp() override {
@@ -244,7 +230,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
     ASSERT_NE(autoFade, nullptr);
     const base::Variant fadeWas = *autoFade;
     autoFade->set_float(barState == en_Bar::SHOWN ? 0.0f : 1.0f);
-    cl_FrameClock clock;
+    sessiontest::cl_FrameClock clock;
     m_clock = &clock;
     struct st_Seen {
       int x, y;
@@ -314,7 +300,7 @@ class QuayClicks : public sessiontest::DemoGameTest {
 
   std::string m_line;  // the line spoken in the last frame
   bool m_greeted = false;
-  cl_FrameClock* m_clock = nullptr;  // while a sweep runs on it
+  sessiontest::cl_FrameClock* m_clock = nullptr;  // while a sweep runs on it
 };
 
 TEST_F(QuayClicks, PellIsGreetedForAClickAtEveryFrameAfterMinasTalk) {

@@ -1,5 +1,6 @@
 // The developer's record of the input gates (QUILLANE_INPUT_GATES): each press a gate holds back
-// writes one line naming that gate and the state that closes it; a press the game acts on, and
+// writes one line naming that gate and the state that closes it; a press the running sequence
+// takes, one line of what became of it once its click has decided; a press the game acts on, and
 // every press without the switch, writes none.
 #include <gtest/gtest.h>
 
@@ -105,14 +106,31 @@ TEST_F(SessionInputGates, EveryHeldPressNamesItsGateAndNoOtherPressWritesALine) 
   ExpectHeld(base::ICMD::LEFT_DOWN, 0, "a message box", "shown: ");
   gui->CloseWindow(name);
 
-  // The running sequence, with its script and what it waits for: the press is held for its click.
+  // The running sequence, with its script and what it waits for: the press is held for its click,
+  // which decides. One that may not be cancelled holds it back...
+  const std::string shelf =
+      "STATE_SEQUENCE_RUNNING, scene script Scenes/Office.lua:OnTrigger_shelf, dialogue script none, cutscene no, 1 actions, "
+      "first foreground \"sleep\"";
   StartTrigger("shelf");
-  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the running sequence",
-             "STATE_SEQUENCE_RUNNING, scene script Scenes/Office.lua:OnTrigger_shelf, dialogue script none, cutscene no, 1 actions, "
-             "first foreground \"sleep\"");
+  m_session->GetActionQueue().ForbidCancel();
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "the running sequence", shelf);
+  EXPECT_EQ(m_player->state, cl_MovementCtrl::STATE_IDLE) << "a press held back walked";
   m_session->GetActionQueue().Abort();
   Step();
+  // ... one that may: the click aborts it and walks, and the line says so, not "held back".
+  StartTrigger("shelf");
+  const std::vector<std::string> aborted = LinesOf(base::ICMD::LEFT_DOWN);
+  ASSERT_EQ(aborted.size(), 1u) << m_lastLog;
+  EXPECT_NE(aborted[0].find("aborted the running sequence (" + shelf + ") and walked"), std::string::npos) << aborted[0];
+  EXPECT_NE(m_player->state, cl_MovementCtrl::STATE_IDLE) << "the aborting click did not walk";
+  m_player->Stop();
+  Step();
   ASSERT_FALSE(m_session->GetActionQueue().IsBusy());
+
+  // The movement lock keeps a floor click from walking: what waits holds it back.
+  m_session->GetActionQueue().LockMovement(true);
+  ExpectHeld(base::ICMD::LEFT_DOWN, 0, "what waits", "movement locked yes");
+  m_session->GetActionQueue().LockMovement(false);
 
   // A token in motion: its label, its queue's front record and its progress.
   cl_TokenBar* bar = m_session->GetTokenBar();

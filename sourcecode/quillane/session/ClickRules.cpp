@@ -13,16 +13,17 @@ cl_ClickRules::st_Taken cl_ClickRules::Take(uint8_t type, bool paused) {
   // A double click that skipped a cutscene is the skip's whole: its own press, which comes right
   // after it, and its first press's click, which comes later (before any further press, or not
   // here at all), also when nothing runs any more.
-  if (std::exchange(m_skipPress, false) && type == base::ICMD::LEFT_DOWN) return {true, false};
+  using enum en_Did;
+  if (std::exchange(m_skipPress, false) && type == base::ICMD::LEFT_DOWN) return {true, false, SKIP_PART};
   if (type == base::ICMD::LEFT_DOWN) m_skipClick = false;
-  if (type == base::ICMD::CLICK && std::exchange(m_skipClick, false)) return {true, false};
+  if (type == base::ICMD::CLICK && std::exchange(m_skipClick, false)) return {true, false, SKIP_PART};
   // A press is held for its click only while a sequence runs (below); each click ends the hold.
   const bool held = m_pressHeld && type == base::ICMD::CLICK;
   if (type == base::ICMD::LEFT_DOWN || type == base::ICMD::CLICK) m_pressHeld = false;
   if (!m_queue.IsBusy()) {
     // The sequence that held the press ended before its click came: the click is the player's
     // first word to the world, as the press would have been.
-    return {false, held};
+    return {false, held, held ? ENDED : PASSED, held};
   }
   switch (type) {
     case base::ICMD::DOUBLE_CLICK:
@@ -32,34 +33,42 @@ cl_ClickRules::st_Taken cl_ClickRules::Take(uint8_t type, bool paused) {
         base::sys::Output("Session: a double click skips the cutscene\n");
         m_queue.SkipSequence();
         m_skipPress = m_skipClick = true;
-      } else if (m_queue.CanSkip()) {
+        return {true, false, SKIPPED_CUTSCENE};
+      }
+      if (m_queue.CanSkip()) {
         // Said in the log: a skipped sequence shows none of its lines.
         base::sys::Output("Session: a double click skips the running sequence\n");
         m_queue.StartSkip();
+        return {true, false, SKIPPED_SEQUENCE};
       }
-      return {true, false};
+      return {true, false, NOTHING};
     case base::ICMD::LEFT_DOWN:
       if (m_queue.IsCurrentActionSkippable()) {
         m_queue.SkipCurrentAction();
-      } else if (!m_queue.IsSkipping()) {
-        m_pressHeld = true;
+        return {true, false, SKIPPED_ACTION};
       }
-      return {true, false};
+      if (m_queue.IsSkipping()) return {true, false, NOTHING};
+      m_pressHeld = true;
+      return {true, false, HELD};
     case base::ICMD::CLICK:
       // A second click on what started the sequence must not abort it again.
       if (!m_pick.empty() && (m_pick == "walk" || m_pick != m_lastPick) && m_queue.CanCancel()) {
         m_queue.Abort();
-        return {false, true};
+        return {false, true, ABORTED, held};
       }
-      return {true, false};
+      return {true, false, NOTHING, held};
     case base::ICMD::RIGHT_DOWN:
-      if (paused) return {true, false};
-      if (m_queue.IsCurrentActionSkippable())
+      if (paused) return {true, false, NOTHING};
+      if (m_queue.IsCurrentActionSkippable()) {
         m_queue.SkipCurrentAction();
-      else if (m_queue.CanCancel())
+        return {true, false, SKIPPED_ACTION};
+      }
+      if (m_queue.CanCancel()) {
         m_queue.Abort();
-      return {true, false};
-    default: return {true, false};
+        return {true, false, CANCELLED};
+      }
+      return {true, false, NOTHING};
+    default: return {true, false, NOTHING};
   }
 }
 
@@ -70,11 +79,12 @@ cl_ClickRules::en_WorldAct cl_ClickRules::WorldAct(bool press, bool aborted, boo
     m_lastPick = m_pick;
     // Clicks while a scene change or queued calls wait are consumed without a trigger.
     const bool free = !transitPending && m_queue.IsIdle() && !m_queue.HasPendingEvents();
-    return !m_pick.empty() && free ? en_WorldAct::TRIGGER : en_WorldAct::NONE;
+    if (m_pick.empty()) return en_WorldAct::NONE;
+    return free ? en_WorldAct::TRIGGER : en_WorldAct::WAITS;
   }
-  if (m_queue.IsMovementLocked()) return en_WorldAct::NONE;
+  if (m_queue.IsMovementLocked()) return en_WorldAct::WAITS;
   m_lastPick = "walk";
-  return transitPending || m_queue.HasPendingEvents() ? en_WorldAct::NONE : en_WorldAct::WALK;
+  return transitPending || m_queue.HasPendingEvents() ? en_WorldAct::WAITS : en_WorldAct::WALK;
 }
 
 }  // namespace quillane

@@ -30,9 +30,25 @@ class cl_ClickRules {
   // may be cancelled, a right press skips or cancels. consumed: nothing after the queue sees the
   // command. aborted: the click ended the sequence, or came for a press a sequence held that has
   // ended since; it goes on to the world.
+  // What the queue did with the command, for the developer's line of what became of a press: to
+  // a press or a double click at once; to a click, what became of the press it held for it.
+  enum class en_Did {
+    PASSED,            // the command went by the queue (nothing runs)
+    NOTHING,           // taken without effect
+    HELD,              // a left press held for its click, which decides
+    SKIPPED_ACTION,    // the action on show (a line) was skipped
+    SKIPPED_SEQUENCE,  // a double click started the skip of the sequence
+    SKIPPED_CUTSCENE,  // a double click skipped the cutscene
+    SKIP_PART,         // the press or click of a double click that skipped the cutscene
+    CANCELLED,         // a right press aborted the sequence
+    ABORTED,           // the click of a held press aborted the sequence and goes on to the world
+    ENDED,             // the click of a held press whose sequence ended since goes on to the world
+  };
   struct st_Taken {
     bool consumed = false;
     bool aborted = false;
+    en_Did did = en_Did::PASSED;
+    bool heldClick = false;  // a click whose press the sequence held: the press's fate is decided now
   };
   st_Taken Take(uint8_t type, bool paused);
 
@@ -40,8 +56,9 @@ class cl_ClickRules {
   // aborted, outside a cutscene. A pick other than the floor makes the sequence it starts
   // skippable and cancellable, and runs the picked trigger when nothing runs or waits
   // (transitPending: a scene change waits); the floor is walked to unless movement is locked or a
-  // scene change or queued call waits.
-  enum class en_WorldAct { NONE, TRIGGER, WALK };
+  // scene change or queued call waits. WAITS: a press on something or the floor that one of those
+  // kept from acting.
+  enum class en_WorldAct { NONE, TRIGGER, WALK, WAITS };
   en_WorldAct WorldAct(bool press, bool aborted, bool transitPending);
 
  private:

@@ -112,6 +112,7 @@ class cl_GameActionQueue {
   bool IsMovementLocked() const { return m_movementLocked; }
   bool IsDebugListShown() const { return m_showDebugList; }
   bool HasPendingEvents() const { return !m_pendingEvents.empty(); }
+  int GetPendingEventCount() const { return static_cast<int>(m_pendingEvents.size()); }
   bool HoldsAction(const st_GameAction* action) const;  // the action is in the list (the address only)
   bool HoldsAction(const st_GameAction* action, uint64_t serial) const;  // ... and is still that action
   bool IsBackgroundThread(const GameThread* thread) const;

@@ -20,7 +20,8 @@ const char* InputGateName(en_InputGate gate) {
                                            "the running sequence",
                                            "a token in motion",
                                            "the talk",
-                                           "an overlay gone since the press"};
+                                           "an overlay gone since the press",
+                                           "what waits"};
   const int i = static_cast<int>(gate);
   return i >= 0 && i < static_cast<int>(sizeof kNames / sizeof kNames[0]) ? kNames[i] : "";
 }

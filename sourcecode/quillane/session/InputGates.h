@@ -24,6 +24,7 @@ enum class en_InputGate : int {
   TOKENS_MOVE,  // a token of the bar is animating
   TALK,         // a talk takes only its bar's tokens
   GONE_OVERLAY, // a press made over an overlay (a box, a panel, the bar) that has gone since
+  WAITING,      // the world's turn came while a scene change or queued call waits, or movement is locked
 };
 
 const char* InputGateName(en_InputGate gate);  // "the pause", ...; "" for NONE

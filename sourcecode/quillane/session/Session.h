@@ -211,8 +211,11 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // ProcessInput's order of receivers: taken tells whether the command was consumed; the gate
   // that held it back without acting on it is returned, NONE when a receiver acted or none wanted it.
   en_InputGate RouteInput(base::ICMD& cmd, bool& taken);
-  // The developer's line for a press a gate held back: the gate and the state that closes it.
-  void LogHeldPress(en_InputGate gate, const base::ICMD& cmd) const;
+  // The developer's line of what became of a press (SessionInputGates.cpp): a press a gate held
+  // back names the gate and the state that closes it; a press the running sequence took says what
+  // it did there, written once its fate is known (a held press's at its click).
+  void LogPressFate(en_InputGate gate, const base::ICMD& cmd);
+  std::string GateState(en_InputGate gate, const base::ICMD& cmd) const;
   // The steps of ProcessInput; each true when it consumed the command.
   bool ProcessDeveloperKey(const base::ICMD& cmd);
   bool ProcessScreenshotAndPauseKeys(const base::ICMD& cmd);
@@ -224,7 +227,9 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   // Whether the overlay a picture showed is still there to take the press made over it.
   bool IsStillShown(const st_ShownOverlay& overlay) const;
   bool ProcessMenuKeys(const base::ICMD& cmd);
-  void ProcessWorldClick(const base::ICMD& cmd, bool aborted);
+  // What the world did with it: "started <script>", "walked", or "" for nothing; waits: a scene
+  // change, a queued call or the movement lock kept it from acting.
+  std::string ProcessWorldClick(const base::ICMD& cmd, bool aborted, bool& waits);
   // The mouse cursor by its label: the game state's "Cursor" file when it names one, else the
   // texture resource of that label.
   void SetCursorImage(const char* label, bool fromTable);
@@ -252,6 +257,14 @@ class cl_Session : public base::i_GameSession, public i_MenuSession, public i_Ga
   cl_GameActionQueue m_actionQueue{*this};  // before the dialogue control, which it is handed to
   cl_DialogCtrl m_dialogCtrl{m_actionQueue};
   cl_ClickRules m_clicks{m_actionQueue};  // what the player's clicks do to the queue and the world
+  // What the last command did at the running sequence and in the world, for the line of its fate.
+  struct st_InputFate {
+    cl_ClickRules::st_Taken sequence;
+    std::string world;
+  };
+  st_InputFate m_fate;
+  std::string m_heldPress, m_heldState;  // a left press the sequence held: its line waits for its click
+  std::string m_skippedBy;               // what the last double click skipped, for its second press
   std::unique_ptr<cl_MinigameManager> m_minigames;
   std::unique_ptr<cl_Diary> m_diary;
   cl_Fader m_fader;

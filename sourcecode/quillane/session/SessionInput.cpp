@@ -18,6 +18,7 @@
 #include "quillane/minigames/MinigameManager.h"
 #include "quillane/scene/Scene.h"
 #include "quillane/screen/ShownOverlays.h"
+#include "quillane/script/GameThread.h"
 #include "quillane/session/InputGates.h"
 #include "quillane/session/ScriptCalls.h"
 #include "quillane/session/ScriptNotices.h"
@@ -45,8 +46,9 @@ bool LodEditModeOn() {
 
 bool cl_Session::ProcessInput(base::ICMD& cmd) {
   bool taken = false;
+  m_fate = {};
   const en_InputGate gate = RouteInput(cmd, taken);
-  if (gate != en_InputGate::NONE && InputGateLogOn() && !DescribePress(cmd).empty()) LogHeldPress(gate, cmd);
+  if (InputGateLogOn()) LogPressFate(gate, cmd);
   return taken;
 }
 
@@ -100,7 +102,7 @@ en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
   // After the game GUI, so that a key its panels use toggles nothing.
   if (HandleEditorToggleKeys(cmd)) return en_InputGate::NONE;
   // A running sequence takes every command; a click that aborts it goes on, so the same click walks.
-  const cl_ClickRules::st_Taken clicks = m_clicks.Take(cmd.type, m_paused);
+  const cl_ClickRules::st_Taken clicks = m_fate.sequence = m_clicks.Take(cmd.type, m_paused);
   if (clicks.consumed) return en_InputGate::SEQUENCE;
   taken = false;
   if (cl_TokenBar* bar = GetTokenBar(); bar && bar->IsDragging()) return en_InputGate::TOKENS_MOVE;
@@ -113,8 +115,9 @@ en_InputGate cl_Session::RouteInput(base::ICMD& cmd, bool& taken) {
     taken = ProcessMenuKeys(cmd);
     return en_InputGate::NONE;
   }
-  ProcessWorldClick(cmd, clicks.aborted);
-  return en_InputGate::NONE;
+  bool waits = false;
+  m_fate.world = ProcessWorldClick(cmd, clicks.aborted, waits);
+  return waits ? en_InputGate::WAITING : en_InputGate::NONE;
 }
 
 bool cl_Session::ProcessDeveloperKey(const base::ICMD& cmd) {
@@ -198,18 +201,26 @@ bool cl_Session::ProcessMenuKeys(const base::ICMD& cmd) {
   }
 }
 
-void cl_Session::ProcessWorldClick(const base::ICMD& cmd, bool aborted) {
-  if (!m_stage) return;
+std::string cl_Session::ProcessWorldClick(const base::ICMD& cmd, bool aborted, bool& waits) {
+  if (!m_stage) return {};
+  std::string did;
   switch (m_clicks.WorldAct(cmd.type == base::ICMD::LEFT_DOWN, aborted, m_transitPending)) {
-    case cl_ClickRules::en_WorldAct::TRIGGER: RunTrigger(m_clicks.GetPick()); break;
+    case cl_ClickRules::en_WorldAct::WAITS: waits = true; break;
+    case cl_ClickRules::en_WorldAct::TRIGGER:
+      if (RunTrigger(m_clicks.GetPick()))
+        did = std::string("started ") +
+              (m_actionQueue.GetSceneScript() ? m_actionQueue.GetSceneScript()->GetName().c_str() : "its trigger");
+      break;
     case cl_ClickRules::en_WorldAct::WALK: {
       cl_Scene* scene = m_stage->GetScene();
       const float x = static_cast<float>(cmd.mouseX), y = static_cast<float>(cmd.mouseY);
       if (scene && scene->PickFloorPoint(x, y, m_floorPoint)) {
-        if (cl_Character* player = m_stage->GetPlayerCharacter())
+        if (cl_Character* player = m_stage->GetPlayerCharacter()) {
           player->WalkTo(player->name.c_str(), m_floorPoint, nullptr, 0);
-        else
+          did = "walked";
+        } else {
           base::sys::Output("ERROR: no player character set.\n");
+        }
       }
       break;
     }
@@ -217,6 +228,7 @@ void cl_Session::ProcessWorldClick(const base::ICMD& cmd, bool aborted) {
   }
   if (cmd.type == base::ICMD::RIGHT_DOWN)
     if (cl_Character* player = m_stage->GetPlayerCharacter()) player->Stop();
+  return did;
 }
 
 void cl_Session::OpenDiary() {
