@@ -354,12 +354,10 @@ int RunGame(const st_StartOptions& given) {
     if (pulled && !pulled->SetOutput(platform::audio::Output::Stepped)) pulled = nullptr;
     if (!pulled && mixRecord.out.is_open())
       base::sys::Output("ERROR: no sound system: no mix is written to %s\n", mixRecord.path.c_str());
-    std::unique_ptr<cl_MemoryMinutes> memoryMinutes;
-    if (options.memoryLog && clock) memoryMinutes = std::make_unique<cl_MemoryMinutes>();
     platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord,
-                            minutes = memoryMinutes.get()](int frame) {
+                            memoryLog = options.memoryLog && clock](int frame) {
       if (StopAsked()) system.SetQuit(true);
-      if (minutes) minutes->OnFrame(frame);
+      if (memoryLog) LogMemoryAtMinute(frame);
       if (clockPtr) clockPtr->NextFrame();
       const uint32_t mixMs = clockPtr ? clockPtr->GetMixMs() : cl_StepClock::kFrameMs;
       if (pulled && !PullFrameOfSound(*pulled, mixMs, mixRecord)) system.SetQuit(true);

@@ -68,7 +68,7 @@ std::string DescribeMemory(const st_MemoryFigures& f) {
   return line;
 }
 
-void cl_MemoryMinutes::OnFrame(int frame) {
+void LogMemoryAtMinute(int frame) {
   if (frame <= 0 || frame % kFramesPerMinute != 0) return;
   base::sys::Output("Memory: minute %d: %s\n", frame / kFramesPerMinute, DescribeMemory(TakeMemoryFigures()).c_str());
 }

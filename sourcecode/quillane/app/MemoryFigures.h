@@ -24,13 +24,10 @@ st_MemoryFigures TakeMemoryFigures();
 // The figures as the log's lines write them.
 std::string DescribeMemory(const st_MemoryFigures& figures);
 
-class cl_MemoryMinutes {
- public:
-  static constexpr int kFramesPerMinute = 600;  // the play clock's 0.1 s frames
-
-  // Called at every frame of the play clock (frame from 1): a line at every full minute.
-  void OnFrame(int frame);
-};
+constexpr int kFramesPerMinute = 600;  // the play clock's 0.1 s frames
+// The memory log's hook, called at every frame of the play clock (frame from 1): a line at every
+// full minute.
+void LogMemoryAtMinute(int frame);
 
 // The play check "memory" (PlayChecks.h): "mark" takes the figures a later "kept" compares
 // with; "kept [KIB]" holds when the program holds no more than at the mark: no more textures or
