@@ -15,7 +15,8 @@
 # data/ without its caches, and a user folder), kept when the run fails. At a fault (a
 # sanitizer's report, a crash, valgrind's error, an "ERROR:" line) the program names the seed, the
 # step and what it did; the same command with STEPS set to that step plays the same steps up to
-# it. At its end it prints the steps walked and the processor seconds used.
+# it. At its end it prints the steps walked and the processor seconds used, and with
+# QUILLANE_MEMORY_LOG=1 in the environment the program's memory at every minute of its clock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -120,6 +121,7 @@ status=0
 times > "$scratch/times"
 cpu=$(tail -n 1 "$scratch/times" | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
 grep -E '^restless seed [0-9]+: ' "$log" || true  # the steps walked, and where
+[ "${QUILLANE_MEMORY_LOG:-}" != 1 ] || grep -E '^Memory: ' "$log" || true
 echo "== $mode: exit code $status after $(( $(date +%s) - start )) s, $cpu processor seconds; log $log"
 if [ "$status" -ne 0 ]; then
   grep -E 'ERROR: play step|^restless seed .*, step [0-9]+ of' "$log" | tail -n 2 || true

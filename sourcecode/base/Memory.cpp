@@ -151,8 +151,10 @@ constinit st_SharedClass g_shared[kClasses];
 // Slots out of the shared stacks (in threads' caches or handed out), and the most there ever were.
 constinit std::atomic<long long> g_fastInUse{0};
 constinit std::atomic<long long> g_fastInUseMax{0};
+constinit std::atomic<long long> g_fastBytesOut{0};  // their bytes
 
-void CountOut(long long n) {
+void CountOut(int c, long long n) {
+  g_fastBytesOut.fetch_add(n * static_cast<long long>(SlotBytes(c)), std::memory_order_relaxed);
   const long long now = g_fastInUse.fetch_add(n, std::memory_order_relaxed) + n;
   long long max = g_fastInUseMax.load(std::memory_order_relaxed);
   while (now > max && !g_fastInUseMax.compare_exchange_weak(max, now, std::memory_order_relaxed)) {
@@ -179,6 +181,7 @@ bool PushSlots(int c, unsigned char* const* slots, std::int32_t n) {
   batch->m_count += n;
   shared.m_freeSlots += n;
   g_fastInUse.fetch_sub(n, std::memory_order_relaxed);
+  g_fastBytesOut.fetch_sub(n * static_cast<long long>(SlotBytes(c)), std::memory_order_relaxed);
   return true;
 }
 
@@ -217,7 +220,7 @@ std::int32_t TakeSlots(int c, unsigned char** out, std::int32_t max) {
       }
     }
   }
-  CountOut(n);
+  CountOut(c, n);
   return n;
 }
 
@@ -453,6 +456,22 @@ bool CMemoryMgr::IsFastBlock(const void* p) { return ChunkClass(p) >= 0; }
 void CMemoryMgr::FailHeapAfter(long long n) {
   g_heapLeft.store(n < 0 ? -1 : n, std::memory_order_relaxed);
   UpdateSlowPath();
+}
+
+long long CMemoryMgr::PoolBytesOut() { return g_fastBytesOut.load(std::memory_order_relaxed); }
+
+int CMemoryMgr::PoolChunks() {
+  std::lock_guard<cl_SpinLock> guard(g_chunkLock);
+  return g_chunkCount;
+}
+
+long long CMemoryMgr::PoolCarvedBytes() {
+  long long uncarved = 0;
+  for (st_SharedClass& shared : g_shared) {
+    std::lock_guard<cl_SpinLock> guard(shared.m_lock);
+    uncarved += shared.m_carveEnd - shared.m_carve;
+  }
+  return static_cast<long long>(PoolChunks()) * static_cast<long long>(kChunkBytes) - uncarved;
 }
 
 int CMemoryMgr::BlockHeader(const void* p) { return HeaderOf(const_cast<void*>(p)); }

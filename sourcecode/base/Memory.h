@@ -74,6 +74,13 @@ class CMemoryMgr {
   static int FastFreeCount();
   // A snapshot of the counters.
   static st_MemoryStatistics GetStatistics();
+  // The bytes of the pool's slots out of its shared stacks (handed out or in threads' caches),
+  // prefixes included: what the pool holds for the program.
+  static long long PoolBytesOut();
+  // Chunks the pool has taken from the heap (kChunkBytes each; they are never given back).
+  static int PoolChunks();
+  // The bytes of those chunks ever carved into slots: the pool's pages that may be resident.
+  static long long PoolCarvedBytes();
   // For out-of-memory tests: n more requests are served (pool or heap, as the pool grows from the
   // heap too), then every one fails as if malloc had returned null (logged, null); a negative n
   // lifts the limit. All threads count.

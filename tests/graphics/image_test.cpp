@@ -332,6 +332,22 @@ void ExpectFloatPipelineTiles(const gfx::cl_Image& image, const base::cl_Bitmap3
     }
 }
 
+// An uncompressed tile is held once, by its texture: the image keeps the file image's head alone,
+// reads the texels back for a record and for Clear, byte for byte what it cut; a compressed tile
+// keeps its blocks.
+TEST_F(ImageDraw, UncompressedTilesAreHeldByTheirTexturesAlone) {
+  const base::cl_Bitmap32 picture = Picture(300, 70);
+  gfx::cl_Image image, compressed;
+  ASSERT_TRUE(image.CreateFromBitmap(&picture, 0, 0, 300, 70, false, true));
+  ASSERT_TRUE(compressed.CreateFromBitmap(&picture, 0, 0, 300, 70, true, true));
+  EXPECT_EQ(image.GetHeldBytes(), 128u * static_cast<size_t>(image.GetTileCount()));
+  EXPECT_GT(compressed.GetHeldBytes(), 128u * static_cast<size_t>(compressed.GetTileCount()));
+  ExpectFloatPipelineTiles(image, picture);
+  image.Clear();
+  EXPECT_GT(image.GetHeldBytes(), static_cast<size_t>(300 * 70 * 4));
+  ExpectFloatPipelineTiles(image, picture);
+}
+
 // Every kind of picture the uncompressed road meets: every byte in every channel, under full,
 // partial and no alpha; cut from a bitmap, and read from 32-bit and 24-bit TGA and from DDS files.
 TEST_F(ImageDraw, UncompressedTilesHoldTheBytesOfTheFloatPipeline) {

@@ -137,16 +137,76 @@ bool TileAxis(int length, st_TileAxis& out) {
 cl_Image::cl_Image() = default;
 
 cl_Image::~cl_Image() {
-  Clear();
+  ReleaseTiles();
   m_tileData.clear();
 }
 
-void cl_Image::Clear() {
+void cl_Image::ReleaseTiles() {
   for (gpu::Texture*& tile : m_tiles)
     if (tile) tile->Release(), tile = nullptr;
   m_tiles.clear();
   m_cells.clear();
+  m_texelsInTexture.clear();
   m_built = false;
+}
+
+void cl_Image::Clear() {
+  for (int i = 0; i < static_cast<int>(m_texelsInTexture.size()); ++i)
+    if (m_texelsInTexture[static_cast<size_t>(i)]) {
+      base::Binary whole = GetTileData(i);
+      m_tileData[static_cast<size_t>(i)].cut(whole);
+    }
+  ReleaseTiles();
+}
+
+// ---- Tile texels
+
+namespace {
+
+// "DDS " and the 124-byte header in front of an uncompressed picture's texels.
+constexpr int kDdsHead = 128;
+
+}  // namespace
+
+void cl_Image::LetTexelsGo(int index) {
+  const gpu::Texture* tile = m_tiles[static_cast<size_t>(index)];
+  base::Binary& data = m_tileData[static_cast<size_t>(index)];
+  // One level of 32-bit texels behind the head: what a read back of the texture gives again.
+  if (!tile || tile->Format() != gpu::fmt::A8R8G8B8 || tile->GetLevelCount() != 1 ||
+      static_cast<uint64_t>(data.size()) != kDdsHead + uint64_t{tile->Width()} * tile->Height() * 4)
+    return;
+  base::Binary head;
+  head.set(kDdsHead, data.get_buffer());
+  data.cut(head);
+  m_texelsInTexture[static_cast<size_t>(index)] = true;
+}
+
+size_t cl_Image::GetHeldBytes() const {
+  size_t bytes = 0;
+  for (const base::Binary& data : m_tileData) bytes += static_cast<size_t>(data.size());
+  return bytes;
+}
+
+base::Binary cl_Image::GetTileData(int i) const {
+  const base::Binary& data = m_tileData[static_cast<size_t>(i)];
+  if (static_cast<size_t>(i) >= m_texelsInTexture.size() || !m_texelsInTexture[static_cast<size_t>(i)]) return data;
+  gpu::Texture* tile = m_tiles[static_cast<size_t>(i)];
+  const uint32_t width = tile->Width(), height = tile->Height();
+  base::Binary whole;
+  gpu::LockedRect locked{};
+  if (gpu::Failed(tile->LockRect(0, &locked, nullptr, gpu::lock::ReadOnly))) {
+    base::sys::Output("ERROR: image tile %d: its texels cannot be read back from its texture\n", i);
+    return whole;
+  }
+  if (gpu::FitsLock(locked, uint64_t{width} * 4, height, "an image tile's texels")) {
+    whole.set_size(kDdsHead + static_cast<int>(width * height * 4));
+    std::memcpy(whole.get_buffer(), data.get_buffer(), kDdsHead);
+    for (uint32_t y = 0; y < height; ++y)
+      std::memcpy(whole.get_buffer() + kDdsHead + size_t{y} * width * 4,
+                  static_cast<const unsigned char*>(locked.bits) + ptrdiff_t{locked.pitch} * y, size_t{width} * 4);
+  }
+  tile->UnlockRect(0);
+  return whole;
 }
 
 void cl_Image::MakeTileTexture(int index) {
@@ -169,6 +229,7 @@ void cl_Image::MakeTileTexture(int index) {
       gpu::fmt::FromFile, gpu::pool::Managed, kTriangleMirror, kTriangleMirror, 0, nullptr, &texture, "image tile");
   if (gpu::Succeeded(result)) tile = texture;  // a tile that is no readable DDS stays null
   if (!tile) cells.Forget();
+  LetTexelsGo(index);
 }
 
 bool cl_Image::CreateFromBitmap(const base::cl_Bitmap32* bitmap, int x0, int y0, int width, int height,
@@ -178,7 +239,7 @@ bool cl_Image::CreateFromBitmap(const base::cl_Bitmap32* bitmap, int x0, int y0,
 
 bool cl_Image::Cut(const base::cl_Bitmap32* bitmap, int x0, int y0, int width, int height, int gridWidth,
                    int gridHeight, bool compress, bool alpha) {
-  Clear();
+  ReleaseTiles();
   m_tileData.clear();
   m_built = true;
   m_sourceWidth = m_sourceHeight = 0;
@@ -199,6 +260,7 @@ bool cl_Image::Cut(const base::cl_Bitmap32* bitmap, int x0, int y0, int width, i
   const int count = m_columns.count * m_rows.count;
   m_tiles.assign(static_cast<size_t>(count), nullptr);
   m_cells.assign(static_cast<size_t>(count), cl_TileCells());
+  m_texelsInTexture.assign(static_cast<size_t>(count), false);
   m_tileData.assign(static_cast<size_t>(count), base::Binary());
   base::cl_Bitmap32 texels;
   for (int r = 0; r < m_rows.count; ++r)
@@ -221,7 +283,7 @@ bool cl_Image::Cut(const base::cl_Bitmap32* bitmap, int x0, int y0, int width, i
 }
 
 bool cl_Image::Load(const base::FileName& file, bool) {
-  Clear();
+  ReleaseTiles();
   if (!base::FileExists(file)) return false;
   base::cl_Bitmap32 bitmap;
   int width = 0, height = 0;
@@ -450,11 +512,16 @@ void cl_Image::Write(base::File* file) {
   file->write_int(m_columns.count);
   file->write_int(m_rows.count);
   file->write_int(static_cast<int>(m_tileData.size()));
-  for (const base::Binary& tile : m_tileData) tile.Write(file);
+  for (int i = 0; i < static_cast<int>(m_tileData.size()); ++i) {
+    if (static_cast<size_t>(i) < m_texelsInTexture.size() && m_texelsInTexture[static_cast<size_t>(i)])
+      GetTileData(i).Write(file);
+    else
+      m_tileData[static_cast<size_t>(i)].Write(file);
+  }
 }
 
 void cl_Image::Read(base::File* file) {
-  Clear();
+  ReleaseTiles();
   m_tileData.clear();
   m_columns = m_rows = st_TileAxis();
   m_sourceWidth = m_sourceHeight = 0;
@@ -492,6 +559,7 @@ void cl_Image::Read(base::File* file) {
   m_tileData.swap(tiles);
   m_tiles.assign(m_tileData.size(), nullptr);
   m_cells.assign(m_tileData.size(), cl_TileCells());
+  m_texelsInTexture.assign(m_tileData.size(), false);
   for (int i = 0; i < tileCount; ++i) MakeTileTexture(i);
 }
 

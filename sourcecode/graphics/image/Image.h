@@ -4,6 +4,10 @@
 // its texture, so bilinear filtering meets seamlessly at the seams. Background layers, overlays,
 // strip frames and menu art. Resource type "Image". Main thread only.
 //
+// An uncompressed tile's texels are the texture's own, byte for byte: once the device holds them
+// the image keeps only the file image's head, and reads the texels back from the texture for a
+// record (Write, GetTileData), so that a picture is not held twice, by the image and the driver.
+//
 // Record (little-endian): f32 offset x, y; u8 built; i32 source width, height; 4 × 16 i32 grid
 // (column offsets, row offsets, column widths, row heights); i32 columns, rows; u32 tile count;
 // per tile u32 size and the DDS bytes.
@@ -49,7 +53,8 @@ class cl_Image : public base::i_Resource {
   cl_Image(const cl_Image&) = delete;
   cl_Image& operator=(const cl_Image&) = delete;
 
-  // Releases the tile textures; the tile data and the grid stay.
+  // Releases the tile textures; the tile data (the texels only the textures held read back
+  // first) and the grid stay.
   void Clear();
   // Cuts the region (x0, y0, width, height) of bitmap into tiles, each compressed (DXT5 with
   // alpha, DXT1 without) or kept as A8R8G8B8. Texels past a tile's region repeat the nearest
@@ -88,13 +93,20 @@ class cl_Image : public base::i_Resource {
   const st_TileAxis& GetColumns() const { return m_columns; }
   const st_TileAxis& GetRows() const { return m_rows; }
   int GetTileCount() const { return static_cast<int>(m_tileData.size()); }
-  const base::Binary& GetTileData(int i) const { return m_tileData[static_cast<size_t>(i)]; }
+  // The tile's whole DDS file image; empty when its texels went to the texture and cannot be read
+  // back from it (logged).
+  base::Binary GetTileData(int i) const;
+  // The bytes of tile data the image holds itself, besides what its textures hold.
+  size_t GetHeldBytes() const;
   gpu::Texture* GetTileTexture(int i) const { return m_tiles[static_cast<size_t>(i)]; }
   const cl_TileCells& GetTileCells(int i) const { return m_cells[static_cast<size_t>(i)]; }
   bool IsBuilt() const { return m_built; }
 
  private:
   void MakeTileTexture(int index);  // and classifies its cells
+  // Lets an uncompressed tile's texels go once its texture holds them (the head stays).
+  void LetTexelsGo(int index);
+  void ReleaseTiles();  // the textures released, the tile data as it is
   void DrawTiles(float x, float y, float scale, const base::tRectf* within);  // within: null for all
   // CreateFromBitmap with the tile grid of gridWidth x gridHeight, less the tiles that show
   // nothing of width x height (the picture inside a padded bitmap).
@@ -108,6 +120,7 @@ class cl_Image : public base::i_Resource {
   st_TileAxis m_columns;
   st_TileAxis m_rows;
   std::vector<base::Binary> m_tileData;
+  std::vector<bool> m_texelsInTexture;  // per tile: its data holds the head alone (LetTexelsGo)
   std::vector<gpu::Texture*> m_tiles;
   std::vector<cl_TileCells> m_cells;  // one per tile, unknown where the texture failed
   std::vector<cl_TileCells::st_Rect> m_cutRects;  // DrawWithin's rectangles of the tile at hand

@@ -130,6 +130,7 @@ class Texture final : public Object {
   uint64_t scene_ = 0;  // the driver's scene that sampled it last (SceneFences::NextScene)
   // About the memory the driver gives the levels (rows and columns padded to its tiles).
   uint64_t SceneBytes() const;
+  uint64_t heldBytes_ = 0;  // what GetHoldings counts for this texture (its levels when made)
   std::vector<Surface*> surfaces_;  // live level surfaces, not referenced (each references us)
 };
 
@@ -327,6 +328,10 @@ class Device final : public Object {
   // size: width × height pixels 0xAARRGGBB, top row first. The same for both backends (a window
   // receives this image, scaled to its size).
   Result ReadScreen(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height);
+  // Waits until the frame presented last is drawn: the driver then holds no frame's lists of
+  // work, which otherwise come and go with its threads' pace (a steady moment to measure what the
+  // program holds).
+  void WaitForPresentedFrame();
 
   // ---- queries
   // The shader level this device offers ("ps_2_0" and up; never a ps_1 profile).
@@ -355,6 +360,15 @@ class Device final : public Object {
   ~Device() override;
   std::unique_ptr<DeviceImpl> impl_;
 };
+
+// What the devices of the process hold now: live textures (render targets among them) with about
+// the memory the driver gives their levels, and live vertex and index buffers with their sizes.
+// A play that repeats a scene change should leave these where they were.
+struct Holdings {
+  uint64_t textures = 0, textureBytes = 0;
+  uint64_t buffers = 0, bufferBytes = 0;
+};
+Holdings GetHoldings();
 
 // Whether the devices made from now on fill in the pixels of what they draw (they do unless told
 // otherwise). A run that never looks at its frames (a headless play that takes no shot and checks

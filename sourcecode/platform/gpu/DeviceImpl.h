@@ -256,6 +256,7 @@ struct DeviceImpl {
   void PresentFrame();
   // Waits until the frame presented before this one is drawn.
   void WaitForFrameBefore();
+  void WaitForFrameDrawn();  // the frame presented last drawn, its fence let go
   // Gives the back buffer the last presented frame again when it holds an older one; called
   // before the back buffer is read or drawn into (a clear of all of it needs no restoring).
   void RestoreBackBuffer();

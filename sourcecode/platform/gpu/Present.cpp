@@ -174,14 +174,20 @@ void DeviceImpl::WaitForFrameBefore() {
   // each holding its draw lists until drawn, over 100 MiB in the Office.
   fences.BeforeEnd();  // this frame goes to the rasteriser: drawn while the next is made
   const GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  if (frameBefore) {
-    glClientWaitSync(frameBefore, 0, kWaitForever);
-    glDeleteSync(frameBefore);
-    fences.Observed(frameBeforeClears);
-  }
+  WaitForFrameDrawn();
   frameBefore = drawn;
   frameBeforeClears = fences.Clears();
 }
+
+void DeviceImpl::WaitForFrameDrawn() {
+  if (!frameBefore) return;
+  glClientWaitSync(frameBefore, 0, kWaitForever);
+  glDeleteSync(frameBefore);
+  fences.Observed(frameBeforeClears);
+  frameBefore = nullptr;
+}
+
+void Device::WaitForPresentedFrame() { impl_->WaitForFrameDrawn(); }
 
 void DeviceImpl::RestoreBackBuffer() {
   if (!backBufferStale) return;

@@ -66,12 +66,32 @@ bool FitsLock(const LockedRect& locked, uint64_t rowBytes, uint64_t rows, const 
   return false;
 }
 
+// ---- Holdings
+namespace {
+
+// All devices are used from one thread (Device.h).
+Holdings g_holdings;
+
+// Counts the levels of a texture just made.
+void HoldTexture(uint64_t bytes, uint64_t* held) {
+  *held = bytes;
+  g_holdings.textureBytes += bytes;
+}
+
+}  // namespace
+
+Holdings GetHoldings() { return g_holdings; }
+
 // ---- Textures
 
 Texture::Texture(DeviceImpl* device, uint32_t format, uint32_t usage, uint32_t pool)
-    : device_(device), format_(format), usage_(usage), pool_(pool) {}
+    : device_(device), format_(format), usage_(usage), pool_(pool) {
+  ++g_holdings.textures;
+}
 
 Texture::~Texture() {
+  --g_holdings.textures;
+  g_holdings.textureBytes -= heldBytes_;
   if (name_) glDeleteTextures(1, &name_);
   if (counted_ && DeviceAlive(device_)) --device_->liveDefaultPool;
 }
@@ -88,6 +108,7 @@ Texture* Internal::NewRenderTexture(DeviceImpl* d, uint32_t width, uint32_t heig
   d->TexImage(0, GL_RGBA8, GLsizei(width), GLsizei(height), GL_BGRA, nullptr, true);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   SetFormatSwizzle(format);
+  HoldTexture(t->SceneBytes(), &t->heldBytes_);
   return t;
 }
 
@@ -129,6 +150,7 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
     h = std::max(1u, h / 2);
   }
   t->dirty_ = true;
+  HoldTexture(t->SceneBytes(), &t->heldBytes_);
   if (pool == pool::Default) {
     t->counted_ = true;
     ++impl_->liveDefaultPool;
@@ -432,8 +454,12 @@ void Internal::CreateBufferStorage(B& b, GLenum target) {
 
 VertexBuffer::VertexBuffer(DeviceImpl* device, const BufferDesc& desc) : device_(device), desc_(desc) {
   Internal::CreateBufferStorage(*this, GL_ARRAY_BUFFER);
+  ++g_holdings.buffers;
+  g_holdings.bufferBytes += desc_.size;
 }
 VertexBuffer::~VertexBuffer() {
+  --g_holdings.buffers;
+  g_holdings.bufferBytes -= desc_.size;
   // The name may be handed out again: forget any layout that points at it.
   if (DeviceAlive(device_) && device_->layoutBuffer == name_) device_->layoutBuffer = 0;
   glDeleteBuffers(1, &name_);
@@ -451,8 +477,12 @@ Result VertexBuffer::GetDesc(BufferDesc* out) const {
 
 IndexBuffer::IndexBuffer(DeviceImpl* device, const BufferDesc& desc) : device_(device), desc_(desc) {
   Internal::CreateBufferStorage(*this, GL_ELEMENT_ARRAY_BUFFER);
+  ++g_holdings.buffers;
+  g_holdings.bufferBytes += desc_.size;
 }
 IndexBuffer::~IndexBuffer() {
+  --g_holdings.buffers;
+  g_holdings.bufferBytes -= desc_.size;
   glDeleteBuffers(1, &name_);
   if (counted_ && DeviceAlive(device_)) --device_->liveDefaultPool;
 }

@@ -28,6 +28,7 @@
 #include "platform/os/StopSignals.h"
 #include "platform/os/UserFolders.h"
 #include "quillane/app/DataFolder.h"
+#include "quillane/app/MemoryFigures.h"
 #include "quillane/app/PlayDriver.h"
 #include "quillane/app/SplashScreen.h"
 #include "quillane/app/StepClock.h"
@@ -203,6 +204,12 @@ st_StartOptions StartOptionsFromEnvironment() {
     else
       std::fprintf(stderr, "Warning: QUILLANE_SKIP_PIXELS='%s' is 1 for a run of QUILLANE_INPUT alone; ignored\n", skip);
   }
+  if (const char* memory = Env("QUILLANE_MEMORY_LOG")) {
+    if (std::strcmp(memory, "1") == 0 && options.fixedStep)
+      options.memoryLog = true;
+    else
+      std::fprintf(stderr, "Warning: QUILLANE_MEMORY_LOG='%s' is 1 for a run of QUILLANE_INPUT alone; ignored\n", memory);
+  }
   if (const char* mix = Env("QUILLANE_MIX_FILE")) {
     if (options.fixedStep)
       options.mixFile = mix;
@@ -347,8 +354,10 @@ int RunGame(const st_StartOptions& given) {
     if (pulled && !pulled->SetOutput(platform::audio::Output::Stepped)) pulled = nullptr;
     if (!pulled && mixRecord.out.is_open())
       base::sys::Output("ERROR: no sound system: no mix is written to %s\n", mixRecord.path.c_str());
-    platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord](int) {
+    platform->SetFrameHook([&system, platform, driver, clockPtr = clock.get(), pulled, &mixRecord,
+                            memoryLog = options.memoryLog && clock](int frame) {
       if (StopAsked()) system.SetQuit(true);
+      if (memoryLog) LogMemoryAtMinute(frame);
       if (clockPtr) clockPtr->NextFrame();
       const uint32_t mixMs = clockPtr ? clockPtr->GetMixMs() : cl_StepClock::kFrameMs;
       if (pulled && !PullFrameOfSound(*pulled, mixMs, mixRecord)) system.SetQuit(true);

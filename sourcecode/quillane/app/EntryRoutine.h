@@ -24,11 +24,14 @@ struct st_StartOptions {
   bool handleSignals = true;        // the signals that end the game end it at once (StopSignals.h)
   // A headless play that never looks at the screen draws its frames without filling their pixels.
   bool skipUnseenPixels = false;
+  // With fixedStep: a line of the memory the program holds at every minute of the play clock.
+  bool memoryLog = false;
 };
 
 // The options from the environment: QUILLANE_USER_DIR, QUILLANE_HEADLESS, QUILLANE_FRAMES,
 // QUILLANE_SCREENSHOT, QUILLANE_INPUT (a .play file, run with the fixed-step clock),
-// QUILLANE_MIX_FILE (that run's mix) and QUILLANE_SKIP_PIXELS (that run's unseen pixels left out).
+// QUILLANE_MIX_FILE (that run's mix), QUILLANE_SKIP_PIXELS (that run's unseen pixels left out) and
+// QUILLANE_MEMORY_LOG (that run's memory, minute by minute).
 st_StartOptions StartOptionsFromEnvironment();
 
 // Runs the game in its data folder (the files options names, when relative, are the working

@@ -24,6 +24,7 @@
 #include "platform/gpu/Device.h"
 #include "quillane/actor/ActorDesc.h"
 #include "quillane/actor/MovementCtrl.h"
+#include "quillane/app/MemoryFigures.h"
 #include "quillane/app/PlayDriver.h"
 #include "quillane/app/SceneChecks.h"
 #include "quillane/character/Character.h"
@@ -463,6 +464,10 @@ void AddPlayChecks(cl_PlayDriver& driver) {
   });
   driver.AddCheck("callbacks", [&driver](const std::string& argument, std::string* why) {
     return CheckCallbacks(driver.GetLog(), argument, why);
+  });
+  auto memory = std::make_shared<cl_MemoryCheck>();
+  driver.AddCheck("memory", [memory](const std::string& argument, std::string* why) {
+    return memory->Check(argument, why);
   });
   driver.AddCheck("log", [&driver](const std::string& argument, std::string* why) {
     return Holds(driver.GetLog().find(argument) != std::string::npos, "the log has no \"" + argument + "\"", why);

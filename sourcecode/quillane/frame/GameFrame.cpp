@@ -13,6 +13,7 @@
 #include "graphics/Texture.h"
 #include "graphics/draw/Draw.h"
 #include "graphics/gfx.h"
+#include "platform/os/MemoryInfo.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/core/EditorServices.h"
 #include "quillane/frame/CustomQuit.h"
@@ -215,6 +216,7 @@ void cl_GameFrame::Update(float time, float dt) {
   if (const base::cl_Module* state = GetState(); state != m_loggedState) {
     m_loggedState = state;
     base::sys::Output("GameFrame: state %s\n", state ? state->GetName() : "(none)");
+    platform::os::ReturnFreeMemory();  // as in SwitchState
     // A new game kept the menu's theme through its loading; it gives way as the game begins.
     if (state && base::str::compare(state->GetName(), "Session") == 0)
       sfx::StopSound(cl_RootMenu::kThemeSound, cl_RootMenu::kThemeHandOver);
@@ -253,6 +255,10 @@ bool cl_GameFrame::SwitchState(const char* name) {
   if (SetState(name)) {
     m_loggedState = GetState();
     base::sys::Output("GameFrame: state %s\n", name);
+    // The state left (the loading screen with what the load freed, a video, the menu) has let its
+    // objects go: the heap's free pages go back rather than stay resident until a later load
+    // happens to reuse them.
+    platform::os::ReturnFreeMemory();
     return true;
   }
   m_loggedState = nullptr;

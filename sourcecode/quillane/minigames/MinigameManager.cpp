@@ -10,6 +10,7 @@
 #include "base/file/DataPath.h"
 #include "base/system.h"
 #include "graphics/draw/Draw.h"
+#include "platform/os/MemoryInfo.h"
 #include "platform/os/StopSignals.h"
 #include "quillane/core/Event.h"
 #include "quillane/core/GameState.h"
@@ -164,6 +165,8 @@ void cl_MinigameManager::End() {
   std::unique_ptr<i_Event> completion = std::move(m_Completion);
   m_Game = nullptr;
   if (game) game->End();
+  // The game's pictures and boards are gone; the heap's free pages go back (see ReturnFreeMemory).
+  platform::os::ReturnFreeMemory();
   if (completion) completion->Execute();
 }
 
