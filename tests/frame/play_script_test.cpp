@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quillane/app/MemoryFigures.h"
 #include "quillane/app/PlayScript.h"
 #include "quillane/app/SplashScreen.h"
 #include "quillane/app/StepClock.h"
@@ -246,6 +247,22 @@ TEST(PlayScript, BadLinesNameTheFileAndTheLine) {
     EXPECT_EQ(error, path + ": cannot be read");
   }
   std::filesystem::remove_all(folder);
+}
+
+// The memory check's argument, as a .play file gives it: a slack that is no number, negative or
+// too large to count in bytes is refused, never wrapped round.
+TEST(MemoryCheck, ASlackThatIsNoSmallNumberIsRefused) {
+  cl_MemoryCheck check;
+  std::string why;
+  EXPECT_FALSE(check.Check("kept", &why)) << "kept before a mark";
+  EXPECT_TRUE(check.Check("mark", &why)) << why;
+  for (const char* bad : {"kept abc", "kept -1", "kept 99999999999999999999", "kept 9223372036854775807", "kept 22517998136852480", "kept ",
+                          "keptx", "mark 3", "spare"}) {
+    why.clear();
+    EXPECT_FALSE(check.Check(bad, &why)) << bad;
+    EXPECT_FALSE(why.empty()) << bad;
+  }
+  EXPECT_TRUE(check.Check("kept 1048576", &why)) << why;
 }
 
 TEST(SplashPath, BmpIsAppendedOnlyWithoutAnyDot) {

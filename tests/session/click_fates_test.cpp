@@ -25,7 +25,6 @@
 namespace quillane {
 namespace {
 
-
 // What the player clicks, and what its trigger's sequence leaves when it has run whole.
 struct st_Target {
   const char* name;
@@ -112,7 +111,8 @@ class ClickFates : public sessiontest::DemoGameTest {
       Frame(dt);
     }
     ASSERT_TRUE(Idle()) << "busy " << Queue().IsBusy() << ", events " << Queue().HasPendingEvents() << ", talk "
-                        << m_session->GetDialogCtrl().IsActive() << "\n" << Log();
+                        << m_session->GetDialogCtrl().IsActive() << "\n"
+                        << Log();
     for (const st_Target* target : {m_a, m_b}) {
       if (target->token) {
         while (GetTokenCount(target->token) > 0) LoseTokenFromInventory(target->token, false);

@@ -1,7 +1,9 @@
+// The program's memory figures, the memory log's minute line and the play check "memory".
 #include "quillane/app/MemoryFigures.h"
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,8 +80,10 @@ bool cl_MemoryCheck::Check(const std::string& argument, std::string* why) {
   const bool kept = argument.rfind("kept", 0) == 0;
   if (kept && argument.size() > 4) {
     char* end = nullptr;
+    errno = 0;
     slackKiB = std::strtoll(argument.c_str() + 4, &end, 10);
-    if (argument[4] != ' ' || *end != 0 || slackKiB < 0) {
+    // Up to a terabyte: the slack is compared in bytes.
+    if (argument[4] != ' ' || *end != 0 || errno == ERANGE || slackKiB < 0 || slackKiB > (1LL << 30)) {
       *why = "\"" + argument + "\" is no \"kept\" with a number of KiB";
       return false;
     }
@@ -105,10 +109,8 @@ bool cl_MemoryCheck::Check(const std::string& argument, std::string* why) {
   const long long slack = slackKiB * 1024;
   std::string grown;
   const auto add = [&grown](const std::string& what) { grown += (grown.empty() ? "" : "; ") + what; };
-  if (now.textures > m_mark.textures)
-    add(Grew("the device's textures", m_mark.textures, now.textures));
-  if (now.buffers > m_mark.buffers)
-    add(Grew("the device's buffers", m_mark.buffers, now.buffers));
+  if (now.textures > m_mark.textures) add(Grew("the device's textures", m_mark.textures, now.textures));
+  if (now.buffers > m_mark.buffers) add(Grew("the device's buffers", m_mark.buffers, now.buffers));
   if (now.textureBytes + now.bufferBytes > m_mark.textureBytes + m_mark.bufferBytes + static_cast<uint64_t>(slack))
     add(GrewMiB("the device's bytes", MiB(m_mark.textureBytes + m_mark.bufferBytes),
                 MiB(now.textureBytes + now.bufferBytes)));

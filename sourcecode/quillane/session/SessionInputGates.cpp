@@ -63,7 +63,8 @@ void cl_Session::LogPressFate(en_InputGate gate, const base::ICMD& cmd) {
     if (m_heldPress.empty()) return;
     const std::string held = std::exchange(m_heldPress, {}), state = std::exchange(m_heldState, {});
     if (*skipped)
-      base::sys::Output("Input: %s began a double click that skipped the %s (%s)\n", held.c_str(), skipped, state.c_str());
+      base::sys::Output("Input: %s began a double click that skipped the %s (%s)\n", held.c_str(), skipped,
+                        state.c_str());
     else
       heldBack(held, state);
     return;
@@ -104,7 +105,8 @@ void cl_Session::LogPressFate(en_InputGate gate, const base::ICMD& cmd) {
         base::sys::Output("Input: %s skipped the action on show (%s)\n", press.c_str(), GateState(gate, cmd).c_str());
         return;
       case CANCELLED:
-        base::sys::Output("Input: %s cancelled the running sequence (%s)\n", press.c_str(), GateState(gate, cmd).c_str());
+        base::sys::Output("Input: %s cancelled the running sequence (%s)\n", press.c_str(),
+                          GateState(gate, cmd).c_str());
         return;
       default:
         if (!skipped.empty() && cmd.type == base::ICMD::LEFT_DOWN) {
@@ -115,7 +117,8 @@ void cl_Session::LogPressFate(en_InputGate gate, const base::ICMD& cmd) {
     }
   }
   if (gate != en_InputGate::NONE)
-    base::sys::Output("Input: %s held back by %s: %s\n", press.c_str(), InputGateName(gate), GateState(gate, cmd).c_str());
+    base::sys::Output("Input: %s held back by %s: %s\n", press.c_str(), InputGateName(gate),
+                      GateState(gate, cmd).c_str());
 }
 
 std::string cl_Session::GateState(en_InputGate gate, const base::ICMD& cmd) const {
@@ -141,11 +144,11 @@ std::string cl_Session::GateState(en_InputGate gate, const base::ICMD& cmd) cons
       state = "shown: " + state;
       break;
     case en_InputGate::SEQUENCE: {
-      std::snprintf(text, sizeof text, "%s, scene script %s, dialogue script %s, cutscene %s, %d actions, first foreground ",
-                    cl_GameActionQueue::GetStateName(m_actionQueue.GetState()),
-                    ScriptShown(m_actionQueue.GetSceneScript()).c_str(),
-                    ScriptShown(m_actionQueue.GetDialogScript()).c_str(), YesNo(m_actionQueue.IsInCutscene()),
-                    m_actionQueue.GetActionCount());
+      std::snprintf(
+          text, sizeof text, "%s, scene script %s, dialogue script %s, cutscene %s, %d actions, first foreground ",
+          cl_GameActionQueue::GetStateName(m_actionQueue.GetState()),
+          ScriptShown(m_actionQueue.GetSceneScript()).c_str(), ScriptShown(m_actionQueue.GetDialogScript()).c_str(),
+          YesNo(m_actionQueue.IsInCutscene()), m_actionQueue.GetActionCount());
       state = text;
       const st_GameAction* action = m_actionQueue.GetFirstForegroundAction();
       if (!action) {
@@ -161,8 +164,7 @@ std::string cl_Session::GateState(en_InputGate gate, const base::ICMD& cmd) cons
       const cl_TokenBar* bar = GetTokenBar();
       std::snprintf(text, sizeof text,
                     "a talk takes only its topics (partner %s, %d dialogue calls pending, the bar takes tokens: %s)",
-                    m_dialogCtrl.m_Partner.c_str(), m_dialogCtrl.m_nPendingCalls,
-                    YesNo(bar && bar->CanInteract()));
+                    m_dialogCtrl.m_Partner.c_str(), m_dialogCtrl.m_nPendingCalls, YesNo(bar && bar->CanInteract()));
       state = text;
       break;
     }
@@ -173,8 +175,8 @@ std::string cl_Session::GateState(en_InputGate gate, const base::ICMD& cmd) cons
     }
     case en_InputGate::WAITING: {
       std::snprintf(text, sizeof text, "scene change waiting %s, %d queued calls, movement locked %s, scene script %s",
-                    YesNo(m_transitPending), m_actionQueue.GetPendingEventCount(), YesNo(m_actionQueue.IsMovementLocked()),
-                    ScriptShown(m_actionQueue.GetSceneScript()).c_str());
+                    YesNo(m_transitPending), m_actionQueue.GetPendingEventCount(),
+                    YesNo(m_actionQueue.IsMovementLocked()), ScriptShown(m_actionQueue.GetSceneScript()).c_str());
       state = text;
       break;
     }
