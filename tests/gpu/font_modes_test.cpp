@@ -42,10 +42,10 @@ struct st_FaceCase {
   const char* what;
   Bytes bytes;
   const char* family;
-  int mode;          // the pixel mode FreeType gives the face's glyphs
-  int strike;        // the strike the height should select; -1: an outline face
-  int32_t height;    // as Font::Create takes it
-  bool bold;         // asked of a regular face: synthesised
+  int mode;        // the pixel mode FreeType gives the face's glyphs
+  int strike;      // the strike the height should select; -1: an outline face
+  int32_t height;  // as Font::Create takes it
+  bool bold;       // asked of a regular face: synthesised
 };
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -62,26 +62,33 @@ Bytes Bdf(const char* family, int depth) {
 std::vector<st_FaceCase> FaceCases() {
   using testsupport::StrikeFont;
   const Bytes boxes = testsupport::OutlineFont("Test Boxes", 1000, 800, -200,
-                                               {{U'A', 40, 0, 560, 700, 640}, {U'g', 80, -210, 420, 480, 500},
-                                                {U'Q', 33, -17, 611, 777, 700}, {U'!', 100, 0, 180, 720, 300},
-                                                {U'~', 50, 300, 450, 390, 520}, {U'0', 60, -5, 470, 705, 560}});
+                                               {{U'A', 40, 0, 560, 700, 640},
+                                                {U'g', 80, -210, 420, 480, 500},
+                                                {U'Q', 33, -17, 611, 777, 700},
+                                                {U'!', 100, 0, 180, 720, 300},
+                                                {U'~', 50, 300, 450, 390, 520},
+                                                {U'0', 60, -5, 470, 705, 560}});
   return {
       {"BDF, 1 bit", Bdf("Test Bdf1", 1), "Test Bdf1", FT_PIXEL_MODE_MONO, 0, -16, false},
       {"BDF, 1 bit, at a cell height it has not", Bdf("Test Bdf1", 1), "Test Bdf1", FT_PIXEL_MODE_MONO, 0, 30, false},
       {"BDF, 1 bit, emboldened", Bdf("Test Bdf1", 1), "Test Bdf1", FT_PIXEL_MODE_MONO, 0, 16, true},
       {"BDF, 2 bits", Bdf("Test Bdf2", 2), "Test Bdf2", FT_PIXEL_MODE_GRAY2, 0, 16, false},
-      {"BDF, 2 bits, emboldened (8-bit of 4 levels)", Bdf("Test Bdf2", 2), "Test Bdf2", FT_PIXEL_MODE_GRAY2, 0, 16, true},
+      {"BDF, 2 bits, emboldened (8-bit of 4 levels)", Bdf("Test Bdf2", 2), "Test Bdf2", FT_PIXEL_MODE_GRAY2, 0, 16,
+       true},
       {"BDF, 4 bits", Bdf("Test Bdf4", 4), "Test Bdf4", FT_PIXEL_MODE_GRAY4, 0, 11, false},
       {"BDF, 8 bits", Bdf("Test Bdf8", 8), "Test Bdf8", FT_PIXEL_MODE_GRAY, 0, 16, false},
       {"sfnt strikes, 1 bit", StrikeFont("Test Ebdt1", 1, Strikes(1)), "Test Ebdt1", FT_PIXEL_MODE_MONO, 0, -16, false},
-      {"sfnt strikes, 1 bit, nearest the cell", StrikeFont("Test Ebdt1", 1, Strikes(1)), "Test Ebdt1", FT_PIXEL_MODE_MONO,
-       1, 21, false},
-      {"sfnt strikes, 2 bits", StrikeFont("Test Ebdt2", 2, Strikes(2)), "Test Ebdt2", FT_PIXEL_MODE_GRAY2, 0, 19, false},
-      {"sfnt strikes, 4 bits", StrikeFont("Test Ebdt4", 4, Strikes(4)), "Test Ebdt4", FT_PIXEL_MODE_GRAY4, 1, -24, false},
-      {"sfnt strikes, 4 bits, emboldened", StrikeFont("Test Ebdt4", 4, Strikes(4)), "Test Ebdt4", FT_PIXEL_MODE_GRAY4, 1,
-       24, true},
+      {"sfnt strikes, 1 bit, nearest the cell", StrikeFont("Test Ebdt1", 1, Strikes(1)), "Test Ebdt1",
+       FT_PIXEL_MODE_MONO, 1, 21, false},
+      {"sfnt strikes, 2 bits", StrikeFont("Test Ebdt2", 2, Strikes(2)), "Test Ebdt2", FT_PIXEL_MODE_GRAY2, 0, 19,
+       false},
+      {"sfnt strikes, 4 bits", StrikeFont("Test Ebdt4", 4, Strikes(4)), "Test Ebdt4", FT_PIXEL_MODE_GRAY4, 1, -24,
+       false},
+      {"sfnt strikes, 4 bits, emboldened", StrikeFont("Test Ebdt4", 4, Strikes(4)), "Test Ebdt4", FT_PIXEL_MODE_GRAY4,
+       1, 24, true},
       {"sfnt strikes, 8 bits", StrikeFont("Test Ebdt8", 8, Strikes(8)), "Test Ebdt8", FT_PIXEL_MODE_GRAY, 0, 16, false},
-      {"colour strikes", StrikeFont("Test Colour", 32, {Strikes(32)[0]}), "Test Colour", FT_PIXEL_MODE_BGRA, 0, 16, false},
+      {"colour strikes", StrikeFont("Test Colour", 32, {Strikes(32)[0]}), "Test Colour", FT_PIXEL_MODE_BGRA, 0, 16,
+       false},
       {"outlines", boxes, "Test Boxes", FT_PIXEL_MODE_GRAY, -1, 20, false},
       {"outlines, emboldened", boxes, "Test Boxes", FT_PIXEL_MODE_GRAY, -1, -13, true},
       {"DejaVu Sans", FontFileBytes(kDejaVuSansFile), "DejaVu Sans", FT_PIXEL_MODE_GRAY, -1, 16, false},
@@ -155,7 +162,8 @@ TEST_F(FontModesTest, EveryPixelModeIsDrawnAsFreeTypesBitmapSays) {
     for (size_t i = 0; i < target.size() && wrong < 5; ++i) {
       const int want = int(expected[i] * 255.0 + 0.5), got = int(target[i] & 0xFF);
       if (std::abs(want - got) > (layers[i] > 1 ? 1 : 0))
-        ++wrong, ADD_FAILURE() << "pixel (" << i % width_ << ", " << i / width_ << "): " << got << ", FreeType's " << want;
+        ++wrong,
+            ADD_FAILURE() << "pixel (" << i % width_ << ", " << i / width_ << "): " << got << ", FreeType's " << want;
     }
   }
   FT_Done_FreeType(library);
@@ -176,7 +184,8 @@ TEST_F(FontModesTest, WhatAFaceCostsIsBoundedAndWhatIsLeftOutIsSaidOnceForItsFil
   // Units so small that a W is 16000 pixels across at a cell of 16 (a bitmap of 244 MiB, and most
   // of a second to rasterise, for a glyph the atlas then dropped): left out unrendered, at every
   // height, said once; the small glyph beside it drawn.
-  const Bytes huge = testsupport::OutlineFont("Test Huge", 16, 1, 0, {{U'W', 0, 0, 1000, 1000, 0}, {U'i', 0, 0, 1, 1, 2}});
+  const Bytes huge =
+      testsupport::OutlineFont("Test Huge", 16, 1, 0, {{U'W', 0, 0, 1000, 1000, 0}, {U'i', 0, 0, 1, 1, 2}});
   const char* key = "gui\\fonts\\huge.ttf";
   ASSERT_EQ(gpux::AddFontMemResource(key, huge), 1);
   for (const int32_t height : {16, 24, -16, 16}) {
@@ -193,7 +202,8 @@ TEST_F(FontModesTest, WhatAFaceCostsIsBoundedAndWhatIsLeftOutIsSaidOnceForItsFil
     EXPECT_GT(std::count(target.begin(), target.end(), 0xFFFFFFFFu), 0);  // the i
     font->Release();
   }
-  EXPECT_EQ(log.count(std::string("Warning: font '") + key + "': glyph U+0057 is 16000 x 16000 pixels"), 1) << log.text();
+  EXPECT_EQ(log.count(std::string("Warning: font '") + key + "': glyph U+0057 is 16000 x 16000 pixels"), 1)
+      << log.text();
   gpux::RemoveFontMemResource(key);
 
   // A WOFF of 32 KB whose tables unpack to 32 MiB is refused as it opens, within its bound; the
@@ -201,7 +211,8 @@ TEST_F(FontModesTest, WhatAFaceCostsIsBoundedAndWhatIsLeftOutIsSaidOnceForItsFil
   const Bytes boxes = testsupport::OutlineFont("Test Packed", 1000, 800, -200, {{U'H', 50, 0, 550, 700, 600}});
   const Bytes bomb = testsupport::WoffOf(boxes, Deflate, size_t{32} << 20);
   ASSERT_LT(bomb.size(), size_t{100} << 10);
-  long long peak = testsupport::HeapPeakOf([&] { EXPECT_EQ(gpux::AddFontMemResource("gui\\fonts\\bomb.woff", bomb), 0); });
+  long long peak =
+      testsupport::HeapPeakOf([&] { EXPECT_EQ(gpux::AddFontMemResource("gui\\fonts\\bomb.woff", bomb), 0); });
   if (peak >= 0) {
     EXPECT_LT(size_t(peak), (size_t{18} << 20) + 16 * bomb.size());
   }

@@ -37,7 +37,8 @@ TEST(GlyphCoverage, EveryModeAndFlowReadsAsTheOracleDoesAndNothingElseIsRead) {
         b.pitch = up ? -int(pitch) : int(pitch);
         gpux::Coverage out;
         ASSERT_TRUE(gpux::ToCoverage(b, &out));
-        const int across = b.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1, down = b.pixel_mode == FT_PIXEL_MODE_LCD_V ? 3 : 1;
+        const int across = b.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1,
+                  down = b.pixel_mode == FT_PIXEL_MODE_LCD_V ? 3 : 1;
         ASSERT_EQ(out.width, int(b.width) / across);
         ASSERT_EQ(out.rows, int(b.rows) / down);
         for (int y = 0; y < out.rows; ++y)

@@ -248,7 +248,7 @@ inline Bytes OutlineFont(const std::string& family, int unitsPerEm, int ascender
   for (const st_BoxGlyph& g : glyphs) {
     codes += g.code, advances.push_back(g.advance);
     PutBe16(glyf, 1), PutBe16(glyf, g.xMin), PutBe16(glyf, g.yMin), PutBe16(glyf, g.xMax), PutBe16(glyf, g.yMax);
-    PutBe16(glyf, 3), PutBe16(glyf, 0);  // the last point of the one contour; no instructions
+    PutBe16(glyf, 3), PutBe16(glyf, 0);     // the last point of the one contour; no instructions
     glyf.insert(glyf.end(), {1, 1, 1, 1});  // on the curve, both coordinates as 16-bit steps
     for (const int x : {g.xMin, 0, g.xMax - g.xMin, 0}) PutBe16(glyf, x);
     for (const int y : {g.yMin, g.yMax - g.yMin, 0, g.yMin - g.yMax}) PutBe16(glyf, y);

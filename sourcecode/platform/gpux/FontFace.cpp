@@ -156,7 +156,7 @@ struct FaceSource {
 
 // The DejaVu file for a family name and style.
 FaceSource SystemFace(const std::string& family, bool bold, bool italic) {
-  const char* base = family.find("mono") != std::string::npos     ? "DejaVuSansMono"
+  const char* base = family.find("mono") != std::string::npos ? "DejaVuSansMono"
                      : family.find("serif") != std::string::npos && family.find("sans") == std::string::npos
                          ? "DejaVuSerif"
                          : "DejaVuSans";
@@ -274,8 +274,8 @@ std::unique_ptr<FontFace> FontFace::Open(const std::string& faceName, int32_t he
     opened = (state->face = OpenFace(state->bytes, state->name, &why)) && state->Size(&why);
     if (!opened) {
       if (FirstTime(state->name, "face"))
-        gpu::Log("ERROR: font '%s': %s; its face '%s' is drawn in the default face\n", state->name.c_str(),
-                 why.c_str(), faceName.c_str());
+        gpu::Log("ERROR: font '%s': %s; its face '%s' is drawn in the default face\n", state->name.c_str(), why.c_str(),
+                 faceName.c_str());
       if (state->face) FT_Done_Face(state->face), state->face = nullptr;
       state->Take(SystemFace(Lower(faceName), bold, italic));
     }
@@ -300,8 +300,9 @@ FaceGlyph FontFace::Glyph(char32_t c) {
   const size_t bound = FaceBound(s.bytes);
   MemoryBound bounded(bound);
   const auto tooLarge = [&](long width, long rows) {
-    s.Say("large", "Warning: font '%s': glyph U+%04X is %s, larger than the text atlas takes; such glyphs are left out\n",
-          c, std::to_string(width) + " x " + std::to_string(rows) + " pixels at height " + std::to_string(s.height));
+    s.Say("large",
+          "Warning: font '%s': glyph U+%04X is %s, larger than the text atlas takes; such glyphs are left out\n", c,
+          std::to_string(width) + " x " + std::to_string(rows) + " pixels at height " + std::to_string(s.height));
   };
   const auto failed = [&] {
     if (bounded.Refused())
@@ -333,9 +334,11 @@ FaceGlyph FontFace::Glyph(char32_t c) {
   }
   const FT_Bitmap& bitmap = slot->bitmap;
   if (!ToCoverage(bitmap, &g.coverage)) {
-    s.Say("mode", "ERROR: font '%s': glyph U+%04X comes as %s, which the text atlas does not take; such glyphs are left out\n",
-          c, "a bitmap of pixel mode " + PixelModeName(bitmap.pixel_mode) + " (" + std::to_string(bitmap.width) +
-                 " x " + std::to_string(bitmap.rows) + ", pitch " + std::to_string(bitmap.pitch) + ")");
+    s.Say("mode",
+          "ERROR: font '%s': glyph U+%04X comes as %s, which the text atlas does not take; such glyphs are left out\n",
+          c,
+          "a bitmap of pixel mode " + PixelModeName(bitmap.pixel_mode) + " (" + std::to_string(bitmap.width) + " x " +
+              std::to_string(bitmap.rows) + ", pitch " + std::to_string(bitmap.pitch) + ")");
     return g;
   }
   if (g.coverage.width > kMaxGlyphSide || g.coverage.rows > kMaxGlyphSide) {
