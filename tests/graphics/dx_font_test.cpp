@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -189,6 +190,25 @@ TEST_F(DXFontDraw, PrivateFontFilesAreCountedByName) {
   EXPECT_EQ(gfx::cl_DXFont::GetPrivateFontCount("gui\\fonts\\No Such Face.ttf"), 0);
   EXPECT_TRUE(log.contains("not registered"));
   EXPECT_TRUE(missing->HasFontObject());
+  fs::current_path(previous);
+}
+
+// A private font file the font layer refuses is said once, in its lines naming the file, however
+// many fonts of it are made at however many heights; each takes the default face.
+TEST_F(DXFontDraw, ARefusedPrivateFontFileIsSaidOnceAndEveryHeightFallsBack) {
+  namespace fs = std::filesystem;
+  fs::create_directories(m_dir / "gui" / "Fonts");
+  std::ofstream(m_dir / "gui" / "Fonts" / "Junk Face.ttf") << "no font at all, however long it goes on";
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir);
+  testsupport::LogCapture log;
+  for (const int size : {12, 16, 20, 12}) {
+    auto font = MakeFont("Junk Face", size, false);
+    EXPECT_TRUE(font->HasFontObject());
+  }
+  EXPECT_EQ(gfx::cl_DXFont::GetPrivateFontCount("gui\\fonts\\Junk Face.ttf"), 0);
+  EXPECT_EQ(log.count("gui\\fonts\\Junk Face.ttf"), 2) << log.text();
+  EXPECT_EQ(log.count("ERROR: font 'gui\\fonts\\Junk Face.ttf': not a font file"), 1) << log.text();
   fs::current_path(previous);
 }
 

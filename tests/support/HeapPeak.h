@@ -1,8 +1,9 @@
 // The most heap memory a piece of work holds at once. The program's own malloc family, passing on
 // to glibc's, counts every block taken and given back while a count runs (and costs nothing else),
 // so what the C++ runtime and C libraries (libpng, Lua's allocator) take is counted alike.
-// Include this header in one source file of a program: it defines malloc. Under the sanitizers,
-// whose allocator owns malloc, nothing is counted.
+// Any source file of a program may include this header: it defines malloc, weakly, so that the
+// files that include it share one definition. Under the sanitizers, whose allocator owns malloc,
+// nothing is counted.
 #pragma once
 
 #include <malloc.h>
@@ -51,23 +52,23 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
 
-void* malloc(size_t n) {
+__attribute__((weak)) void* malloc(size_t n) {
   void* p = __libc_malloc(n);
   testsupport::heap::Took(p);
   return p;
 }
-void* calloc(size_t n, size_t size) {
+__attribute__((weak)) void* calloc(size_t n, size_t size) {
   void* p = __libc_calloc(n, size);
   testsupport::heap::Took(p);
   return p;
 }
-void* realloc(void* old, size_t n) {
+__attribute__((weak)) void* realloc(void* old, size_t n) {
   testsupport::heap::Gave(old);
   void* p = __libc_realloc(old, n);
   testsupport::heap::Took(p ? p : (n ? old : nullptr));
   return p;
 }
-void free(void* p) {
+__attribute__((weak)) void free(void* p) {
   testsupport::heap::Gave(p);
   __libc_free(p);
 }

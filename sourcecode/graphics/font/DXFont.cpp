@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ constexpr size_t kMaxFontBytes = size_t{128} << 20;
 std::map<base::tString<base::BaseString>, int>& Registry() {
   static std::map<base::tString<base::BaseString>, int> registry;
   return registry;
+}
+
+// Private font files read whole but refused by the font layer (no font, or one it cannot draw or
+// afford): said when first read, then the default face is taken for them quietly, at every height.
+std::set<base::tString<base::BaseString>>& Refused() {
+  static std::set<base::tString<base::BaseString>> refused;
+  return refused;
 }
 
 int Length(const char16_t* text) { return static_cast<int>(std::char_traits<char16_t>::length(text)); }
@@ -126,7 +134,7 @@ void cl_DXFont::CreateD3DFont(const char* face, bool system) {
     if (found != Registry().end()) {
       ++found->second;
       m_fileName = file;
-    } else {
+    } else if (Refused().count(file) == 0) {
       // A file the font layer cannot register is not counted; the face then falls back. The face
       // is a name from the data: the door opens the file it names, once and only as a file, and
       // the font layer gets its bytes. A missing file is told by the warning alone, as it was.
@@ -139,6 +147,7 @@ void cl_DXFont::CreateD3DFont(const char* face, bool system) {
         Registry()[file] = 1;
         m_fileName = file;
       } else {
+        if (read) Refused().insert(file);
         base::sys::Output("Warning: DXFont '%s': private font file %s not registered; using a default face\n",
                           face, file.c_str());
       }

@@ -1,86 +1,17 @@
 #include "platform/gpux/Font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gpu/Log.h"
+#include "platform/gpux/FontFace.h"
 
 namespace gpux {
 namespace {
 
 using gpu::Result;
-
-FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) gpu::Log("ERROR: font: FreeType does not start\n");
-    return l;
-  }();
-  return library;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// A registered font file's bytes, shared by the fonts made from it: FreeType reads a face made
-// over memory for as long as the face lives.
-using FontBytes = std::shared_ptr<const std::vector<uint8_t>>;
-
-struct Registered {
-  std::string family;  // lower case
-  bool bold, italic;
-  int count;
-  FontBytes bytes;
-};
-std::map<std::string, Registered>& Registry() {
-  static std::map<std::string, Registered> registry;
-  return registry;
-}
-
-// Where a face is read from: a registered file's bytes, or a file of the system's.
-struct FaceSource {
-  FontBytes bytes;   // null for a system file
-  std::string name;  // the registered file's key, or the system file's path
-};
-
-// The file for a face: a registered one of that family (best style match), else a DejaVu face.
-FaceSource Resolve(const std::string& face, bool bold, bool italic, bool* synthBold, bool* synthItalic) {
-  const std::string family = Lower(face);
-  const std::pair<const std::string, Registered>* best = nullptr;
-  int bestScore = -1;
-  for (const auto& registered : Registry()) {
-    const Registered& entry = registered.second;
-    if (entry.family != family) continue;
-    const int score = (entry.bold == bold) * 2 + (entry.italic == italic);
-    if (score > bestScore) bestScore = score, best = &registered;
-  }
-  if (best) {
-    *synthBold = bold && !best->second.bold;
-    *synthItalic = italic && !best->second.italic;
-    return {best->second.bytes, best->first};
-  }
-  *synthBold = *synthItalic = false;
-  const char* base = family.find("mono") != std::string::npos     ? "DejaVuSansMono"
-                     : family.find("serif") != std::string::npos && family.find("sans") == std::string::npos
-                         ? "DejaVuSerif"
-                         : "DejaVuSans";
-  const bool serif = std::strcmp(base, "DejaVuSerif") == 0;
-  std::string style = bold && italic ? (serif ? "-BoldItalic" : "-BoldOblique")
-                      : bold         ? "-Bold"
-                      : italic       ? (serif ? "-Italic" : "-Oblique")
-                                     : "";
-  return {nullptr, std::string("/usr/share/fonts/truetype/dejavu/") + base + style + ".ttf"};
-}
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the page equals Latin-1.
 const char16_t kCp1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -105,15 +36,14 @@ struct Vertex {
 };
 
 constexpr uint32_t kAtlas = 512;
+static_assert(FontFace::kMaxGlyphSide < int(kAtlas), "a glyph and its gap fit the atlas");
 
 }  // namespace
 
 struct Font::State {
   gpu::Device* device = nullptr;
-  FontBytes bytes;  // a registered file's, read by face
-  FT_Face face = nullptr;
+  std::unique_ptr<FontFace> face;
   FontDesc desc;
-  bool synthBold = false, synthItalic = false;
   int lineHeight = 0, ascent = 0;
   gpu::Texture* atlas = nullptr;
   int shelfX = 0, shelfY = 0, shelfHeight = 0;
@@ -122,45 +52,35 @@ struct Font::State {
 
   ~State() {
     if (atlas) atlas->Release();
-    if (face) FT_Done_Face(face);
   }
 
   const Glyph* GlyphFor(char32_t c, bool* atlasReset) {
     auto found = glyphs.find(c);
     if (found != glyphs.end()) return &found->second;
-    Glyph g{};
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) {
-      FT_GlyphSlot slot = face->glyph;
-      if (synthBold) FT_GlyphSlot_Embolden(slot);
-      if (synthItalic) FT_GlyphSlot_Oblique(slot);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-        const FT_Bitmap& bitmap = slot->bitmap;
-        g.w = int(bitmap.width), g.h = int(bitmap.rows), g.left = slot->bitmap_left, g.top = slot->bitmap_top;
-        g.advance = int((slot->advance.x + 32) >> 6);
-        if (g.w > 0 && g.h > 0 && g.w < int(kAtlas) && g.h < int(kAtlas)) {
-          if (shelfX + g.w + 1 > int(kAtlas)) shelfX = 0, shelfY += shelfHeight + 1, shelfHeight = 0;
-          if (shelfY + g.h + 1 > int(kAtlas)) {  // full: the caller draws what it has, then clears
-            *atlasReset = true;
-            return nullptr;
-          }
-          g.x = shelfX, g.y = shelfY;
-          shelfX += g.w + 1;
-          shelfHeight = std::max(shelfHeight, g.h);
-          gpu::LockedRect locked;
-          const gpu::Rect area{g.x, g.y, g.x + g.w, g.y + g.h};
-          if (atlas->LockRect(0, &locked, &area, 0) == gpu::kOk) {
-            if (!gpu::FitsLock(locked, uint64_t(g.w) * 4, uint64_t(g.h), "a glyph")) g.h = 0;
-            for (int y = 0; y < g.h; ++y) {
-              uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-              const uint8_t* src = bitmap.buffer + y * bitmap.pitch;
-              for (int x = 0; x < g.w; ++x) row[x] = uint32_t(src[x]) << 24 | 0xFFFFFF;
-            }
-            atlas->UnlockRect(0);
-          }
-        } else {
-          g.w = g.h = 0;
-        }
+    const FaceGlyph image = face->Glyph(c);
+    Glyph g{0, 0, image.coverage.width, image.coverage.rows, image.left, image.top, image.advance};
+    if (g.w > 0 && g.h > 0) {
+      if (shelfX + g.w + 1 > int(kAtlas)) shelfX = 0, shelfY += shelfHeight + 1, shelfHeight = 0;
+      if (shelfY + g.h + 1 > int(kAtlas)) {  // full: the caller draws what it has, then clears
+        *atlasReset = true;
+        return nullptr;
       }
+      g.x = shelfX, g.y = shelfY;
+      shelfX += g.w + 1;
+      shelfHeight = std::max(shelfHeight, g.h);
+      gpu::LockedRect locked;
+      const gpu::Rect area{g.x, g.y, g.x + g.w, g.y + g.h};
+      if (atlas->LockRect(0, &locked, &area, 0) == gpu::kOk) {
+        if (!gpu::FitsLock(locked, uint64_t(g.w) * 4, uint64_t(g.h), "a glyph")) g.h = 0;
+        for (int y = 0; y < g.h; ++y) {
+          uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+          const uint8_t* src = image.coverage.alpha.data() + size_t(y) * size_t(g.w);
+          for (int x = 0; x < g.w; ++x) row[x] = uint32_t(src[x]) << 24 | 0xFFFFFF;
+        }
+        atlas->UnlockRect(0);
+      }
+    } else {
+      g.w = g.h = 0;
     }
     return &(glyphs[c] = g);
   }
@@ -328,62 +248,17 @@ int Font::State::Draw(const std::u32string& text, gpu::Rect* rect, uint32_t form
   return height;
 }
 
-int AddFontMemResource(const char* key, std::vector<uint8_t> bytes) {
-  if (!key || !Library()) return 0;
-  auto found = Registry().find(key);
-  if (found != Registry().end()) {
-    ++found->second.count;
-    return 1;
-  }
-  auto kept = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-  FT_Face face = nullptr;
-  if (FT_New_Memory_Face(Library(), kept->data(), FT_Long(kept->size()), 0, &face) != 0) {
-    gpu::Log("ERROR: font '%s': not a font file\n", key);
-    return 0;
-  }
-  Registry()[key] = {Lower(face->family_name ? face->family_name : ""), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
-                     (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, 1, kept};
-  FT_Done_Face(face);
-  return 1;
-}
-
-bool RemoveFontMemResource(const char* key) {
-  if (!key) return false;
-  auto found = Registry().find(key);
-  if (found == Registry().end()) return false;
-  if (--found->second.count == 0) Registry().erase(found);
-  return true;
-}
-
 Result Font::Create(gpu::Device* device, int32_t height, uint32_t width, uint32_t weight, uint32_t mipLevels,
                     bool italic, const char* faceName, Font** out) {
-  if (!device || !out || height == 0 || !Library()) return gpu::kErrInvalidCall;
+  if (!device || !out || height == 0) return gpu::kErrInvalidCall;
   *out = nullptr;
   auto state = std::make_unique<State>();
   state->device = device;
   state->desc = {height, width, weight, mipLevels, italic, faceName ? faceName : ""};
-  const bool bold = weight >= 600;
-  const FaceSource source = Resolve(state->desc.faceName, bold, italic, &state->synthBold, &state->synthItalic);
-  state->bytes = source.bytes;
-  const FT_Error opened =
-      source.bytes ? FT_New_Memory_Face(Library(), source.bytes->data(), FT_Long(source.bytes->size()), 0, &state->face)
-                   : FT_New_Face(Library(), source.name.c_str(), 0, &state->face);
-  if (opened != 0) {
-    gpu::Log("ERROR: font '%s': cannot open face file '%s'\n", state->desc.faceName.c_str(), source.name.c_str());
-    return gpu::kErrNotAvailable;
-  }
-  // Positive heights are cell heights (ascent plus descent), negative ones character heights.
-  FT_Size_RequestRec request{};
-  request.type = height > 0 ? FT_SIZE_REQUEST_TYPE_CELL : FT_SIZE_REQUEST_TYPE_NOMINAL;
-  request.height = FT_Long(std::abs(height)) * 64;
-  if (FT_Request_Size(state->face, &request) != 0) {
-    gpu::Log("ERROR: font '%s': size %d not available\n", state->desc.faceName.c_str(), height);
-    return gpu::kErrInvalidCall;
-  }
-  const FT_Size_Metrics& m = state->face->size->metrics;
-  state->ascent = int((m.ascender + 32) >> 6);
-  state->lineHeight = int((m.ascender - m.descender + 32) >> 6);
-  if (height > 0) state->lineHeight = height;
+  state->face = FontFace::Open(state->desc.faceName, height, weight >= 600, italic);
+  if (!state->face) return gpu::kErrNotAvailable;
+  state->ascent = state->face->Ascent();
+  state->lineHeight = height > 0 ? height : state->face->LineHeight();
   // Written glyph by glyph, the atlas keeps its memory copy (dynamic): a static one went to GL
   // whole at its first glyph and came back whole at its second.
   const Result r =

@@ -21,7 +21,8 @@ inline constexpr uint32_t Top = 0, Left = 0, Center = 0x1, Right = 0x2, VCenter 
 // Registers the face of a font file's bytes, read by the caller, for this process under its
 // family name and under key (the caller's name for the file); counted, so the same key may be
 // added repeatedly (its bytes then go unread). The fonts made from the face read those bytes,
-// never a file by name. Returns the faces added (0: the bytes are no font).
+// never a file by name. Returns the faces added; 0, after a line naming key, for bytes that are no
+// font FreeType opens within the memory a face may take (FontFace.h).
 int AddFontMemResource(const char* key, std::vector<uint8_t> bytes);
 // Drops one registration of key; false when it was not registered.
 bool RemoveFontMemResource(const char* key);
@@ -35,8 +36,9 @@ struct FontDesc {
 
 class Font {
  public:
-  // height > 0: cell height in pixels (ascent + descent); < 0: character height. weight 700 and
-  // above is bold. An unknown face falls back to DejaVu Sans.
+  // height > 0: cell height in pixels (ascent + descent); < 0: character height. weight 600 and
+  // above is bold. An unknown face falls back to DejaVu Sans; a face of bitmaps only is drawn at
+  // its nearest strike.
   static gpu::Result Create(gpu::Device* device, int32_t height, uint32_t width, uint32_t weight, uint32_t mipLevels,
                             bool italic, const char* faceName, Font** out);
 
