@@ -85,9 +85,9 @@ TEST(MovieMix, TheMoviesAreHeardWholeAndShownToTheirEndOnABusyMachinesFrames) {
   testprogram::TempDir dir("quillane_movies");
   const std::string user = dir.path("user"), play = dir.path("movies.play"), mix = dir.path("mix.raw");
   testprogram::WriteUserConfig(user, {{"Width=\"1024\" Height=\"768\"", "Width=\"320\" Height=\"240\""}});
-  // The intro (100 pictures at 25 a second, the last due at 3.96 s), then the credits (199
-  // pictures of 8 s: the last due at 7.92 s): each last picture shows in the quarter second
-  // after its time.
+  // The intro (100 frames at 25 a second, the last due at 3.96 s), then the credits (200 frames,
+  // a picture its encoder found repeated dropped; the last due at 7.96 s): each last picture
+  // shows in the quarter second after its time.
   std::ofstream(play) << "pace 250\n"
                          "wait state RootMenu 300\n"
                          "check video last 99 3.96 0.25\n"
@@ -97,7 +97,7 @@ TEST(MovieMix, TheMoviesAreHeardWholeAndShownToTheirEndOnABusyMachinesFrames) {
                          "check rootmenu credits playing\n"
                          "wait frames 40\n"
                          "check rootmenu credits ended\n"
-                         "check video last 198 7.92 0.25\n"
+                         "check video last 199 7.96 0.25\n"
                          "wait frames 8\n";
   const int status = testprogram::RunProgram(
       {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + play, "QUILLANE_MIX_FILE=" + mix}, user, dir.path("run.log"));

@@ -25,27 +25,6 @@ platform::video::st_ClipSettings Clip(int width, int height, int frames) {
   return s;
 }
 
-uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
-
-// BT.601 limited range, as the frame shader computes it.
-uint32_t Bt601(double y, double cr, double cb) {
-  const double r = y * 1.164123535 + cr * 1.595794678 - 0.87065506;
-  const double g = y * 1.164123535 - cr * 0.813476563 - cb * 0.391448975 + 0.529705048;
-  const double b = y * 1.164123535 + cb * 2.017822266 - 1.081668854;
-  return static_cast<uint32_t>(ToByte(r)) << 16 | static_cast<uint32_t>(ToByte(g)) << 8 | ToByte(b);
-}
-
-// A chroma plane sampled bilinearly at the centre of luma pixel (x, y), edges clamped.
-double ChromaAt(const std::vector<uint8_t>& plane, int cw, int ch, int x, int y) {
-  const double u = (x + 0.5) / 2.0 - 0.5, v = (y + 0.5) / 2.0 - 0.5;
-  const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
-  const double fu = u - u0, fv = v - v0;
-  auto at = [&](int cx, int cy) {
-    return plane[static_cast<size_t>(std::clamp(cy, 0, ch - 1)) * cw + std::clamp(cx, 0, cw - 1)] / 255.0;
-  };
-  return (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) + (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
-}
-
 bool IsBlack(uint32_t rgb) { return (rgb & 0xFFFFFF) < 0x080808 && ((rgb >> 8) & 0xFF) < 8 && ((rgb >> 16) & 0xFF) < 8; }
 
 }  // namespace
@@ -144,16 +123,7 @@ class VideoFrames : public VideoTest {
       EXPECT_TRUE(reference.Next(&expected));
       if (!check(frame) || !BeginFrame()) continue;
       m_player->Render();
-      int worst = 0;
-      for (int y = 0; y < 48 && worst <= 3; ++y)
-        for (int x = 0; x < 64 && worst <= 3; ++x) {
-          const uint32_t want = Bt601(expected.y[static_cast<size_t>(y) * 64 + x] / 255.0,
-                                      ChromaAt(expected.cr, 32, 24, x, y), ChromaAt(expected.cb, 32, 24, x, y));
-          const uint32_t got = Pixel(x, y);
-          for (int shift : {16, 8, 0})
-            worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)));
-          EXPECT_LE(worst, 3) << "frame " << frame << " pixel " << x << "," << y << ": " << RgbNear(got, want, 3).message();
-        }
+      EXPECT_LE(DifferenceFromPicture(expected), 3) << "frame " << frame;
       EndFrame();
     }
     uint32_t direct = 0, copied = 0;

@@ -141,7 +141,9 @@ void cl_BinkShaderCodecNoThread::Update(float) {
       if (m_handle->FrameNum == frame) break;  // its packets held no picture yet: read on next time
     }
     if (pv::DoFrame(m_handle)) {
-      ShowPicture();
+      // A frame whose picture an encoder dropped as a repeat keeps the one shown.
+      if (pv::GetPictureFrame(m_handle) != m_shown.lastPicture) ShowPicture();
+      pv::NextFrame(m_handle);
       SayFaults();
       return;
     }
@@ -167,9 +169,8 @@ void cl_BinkShaderCodecNoThread::ShowPicture() {
   if (const int32_t set = pv::GetPictureSet(m_handle); set >= 0 && set != g_frameBuffers.currentSet)
     MarkFrameSetWritten(g_frameBuffers, set);
   ++m_shown.pictures;
-  m_shown.lastPicture = m_handle->FrameNum;
+  m_shown.lastPicture = pv::GetPictureFrame(m_handle);
   m_shown.lastShownMs = pv::GetClockMs(m_handle);
-  pv::NextFrame(m_handle);
   g_frameBuffers.currentSet = pv::GetNextFrameSet(m_handle);
   LockFrameTextures(g_frameBuffers);
   m_texturesLocked = true;

@@ -83,7 +83,7 @@ class cl_BinkShaderCodecNoThread final : public i_VideoCodec {
 
  private:
   float Fail(const char* file);  // logs the file and the library's error, closes; -1.0
-  void ShowPicture();            // the decoded picture uploaded, the next frame's set locked
+  void ShowPicture();            // the picture stored uploaded, the next one's set locked
   void SayFaults();              // the clip's faults not told yet, a line each
 
   cl_VideoPlayer* m_owner;

@@ -135,7 +135,10 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
       *error = "out of memory";
       return false;
     }
-    av_display_rotation_set(matrix, -c.rotation);  // FFmpeg's angle runs counter-clockwise
+    // FFmpeg's MP4 muxer writes the matrix mirrored to how its reader gives it back: the clip is
+    // read back turned rotation degrees clockwise (as a phone's portrait clip, -90 as FFmpeg
+    // counts, counter-clockwise).
+    av_display_rotation_set(matrix, c.rotation);
   }
   // Sound.
   if (!c.soundCodec.empty()) {

@@ -68,7 +68,8 @@ struct st_VideoHandle::st_State {
   int videoStream = -1, soundStream = -1;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
-  AVFrame* held = nullptr;  // the picture of the last frame skipped, until a later one decodes
+  AVFrame* ahead = nullptr;  // the next picture, decoded and not stored yet
+  AVFrame* held = nullptr;   // the last picture passed over for a skipped frame, until a later one shows
   AVFrame* soundFrame = nullptr;
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
@@ -82,9 +83,14 @@ struct st_VideoHandle::st_State {
   int readError = 0;
   bool ended = false;      // the video decoder gave its last picture
   bool flushing = false;   // the end of the file was sent to the video decoder
-  int64_t decodedFor = -1; // the frame number whose picture was decoded last
+  int64_t decodedFor = -1; // the frame number DoFrame did last
   uint32_t pictures = 0;   // pictures decoded
   uint32_t expected = 0;   // frames the container counts (0: it does not say)
+  // Frame numbers of pictures, from their times on the clip's rate: of the first picture's time,
+  // the last picture decoded, the picture waiting ahead, the one held, and the one stored last.
+  AVRational timeBase{1, 1}, rate{1, 1};
+  int64_t firstPts = AV_NOPTS_VALUE;
+  int64_t lastIndex = -1, aheadIndex = -1, heldIndex = -1, storedIndex = -1;
   int turn = 0;            // degrees the picture is turned clockwise when shown
   // Play clock: milliseconds since the first picture, less the paused stretches.
   bool started = false;
@@ -134,6 +140,7 @@ void FreeState(st_VideoHandle::st_State* s) {
   sws_freeContext(s->scaler);
   swr_free(&s->resampler);
   av_frame_free(&s->frame);
+  av_frame_free(&s->ahead);
   av_frame_free(&s->held);
   av_frame_free(&s->soundFrame);
   av_packet_free(&s->packet);
@@ -345,6 +352,8 @@ st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
   // A container written as a stream (a recorder's pipe) may count nothing: the frames are then
   // learnt as the clip is read.
   s->expected = CountFrames(s->format, stream, rate);
+  s->timeBase = stream->time_base;
+  s->rate = rate;
   s->turn = ClipTurn(stream);
   // Cropped exactly to the codec's visible area: FFmpeg otherwise keeps a cropped picture's
   // planes aligned, leaving columns of the frame's padding at its left (a Theora picture offset
@@ -360,8 +369,9 @@ st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
   s->height = height;
   s->packet = av_packet_alloc();
   s->frame = av_frame_alloc();
+  s->ahead = av_frame_alloc();
   s->held = av_frame_alloc();
-  if (!s->video || !s->packet || !s->frame || !s->held) {
+  if (!s->video || !s->packet || !s->frame || !s->ahead || !s->held) {
     FreeState(s);
     return nullptr;
   }
@@ -626,12 +636,13 @@ int DecodePicture(st_VideoHandle::st_State* s) {
   }
 }
 
-// The pictures are over: the clip's frames are those that decoded, and what ended it short is
-// noted (a packet that did not decode is told with the end when not one picture did).
+// The pictures are over: the clip's frames end with the last picture's, and what ended it short
+// is noted (a packet that did not decode is told with the end when not one picture did).
 void EndPictures(st_VideoHandle* h) {
   st_VideoHandle::st_State* s = h->state;
   s->ended = true;
-  h->Frames = s->pictures;
+  h->Frames = static_cast<uint32_t>(s->lastIndex + 1);
+  h->FrameNum = std::min(h->FrameNum, h->Frames);
   if (s->pictures == 0) {
     NoteFault(s, FAULT_NO_PICTURE,
               s->faultFound[FAULT_PICTURE] ? s->faultCause[FAULT_PICTURE]
@@ -640,19 +651,50 @@ void EndPictures(st_VideoHandle* h) {
     s->faultTaken[FAULT_PICTURE] = true;
   } else if (s->readError) {
     NoteFault(s, FAULT_READ, AvErrorWords(s->readError));
-  } else if (s->expected > s->pictures + 1) {
-    // One frame of slack: a count from the duration may round, and an encoder may drop a repeat.
+  } else if (s->expected > h->Frames + 1) {
+    // One frame of slack: a count from the duration may round up.
     NoteFault(s, FAULT_CUT_SHORT, "the file ends early");
   }
 }
 
-// A picture decoded for frame FrameNum: counted, and the clock started by the first.
-void CountPicture(st_VideoHandle* h) {
+// Frames of a gap between two pictures' times taken as it stands, at most: a time further on is
+// a damaged one, which would hold a picture for hours.
+constexpr int64_t kMaxGapSeconds = 10;
+
+// The frame number of a decoded picture: its time from the first picture's, on the clip's rate
+// (an encoder drops a picture that repeats the last, a damaged clip loses some), always after the
+// last picture's.
+int64_t FrameOf(st_VideoHandle::st_State* s, const AVFrame* f) {
+  int64_t frame = s->lastIndex + 1;
+  if (const int64_t pts = f->best_effort_timestamp; pts != AV_NOPTS_VALUE) {
+    if (s->firstPts == AV_NOPTS_VALUE) s->firstPts = pts;
+    const int64_t at = av_rescale_q_rnd(pts - s->firstPts, s->timeBase, av_inv_q(s->rate), AV_ROUND_NEAR_INF);
+    const int64_t most = s->lastIndex + 1 + kMaxGapSeconds * std::max(1, s->rate.num / std::max(1, s->rate.den));
+    if (at > frame && at <= most) frame = at;
+  }
+  return s->lastIndex = std::min<int64_t>(frame, UINT32_MAX - 2);
+}
+
+bool HasPicture(const AVFrame* f) { return f && f->buf[0]; }
+
+// The next picture into ahead, unless one waits there already: 0; AVERROR_EOF once none is left;
+// AVERROR(EAGAIN) when this call passed over its share of packets that hold none.
+int FetchPicture(st_VideoHandle* h) {
   st_VideoHandle::st_State* s = h->state;
+  if (HasPicture(s->ahead)) return 0;
+  if (s->ended) return AVERROR_EOF;
+  const int r = DecodePicture(s);
+  if (r == AVERROR(EAGAIN)) return r;
+  if (r < 0) {
+    EndPictures(h);
+    return AVERROR_EOF;
+  }
   ++s->pictures;
-  h->Frames = std::max(h->Frames, h->FrameNum + 1);
-  s->decodedFor = h->FrameNum;
   StartClock(s);
+  s->aheadIndex = FrameOf(s, s->frame);
+  h->Frames = std::max(h->Frames, static_cast<uint32_t>(s->aheadIndex + 1));
+  av_frame_move_ref(s->ahead, s->frame);
+  return 0;
 }
 
 // Whether a picture decoded straight into a set is shown from there as it is: it starts at its
@@ -716,16 +758,13 @@ bool StorePicture(st_VideoHandle* h, const AVFrame* f) {
   return true;
 }
 
-bool HoldsPicture(const st_VideoHandle::st_State* s) { return s->held && s->held->buf[0]; }
-
-// At the end, the picture of a last frame that was skipped is stored after all, as that frame's.
-bool StoreHeldPicture(st_VideoHandle* h) {
+// Stores a picture as frame number index's: the one shown from now on.
+bool StoreAsShown(st_VideoHandle* h, AVFrame* f, int64_t index) {
   st_VideoHandle::st_State* s = h->state;
-  if (!HoldsPicture(s)) return false;
-  h->FrameNum = h->Frames - 1;
-  s->decodedFor = h->FrameNum;
-  const bool stored = StorePicture(h, s->held);
-  av_frame_unref(s->held);
+  const bool stored = StorePicture(h, f);
+  av_frame_unref(f);
+  av_frame_unref(s->held);  // a later picture shows: the one passed over before it was not the last
+  if (stored) s->storedIndex = index;
   return stored;
 }
 
@@ -736,51 +775,50 @@ bool DoFrame(st_VideoHandle* handle) {
   st_VideoHandle::st_State* s = handle->state;
   ReadSoundAhead(s);
   if (s->decodedFor == handle->FrameNum) return true;
-  if (s->ended) return StoreHeldPicture(handle);
-  const int r = DecodePicture(s);
+  const int r = FetchPicture(handle);
   if (r == AVERROR(EAGAIN)) return false;
-  if (r < 0) {
-    EndPictures(handle);
-    return StoreHeldPicture(handle);
+  bool shown = true;
+  if (r == 0 && s->aheadIndex <= handle->FrameNum) {
+    shown = StoreAsShown(handle, s->ahead, s->aheadIndex);
+  } else if (r < 0) {
+    // The end: the picture of a last frame that was skipped is shown after all.
+    if (!HasPicture(s->held)) return false;
+    shown = StoreAsShown(handle, s->held, s->heldIndex);
   }
-  CountPicture(handle);
-  av_frame_unref(s->held);  // a later picture came: the one skipped before it was not the last
-  const bool stored = StorePicture(handle, s->frame);
-  av_frame_unref(s->frame);
-  if (!stored) {
-    s->ended = true;
-    handle->Frames = handle->FrameNum + 1;
-  }
-  return stored;
+  // Otherwise the next picture's time lies later: the one shown stays for this frame.
+  s->decodedFor = handle->FrameNum;
+  if (!shown) EndPictures(handle);
+  return shown;
 }
 
 void NextFrame(st_VideoHandle* handle) {
   if (!handle) return;
   st_VideoHandle::st_State* s = handle->state;
-  // A frame skipped without being decoded is decoded now: later pictures depend on it. Its
-  // picture is held in case no later one comes.
-  if (s->decodedFor != handle->FrameNum && !s->ended) {
-    // Not into a set: the sets stay free for the picture shown.
+  // The pictures of a frame skipped are decoded now: later pictures depend on them. The last is
+  // held in case no later one comes. Not into a set: the sets stay free for the picture shown.
+  if (s->decodedFor != handle->FrameNum) {
     const bool registered = s->registered;
     s->registered = false;
-    const int r = DecodePicture(s);
+    int r = 0;
+    while ((r = FetchPicture(handle)) == 0 && s->aheadIndex <= handle->FrameNum) {
+      av_frame_unref(s->held);
+      av_frame_move_ref(s->held, s->ahead);
+      s->heldIndex = s->aheadIndex;
+    }
     s->registered = registered;
     if (r == AVERROR(EAGAIN)) return;  // read on at the next call, FrameNum where it was
-    if (r < 0) {
-      EndPictures(handle);
-    } else {
-      CountPicture(handle);
-      av_frame_unref(s->held);
-      av_frame_move_ref(s->held, s->frame);
-    }
   }
-  if (!s->ended)
-    ++handle->FrameNum;
-  else
-    handle->FrameNum = HoldsPicture(s) ? std::min(handle->FrameNum + 1, handle->Frames) : handle->Frames;
+  const uint32_t next = handle->FrameNum + 1;
+  handle->FrameNum = s->ended ? std::min(next, handle->Frames) : next;
 }
 
-bool Ended(const st_VideoHandle* handle) { return !handle || (handle->state->ended && !HoldsPicture(handle->state)); }
+bool Ended(const st_VideoHandle* handle) {
+  if (!handle) return true;
+  const st_VideoHandle::st_State* s = handle->state;
+  return s->ended && !HasPicture(s->ahead) && !HasPicture(s->held);
+}
+
+int64_t GetPictureFrame(const st_VideoHandle* handle) { return handle ? handle->state->storedIndex : -1; }
 
 bool Finished(st_VideoHandle* handle) {
   if (!handle || !Ended(handle) || handle->FrameNum < handle->Frames || handle->state->paused) return false;

@@ -47,7 +47,7 @@ struct st_FrameBuffersInfo {
 struct st_VideoHandle {
   uint32_t Width = 0, Height = 0;  // the picture as shown (turned when the clip says so)
   // Frames in the clip: the container's count (or from its duration), 0 when it gives neither,
-  // raised as pictures beyond it decode; at the end, the pictures decoded.
+  // raised as pictures beyond it decode; at the end, up to the last picture's.
   uint32_t Frames = 0;
   uint32_t FrameNum = 0;  // frames done so far: 0 before the first
   uint32_t FrameRate = 0, FrameRateDiv = 1;  // frames per second as FrameRate / FrameRateDiv
@@ -92,15 +92,18 @@ bool Pause(st_VideoHandle* handle, bool pause);
 uint32_t GetClockMs(const st_VideoHandle* handle);
 // True while frame FrameNum is not yet due by the clock (always while paused).
 bool Wait(st_VideoHandle* handle);
-// Decodes frame FrameNum into the registered buffers of the current set, once per frame number
-// (the clip's clock starts at its first picture). At the end, the picture of a last frame that
-// was skipped is stored instead, FrameNum going back to it. False when there is no picture: at
-// the end (Ended), or when this call passed over its share of packets that do not decode (the
-// next call reads on).
+// Does frame FrameNum, once per frame number: the next picture is decoded (the clip's clock
+// starts at the first) and, when its time has come, stored into the registered buffers of the
+// current set; a picture's frame number is its time on the clip's rate, so a frame whose picture
+// an encoder dropped as a repeat keeps the one shown. At the end, the picture of a last frame that
+// was skipped is stored instead. False when there is none: at the end (Ended), or when this call
+// passed over its share of packets that do not decode (the next call reads on).
 bool DoFrame(st_VideoHandle* handle);
-// Moves on to the next frame; a frame not decoded yet is decoded first (later pictures depend on
-// it) and its picture kept, in case it was the last. Past the last one FrameNum becomes Frames.
+// Moves on to the next frame; the pictures of a frame not done are decoded first (later pictures
+// depend on them) and the last kept, in case no later one comes. At the end FrameNum stops at Frames.
 void NextFrame(st_VideoHandle* handle);
+// The frame number of the picture stored last (−1 before the first).
+int64_t GetPictureFrame(const st_VideoHandle* handle);
 // True when the clock is more than one frame ahead of frame FrameNum.
 bool ShouldSkip(st_VideoHandle* handle);
 // True once no picture is left to decode or store.
