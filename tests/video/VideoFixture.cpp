@@ -48,6 +48,16 @@ uint32_t Bt601(double y, double cr, double cb) {
   return static_cast<uint32_t>(ToByte(r)) << 16 | static_cast<uint32_t>(ToByte(g)) << 8 | ToByte(b);
 }
 
+platform::video::st_ClipSettings SilentClip(int width, int height, int frames) {
+  platform::video::st_ClipSettings s;
+  s.width = width;
+  s.height = height;
+  s.frames = frames;
+  s.soundCodec = "";
+  s.quality = 2;
+  return s;
+}
+
 void PaintGradient(int index, uint32_t* pixels, int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

@@ -65,6 +65,8 @@ class VideoTest : public ::testing::Test {
 };
 
 using gfxtest::RgbNear;
+// A clip of the given size without sound, at a high fixed quality (quantiser 2).
+platform::video::st_ClipSettings SilentClip(int width, int height, int frames);
 // BT.601 limited range, as the frame shader computes it, of plane values 0..1: 0x00RRGGBB.
 uint32_t Bt601(double y, double cr, double cb);
 // Colour bars of the given clip size, with the frame's number in the blue of the top left corner.

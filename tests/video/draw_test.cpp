@@ -15,16 +15,6 @@ namespace videotest {
 
 namespace {
 
-platform::video::st_ClipSettings Clip(int width, int height, int frames) {
-  platform::video::st_ClipSettings s;
-  s.width = width;
-  s.height = height;
-  s.frames = frames;
-  s.soundCodec = "";
-  s.quality = 2;
-  return s;
-}
-
 bool IsBlack(uint32_t rgb) { return (rgb & 0xFFFFFF) < 0x080808 && ((rgb >> 8) & 0xFF) < 8 && ((rgb >> 16) & 0xFF) < 8; }
 
 }  // namespace
@@ -39,7 +29,7 @@ class VideoDrawNarrowClip : public VideoTest {
 };
 
 TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
-  m_player->Play(base::ToolPath(MakeClip("wide.bik", Clip(64, 36, 5))), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("wide.bik", SilentClip(64, 36, 5))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);
   // w / h = 4/3 is narrower than 16/9: full width, height w / a, centred.
   const float a = 64.0f / 36.0f, d = (48.0f - 64.0f / a) * 0.5f;
@@ -61,7 +51,7 @@ TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
 }
 
 TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
-  m_player->Play(base::ToolPath(MakeClip("narrow.bik", Clip(48, 36, 5))), nullptr, 0, 0, 64, 36, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("narrow.bik", SilentClip(48, 36, 5))), nullptr, 0, 0, 64, 36, 1.0f);
   Step(0);
   const float a = 48.0f / 36.0f, d = (64.0f - a * 36.0f) * 0.5f;
   EXPECT_FLOAT_EQ(Codec()->PictureX(), d);
@@ -85,7 +75,7 @@ TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
 // pixel, on fits whose picture edges fall between pixels.
 TEST_F(VideoDrawWide, BarsAroundThePictureMatchBlackUnderTheWholeRectangle) {
   for (const auto& [clipWidth, clipHeight] : {std::pair{60, 36}, std::pair{44, 36}, std::pair{64, 27}}) {
-    m_player->Play(base::ToolPath(MakeClip("fit.bik", Clip(clipWidth, clipHeight, 2))), nullptr, 0, 0, 64, 48, 1.0f);
+    m_player->Play(base::ToolPath(MakeClip("fit.bik", SilentClip(clipWidth, clipHeight, 2))), nullptr, 0, 0, 64, 48, 1.0f);
     Step(0);
     std::vector<uint32_t> shown[2];
     for (int way = 0; way < 2; ++way) {
@@ -135,7 +125,7 @@ class VideoFrames : public VideoTest {
 TEST_F(VideoFrames, FramesAtOneToOneMatchFfmpegDecodeThroughBt601) {
   // A key frame and a predicted one; every picture went straight into the frame textures.
   const auto [direct, copied] =
-      PlayAndCompare(MakeClip("match.bik", Clip(64, 48, 12)), 8, [](int frame) { return frame == 0 || frame == 7; });
+      PlayAndCompare(MakeClip("match.bik", SilentClip(64, 48, 12)), 8, [](int frame) { return frame == 0 || frame == 7; });
   EXPECT_EQ(direct, 8u);
   EXPECT_EQ(copied, 0u);
 }
@@ -143,7 +133,7 @@ TEST_F(VideoFrames, FramesAtOneToOneMatchFfmpegDecodeThroughBt601) {
 // Bidirectional frames come out of the decoder in another order than they went in, and it holds
 // two pictures to predict from: every frame still shows, in display order.
 TEST_F(VideoFrames, ClipsWithBidirectionalFramesShowEveryFrameInOrder) {
-  platform::video::st_ClipSettings s = Clip(64, 48, 12);
+  platform::video::st_ClipSettings s = SilentClip(64, 48, 12);
   s.bFrames = 2;
   const auto [direct, copied] = PlayAndCompare(MakeClip("bframes.bik", s), 10, [](int) { return true; });
   EXPECT_EQ(direct + copied, 10u);

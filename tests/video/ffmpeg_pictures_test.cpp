@@ -100,14 +100,9 @@ pv::st_PlanarFrame Turned(const pv::st_PlanarFrame& f, int turn) {
 }
 
 pv::st_ClipSettings Settings(int width, int height, int frames, const char* container, const char* codec) {
-  pv::st_ClipSettings s;
-  s.width = width;
-  s.height = height;
-  s.frames = frames;
+  pv::st_ClipSettings s = SilentClip(width, height, frames);
   s.container = container;
   s.videoCodec = codec;
-  s.soundCodec = "";
-  s.quality = 3;
   return s;
 }
 
@@ -186,7 +181,6 @@ TEST_F(FfmpegPictures, EveryClipShowsFfmpegsPicturesOrEndsWithItsLine) {
       {"offset.bik",
        [&] {
          pv::st_ClipSettings s = Settings(48, 32, 20, "ogg", "libtheora");
-         s.quality = 2;
          const std::string path = Make("offset.bik", s);
          std::string bytes = ReadBytes(path);
          EXPECT_TRUE(OffsetTheoraPicture(bytes, 44, 26, 2, 4));
