@@ -113,6 +113,46 @@ class FfmpegPictures : public VideoTest {
   std::string Make(const std::string& name, const pv::st_ClipSettings& s) {
     return MakeClip(name, s, [s](int index, uint32_t* pixels) { PaintDetail(index, pixels, s.width, s.height); });
   }
+  // Plays the clip at path one frame a step, each picture against FFmpeg's (turned by turn
+  // degrees): as many pictures, alike within the conversion's rounding, and the line given
+  // (after "ERROR: video 'PATH': ") or none.
+  void PlaysAsFfmpegShows(const std::string& path, int turn, const char* line) {
+    std::vector<pv::st_PlanarFrame> expected;
+    pv::cl_ReferenceDecoder reference;
+    if (reference.Open(path))
+      for (pv::st_PlanarFrame frame; reference.Next(&frame);) expected.push_back(Turned(frame, turn));
+    const size_t logged = Log().size();
+    // Drawn 1:1 from the window's corner: the player's rectangle is FFmpeg's picture's.
+    const float w = expected.empty() ? 64.0f : static_cast<float>(expected[0].width);
+    const float h = expected.empty() ? 48.0f : static_cast<float>(expected[0].height);
+    EXPECT_GE(m_player->Play(base::ToolPath(path), nullptr, 0, 0, w, h, 1.0f), 0.0f);
+    uint32_t shown = 0;
+    for (int step = 0; step < 400 && m_player->IsPlaying(); ++step) {
+      Step(step == 0 ? 0 : 30);  // one 40 ms frame a step, the player's 10 ms nap included
+      const gfx::st_ClipShown& clip = m_player->Codec()->LastClip();
+      if (!m_player->IsPlaying() || clip.pictures == shown) continue;
+      shown = clip.pictures;
+      ASSERT_LE(clip.pictures, expected.size()) << "more pictures than FFmpeg's";
+      const pv::st_PlanarFrame& want = expected[clip.pictures - 1];
+      ASSERT_EQ(Codec()->Handle()->Width, static_cast<uint32_t>(want.width));
+      ASSERT_EQ(Codec()->Handle()->Height, static_cast<uint32_t>(want.height));
+      ASSERT_TRUE(BeginFrame());
+      m_player->Render();
+      EXPECT_LE(DifferenceFromPicture(want), 3) << "picture " << clip.pictures - 1;
+      EndFrame();
+    }
+    EXPECT_FALSE(m_player->IsPlaying()) << "still playing";
+    EXPECT_EQ(m_player->Codec()->LastClip().pictures, expected.size());
+    std::vector<std::string> errors;
+    for (size_t i = logged; i < Log().size(); ++i)
+      if (Log()[i].rfind("ERROR:", 0) == 0) errors.push_back(Log()[i]);
+    if (!line) {
+      EXPECT_EQ(errors, std::vector<std::string>());
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+      EXPECT_EQ(errors[0].rfind("ERROR: video '" + path + "': " + line, 0), 0u) << errors[0];
+    }
+  }
   // The clip's video packets' bytes overwritten as damage says, its container left whole.
   void Damage(const std::string& path, const std::function<void(std::string&, const pv::st_PacketSpan&, size_t)>& damage) {
     std::vector<pv::st_PacketSpan> spans;
@@ -198,43 +238,8 @@ TEST_F(FfmpegPictures, EveryClipShowsFfmpegsPicturesOrEndsWithItsLine) {
   };
   for (const st_Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = c.make();
-    std::vector<pv::st_PlanarFrame> expected;
-    pv::cl_ReferenceDecoder reference;
-    if (reference.Open(path))
-      for (pv::st_PlanarFrame frame; reference.Next(&frame);) expected.push_back(Turned(frame, c.turn));
-    const size_t logged = Log().size();
-    // Drawn 1:1 from the window's corner: the player's rectangle is FFmpeg's picture's.
-    const float w = expected.empty() ? 64.0f : static_cast<float>(expected[0].width);
-    const float h = expected.empty() ? 48.0f : static_cast<float>(expected[0].height);
-    const float length = m_player->Play(base::ToolPath(path), nullptr, 0, 0, w, h, 1.0f);
-    EXPECT_GE(length, 0.0f);
-    uint32_t shown = 0;
-    for (int step = 0; step < 400 && m_player->IsPlaying(); ++step) {
-      Step(step == 0 ? 0 : 30);  // one 40 ms frame a step, the player's 10 ms nap included
-      const gfx::st_ClipShown& clip = m_player->Codec()->LastClip();
-      if (!m_player->IsPlaying() || clip.pictures == shown) continue;
-      shown = clip.pictures;
-      ASSERT_LE(clip.pictures, expected.size()) << "more pictures than FFmpeg's";
-      const pv::st_PlanarFrame& want = expected[clip.pictures - 1];
-      ASSERT_EQ(Codec()->Handle()->Width, static_cast<uint32_t>(want.width));
-      ASSERT_EQ(Codec()->Handle()->Height, static_cast<uint32_t>(want.height));
-      ASSERT_TRUE(BeginFrame());
-      m_player->Render();
-      EXPECT_LE(DifferenceFromPicture(want), 3) << "picture " << clip.pictures - 1;
-      EndFrame();
-    }
-    EXPECT_FALSE(m_player->IsPlaying()) << "still playing";
-    EXPECT_EQ(m_player->Codec()->LastClip().pictures, expected.size());
-    std::vector<std::string> errors;
-    for (size_t i = logged; i < Log().size(); ++i)
-      if (Log()[i].rfind("ERROR:", 0) == 0) errors.push_back(Log()[i]);
-    if (!c.line) {
-      EXPECT_EQ(errors, std::vector<std::string>());
-    } else {
-      ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-      EXPECT_EQ(errors[0].rfind("ERROR: video '" + path + "': " + c.line, 0), 0u) << errors[0];
-    }
+    PlaysAsFfmpegShows(c.make(), c.turn, c.line);
+    m_player->Stop();
   }
 }
 
