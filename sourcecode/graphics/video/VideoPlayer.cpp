@@ -27,7 +27,7 @@ pv::st_FrameBuffersInfo g_frameBuffers;
 // of scripted runs moves on a few milliseconds a reading, and a clip's pictures are due by the
 // frame's time, not by how often it was read.
 unsigned long g_frameTicks = 0;
-unsigned long FrameTicks() { return g_frameTicks; }
+unsigned long EngineTicks() { return g_frameTicks; }
 void TakeFrameTicks() { g_frameTicks = base::sys::Ticks(); }
 
 // Seconds of `frames` frames at the clip's rate, in floating point so that 30000/1001 keeps time.
@@ -66,7 +66,7 @@ float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float 
     return -1.0f;
   }
   // Paced by the engine's clock, so video time follows the frame loop's (a fixed step in tests).
-  pv::SetClock(FrameTicks);
+  pv::SetClock(EngineTicks);
   m_handle = pv::OpenFile(stream);
   if (!m_handle) return Fail(file);
   m_shown = st_ClipShown();
