@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       info.sets[0][p].pitch = static_cast<int32_t>(w);
     }
     pv::RegisterFrameBuffers(handle, &info);
-    for (int i = 0; i < 10 && handle->FrameNum < handle->Frames; ++i) {
+    for (int i = 0; i < 10 && !pv::Ended(handle); ++i) {
       pv::DoFrame(handle);
       pv::NextFrame(handle);
     }

@@ -47,6 +47,11 @@ class VideoTest : public ::testing::Test {
   // One frame loop step: the clock moves by ms, then the player updates with that frame time.
   void Step(unsigned ms);
   bool LogHas(const std::string& text) const;
+  // The log's lines since SetUp.
+  const std::vector<std::string>& Log() const;
+  // The largest channel difference between the back buffer from the origin and picture there,
+  // converted as the frame shader converts it; inside BeginFrame/EndFrame after the player drew.
+  int DifferenceFromPicture(const platform::video::st_PlanarFrame& picture);
   // Back-buffer pixel as 0x00RRGGBB after the player drew; inside BeginFrame/EndFrame.
   uint32_t Pixel(int x, int y);
   bool BeginFrame();
@@ -60,6 +65,10 @@ class VideoTest : public ::testing::Test {
 };
 
 using gfxtest::RgbNear;
+// A clip of the given size without sound, at a high fixed quality (quantiser 2).
+platform::video::st_ClipSettings SilentClip(int width, int height, int frames);
+// BT.601 limited range, as the frame shader computes it, of plane values 0..1: 0x00RRGGBB.
+uint32_t Bt601(double y, double cr, double cb);
 // Colour bars of the given clip size, with the frame's number in the blue of the top left corner.
 void PaintGradient(int index, uint32_t* pixels, int width, int height);
 

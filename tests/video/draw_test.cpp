@@ -15,37 +15,6 @@ namespace videotest {
 
 namespace {
 
-platform::video::st_ClipSettings Clip(int width, int height, int frames) {
-  platform::video::st_ClipSettings s;
-  s.width = width;
-  s.height = height;
-  s.frames = frames;
-  s.soundCodec = "";
-  s.quality = 2;
-  return s;
-}
-
-uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
-
-// BT.601 limited range, as the frame shader computes it.
-uint32_t Bt601(double y, double cr, double cb) {
-  const double r = y * 1.164123535 + cr * 1.595794678 - 0.87065506;
-  const double g = y * 1.164123535 - cr * 0.813476563 - cb * 0.391448975 + 0.529705048;
-  const double b = y * 1.164123535 + cb * 2.017822266 - 1.081668854;
-  return static_cast<uint32_t>(ToByte(r)) << 16 | static_cast<uint32_t>(ToByte(g)) << 8 | ToByte(b);
-}
-
-// A chroma plane sampled bilinearly at the centre of luma pixel (x, y), edges clamped.
-double ChromaAt(const std::vector<uint8_t>& plane, int cw, int ch, int x, int y) {
-  const double u = (x + 0.5) / 2.0 - 0.5, v = (y + 0.5) / 2.0 - 0.5;
-  const int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
-  const double fu = u - u0, fv = v - v0;
-  auto at = [&](int cx, int cy) {
-    return plane[static_cast<size_t>(std::clamp(cy, 0, ch - 1)) * cw + std::clamp(cx, 0, cw - 1)] / 255.0;
-  };
-  return (at(u0, v0) * (1 - fu) + at(u0 + 1, v0) * fu) * (1 - fv) + (at(u0, v0 + 1) * (1 - fu) + at(u0 + 1, v0 + 1) * fu) * fv;
-}
-
 bool IsBlack(uint32_t rgb) { return (rgb & 0xFFFFFF) < 0x080808 && ((rgb >> 8) & 0xFF) < 8 && ((rgb >> 16) & 0xFF) < 8; }
 
 }  // namespace
@@ -60,7 +29,7 @@ class VideoDrawNarrowClip : public VideoTest {
 };
 
 TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
-  m_player->Play(base::ToolPath(MakeClip("wide.bik", Clip(64, 36, 5))), nullptr, 0, 0, 64, 48, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("wide.bik", SilentClip(64, 36, 5))), nullptr, 0, 0, 64, 48, 1.0f);
   Step(0);
   // w / h = 4/3 is narrower than 16/9: full width, height w / a, centred.
   const float a = 64.0f / 36.0f, d = (48.0f - 64.0f / a) * 0.5f;
@@ -82,7 +51,7 @@ TEST_F(VideoDrawWide, WideClipInNarrowWindowGetsBarsAboveAndBelow) {
 }
 
 TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
-  m_player->Play(base::ToolPath(MakeClip("narrow.bik", Clip(48, 36, 5))), nullptr, 0, 0, 64, 36, 1.0f);
+  m_player->Play(base::ToolPath(MakeClip("narrow.bik", SilentClip(48, 36, 5))), nullptr, 0, 0, 64, 36, 1.0f);
   Step(0);
   const float a = 48.0f / 36.0f, d = (64.0f - a * 36.0f) * 0.5f;
   EXPECT_FLOAT_EQ(Codec()->PictureX(), d);
@@ -106,7 +75,7 @@ TEST_F(VideoDrawNarrowClip, NarrowClipInWideWindowGetsBarsLeftAndRight) {
 // pixel, on fits whose picture edges fall between pixels.
 TEST_F(VideoDrawWide, BarsAroundThePictureMatchBlackUnderTheWholeRectangle) {
   for (const auto& [clipWidth, clipHeight] : {std::pair{60, 36}, std::pair{44, 36}, std::pair{64, 27}}) {
-    m_player->Play(base::ToolPath(MakeClip("fit.bik", Clip(clipWidth, clipHeight, 2))), nullptr, 0, 0, 64, 48, 1.0f);
+    m_player->Play(base::ToolPath(MakeClip("fit.bik", SilentClip(clipWidth, clipHeight, 2))), nullptr, 0, 0, 64, 48, 1.0f);
     Step(0);
     std::vector<uint32_t> shown[2];
     for (int way = 0; way < 2; ++way) {
@@ -144,16 +113,7 @@ class VideoFrames : public VideoTest {
       EXPECT_TRUE(reference.Next(&expected));
       if (!check(frame) || !BeginFrame()) continue;
       m_player->Render();
-      int worst = 0;
-      for (int y = 0; y < 48 && worst <= 3; ++y)
-        for (int x = 0; x < 64 && worst <= 3; ++x) {
-          const uint32_t want = Bt601(expected.y[static_cast<size_t>(y) * 64 + x] / 255.0,
-                                      ChromaAt(expected.cr, 32, 24, x, y), ChromaAt(expected.cb, 32, 24, x, y));
-          const uint32_t got = Pixel(x, y);
-          for (int shift : {16, 8, 0})
-            worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF)));
-          EXPECT_LE(worst, 3) << "frame " << frame << " pixel " << x << "," << y << ": " << RgbNear(got, want, 3).message();
-        }
+      EXPECT_LE(DifferenceFromPicture(expected), 3) << "frame " << frame;
       EndFrame();
     }
     uint32_t direct = 0, copied = 0;
@@ -165,7 +125,7 @@ class VideoFrames : public VideoTest {
 TEST_F(VideoFrames, FramesAtOneToOneMatchFfmpegDecodeThroughBt601) {
   // A key frame and a predicted one; every picture went straight into the frame textures.
   const auto [direct, copied] =
-      PlayAndCompare(MakeClip("match.bik", Clip(64, 48, 12)), 8, [](int frame) { return frame == 0 || frame == 7; });
+      PlayAndCompare(MakeClip("match.bik", SilentClip(64, 48, 12)), 8, [](int frame) { return frame == 0 || frame == 7; });
   EXPECT_EQ(direct, 8u);
   EXPECT_EQ(copied, 0u);
 }
@@ -173,7 +133,7 @@ TEST_F(VideoFrames, FramesAtOneToOneMatchFfmpegDecodeThroughBt601) {
 // Bidirectional frames come out of the decoder in another order than they went in, and it holds
 // two pictures to predict from: every frame still shows, in display order.
 TEST_F(VideoFrames, ClipsWithBidirectionalFramesShowEveryFrameInOrder) {
-  platform::video::st_ClipSettings s = Clip(64, 48, 12);
+  platform::video::st_ClipSettings s = SilentClip(64, 48, 12);
   s.bFrames = 2;
   const auto [direct, copied] = PlayAndCompare(MakeClip("bframes.bik", s), 10, [](int) { return true; });
   EXPECT_EQ(direct + copied, 10u);

@@ -23,7 +23,12 @@ cl_VideoPlayer* g_player = nullptr;
 // One video at a time: the frame-buffer description is the process's, as the textures are.
 pv::st_FrameBuffersInfo g_frameBuffers;
 
-unsigned long EngineTicks() { return base::sys::Ticks(); }
+// The engine's clock as the frame that reads it saw it first: within a frame the stepped clock
+// of scripted runs moves on a few milliseconds a reading, and a clip's pictures are due by the
+// frame's time, not by how often it was read.
+unsigned long g_frameTicks = 0;
+unsigned long EngineTicks() { return g_frameTicks; }
+void TakeFrameTicks() { g_frameTicks = base::sys::Ticks(); }
 
 // Seconds of `frames` frames at the clip's rate, in floating point so that 30000/1001 keeps time.
 float FramesToSeconds(uint32_t frames, const pv::st_VideoHandle* h) {
@@ -64,6 +69,8 @@ float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float 
   pv::SetClock(EngineTicks);
   m_handle = pv::OpenFile(stream);
   if (!m_handle) return Fail(file);
+  m_shown = st_ClipShown();
+  m_shown.file = file;
   if (m_owner) {
     const double w = x1 - x0, h = y1 - y0;
     const double a = static_cast<double>(m_handle->Width) / m_handle->Height;
@@ -99,6 +106,7 @@ float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float 
 }
 
 bool cl_BinkShaderCodecNoThread::Pause(bool pause) {
+  TakeFrameTicks();
   if (!m_handle || !pv::Pause(m_handle, pause)) return false;
   m_paused = pause;
   return true;
@@ -122,12 +130,37 @@ bool cl_BinkShaderCodecNoThread::PictureUnchanged() const {
 }
 
 void cl_BinkShaderCodecNoThread::Update(float) {
-  if (!m_handle || pv::Wait(m_handle)) return;
-  pv::DoFrame(m_handle);
-  if (pv::ShouldSkip(m_handle)) {
-    pv::NextFrame(m_handle);
-    pv::DoFrame(m_handle);
+  if (!m_handle) return;
+  TakeFrameTicks();
+  if (!pv::Ended(m_handle) && !pv::Wait(m_handle)) {
+    // Every frame due by now is decoded and the latest of them shown: a machine too busy for the
+    // clip's rate drops pictures, never the clip's time, which its sound keeps too.
+    while (pv::ShouldSkip(m_handle) && !pv::Ended(m_handle)) {
+      const uint32_t frame = m_handle->FrameNum;
+      pv::NextFrame(m_handle);
+      if (m_handle->FrameNum == frame) break;  // its packets held no picture yet: read on next time
+    }
+    if (pv::DoFrame(m_handle)) {
+      // A frame whose picture an encoder dropped as a repeat keeps the one shown.
+      if (pv::GetPictureFrame(m_handle) != m_shown.lastPicture) ShowPicture();
+      pv::NextFrame(m_handle);
+      SayFaults();
+      return;
+    }
   }
+  SayFaults();
+  // The last picture stays until its frame is over and the sound has been heard to its end.
+  if (pv::Finished(m_handle)) {
+    if (m_owner) {
+      m_owner->Stop();
+    } else {
+      Halt();
+      Close();
+    }
+  }
+}
+
+void cl_BinkShaderCodecNoThread::ShowPicture() {
   if (m_texturesLocked) {
     UnlockFrameTextures(win32dx9::GetD3DDevice(), g_frameBuffers);
     m_texturesLocked = false;
@@ -135,20 +168,38 @@ void cl_BinkShaderCodecNoThread::Update(float) {
   // Only the current set was locked for writing; a picture the decoder put elsewhere is uploaded too.
   if (const int32_t set = pv::GetPictureSet(m_handle); set >= 0 && set != g_frameBuffers.currentSet)
     MarkFrameSetWritten(g_frameBuffers, set);
-  pv::NextFrame(m_handle);
-  if (m_handle->FrameNum >= m_handle->Frames) {
-    if (m_owner) {
-      m_owner->Stop();
-    } else {
-      Halt();
-      Close();
-    }
-    return;
-  }
+  ++m_shown.pictures;
+  m_shown.lastPicture = pv::GetPictureFrame(m_handle);
+  m_shown.lastShownMs = pv::GetClockMs(m_handle);
   g_frameBuffers.currentSet = pv::GetNextFrameSet(m_handle);
   LockFrameTextures(g_frameBuffers);
   m_texturesLocked = true;
   pv::RegisterFrameBuffers(m_handle, &g_frameBuffers);
+}
+
+// A fault of the clip in one line naming it, each kind once.
+void cl_BinkShaderCodecNoThread::SayFaults() {
+  pv::st_ClipFault fault;
+  while (pv::TakeFault(m_handle, &fault)) {
+    const char* file = m_shown.file.c_str();
+    switch (fault.kind) {
+      case pv::FAULT_PICTURE:
+        base::sys::Output("ERROR: video '%s': a picture does not decode (%s); the video plays on\n", file, fault.cause);
+        break;
+      case pv::FAULT_NO_PICTURE:
+        base::sys::Output("ERROR: video '%s': not one picture decodes (%s); it is skipped\n", file, fault.cause);
+        break;
+      case pv::FAULT_CUT_SHORT:
+        base::sys::Output("ERROR: video '%s': the file ends after %u of its %u frames; the video ends there\n", file,
+                          fault.pictures, fault.expected);
+        break;
+      case pv::FAULT_READ:
+      case pv::FAULT_KINDS:
+        base::sys::Output("ERROR: video '%s': cannot be read past frame %u (%s); the video ends there\n", file,
+                          fault.pictures, fault.cause);
+        break;
+    }
+  }
 }
 
 float cl_BinkShaderCodecNoThread::GetTime() { return m_handle ? FramesToSeconds(m_handle->FrameNum, m_handle) : -1.0f; }
@@ -178,7 +229,11 @@ void cl_BinkShaderCodecNoThread::Close() {
   }
   FreeFrameTextures(device, g_frameBuffers);
   FreeVideoShaders(device);
-  if (m_handle) pv::Close(m_handle);
+  if (m_handle) {
+    m_shown.endMs = pv::GetClockMs(m_handle);
+    m_shown.lengthMs = static_cast<uint32_t>(std::lround(FramesToSeconds(m_handle->Frames, m_handle) * 1000.0f));
+    pv::Close(m_handle);
+  }
   m_handle = nullptr;
   m_paused = m_drawn = false;
 }

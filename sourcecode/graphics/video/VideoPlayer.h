@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 #include "base/app/Module.h"
 #include "base/file/FileName.h"
 #include "platform/video/Video.h"
@@ -15,17 +17,31 @@ namespace gfx {
 
 class cl_VideoPlayer;
 
+// What the clip played last showed, kept after it closed.
+struct st_ClipShown {
+  std::string file;            // as the player was given it ("" before the first clip)
+  uint32_t pictures = 0;       // pictures shown
+  int64_t lastPicture = -1;    // the frame number of the last picture shown
+  uint32_t lastShownMs = 0;    // the clip's clock when that picture was shown first
+  uint32_t endMs = 0;          // the clip's clock when it ended or was stopped
+  uint32_t lengthMs = 0;       // its frames' time then
+};
+
 class i_VideoCodec {
  public:
   virtual ~i_VideoCodec() = default;
-  // Opens file through the door, once, and plays that stream. The video's length in seconds;
-  // -1.0 on failure (logged, nothing left open).
+  // Opens file through the door, once, and plays that stream. The video's length in seconds (0
+  // when its container does not say: it is learnt as the clip plays); -1.0 on failure (logged,
+  // nothing left open).
   virtual float Open(const base::FileName& file, void* window, float x0, float y0, float x1, float y1,
                      float volume) = 0;
   virtual bool Pause(bool pause) = 0;  // false when closed
   virtual bool Halt() = 0;             // before every Close
   virtual void Draw() = 0;             // the current frame
-  virtual void Update(float dt) = 0;   // decodes when a frame is due
+  // Decodes when a frame is due; ends the clip once its last picture has had its time and its
+  // sound has been heard out. A picture that does not decode, and a clip that ends for it, is
+  // said in one line naming the clip, each kind once.
+  virtual void Update(float dt) = 0;
   virtual bool IsPlaying() = 0;
   virtual void Close() = 0;
   virtual float GetTime() = 0;  // seconds; -1.0 when closed
@@ -36,6 +52,7 @@ class i_VideoCodec {
   virtual bool OpaquePicture(float& x0, float& y0, float& x1, float& y1) const = 0;
   // True when the clip plays (not paused) and Draw would show the very picture it drew last.
   virtual bool PictureUnchanged() const = 0;
+  virtual const st_ClipShown& LastClip() const = 0;  // of the clip playing, or the one played last
 };
 
 class cl_BinkShaderCodecNoThread final : public i_VideoCodec {
@@ -54,6 +71,7 @@ class cl_BinkShaderCodecNoThread final : public i_VideoCodec {
   bool CoversOpaquely(float x0, float y0, float x1, float y1) const override;
   bool OpaquePicture(float& x0, float& y0, float& x1, float& y1) const override;
   bool PictureUnchanged() const override;
+  const st_ClipShown& LastClip() const override { return m_shown; }
 
   // The open clip (null when closed), for the tests and statistics.
   const platform::video::st_VideoHandle* Handle() const { return m_handle; }
@@ -65,9 +83,12 @@ class cl_BinkShaderCodecNoThread final : public i_VideoCodec {
 
  private:
   float Fail(const char* file);  // logs the file and the library's error, closes; -1.0
+  void ShowPicture();            // the picture stored uploaded, the next one's set locked
+  void SayFaults();              // the clip's faults not told yet, a line each
 
   cl_VideoPlayer* m_owner;
   platform::video::st_VideoHandle* m_handle = nullptr;
+  st_ClipShown m_shown;  // its file names the clip in its lines
   bool m_texturesLocked = false;
   bool m_paused = false;
   bool m_drawn = false;       // a picture of this clip was drawn

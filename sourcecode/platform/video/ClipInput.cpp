@@ -9,17 +9,13 @@ extern "C" {
 #include <libavutil/avstring.h>
 }
 
+#include "platform/video/AvWords.h"
+
 namespace platform::video {
 
 namespace {
 
 constexpr int kIoBufferSize = 32768;
-
-std::string AvFailure(const char* what, int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return std::string(what) + ": " + text;
-}
 
 // ---- an open file as a reader
 

@@ -6,23 +6,19 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include "platform/os/Path.h"
+#include "platform/video/AvWords.h"
 #include "platform/video/ClipInput.h"
 
 namespace platform::video {
 
 namespace {
-
-std::string AvText(const std::string& what, int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return what + ": " + text;
-}
 
 // Everything one encode needs, freed in one place.
 struct st_Encoder {
@@ -89,7 +85,7 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
   st_Encoder e;
   int r = avformat_alloc_output_context2(&e.format, nullptr, c.container.c_str(), path.c_str());
   if (r < 0 || !e.format) {
-    *error = AvText("no muxer", r);
+    *error = AvFailure("no muxer", r);
     return false;
   }
   // The same clip in the same bytes: left to itself the muxer numbers an Ogg stream at random (and
@@ -112,8 +108,16 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
     e.video->global_quality = FF_QP2LAMBDA * c.quality;
   }
   if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if ((r = avcodec_open2(e.video, e.video->codec, nullptr)) < 0) {
-    *error = AvText("cannot open the video encoder", r);
+  AVDictionary* options = nullptr;
+  if (!c.codecOptions.empty() && (r = av_dict_parse_string(&options, c.codecOptions.c_str(), "=", ":", 0)) < 0) {
+    av_dict_free(&options);
+    *error = AvFailure("bad encoder options", r);
+    return false;
+  }
+  r = avcodec_open2(e.video, e.video->codec, &options);
+  av_dict_free(&options);
+  if (r < 0) {
+    *error = AvFailure("cannot open the video encoder", r);
     return false;
   }
   e.videoStream = avformat_new_stream(e.format, nullptr);
@@ -124,6 +128,18 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
   e.videoStream->time_base = e.video->time_base;
   e.videoStream->avg_frame_rate = e.video->framerate;
   avcodec_parameters_from_context(e.videoStream->codecpar, e.video);
+  if (c.rotation % 360 != 0) {
+    auto* matrix = reinterpret_cast<int32_t*>(
+        av_stream_new_side_data(e.videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+    if (!matrix) {
+      *error = "out of memory";
+      return false;
+    }
+    // FFmpeg's MP4 muxer writes the matrix mirrored to how its reader gives it back: the clip is
+    // read back turned rotation degrees clockwise (as a phone's portrait clip, -90 as FFmpeg
+    // counts, counter-clockwise).
+    av_display_rotation_set(matrix, c.rotation);
+  }
   // Sound.
   if (!c.soundCodec.empty()) {
     if (!(e.sound = MakeCodec(c.soundCodec, error))) return false;
@@ -137,7 +153,7 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
     if (c.soundCodec == "libvorbis") e.sound->global_quality = FF_QP2LAMBDA * 3, e.sound->flags |= AV_CODEC_FLAG_QSCALE;
     if (e.format->oformat->flags & AVFMT_GLOBALHEADER) e.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((r = avcodec_open2(e.sound, codec, nullptr)) < 0) {
-      *error = AvText("cannot open the sound encoder", r);
+      *error = AvFailure("cannot open the sound encoder", r);
       return false;
     }
     if (!(e.soundStream = avformat_new_stream(e.format, nullptr))) {
@@ -148,11 +164,13 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
     avcodec_parameters_from_context(e.soundStream->codecpar, e.sound);
   }
   if (!(e.format->oformat->flags & AVFMT_NOFILE) && (r = avio_open(&e.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-    *error = AvText("cannot create " + path, r);
+    *error = AvFailure("cannot create " + path, r);
     return false;
   }
+  // As a recorder writes into a pipe: the muxer cannot go back for the length or an index.
+  if (c.streamed && e.format->pb) e.format->pb->seekable = 0;
   if ((r = avformat_write_header(e.format, nullptr)) < 0) {
-    *error = AvText("cannot write the header", r);
+    *error = AvFailure("cannot write the header", r);
     return false;
   }
   e.packet = av_packet_alloc();
@@ -220,13 +238,32 @@ bool WriteClip(const std::string& path, const st_ClipSettings& c, const PaintFra
   if (r >= 0) r = e.Encode(e.video, e.videoStream, nullptr);
   if (r >= 0 && e.sound) r = e.Encode(e.sound, e.soundStream, nullptr);
   if (r < 0) {
-    *error = AvText("cannot encode", r);
+    *error = AvFailure("cannot encode", r);
     return false;
   }
   if ((r = av_write_trailer(e.format)) < 0) {
-    *error = AvText("cannot finish the file", r);
+    *error = AvFailure("cannot finish the file", r);
     return false;
   }
+  return true;
+}
+
+bool VideoPacketSpans(const std::string& path, std::vector<st_PacketSpan>* spans) {
+  spans->clear();
+  cl_ClipInput input;
+  if (!input.OpenFile(os::OpenResolved(path.c_str(), "rb"))) return false;
+  const int stream = av_find_best_stream(input.Format(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVPacket* packet = av_packet_alloc();
+  if (stream < 0 || !packet) {
+    av_packet_free(&packet);
+    return false;
+  }
+  while (av_read_frame(input.Format(), packet) >= 0) {
+    if (packet->stream_index == stream && packet->pos >= 0)
+      spans->push_back({packet->pos, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
   return true;
 }
 
@@ -272,6 +309,9 @@ bool cl_ReferenceDecoder::Open(const std::string& path) {
   m_impl->video = avcodec_alloc_context3(codec);
   avcodec_parameters_to_context(m_impl->video, m_impl->format->streams[m_impl->stream]->codecpar);
   m_impl->video->thread_count = 1;
+  // FFmpeg keeps a cropped picture's planes aligned unless asked, leaving columns of the frame's
+  // padding at its left: the visible area exactly.
+  m_impl->video->flags |= AV_CODEC_FLAG_UNALIGNED;
   if (avcodec_open2(m_impl->video, codec, nullptr) < 0) return false;
   m_impl->packet = av_packet_alloc();
   m_impl->frame = av_frame_alloc();
@@ -282,9 +322,10 @@ bool cl_ReferenceDecoder::Next(st_PlanarFrame* out) {
   st_Impl& d = *m_impl;
   if (!d.video) return false;
   for (;;) {
+    // A packet that does not decode is passed over, as FFmpeg's own tool does: the decoder is fed on.
     int r = avcodec_receive_frame(d.video, d.frame);
     if (r == 0) break;
-    if (r != AVERROR(EAGAIN) || d.flushing) return false;
+    if (r == AVERROR_EOF || d.flushing) return false;
     if (av_read_frame(d.format, d.packet) < 0) {
       d.flushing = true;
       avcodec_send_packet(d.video, nullptr);
@@ -307,7 +348,7 @@ bool cl_ReferenceDecoder::Next(st_PlanarFrame* out) {
                     AV_PIX_FMT_YUV420P, w, h);
     } else {
       d.scaler = sws_getCachedContext(d.scaler, w, h, static_cast<AVPixelFormat>(d.frame->format), w, h,
-                                      AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                      AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
       sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, h, planes, pitches);
     }
   }

@@ -21,6 +21,9 @@ struct st_ClipSettings {
   int64_t bitRate = 0;                 // 0: the codec's quality default (high for our tests)
   int quality = 4;                     // fixed quantiser when bitRate is 0 (lower is better)
   int bFrames = 0;                     // bidirectional frames between references (mpeg4)
+  std::string codecOptions;            // the video encoder's own options, "key=value:key=value"
+  bool streamed = false;               // written as to a pipe: no seeking back, so no length or index
+  int rotation = 0;                    // degrees the picture is turned clockwise when shown (MP4)
 };
 
 // Paints frame `index` into `pixels` (width × height, 0xAARRGGBB, top row first).
@@ -32,6 +35,16 @@ using MakeSound = std::function<void(int64_t first, float* stereo, int count)>;
 // give the same bytes on every run.
 bool WriteClip(const std::string& path, const st_ClipSettings& settings, const PaintFrame& paint,
                const MakeSound& sound, std::string* error);
+
+// Where a stream's packets lie in a clip's file, in file order: for the tests that damage a
+// clip's pictures and not its container.
+struct st_PacketSpan {
+  int64_t offset = 0;  // bytes from the file's start
+  int size = 0;
+  bool key = false;    // a key frame
+};
+// The video packets of the clip at path; false when it is no clip the player would open.
+bool VideoPacketSpans(const std::string& path, std::vector<st_PacketSpan>* spans);
 
 // One decoded picture as 4:2:0 planes, tightly packed.
 struct st_PlanarFrame {
@@ -48,9 +61,11 @@ class cl_ReferenceDecoder {
   cl_ReferenceDecoder& operator=(const cl_ReferenceDecoder&) = delete;
 
   // Reads the file as the player reads its clips (ClipInput.h), with a single-threaded decoder as
-  // the player's; false when it is no clip the player would open.
+  // the player's, cropped exactly to the codec's visible area; false when it is no clip the player
+  // would open.
   bool Open(const std::string& path);
-  // The next picture; false at the end. With a null frame it only decodes.
+  // The next picture, as FFmpeg's own tool decodes on past a packet that does not decode; false
+  // at the end. With a null frame it only decodes. The picture is not turned by the clip's rotation.
   bool Next(st_PlanarFrame* frame);
   void Close();
 

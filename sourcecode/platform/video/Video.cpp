@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -17,8 +20,10 @@ extern "C" {
 }
 
 #include "platform/audio/Mixer.h"
-#include "platform/video/ClipInput.h"
 #include "platform/os/Path.h"
+#include "platform/video/AvWords.h"
+#include "platform/video/ClipInput.h"
+#include "platform/video/PlaneCopy.h"
 
 namespace platform::video {
 
@@ -28,6 +33,16 @@ constexpr int kSoundRate = 44100;
 // Sound decoded ahead of what the voice takes is kept up to this many frames, then dropped:
 // nothing pulls the mix while the program stalls, and the video must not grow without bound.
 constexpr size_t kMaxPendingSoundFrames = kSoundRate * 2;
+// Video packets read ahead while the voice is filled, at most: a file whose sound lies far behind
+// its pictures is not read into memory whole.
+constexpr size_t kMaxQueuedPackets = 256;
+constexpr size_t kMaxQueuedBytes = size_t{32} << 20;
+// Packets passed over without a picture in one call: a file of packets that hold none is read on
+// over the frames that follow, not in one frame.
+constexpr int kMaxFailuresPerCall = 64;
+// A voice that takes nothing for this long of the clip's clock is mixed by nobody (no device
+// pulls the mix): the clip's end does not wait on it.
+constexpr double kSoundStallMs = 500.0;
 
 std::string g_error;
 audio::ExternalVoice* g_voice = nullptr;
@@ -41,11 +56,7 @@ unsigned long MonotonicTicks() {
 unsigned long Now() { return g_ticks ? g_ticks() : MonotonicTicks(); }
 
 void SetError(const std::string& text) { g_error = text; }
-void SetAvError(const char* what, int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  SetError(std::string(what) + ": " + text);
-}
+void SetAvError(const char* what, int code) { SetError(AvFailure(what, code)); }
 
 }  // namespace
 
@@ -57,21 +68,43 @@ struct st_VideoHandle::st_State {
   int videoStream = -1, soundStream = -1;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* ahead = nullptr;  // the next picture, decoded and not stored yet
+  AVFrame* held = nullptr;   // the last picture passed over for a skipped frame, until a later one shows
   AVFrame* soundFrame = nullptr;
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
   audio::ExternalVoice* voice = nullptr;
   std::vector<float> pendingSound;  // interleaved stereo frames not yet taken by the voice
+  std::deque<AVPacket*> videoPackets;  // read ahead of the video decoder, in file order
+  size_t videoBytes = 0;
   st_FrameBuffersInfo buffers;
   bool registered = false, alpha = false;
-  bool ended = false;      // the stream ended or failed: NextFrame finishes the clip
+  bool readEnded = false;  // the file was read to its end, or could not be read on (readError)
+  int readError = 0;
+  bool ended = false;      // the video decoder gave its last picture
   bool flushing = false;   // the end of the file was sent to the video decoder
-  int64_t decodedFor = -1; // the frame number DoFrame last decoded
-  // Play clock: milliseconds since open, less the paused stretches.
+  int64_t decodedFor = -1; // the frame number DoFrame did last
+  uint32_t pictures = 0;   // pictures decoded
+  uint32_t expected = 0;   // frames the container counts (0: it does not say)
+  // Frame numbers of pictures, from their times on the clip's rate: of the first picture's time,
+  // the last picture decoded, the picture waiting ahead, the one held, and the one stored last.
+  AVRational timeBase{1, 1}, rate{1, 1};
+  int64_t firstPts = AV_NOPTS_VALUE;
+  int64_t lastIndex = -1, aheadIndex = -1, heldIndex = -1, storedIndex = -1;
+  int turn = 0;            // degrees the picture is turned clockwise when shown
+  // Play clock: milliseconds since the first picture, less the paused stretches.
+  bool started = false;
   unsigned long startTicks = 0, pausedAt = 0;
   bool paused = false;
+  // The end's wait for the sound: the sound left to mix when it last went down, and the clock then.
+  bool drainWatched = false;
+  size_t soundLeft = 0;
+  double soundLeftSince = 0.0;
   int32_t volume = 32768;
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // the decoded picture's, before it is turned
+  // Faults found and told, per kind, with FFmpeg's words for the first of each.
+  bool faultFound[FAULT_KINDS] = {}, faultTaken[FAULT_KINDS] = {};
+  std::string faultCause[FAULT_KINDS];
   // Pictures decoded straight into the registered sets (GetBuffer): each set's share of the
   // decoder's buffers, the plane layout every picture of the stream gets (0 undecided, 1 the
   // registered pitches and rows, −1 FFmpeg's own), a pool of buffers in that layout for pictures
@@ -107,8 +140,11 @@ void FreeState(st_VideoHandle::st_State* s) {
   sws_freeContext(s->scaler);
   swr_free(&s->resampler);
   av_frame_free(&s->frame);
+  av_frame_free(&s->ahead);
+  av_frame_free(&s->held);
   av_frame_free(&s->soundFrame);
   av_packet_free(&s->packet);
+  for (AVPacket*& packet : s->videoPackets) av_packet_free(&packet);
   avcodec_free_context(&s->video);
   avcodec_free_context(&s->sound);
   for (AVBufferPool*& pool : s->spare) av_buffer_pool_uninit(&pool);  // freed once its buffers are back
@@ -117,7 +153,7 @@ void FreeState(st_VideoHandle::st_State* s) {
 }
 
 // Decoding stays on the caller's thread: the player decodes inside the frame update.
-AVCodecContext* OpenDecoder(const AVStream* stream) {
+AVCodecContext* OpenDecoder(const AVStream* stream, int flags) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) {
     SetError(std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id));
@@ -131,6 +167,7 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
   int r = avcodec_parameters_to_context(context, stream->codecpar);
   context->thread_count = 1;
   context->thread_type = 0;
+  context->flags |= flags;
   if (r >= 0) r = avcodec_open2(context, codec, nullptr);
   if (r < 0) {
     SetAvError("cannot open the decoder", r);
@@ -140,7 +177,7 @@ AVCodecContext* OpenDecoder(const AVStream* stream) {
 }
 
 bool OpenSound(st_VideoHandle::st_State* s) {
-  s->sound = OpenDecoder(s->format->streams[s->soundStream]);
+  s->sound = OpenDecoder(s->format->streams[s->soundStream], 0);
   if (!s->sound) return false;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   // Zeroed: the copy into it first releases the map of the layout it takes for its old one.
@@ -161,7 +198,7 @@ bool OpenSound(st_VideoHandle::st_State* s) {
   return s->soundFrame != nullptr;
 }
 
-// Frames from the stream's count, else from its duration or the file's.
+// Frames from the stream's count, else from its duration or the file's; 0 when none says.
 uint32_t CountFrames(const AVFormatContext* format, const AVStream* stream, AVRational rate) {
   if (stream->nb_frames > 0 && stream->nb_frames < UINT32_MAX) return static_cast<uint32_t>(stream->nb_frames);
   double seconds = 0.0;
@@ -171,6 +208,20 @@ uint32_t CountFrames(const AVFormatContext* format, const AVStream* stream, AVRa
     seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
   const double frames = seconds * av_q2d(rate) + 0.5;
   return frames >= 1.0 && frames < 4.0e9 ? static_cast<uint32_t>(frames) : 0;
+}
+
+// Degrees the clip's picture is turned clockwise when shown, read from its display matrix as
+// FFmpeg's own tool reads it: quarter turns (0 for another angle, which the game does not turn).
+int ClipTurn(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix || size < 9 * sizeof(int32_t)) return 0;
+  double degrees = -std::round(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)));
+  if (!std::isfinite(degrees)) return 0;
+  degrees -= 360.0 * std::floor(degrees / 360.0 + 0.9 / 360.0);
+  for (const int turn : {90, 180, 270})
+    if (std::fabs(degrees - turn) < 1.0) return turn;
+  return 0;
 }
 
 // ---- pictures straight into the registered sets
@@ -298,14 +349,18 @@ st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
     FreeState(s);
     return nullptr;
   }
-  const uint32_t frames = CountFrames(s->format, stream, rate);
-  if (frames == 0) {
-    SetError("the video's length is unknown");
-    FreeState(s);
-    return nullptr;
-  }
-  s->video = OpenDecoder(stream);
-  if (s->video && (s->video->codec->capabilities & AV_CODEC_CAP_DR1)) {
+  // A container written as a stream (a recorder's pipe) may count nothing: the frames are then
+  // learnt as the clip is read.
+  s->expected = CountFrames(s->format, stream, rate);
+  s->timeBase = stream->time_base;
+  s->rate = rate;
+  s->turn = ClipTurn(stream);
+  // Cropped exactly to the codec's visible area: FFmpeg otherwise keeps a cropped picture's
+  // planes aligned, leaving columns of the frame's padding at its left (a Theora picture offset
+  // in its frame), which would be shown squeezed into the picture.
+  s->video = OpenDecoder(stream, AV_CODEC_FLAG_UNALIGNED);
+  // A turned picture is copied turned, never decoded straight into the sets.
+  if (s->video && s->turn == 0 && (s->video->codec->capabilities & AV_CODEC_CAP_DR1)) {
     s->video->opaque = s;
     s->video->get_buffer2 = GetBuffer;
     s->takesBuffers = true;
@@ -314,7 +369,9 @@ st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
   s->height = height;
   s->packet = av_packet_alloc();
   s->frame = av_frame_alloc();
-  if (!s->video || !s->packet || !s->frame) {
+  s->ahead = av_frame_alloc();
+  s->held = av_frame_alloc();
+  if (!s->video || !s->packet || !s->frame || !s->ahead || !s->held) {
     FreeState(s);
     return nullptr;
   }
@@ -331,13 +388,13 @@ st_VideoHandle* OpenWith(st_VideoHandle::st_State* s, bool opened) {
   }
 
   auto* handle = new st_VideoHandle;
-  handle->Width = static_cast<uint32_t>(width);
-  handle->Height = static_cast<uint32_t>(height);
-  handle->Frames = frames;
+  const bool quarter = s->turn == 90 || s->turn == 270;
+  handle->Width = static_cast<uint32_t>(quarter ? height : width);
+  handle->Height = static_cast<uint32_t>(quarter ? width : height);
+  handle->Frames = s->expected;
   handle->FrameRate = static_cast<uint32_t>(rate.num);
   handle->FrameRateDiv = static_cast<uint32_t>(rate.den);
   handle->NumTracks = s->soundStream >= 0 ? 1 : 0;
-  s->startTicks = Now();
   handle->state = s;
   SetError("");
   return handle;
@@ -389,13 +446,24 @@ void Close(st_VideoHandle* handle) {
 
 namespace {
 
-// Milliseconds of play since open.
+// Milliseconds of play since the first picture (0 before it).
 double PlayedMs(const st_VideoHandle* h) {
-  const unsigned long now = h->state->paused ? h->state->pausedAt : Now();
-  return static_cast<double>(static_cast<uint32_t>(now - h->state->startTicks));
+  const st_VideoHandle::st_State* s = h->state;
+  if (!s->started) return 0.0;
+  const unsigned long now = s->paused ? s->pausedAt : Now();
+  return static_cast<double>(static_cast<uint32_t>(now - s->startTicks));
 }
 double FrameDueMs(const st_VideoHandle* h, double frame) {
   return frame * 1000.0 * h->FrameRateDiv / h->FrameRate;
+}
+
+// The clip's time runs from its first picture, not from its open: what the program did in
+// between (the frame that opened it, a slow first decode) would otherwise be made up by skipping
+// pictures while the sound starts from its beginning.
+void StartClock(st_VideoHandle::st_State* s) {
+  if (s->started) return;
+  s->started = true;
+  s->startTicks = Now();
 }
 
 }  // namespace
@@ -406,12 +474,14 @@ bool Pause(st_VideoHandle* handle, bool pause) {
   if (pause == s->paused) return true;
   if (pause) {
     s->pausedAt = Now();
-  } else {
+  } else if (s->started) {
     s->startTicks += static_cast<uint32_t>(Now() - s->pausedAt);
   }
   s->paused = pause;
   return true;
 }
+
+uint32_t GetClockMs(const st_VideoHandle* handle) { return handle ? static_cast<uint32_t>(PlayedMs(handle)) : 0; }
 
 bool Wait(st_VideoHandle* handle) {
   if (!handle) return false;
@@ -424,7 +494,7 @@ bool ShouldSkip(st_VideoHandle* handle) {
   return PlayedMs(handle) - FrameDueMs(handle, handle->FrameNum) > FrameDueMs(handle, 1.0);
 }
 
-// ---- Decoding
+// ---- Sound
 
 namespace {
 
@@ -441,60 +511,208 @@ void FeedVoice(st_VideoHandle::st_State* s) {
                           s->pendingSound.end() - static_cast<ptrdiff_t>(kMaxPendingSoundFrames * 2));
 }
 
-// A corrupt sound packet is dropped; the picture goes on.
+// Resamples count input frames (null: what the resampler still holds) onto the pending sound.
+void ResampleSound(st_VideoHandle::st_State* s, const uint8_t** in, int count) {
+  const int most = swr_get_out_samples(s->resampler, count);
+  if (most <= 0) return;
+  const size_t at = s->pendingSound.size();
+  s->pendingSound.resize(at + static_cast<size_t>(most) * 2);
+  uint8_t* out = reinterpret_cast<uint8_t*>(s->pendingSound.data() + at);
+  const int got = swr_convert(s->resampler, &out, most, in, count);
+  s->pendingSound.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
+}
+
+// Decodes a sound packet; null drains the decoder and the resampler at the file's end, so the
+// sound is heard to its last sample. A corrupt sound packet is dropped; the picture goes on.
 void DecodeSound(st_VideoHandle::st_State* s, const AVPacket* packet) {
-  if (avcodec_send_packet(s->sound, packet) < 0) return;
+  if (avcodec_send_packet(s->sound, packet) < 0 && packet) return;
   while (avcodec_receive_frame(s->sound, s->soundFrame) >= 0) {
-    const int most = swr_get_out_samples(s->resampler, s->soundFrame->nb_samples);
-    if (most > 0) {
-      const size_t at = s->pendingSound.size();
-      s->pendingSound.resize(at + static_cast<size_t>(most) * 2);
-      uint8_t* out = reinterpret_cast<uint8_t*>(s->pendingSound.data() + at);
-      const int got = swr_convert(s->resampler, &out, most, const_cast<const uint8_t**>(s->soundFrame->extended_data),
-                                  s->soundFrame->nb_samples);
-      s->pendingSound.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
-    }
+    ResampleSound(s, const_cast<const uint8_t**>(s->soundFrame->extended_data), s->soundFrame->nb_samples);
     av_frame_unref(s->soundFrame);
   }
+  if (!packet) ResampleSound(s, nullptr, 0);
   FeedVoice(s);
 }
 
-// The next picture into s->frame: 0, AVERROR_EOF at the end, or another failure.
+// Reads the file's next packet: sound is decoded at once, a picture's queued for the video
+// decoder. False once the file is read to its end or cannot be read on.
+bool ReadPacket(st_VideoHandle::st_State* s) {
+  if (s->readEnded) return false;
+  const int r = av_read_frame(s->format, s->packet);
+  if (r < 0) {
+    s->readEnded = true;
+    if (r != AVERROR_EOF) s->readError = r;
+    if (s->sound) DecodeSound(s, nullptr);
+    return false;
+  }
+  if (s->packet->stream_index == s->videoStream) {
+    if (AVPacket* kept = av_packet_alloc()) {
+      av_packet_move_ref(kept, s->packet);
+      s->videoBytes += static_cast<size_t>(kept->size);
+      s->videoPackets.push_back(kept);
+    }
+  } else if (s->sound && s->packet->stream_index == s->soundStream) {
+    DecodeSound(s, s->packet);
+  }
+  av_packet_unref(s->packet);
+  return true;
+}
+
+// Keeps the voice's ring full, a second ahead of the mix, reading on past the pictures' packets
+// (queued, within their bound): a long frame of a busy machine mixes what was read before it, so
+// the sound never runs dry waiting for the pictures.
+void ReadSoundAhead(st_VideoHandle::st_State* s) {
+  audio::ExternalVoice* voice = LiveVoice(s);
+  if (!voice) return;
+  FeedVoice(s);
+  while (!s->readEnded && s->pendingSound.empty() && !voice->ClearPending() && voice->Queued() < voice->Capacity() &&
+         s->videoPackets.size() < kMaxQueuedPackets && s->videoBytes < kMaxQueuedBytes)
+    ReadPacket(s);
+}
+
+}  // namespace
+
+// ---- Decoding
+
+namespace {
+
+void NoteFault(st_VideoHandle::st_State* s, en_ClipFault kind, const std::string& cause) {
+  if (s->faultFound[kind]) return;
+  s->faultFound[kind] = true;
+  s->faultCause[kind] = cause;
+}
+
+// FFmpeg's flags on a picture it decoded only in part, in words.
+std::string DamageWords(const AVFrame* f) {
+  std::string words;
+  const auto add = [&words](const char* what) { words += (words.empty() ? "" : ", ") + std::string(what); };
+  if (f->decode_error_flags & FF_DECODE_ERROR_INVALID_BITSTREAM) add("invalid data");
+  if (f->decode_error_flags & FF_DECODE_ERROR_MISSING_REFERENCE) add("a picture it refers to is missing");
+  if (f->decode_error_flags & FF_DECODE_ERROR_DECODE_SLICES) add("slices that do not decode");
+  if (words.empty()) add("damaged");
+  return words + "; the decoder concealed it";
+}
+
+AVPacket* NextVideoPacket(st_VideoHandle::st_State* s) {
+  while (s->videoPackets.empty())
+    if (!ReadPacket(s)) return nullptr;
+  AVPacket* packet = s->videoPackets.front();
+  s->videoPackets.pop_front();
+  s->videoBytes -= static_cast<size_t>(packet->size);
+  return packet;
+}
+
+// The next picture into s->frame: 0; AVERROR_EOF at the end; AVERROR(EAGAIN) when this call
+// passed over its share of packets that hold none. A packet that does not decode is noted and
+// passed over, the decoder fed on, as FFmpeg's own tool does: a damaged slice is concealed.
 int DecodePicture(st_VideoHandle::st_State* s) {
+  int failures = 0;
   for (;;) {
     int r = avcodec_receive_frame(s->video, s->frame);
-    if (r != AVERROR(EAGAIN)) return r;
-    if (s->flushing) return AVERROR_EOF;
-    r = av_read_frame(s->format, s->packet);
-    if (r < 0) {
+    if (r == 0) {
+      if (s->frame->decode_error_flags || (s->frame->flags & AV_FRAME_FLAG_CORRUPT))
+        NoteFault(s, FAULT_PICTURE, DamageWords(s->frame));
+      return 0;
+    }
+    if (r == AVERROR_EOF) return r;
+    if (r != AVERROR(EAGAIN)) {
+      NoteFault(s, FAULT_PICTURE, AvErrorWords(r));
+      if (++failures >= kMaxFailuresPerCall) return AVERROR(EAGAIN);
+    }
+    if (s->flushing) return AVERROR_EOF;  // a decoder that fails while it drains gives no more
+    AVPacket* packet = NextVideoPacket(s);
+    if (!packet) {
       // The end of the file (or a read failure): drain what the decoder still holds.
       s->flushing = true;
       avcodec_send_packet(s->video, nullptr);
       continue;
     }
-    if (s->packet->stream_index == s->videoStream) {
-      r = avcodec_send_packet(s->video, s->packet);
-      av_packet_unref(s->packet);
-      if (r < 0 && r != AVERROR(EAGAIN)) return r;
-    } else {
-      if (s->sound && s->packet->stream_index == s->soundStream) DecodeSound(s, s->packet);
-      av_packet_unref(s->packet);
+    r = avcodec_send_packet(s->video, packet);
+    av_packet_free(&packet);
+    if (r < 0) {
+      NoteFault(s, FAULT_PICTURE, AvErrorWords(r));
+      if (++failures >= kMaxFailuresPerCall) return AVERROR(EAGAIN);
     }
   }
 }
 
-void CopyPlane(uint8_t* to, int32_t toPitch, const uint8_t* from, int fromPitch, uint32_t width, uint32_t height) {
-  for (uint32_t row = 0; row < height; ++row)
-    std::memcpy(to + static_cast<ptrdiff_t>(row) * toPitch, from + static_cast<ptrdiff_t>(row) * fromPitch, width);
+// The pictures are over: the clip's frames end with the last picture's, and what ended it short
+// is noted (a packet that did not decode is told with the end when not one picture did).
+void EndPictures(st_VideoHandle* h) {
+  st_VideoHandle::st_State* s = h->state;
+  s->ended = true;
+  h->Frames = static_cast<uint32_t>(s->lastIndex + 1);
+  h->FrameNum = std::min(h->FrameNum, h->Frames);
+  if (s->pictures == 0) {
+    NoteFault(s, FAULT_NO_PICTURE,
+              s->faultFound[FAULT_PICTURE] ? s->faultCause[FAULT_PICTURE]
+              : s->readError              ? AvErrorWords(s->readError)
+                                          : std::string("no packet holds one"));
+    s->faultTaken[FAULT_PICTURE] = true;
+  } else if (s->readError) {
+    NoteFault(s, FAULT_READ, AvErrorWords(s->readError));
+  } else if (s->expected > h->Frames + 1) {
+    // One frame of slack: a count from the duration may round up.
+    NoteFault(s, FAULT_CUT_SHORT, "the file ends early");
+  }
 }
 
-// Writes the decoded picture into the registered planes; other pixel formats (and a picture
-// whose size changed mid-clip) are converted to 4:2:0 first.
-bool StorePicture(st_VideoHandle* h) {
+// Frames of a gap between two pictures' times taken as it stands, at most: a time further on is
+// a damaged one, which would hold a picture for hours.
+constexpr int64_t kMaxGapSeconds = 10;
+
+// The frame number of a decoded picture: its time from the first picture's, on the clip's rate
+// (an encoder drops a picture that repeats the last, a damaged clip loses some), always after the
+// last picture's.
+int64_t FrameOf(st_VideoHandle::st_State* s, const AVFrame* f) {
+  int64_t frame = s->lastIndex + 1;
+  if (const int64_t pts = f->best_effort_timestamp; pts != AV_NOPTS_VALUE) {
+    if (s->firstPts == AV_NOPTS_VALUE) s->firstPts = pts;
+    const int64_t at = av_rescale_q_rnd(pts - s->firstPts, s->timeBase, av_inv_q(s->rate), AV_ROUND_NEAR_INF);
+    const int64_t most = s->lastIndex + 1 + kMaxGapSeconds * std::max(1, s->rate.num / std::max(1, s->rate.den));
+    if (at > frame && at <= most) frame = at;
+  }
+  return s->lastIndex = std::min<int64_t>(frame, UINT32_MAX - 2);
+}
+
+bool HasPicture(const AVFrame* f) { return f && f->buf[0]; }
+
+// The next picture into ahead, unless one waits there already: 0; AVERROR_EOF once none is left;
+// AVERROR(EAGAIN) when this call passed over its share of packets that hold none.
+int FetchPicture(st_VideoHandle* h) {
+  st_VideoHandle::st_State* s = h->state;
+  if (HasPicture(s->ahead)) return 0;
+  if (s->ended) return AVERROR_EOF;
+  const int r = DecodePicture(s);
+  if (r == AVERROR(EAGAIN)) return r;
+  if (r < 0) {
+    EndPictures(h);
+    return AVERROR_EOF;
+  }
+  ++s->pictures;
+  StartClock(s);
+  s->aheadIndex = FrameOf(s, s->frame);
+  h->Frames = std::max(h->Frames, static_cast<uint32_t>(s->aheadIndex + 1));
+  av_frame_move_ref(s->ahead, s->frame);
+  return 0;
+}
+
+// Whether a picture decoded straight into a set is shown from there as it is: it starts at its
+// set's planes (not cropped inside them) and has the clip's size.
+bool FillsItsSet(const st_VideoHandle::st_State* s, const AVFrame* f) {
+  if (f->width != s->width || f->height != s->height) return false;
+  for (int k = 0; k < PlaneCount(s); ++k)
+    if (!f->buf[k] || f->data[k] != f->buf[k]->data) return false;
+  return true;
+}
+
+// Writes the decoded picture into the registered planes, turned as the clip says; other pixel
+// formats (and a picture whose size changed mid-clip) are converted to 4:2:0 of the clip's size
+// first, as FFmpeg's own tool converts them.
+bool StorePicture(st_VideoHandle* h, const AVFrame* f) {
   st_VideoHandle::st_State* s = h->state;
   if (!s->registered) return true;
-  const AVFrame* f = s->frame;
-  if (const int set = SetOfPicture(s, f); set >= 0) {
+  if (const int set = SetOfPicture(s, f); set >= 0 && FillsItsSet(s, f)) {
     ++s->directPictures;
     s->pictureSet = set;
     ChooseNextSet(s);
@@ -511,13 +729,10 @@ bool StorePicture(st_VideoHandle* h) {
   int pitches[4] = {f->linesize[0], f->linesize[1], f->linesize[2], f->linesize[3]};
   uint8_t* converted[4] = {};
   int convertedPitch[4] = {};
-  if (f->format != wanted || static_cast<uint32_t>(f->width) != h->Width ||
-      static_cast<uint32_t>(f->height) != h->Height) {
-    s->scaler = sws_getCachedContext(s->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                     static_cast<int>(h->Width), static_cast<int>(h->Height), wanted,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!s->scaler || av_image_alloc(converted, convertedPitch, static_cast<int>(h->Width),
-                                     static_cast<int>(h->Height), wanted, 32) < 0) {
+  if (f->format != wanted || f->width != s->width || f->height != s->height) {
+    s->scaler = sws_getCachedContext(s->scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), s->width,
+                                     s->height, wanted, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s->scaler || av_image_alloc(converted, convertedPitch, s->width, s->height, wanted, 32) < 0) {
       SetError("cannot convert the picture");
       return false;
     }
@@ -531,9 +746,10 @@ bool StorePicture(st_VideoHandle* h) {
   for (int p = 0; p < kPlaneCount; ++p) {
     if (!set[p].wanted || !set[p].memory || !planes[kOtherOrder[p]]) continue;
     const bool chroma = p == kPlaneCr || p == kPlaneCb;
-    CopyPlane(set[p].memory, set[p].pitch, planes[kOtherOrder[p]], pitches[kOtherOrder[p]],
-              chroma ? s->buffers.chromaWidth : s->buffers.yaWidth,
-              chroma ? s->buffers.chromaHeight : s->buffers.yaHeight);
+    const uint32_t width = static_cast<uint32_t>(chroma ? (s->width + 1) / 2 : s->width);
+    const uint32_t height = static_cast<uint32_t>(chroma ? (s->height + 1) / 2 : s->height);
+    CopyPlaneTurned(set[p].memory, set[p].pitch, planes[kOtherOrder[p]], pitches[kOtherOrder[p]], width, height,
+                    s->turn);
   }
   if (converted[0]) av_freep(&converted[0]);
   ++s->copiedPictures;
@@ -542,38 +758,104 @@ bool StorePicture(st_VideoHandle* h) {
   return true;
 }
 
+// Stores a picture as frame number index's: the one shown from now on.
+bool StoreAsShown(st_VideoHandle* h, AVFrame* f, int64_t index) {
+  st_VideoHandle::st_State* s = h->state;
+  const bool stored = StorePicture(h, f);
+  av_frame_unref(f);
+  av_frame_unref(s->held);  // a later picture shows: the one passed over before it was not the last
+  if (stored) s->storedIndex = index;
+  return stored;
+}
+
 }  // namespace
 
 bool DoFrame(st_VideoHandle* handle) {
   if (!handle) return false;
   st_VideoHandle::st_State* s = handle->state;
-  FeedVoice(s);
-  if (s->ended) return false;
+  ReadSoundAhead(s);
   if (s->decodedFor == handle->FrameNum) return true;
-  const int r = DecodePicture(s);
-  if (r < 0) {
-    if (r != AVERROR_EOF) SetAvError("cannot decode the video", r);
-    s->ended = true;
-    return false;
+  const int r = FetchPicture(handle);
+  if (r == AVERROR(EAGAIN)) return false;
+  bool shown = true;
+  if (r == 0 && s->aheadIndex <= handle->FrameNum) {
+    shown = StoreAsShown(handle, s->ahead, s->aheadIndex);
+  } else if (r < 0) {
+    // The end: the picture of a last frame that was skipped is shown after all.
+    if (!HasPicture(s->held)) return false;
+    shown = StoreAsShown(handle, s->held, s->heldIndex);
   }
+  // Otherwise the next picture's time lies later: the one shown stays for this frame.
   s->decodedFor = handle->FrameNum;
-  const bool stored = StorePicture(handle);
-  av_frame_unref(s->frame);
-  if (!stored) s->ended = true;
-  return stored;
+  if (!shown) EndPictures(handle);
+  return shown;
 }
 
 void NextFrame(st_VideoHandle* handle) {
   if (!handle) return;
   st_VideoHandle::st_State* s = handle->state;
-  // A frame skipped without being decoded is decoded now: later pictures depend on it.
-  if (s->decodedFor != handle->FrameNum && !s->ended) {
+  // The pictures of a frame skipped are decoded now: later pictures depend on them. The last is
+  // held in case no later one comes. Not into a set: the sets stay free for the picture shown.
+  if (s->decodedFor != handle->FrameNum) {
     const bool registered = s->registered;
     s->registered = false;
-    DoFrame(handle);
+    int r = 0;
+    while ((r = FetchPicture(handle)) == 0 && s->aheadIndex <= handle->FrameNum) {
+      av_frame_unref(s->held);
+      av_frame_move_ref(s->held, s->ahead);
+      s->heldIndex = s->aheadIndex;
+    }
     s->registered = registered;
+    if (r == AVERROR(EAGAIN)) return;  // read on at the next call, FrameNum where it was
   }
-  handle->FrameNum = s->ended ? handle->Frames : std::min(handle->FrameNum + 1, handle->Frames);
+  const uint32_t next = handle->FrameNum + 1;
+  handle->FrameNum = s->ended ? std::min(next, handle->Frames) : next;
+}
+
+bool Ended(const st_VideoHandle* handle) {
+  if (!handle) return true;
+  const st_VideoHandle::st_State* s = handle->state;
+  return s->ended && !HasPicture(s->ahead) && !HasPicture(s->held);
+}
+
+int64_t GetPictureFrame(const st_VideoHandle* handle) { return handle ? handle->state->storedIndex : -1; }
+
+bool Finished(st_VideoHandle* handle) {
+  if (!handle || !Ended(handle) || handle->FrameNum < handle->Frames || handle->state->paused) return false;
+  st_VideoHandle::st_State* s = handle->state;
+  // The last picture is shown for its whole frame, as every other.
+  const double played = PlayedMs(handle);
+  if (played < FrameDueMs(handle, handle->Frames)) return false;
+  audio::ExternalVoice* voice = LiveVoice(s);
+  if (!voice) return true;
+  // The sound is heard to its end, the sound after the last picture in the file included.
+  ReadSoundAhead(s);
+  const size_t left = voice->Queued() + s->pendingSound.size() / 2;
+  if (s->readEnded && left == 0) return true;
+  if (!s->drainWatched || left != s->soundLeft) {
+    s->drainWatched = true;
+    s->soundLeft = left;
+    s->soundLeftSince = played;
+    return false;
+  }
+  return played - s->soundLeftSince >= kSoundStallMs;
+}
+
+bool TakeFault(st_VideoHandle* handle, st_ClipFault* fault) {
+  if (!handle || !fault) return false;
+  st_VideoHandle::st_State* s = handle->state;
+  for (int kind = 0; kind < FAULT_KINDS; ++kind) {
+    if (!s->faultFound[kind] || s->faultTaken[kind]) continue;
+    // Until a picture decodes, a packet that did not may yet be told with the end it leads to.
+    if (kind == FAULT_PICTURE && s->pictures == 0) continue;
+    s->faultTaken[kind] = true;
+    fault->kind = static_cast<en_ClipFault>(kind);
+    fault->cause = s->faultCause[kind].c_str();
+    fault->pictures = s->pictures;
+    fault->expected = s->expected;
+    return true;
+  }
+  return false;
 }
 
 void SetVolume(st_VideoHandle* handle, uint32_t track, int32_t volume) {

@@ -1,8 +1,11 @@
 // The video library the engine's player is written against: a clip opened from a file or from
 // bytes (the container and codecs found by content, never by the name's extension), decoded one
 // frame at a time on the caller's thread into plane buffers the caller registers (8-bit Y, Cr,
-// Cb and, for clips with alpha, A), paced by a millisecond clock the caller supplies, its sound
-// resampled to 44.1 kHz stereo float and written into the sound library's external voice.
+// Cb and, for clips with alpha, A), cropped to the codec's visible area and turned by the clip's
+// display rotation, paced by a millisecond clock the caller supplies from the clip's first
+// picture on, its sound read ahead of the pictures, resampled to 44.1 kHz stereo float and
+// written into the sound library's external voice. A packet that does not decode is passed
+// over, as FFmpeg's own tool does, and told (TakeFault).
 // One thread at a time; every call accepts a null handle and then does nothing.
 #pragma once
 
@@ -42,8 +45,10 @@ struct st_FrameBuffersInfo {
 
 // An open clip. The fields are read by the caller; the rest is the library's.
 struct st_VideoHandle {
-  uint32_t Width = 0, Height = 0;
-  uint32_t Frames = 0;    // frames in the clip (counted or estimated from its duration)
+  uint32_t Width = 0, Height = 0;  // the picture as shown (turned when the clip says so)
+  // Frames in the clip: the container's count (or from its duration), 0 when it gives neither,
+  // raised as pictures beyond it decode; at the end, up to the last picture's.
+  uint32_t Frames = 0;
   uint32_t FrameNum = 0;  // frames done so far: 0 before the first
   uint32_t FrameRate = 0, FrameRateDiv = 1;  // frames per second as FrameRate / FrameRateDiv
   uint32_t NumTracks = 0;  // sound tracks (0 or 1)
@@ -83,15 +88,47 @@ const char* GetError();
 
 // Stops or resumes the clock of the clip (and its sound); true when the state was taken.
 bool Pause(st_VideoHandle* handle, bool pause);
+// Milliseconds of the clip's clock: since its first picture, less the paused stretches (0 before).
+uint32_t GetClockMs(const st_VideoHandle* handle);
 // True while frame FrameNum is not yet due by the clock (always while paused).
 bool Wait(st_VideoHandle* handle);
-// Decodes frame FrameNum into the registered buffers of the current set, once per frame
-// number; false at the end of the clip or on a decoding failure, after which NextFrame ends it.
+// Does frame FrameNum, once per frame number: the next picture is decoded (the clip's clock
+// starts at the first) and, when its time has come, stored into the registered buffers of the
+// current set; a picture's frame number is its time on the clip's rate, so a frame whose picture
+// an encoder dropped as a repeat keeps the one shown. At the end, the picture of a last frame that
+// was skipped is stored instead. False when there is none: at the end (Ended), or when this call
+// passed over its share of packets that do not decode (the next call reads on).
 bool DoFrame(st_VideoHandle* handle);
-// Moves on to the next frame; past the last one (or after a failure) FrameNum becomes Frames.
+// Moves on to the next frame; the pictures of a frame not done are decoded first (later pictures
+// depend on them) and the last kept, in case no later one comes. At the end FrameNum stops at Frames.
 void NextFrame(st_VideoHandle* handle);
+// The frame number of the picture stored last (−1 before the first).
+int64_t GetPictureFrame(const st_VideoHandle* handle);
 // True when the clock is more than one frame ahead of frame FrameNum.
 bool ShouldSkip(st_VideoHandle* handle);
+// True once no picture is left to decode or store.
+bool Ended(const st_VideoHandle* handle);
+// True once the clip is over: no picture left, the last one kept for its whole frame, and the
+// sound read, decoded and taken by the mix to its end (or not taken for half a second: nothing
+// mixes it). The caller closes the clip then.
+bool Finished(st_VideoHandle* handle);
+
+// What went wrong while a clip played, each kind told once per clip. The first three end it.
+enum en_ClipFault : int {
+  FAULT_PICTURE = 0,     // a packet held no picture that decodes; the clip plays on past it
+  FAULT_NO_PICTURE = 1,  // not one picture decodes
+  FAULT_CUT_SHORT = 2,   // the file ends before the frames its container counts
+  FAULT_READ = 3,        // the file cannot be read on
+  FAULT_KINDS = 4
+};
+struct st_ClipFault {
+  en_ClipFault kind = FAULT_PICTURE;
+  const char* cause = "";  // FFmpeg's words for the first of its kind (valid until the next call)
+  uint32_t pictures = 0;   // pictures decoded so far
+  uint32_t expected = 0;   // frames the container counts (0: it does not say)
+};
+// The next fault not yet taken; false when none.
+bool TakeFault(st_VideoHandle* handle, st_ClipFault* fault);
 // Volume of a sound track, 0..32768 (clamped); applies to the external voice.
 void SetVolume(st_VideoHandle* handle, uint32_t track, int32_t volume);
 int32_t GetVolume(const st_VideoHandle* handle, uint32_t track);  // 32768 at open; 0 without the track

@@ -21,6 +21,7 @@
 #include "graphics/gfx.h"
 #include "graphics/image/Image.h"
 #include "graphics/mesh/Skeleton.h"
+#include "graphics/video/VideoPlayer.h"
 #include "platform/gpu/Device.h"
 #include "quillane/actor/ActorDesc.h"
 #include "quillane/actor/MovementCtrl.h"
@@ -439,6 +440,32 @@ bool CheckCallbacks(const std::string& log, const std::string& argument, std::st
 
 }  // namespace
 
+// ---- video
+
+// "last PICTURE FROM WITHIN": the clip played last showed picture PICTURE last, first from FROM
+// to FROM + WITHIN seconds of the clip's clock (from its first picture), and kept it until the
+// clip's length had passed: a busy machine's long frames show the last picture late by at most a
+// frame, and cut neither it nor the clip's time.
+bool CheckVideo(const std::string& argument, std::string* why) {
+  std::istringstream words(argument);
+  std::string what;
+  int64_t picture = -1;
+  double from = -1.0, within = -1.0;
+  words >> what >> picture >> from >> within;
+  if (what != "last" || words.fail()) return Holds(false, "unknown video check \"" + argument + "\"", why);
+  const gfx::cl_VideoPlayer* player = gfx::GetVideoPlayer();
+  if (!player || !player->Codec()) return Holds(false, "no video player", why);
+  const gfx::st_ClipShown& shown = player->Codec()->LastClip();
+  std::ostringstream told;
+  told << "'" << shown.file << "' showed " << shown.pictures << " pictures, the last picture " << shown.lastPicture
+       << " from " << shown.lastShownMs / 1000.0 << " s of its clock; it ended at " << shown.endMs / 1000.0
+       << " s, its length " << shown.lengthMs / 1000.0 << " s";
+  const double shownAt = shown.lastShownMs / 1000.0;
+  return Holds(shown.lastPicture == picture && shownAt >= from && shownAt < from + within &&
+                   shown.endMs >= shown.lengthMs && shown.lengthMs > 0,
+               told.str(), why);
+}
+
 void AddPlayChecks(cl_PlayDriver& driver) {
   const auto always = [](const std::string&) { return true; };
   driver.AddCheck("loadingbar", CheckLoadingBar, always);  // the bar drawn against its reference
@@ -454,6 +481,7 @@ void AddPlayChecks(cl_PlayDriver& driver) {
   driver.AddCheck("savegame", CheckSavegame);
   driver.AddCheck("stage", CheckStage);
   driver.AddCheck("picture", CheckPicture, always);
+  driver.AddCheck("video", CheckVideo);
   // The clicks answered so far belong to this driver's run.
   auto answers = std::make_shared<cl_AnswerLog>();
   driver.AddCheck("answered", [answers](const std::string& argument, std::string* why) {

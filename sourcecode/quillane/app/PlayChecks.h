@@ -22,6 +22,9 @@
 //   picture scene                the last frame is painted (over 2,000 colours) and has no magenta
 //   hotspots labelled|answered   every hotspot of the scene is captioned, or was answered a click
 //   answered LABEL               a click on the hotspot was answered (a line, a game, a transit)
+//   video last PICTURE FROM WITHIN
+//                                the clip played last showed that picture last, first from FROM to
+//                                FROM + WITHIN seconds of its clock, and kept it to its length
 //   memory mark | kept [KIB]     the figures of what the program holds taken, or no more held than
 //                                at the mark (MemoryFigures.h): a repeated load or scene change
 //                                leaves nothing behind
