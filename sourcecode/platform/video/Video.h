@@ -113,7 +113,7 @@ bool Ended(const st_VideoHandle* handle);
 // mixes it). The caller closes the clip then.
 bool Finished(st_VideoHandle* handle);
 
-// What went wrong while a clip played, each kind told once per clip. The first three end it.
+// What went wrong while a clip played, each kind told once per clip. All but the first end it.
 enum en_ClipFault : int {
   FAULT_PICTURE = 0,     // a packet held no picture that decodes; the clip plays on past it
   FAULT_NO_PICTURE = 1,  // not one picture decodes
