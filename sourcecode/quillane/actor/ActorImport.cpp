@@ -79,6 +79,14 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
 
 }  // namespace
 
+std::string SourceNameProblem(const base::tString<base::BaseString>& label, const char* what,
+                              const base::tString<base::BaseString>& file) {
+  std::string problem = NameInFolderProblem("", file.c_str());
+  if (!problem.empty()) problem = RefusedNameCause(problem, HomeOf(label));
+  if (problem.empty()) problem = base::FileProblem(base::ReadNameQuietly(file.c_str()));
+  return problem.empty() ? problem : std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + problem;
+}
+
 void cl_ActorDesc::Load() {
   if (loaded) return;
   sourceProblem.clear();
