@@ -397,29 +397,6 @@ void cl_CharacterViewer::ProcessCharacterCommand(const base::tString<base::BaseS
   }
 }
 
-void cl_CharacterViewer::ReadListAgain(cl_ActorRegistry& registry) {
-  m_listFile.remember();
-  base::cl_ErrorCatcher errors;
-  if (!registry.LoadActorList(CharacterListFile())) {
-    ShowFailure(errors, kCharacterListFile);
-    return;
-  }
-  SayLeftOut(registry, " (changed by another program: read again)");
-  // A mended entry is taken as it now stands: the record made from its first reading would keep
-  // refusing the names the file no longer holds, or show the figure it no longer describes.
-  const base::tString<base::BaseString> shown = GetCurrentLabel();
-  bool renewedShown = false;
-  for (const base::tString<base::BaseString>& label : registry.GetOutdated()) {
-    renewedShown = renewedShown || label == shown;
-    RenewActor(label);
-  }
-  if (!renewedShown) return;
-  // The shown actor taken out by hand: the first one left is shown, as after a Delete.
-  if (!animCtrl.m_actor)
-    if (const cl_ActorDesc* first = registry.GetFirst()) MakeCurrent(registry.FindActor(first->GetLabel().c_str()));
-  SayActorProblem();
-}
-
 // ---- input
 
 bool cl_CharacterViewer::ProcessKey(const base::ICMD& cmd) {
@@ -509,6 +486,31 @@ void cl_CharacterViewer::Update(float dt) {
   if (base::sys::KeyState(base::key::Left)) yaw += dt;
   if (base::sys::KeyState(base::key::Right)) yaw -= dt;
   base::WrapAngle(yaw);
+}
+
+// ---- the list changed by another program
+
+void cl_CharacterViewer::ReadListAgain(cl_ActorRegistry& registry) {
+  m_listFile.remember();
+  base::cl_ErrorCatcher errors;
+  if (!registry.LoadActorList(CharacterListFile())) {
+    ShowFailure(errors, kCharacterListFile);
+    return;
+  }
+  SayLeftOut(registry, " (changed by another program: read again)");
+  // A mended entry is taken as it now stands: the record made from its first reading would keep
+  // refusing the names the file no longer holds, or show the figure it no longer describes.
+  const base::tString<base::BaseString> shown = GetCurrentLabel();
+  bool renewedShown = false;
+  for (const base::tString<base::BaseString>& label : registry.GetOutdated()) {
+    renewedShown = renewedShown || label == shown;
+    RenewActor(label);
+  }
+  if (!renewedShown) return;
+  // The shown actor taken out by hand: the first one left is shown, as after a Delete.
+  if (!animCtrl.m_actor)
+    if (const cl_ActorDesc* first = registry.GetFirst()) MakeCurrent(registry.FindActor(first->GetLabel().c_str()));
+  SayActorProblem();
 }
 
 }  // namespace quillane
