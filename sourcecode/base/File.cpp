@@ -33,6 +33,7 @@ bool File::open(const FileName& name, int status) {
   m_error = false;
   m_refused = false;
   m_openError = 0;
+  m_writeProtected = false;
   m_cause.clear();
   m_size = 0;
   m_position = 0;
@@ -69,6 +70,7 @@ bool File::open(const FileName& name, int status) {
       platform::os::ResolvePath(name.c_str(), resolved);
       if (platform::os::IsWriteProtected(resolved)) {
         m_openError = errno;
+        m_writeProtected = true;
         return false;
       }
     }
@@ -135,6 +137,12 @@ std::string File::write_error_note() const {
   // A refusal of the writer's own (a dangling link into a missing folder) has no system word.
   if (!*cause && !m_out.cause().empty()) return " (" + m_out.cause() + ")";
   return *cause ? std::string(" (") + cause + ")" : std::string();
+}
+
+std::string File::write_open_problem() const {
+  // A file that is there is not created: "cannot be created (Operation not permitted)" sent the
+  // modder looking for a folder problem where an immutable file stood.
+  return (m_writeProtected ? "is write-protected" : "cannot be created") + write_error_note();
 }
 
 bool File::read(void* buffer, int count) {

@@ -85,6 +85,10 @@ class File {
   // The door refused the name (or, for a file the program builds, what stands at it) and said so in
   // its line: the caller need not say it again.
   bool was_refused() const { return m_refused; }
+  // Why opening for writing failed, for the caller's line after the file's name: "is
+  // write-protected (<cause>)" for a file there that may not be written (its write bits cleared,
+  // an immutable file, a read-only file system), else "cannot be created" with write_error_note().
+  std::string write_open_problem() const;
   // Sticky failure flag: set by a short transfer or a rejected record, cleared by open.
   bool has_error() const { return m_error; }
   void set_error() { m_error = true; }
@@ -106,6 +110,7 @@ class File {
   bool m_error = false;
   bool m_refused = false;
   int m_openError = 0;  // errno of a refused open
+  bool m_writeProtected = false;  // the open for writing found the file there write-protected
   std::string m_cause;  // what the last failure logged, without the file's name
   cl_SafeFile m_out;  // write mode: the temporary file, committed by close()
 };

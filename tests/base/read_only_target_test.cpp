@@ -1,7 +1,8 @@
 // Files that cannot be replaced: a write-protected file, and a folder on a read-only file system
 // (a read-only bind mount in a mount namespace of a child process's own). Tests run as root,
 // where permission bits do not stop a write, so only the mount shows the system's own refusal.
-// The line names the file and the cause the system gives, and the old contents stay.
+// The line names the file and the cause the system gives (a file that is there "is
+// write-protected", one that is not "cannot be created"), and the old contents stay.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -34,7 +35,7 @@ TEST(ReadOnlyTarget, WriteProtectedFileIsKeptAndTheCauseNamed) {
   std::filesystem::permissions(dir.path("scenes/scenes.xml"), std::filesystem::perms::owner_read);
   LogCapture log;
   EXPECT_FALSE(base::xml::write_file(Tree(), base::ToolPath(dir.path("scenes/scenes.xml"))));
-  EXPECT_TRUE(log.contains("ERROR: xml-file '" + dir.path("scenes/scenes.xml") + "' cannot be created (" +
+  EXPECT_TRUE(log.contains("ERROR: xml-file '" + dir.path("scenes/scenes.xml") + "' is write-protected (" +
                            std::strerror(EACCES) + ")"))
       << log.text();
   EXPECT_EQ(dir.read("scenes/scenes.xml"), "<old/>");
@@ -58,7 +59,7 @@ TEST(ReadOnlyTarget, ReadOnlyFileSystemIsNamedForOldAndNewFiles) {
     GTEST_SKIP() << "no private read-only mount here: " << lines;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write went through:\n" << lines;
   const std::string cause = std::string(" (") + std::strerror(EROFS) + ")";
-  EXPECT_NE(lines.find("ERROR: xml-file '" + folder + "/scenes.xml' cannot be created" + cause), std::string::npos)
+  EXPECT_NE(lines.find("ERROR: xml-file '" + folder + "/scenes.xml' is write-protected" + cause), std::string::npos)
       << lines;
   EXPECT_NE(lines.find("ERROR: xml-file '" + folder + "/new.xml' cannot be created" + cause), std::string::npos)
       << lines;

@@ -908,6 +908,206 @@ TEST_F(CharacterViewerTest, ACharacterNamingFilesOutsideTheDataFolderIsSaidInRed
   fs::remove_all(outside);
 }
 
+// The list mended by hand while the viewer is open, each edit saved as editors save (a rename over
+// the file): every entry is taken as it now stands at the next frame or pick, whether its record
+// was refused, compiled or never loaded. A refused actor mended is compiled and shown without the
+// red line; files put where an entry names them are taken at the next pick; a compiled actor's
+// changed mesh is shown; an entry added, renamed or taken out is listed so, the shown one taken
+// out leaving the first actor shown.
+TEST_F(CharacterViewerTest, EveryHandEditOfAnEntryIsTakenAtTheNextLook) {
+  const fs::path downloads = m_data.parent_path() / "Downloads";
+  fs::create_directories(downloads);
+  const char* const kFiles[] = {"male_mesh.xml", "male_skeleton.xml", "male_body.tga"};
+  for (const char* file : kFiles)
+    fs::copy_file(m_data / "characters/male" / file, downloads / file, fs::copy_options::overwrite_existing);
+  const auto entry = [](const std::string& label, const std::string& folder) {
+    return "<Character label=\"" + label + "\" animations=\"male\"><Mesh file=\"" + folder +
+           "male_mesh.xml\"/><Skeleton file=\"" + folder + "male_skeleton.xml\"/><Texture label=\"texture0\" file=\"" +
+           folder + "male_body.tga\" size=\"64\"/></Character>\n";
+  };
+  const fs::path listFile = m_data / quillane::kCharacterListFile;
+  const auto save = [&](const std::string& text) {
+    std::ofstream(m_data / "characters/characters.xml.edit", std::ios::binary | std::ios::trunc) << text;
+    fs::rename(m_data / "characters/characters.xml.edit", listFile);
+    Step();
+  };
+  const auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  std::string list = ListText();
+  list.insert(list.rfind("</Characters>"), entry("stray", downloads.string() + "/") +
+                                               entry("lost", "characters/lost/"));
+  std::ofstream(listFile, std::ios::binary | std::ios::trunc) << list;
+  ASSERT_TRUE(m_registry->LoadActorList(base::ToolPath(quillane::kCharacterListFile)));
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  const auto pick = [&](const char* label) {
+    SCOPED_TRACE(label);
+    ASSERT_NE(Row(viewer, label), nullptr);
+    ASSERT_TRUE(PressMiddle(Row(viewer, label)));
+    Step();
+    ASSERT_EQ(std::string(viewer->GetCurrentLabel().c_str()), label);
+  };
+  const auto shownWhole = [&](const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(viewer->animCtrl.m_actor, nullptr);
+    EXPECT_TRUE(viewer->animCtrl.m_actor->sourceProblem.empty()) << viewer->animCtrl.m_actor->sourceProblem;
+    EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr) << "no figure shown";
+    EXPECT_FALSE(status.failure) << status.text;
+  };
+
+  // A refused actor mended: its files copied where the line says, its names mended by hand.
+  ASSERT_NO_FATAL_FAILURE(pick("stray"));
+  ASSERT_TRUE(status.failure);
+  ASSERT_NE(status.text.find("is an absolute path"), std::string::npos) << status.text;
+  fs::create_directories(m_data / "characters/stray");
+  for (const char* file : kFiles) fs::copy_file(downloads / file, m_data / "characters/stray" / file);
+  list = replace(list, entry("stray", downloads.string() + "/"), entry("stray", "characters/stray/"));
+  save(list);
+  ASSERT_NO_FATAL_FAILURE(shownWhole("the shown actor mended"));
+  EXPECT_EQ(status.text, "") << "the red line outlived its cause";
+  EXPECT_TRUE(fs::exists(m_data / "characters/stray.dat")) << "not compiled";
+  ASSERT_NO_FATAL_FAILURE(pick("odo"));
+  ASSERT_NO_FATAL_FAILURE(pick("stray"));
+  ASSERT_NO_FATAL_FAILURE(shownWhole("the mended actor picked again"));
+
+  // Files put where an entry names them, the list unchanged: taken at the next pick.
+  ASSERT_NO_FATAL_FAILURE(pick("lost"));
+  ASSERT_TRUE(status.failure);
+  EXPECT_NE(status.text.find("characters/lost/male_mesh.xml"), std::string::npos) << status.text;
+  fs::create_directories(m_data / "characters/lost");
+  for (const char* file : kFiles) fs::copy_file(downloads / file, m_data / "characters/lost" / file);
+  ASSERT_NO_FATAL_FAILURE(pick("odo"));
+  ASSERT_NO_FATAL_FAILURE(pick("lost"));
+  ASSERT_NO_FATAL_FAILURE(shownWhole("the files put in place"));
+
+  // Odo, compiled, and Pell, never loaded, made women by hand while another actor is shown: each
+  // picked shows its entry as it now stands.
+  ASSERT_NO_FATAL_FAILURE(pick("odo"));
+  ASSERT_TRUE(fs::exists(m_data / "characters/odo.dat"));
+  ASSERT_NO_FATAL_FAILURE(pick("stray"));
+  ASSERT_FALSE(m_registry->Find("pell") && m_registry->Find("pell")->IsLoaded()) << "loaded before its pick";
+  for (const std::string label : {"odo", "pell"})
+    list = replace(list,
+                   "<Character label=\"" + label + "\" animations=\"male\" parent=\"male\">\n\t\t<Mesh "
+                   "file=\"characters/male/male_mesh.xml\">",
+                   "<Character label=\"" + label + "\" animations=\"female\" parent=\"female\">\n\t\t<Mesh "
+                   "file=\"characters/female/female_mesh.xml\">");
+  save(list);
+  for (const char* label : {"odo", "pell"}) {
+    ASSERT_NO_FATAL_FAILURE(pick(label));
+    EXPECT_EQ(std::string(viewer->animCtrl.m_actor->meshFile.c_str()), "characters/female/female_mesh.xml") << label;
+    ASSERT_NO_FATAL_FAILURE(shownWhole(label));
+  }
+
+  // Added, renamed and taken out by hand, the shown actor among them.
+  ASSERT_NO_FATAL_FAILURE(pick("stray"));
+  list = replace(list, "<Character label=\"mina\"", "<Character label=\"minna\"");
+  list = replace(list, entry("stray", "characters/stray/"), "");
+  list.insert(list.rfind("</Characters>"), entry("newcomer", "characters/stray/"));
+  save(list);
+  ASSERT_NE(Row(viewer, "minna"), nullptr);
+  EXPECT_EQ(Row(viewer, "mina"), nullptr);
+  EXPECT_EQ(Row(viewer, "stray"), nullptr);
+  ASSERT_NE(viewer->animCtrl.m_actor, nullptr) << "the shown actor taken out leaves none shown";
+  EXPECT_EQ(viewer->animCtrl.m_actor, m_registry->GetFirst());
+  ASSERT_NO_FATAL_FAILURE(pick("newcomer"));
+  ASSERT_NO_FATAL_FAILURE(shownWhole("newcomer"));
+  ASSERT_NO_FATAL_FAILURE(pick("minna"));
+  ASSERT_NO_FATAL_FAILURE(shownWhole("minna"));
+  fs::remove_all(downloads);
+}
+
+// The Edit dialog's Import over every character of the demo, whose files lie in other folders
+// than its own (the dresses wear the female mesh, Odo has no skeleton of his own): the list keeps
+// every byte, and each character still compiles and shows. A mesh picked in the dialog is the one
+// written, the skeleton it did not change stays as written; a picked file gone before Import is
+// refused in red, as the viewer would refuse it, and nothing is written.
+TEST_F(CharacterViewerTest, TheEditDialogKeepsTheNamesItIsNotGivenAndChecksThoseItIs) {
+  cl_CharacterViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  const auto edit = [&](const std::string& label) -> cl_SetupCharacterDialog* {
+    viewer->ProcessEvent(quillane::MakeRowEvent("Actor", label.c_str(), 0.0f));
+    if (viewer->GetCurrentLabel() != label.c_str()) return nullptr;
+    viewer->ProcessEvent(quillane::MakeRowEvent("Character", "Edit", 0.0f));
+    Step();
+    base::cl_Window* meshes = Window("MeshList");
+    return meshes ? dynamic_cast<cl_SetupCharacterDialog*>(meshes->GetPanel()) : nullptr;
+  };
+  const auto close = [&](cl_SetupCharacterDialog* dialog) {
+    dialog->Close();
+    Step();
+    Step();
+  };
+  // The names the list gives, as written, in order; and whether it reads as the shipped one.
+  const auto names = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = text.find("file=\""); at != std::string::npos; at = text.find("file=\"", at + 1))
+      out.push_back((text[at - 1] == '_' ? "_" : "") + text.substr(at + 6, text.find('"', at + 6) - (at + 6)));
+    return out;
+  };
+  const auto readsAs = [](const std::string& a, const std::string& b) {
+    base::Variant va, vb;
+    return base::xml::read_text(va, a.c_str(), "a") && base::xml::read_text(vb, b.c_str(), "b") &&
+           base::variant_equal(va, vb);
+  };
+  std::vector<std::string> labels;
+  for (const auto& [label, desc] : m_registry->GetActors()) labels.push_back(label.c_str());
+  ASSERT_GE(labels.size(), 8u);
+  const std::string shipped = ListText();
+  ASSERT_EQ(names(shipped).size(), 30u);
+  for (const std::string& label : labels) {
+    SCOPED_TRACE(label);
+    cl_SetupCharacterDialog* dialog = edit(label);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Click("Import"));
+    Step();
+    EXPECT_FALSE(status.failure) << status.text;
+    EXPECT_EQ(names(ListText()), names(shipped));
+    EXPECT_TRUE(readsAs(ListText(), shipped)) << "the import changed the list";
+    close(dialog);
+    viewer->ProcessEvent(quillane::MakeRowEvent("Actor", label.c_str(), 0.0f));
+    ASSERT_NE(viewer->animCtrl.m_actor, nullptr);
+    EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr) << "shows nothing";
+    EXPECT_EQ(viewer->animCtrl.m_actor->sourceProblem, "");
+  }
+
+  // Odo given a mesh of his own folder in the dialog: checked at Import, then written.
+  const fs::path own = m_data / "characters/odo/odo_mesh.xml";
+  fs::copy_file(m_data / "characters/male/male_mesh.xml", own, fs::copy_options::overwrite_existing);
+  cl_SetupCharacterDialog* dialog = edit("odo");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(std::string(Window("MeshList")->GetSelectedLabel().c_str()), "characters/male/male_mesh.xml");
+  ASSERT_TRUE(ClickEntry("MeshList", "odo_mesh.xml"));
+  Step();
+  fs::remove(own);
+  ASSERT_TRUE(Click("Import"));
+  Step();
+  EXPECT_TRUE(status.failure);
+  EXPECT_EQ(status.text,
+            "characters/characters.xml: odo is not imported: Mesh file 'characters/odo/odo_mesh.xml' is missing");
+  const std::string before = ListText();
+  EXPECT_TRUE(readsAs(before, shipped));
+  fs::copy_file(m_data / "characters/male/male_mesh.xml", own);
+  ASSERT_TRUE(Click("Import"));
+  Step();
+  EXPECT_FALSE(status.failure) << status.text;
+  std::string expected = before;
+  const size_t odo = expected.find("label=\"odo\"");
+  const size_t mesh = expected.find("characters/male/male_mesh.xml", odo);
+  ASSERT_NE(mesh, std::string::npos);
+  expected.replace(mesh, std::strlen("characters/male/male_mesh.xml"), "characters/odo/odo_mesh.xml");
+  EXPECT_EQ(ListText(), expected);
+  close(dialog);
+  viewer->ProcessEvent(quillane::MakeRowEvent("Actor", "odo", 0.0f));
+  ASSERT_NE(viewer->animCtrl.m_actor, nullptr);
+  EXPECT_NE(viewer->animCtrl.m_actor->model, nullptr);
+}
+
 // A label listed twice in the list (as a hand may leave it) is one row that says so; entries the
 // list leaves out (no label, a folder separator) are named in the window when the viewer opens.
 // An import over the doubled label writes one entry in place of both, a delete of another doubled

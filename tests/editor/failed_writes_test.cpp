@@ -5,9 +5,15 @@
 // deleted by hand is asked about, naming it, and only a Yes writes it anew.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +224,43 @@ TEST_F(FailedWrites, WithoutItsProjectFileTheSceneIsNotCompiledAndAFailedWriteAn
       << status.text;
   EXPECT_GT(StatusRedPixels(pixel), 20);
   EXPECT_EQ(ReadText("Scenes/Moved/ProjectFile.xml"), bytes);
+}
+
+// A file's immutable attribute set or cleared (chattr +i / -i); false where the file system or
+// the process's rights refuse it.
+bool SetImmutable(const fs::path& file, bool on) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// The project file a link to a file made immutable (whose write protection the editor cannot
+// clear): the change is refused as made to a write-protected file, not as one that cannot be
+// created, and the file stays.
+TEST_F(FailedWrites, ALinkToAnImmutableProjectFileIsSaidWriteProtected) {
+  const fs::path project = m_data / kProject, kept = m_data / "Scenes/Office/kept.xml";
+  fs::rename(project, kept);
+  fs::create_symlink("kept.xml", project);
+  const std::string bytes = Slurp(kept);
+  if (!SetImmutable(kept, true))
+    GTEST_SKIP() << "no immutable files here (tests/base/read_only_target_test.cpp says a write-protected one)";
+  {
+    // Cleared however the move ends: the scratch folder goes after the test.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> clear(&kept,
+                                                                          [](const fs::path* f) { SetImmutable(*f, false); });
+    ASSERT_NO_FATAL_FAILURE(Move());
+  }
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  EXPECT_TRUE(status.failure);
+  EXPECT_NE(status.text.find("is write-protected"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("cannot be created"), std::string::npos) << status.text;
+  EXPECT_EQ(Slurp(kept), bytes);
+  EXPECT_TRUE(fs::is_symlink(project));
 }
 
 }  // namespace

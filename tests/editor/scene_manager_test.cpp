@@ -461,6 +461,36 @@ TEST_F(SceneManager, AHandEditOfTheListIsReadAgainBeforeAddAndRemoveAndAMalforme
   EXPECT_EQ(FileLabels("scenes/scenes.xml"), (std::vector<std::string>{"Attic", "Cellar", "Yard"}));
 }
 
+// Entries of scenes/scenes.xml mended by hand while the manager is open (one left out for its
+// folder separator, one renamed from a misspelling): the rows follow at the next frame, and "Edit"
+// on the mended row opens the scene it now names.
+TEST_F(SceneManager, AnEntryMendedOrRenamedByHandIsEditedAsItNowStands) {
+  for (const char* folder : {"Scenes/Attic", "Scenes/Yard"}) fs::create_directories(m_data / folder);
+  const fs::path file = m_data / "scenes/scenes.xml";
+  const auto saveByHand = [&](const std::string& text) {
+    std::ofstream(m_data / "scenes/scenes.xml.saved", std::ios::binary) << text;
+    fs::rename(m_data / "scenes/scenes.xml.saved", file);
+  };
+  saveByHand("<Scenes><Scene label=\"Attic/\"/><Scene label=\"Office\"/><Scene label=\"Yrd\"/></Scenes>");
+  quillane::cl_SceneManagerPanel* manager = OpenManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(Rows("SceneList"), (std::vector<std::string>{"Office", "Yrd"}));
+  saveByHand("<Scenes><Scene label=\"Attic\"/><Scene label=\"Office\"/><Scene label=\"Yard\"/></Scenes>");
+  Step();
+  EXPECT_EQ(Rows("SceneList"), (std::vector<std::string>{"Attic", "Office", "Yard"}));
+  for (const char* scene : {"Yard", "Attic"}) {
+    SCOPED_TRACE(scene);
+    if (!Window("SceneList")) manager = OpenManager();  // closed by the Edit before
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(ClickEntry("SceneList", scene));
+    // Pressed as the manager's event: the panel of the scene open has an "Edit" of its own.
+    manager->ProcessEvent(Button("Edit"));
+    Step();
+    ASSERT_NE(cl_Editor::GetEditedScene(), nullptr);
+    EXPECT_EQ(std::string(cl_Editor::GetEditedScene()->GetName().c_str()), scene);
+  }
+}
+
 // Another program on the same data folder (or a hand) lists the scene chosen in the open Add
 // dialog, a frame before its Ok or in the same frame: the Ok reads the list again, writes nothing,
 // says the scene is listed already and shows the list as it is, the scene once. A double click

@@ -298,8 +298,8 @@ TEST_F(SceneEditor, AFileThatCannotBeReadIsNamedWithItsReadersCause) {
 // strip, the nav mesh, a light's picture) that leads out of the data folder, from the root or
 // climbing out, is refused as written: the window names the project file, the name as written and
 // where the file belongs, when the scene opens, when its project is read again after that edit,
-// and at Compile, which writes nothing without the background and the floor and, with them, says
-// what it went without. Never "is missing" for a file that is there, never the name glued to the
+// and at Compile, which writes nothing without the background and the floor (naming both) and,
+// with them, says what it went without. Never "is missing" for a file that is there, never the name glued to the
 // scene's folder; the game's lines say the same cause.
 TEST_F(SceneEditor, NamesLeadingOutOfTheDataFolderAreRefusedAsWrittenInEveryField) {
   const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
@@ -373,7 +373,9 @@ TEST_F(SceneEditor, NamesLeadingOutOfTheDataFolderAreRefusedAsWrittenInEveryFiel
     Step();
     ASSERT_NE(Window(cl_SceneEditorPanel::kLabel), nullptr);
     Window(cl_SceneEditorPanel::kLabel)->ProcessEvent(Button("Compile"));
-    EXPECT_EQ(status.text, "Scenes/Office: not compiled: " + refusal("background.tga", "picture"));
+    EXPECT_EQ(status.text, "Scenes/Office: not compiled: " + refusal("background.tga", "picture") + "; " +
+                               refusal("navmesh.xml", "nav mesh"))
+        << "every refused name said, not the first alone";
     EXPECT_TRUE(ReadText("Scenes/Office.dat") == compiled) << "written without its background";
 
     // Read again after a hand edit that gives the background and the floor back: the rest are

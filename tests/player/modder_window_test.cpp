@@ -18,7 +18,9 @@
 //   - the exposure of a test walk during which the project was edited by hand is refused, in red;
 //   - files named from a Downloads folder by their absolute paths (a scene's picture, a
 //     character's mesh, skeleton and texture, a dance's song) are refused in red as written, with
-//     where they belong, and nothing is compiled of them.
+//     where they belong, and nothing is compiled of them;
+//   - such a character mended by hand while the viewer is open is compiled and shown at the next
+//     pick of its row, without the red line.
 // Where the editors' controls are comes from data/GUI.xml: the panel's and the manager's rows
 // are 20 pixels high from y 78, their buttons sit below the lists.
 #include <gtest/gtest.h>
@@ -88,6 +90,9 @@ constexpr int kLightTypeTitleX = 640, kLightTypeTitleY = 210;
 constexpr int kNameTitleX = 640, kNameTitleY = 270;  // ambient, directional light, directional shadow, blobb shadow
 
 constexpr const char* kScene = "Cove";  // sorts first in the manager's list of the demo's scenes
+// The character viewer: its menu entry and its rows of characters.
+constexpr int kViewerEntry = 11, kViewerRowX = 110, kViewerFirstRowY = 70, kViewerRowH = 20;
+constexpr int kWholeWindow = 50000;  // pixels a view over the whole window changes
 
 // A file the program writes: a hang guard, which a busy machine never reaches.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs, testsupport::st_Where where = {}) {
@@ -204,6 +209,20 @@ class ModderWindow : public ::testing::Test {
   // The panel's tree reaches below the manager's list; a placement tool hides the panel.
   bool AwaitPanel(bool shown) {
     return Await(kPanelTreeX, kPanelTreeY, [shown](uint32_t p) { return ((p & 0xF0F0F0u) == 0xF0F0F0u) == shown; });
+  }
+
+  // The editor menu's entry chosen; the view it opens covers the window.
+  void OpenView(int entry, const char* what) {
+    Rest();
+    const st_Screen under = m_x.Grab();
+    m_x.RightClick(kMenuX, kMenuY);
+    Frames(kAfterActMs);
+    ClickAndSettle(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
+    ASSERT_GT(Compare(under, m_x.GrabUntil([&](const st_Screen& s) {
+                return Compare(under, s).changed > kWholeWindow;
+              })).changed,
+              kWholeWindow)
+        << "no " << what;
   }
 
   // "Scene manager", "Add", the new folder chosen, and "Edit" on it: the panel opens on the scene.
@@ -696,22 +715,7 @@ TEST_F(ModderWindow, FilesNamedFromADownloadsFolderAreRefusedInRedInEveryEditor)
   EXPECT_FALSE(fs::exists(fs::path(m_data) / "Scenes/Cove.dat"));
 
   // The character viewer: the stray's row picked.
-  constexpr int kViewerEntry = 11, kViewerRowX = 110, kViewerFirstRowY = 70, kViewerRowH = 20;
-  constexpr int kWholeWindow = 50000;  // pixels a view over the whole window changes
-  // The editor menu's entry chosen; the view it opens covers the window.
-  const auto open = [&](int entry, const char* what) {
-    Rest();
-    const st_Screen under = m_x.Grab();
-    m_x.RightClick(kMenuX, kMenuY);
-    Frames(kAfterActMs);
-    ClickAndSettle(kMenuX + kEntryDX, kMenuY + entry * kEntryH + kEntryH / 2);
-    ASSERT_GT(Compare(under, m_x.GrabUntil([&](const st_Screen& s) {
-                return Compare(under, s).changed > kWholeWindow;
-              })).changed,
-              kWholeWindow)
-        << "no " << what;
-  };
-  ASSERT_NO_FATAL_FAILURE(open(kViewerEntry, "character viewer"));
+  ASSERT_NO_FATAL_FAILURE(OpenView(kViewerEntry, "character viewer"));
   ClickAndSettle(kViewerRowX, kViewerFirstRowY + (actors - 1) * kViewerRowH);
   const std::string home = "characters/stray/";
   saidInRed("characters/characters.xml: actor \"stray\": Mesh file '" + from + "male_mesh.xml' " + outside + home +
@@ -724,7 +728,7 @@ TEST_F(ModderWindow, FilesNamedFromADownloadsFolderAreRefusedInRedInEveryEditor)
 
   // The dance editor: the move list loaded from its browser.
   constexpr int kDanceEntry = 8;
-  ASSERT_NO_FATAL_FAILURE(open(kDanceEntry, "dance editor"));
+  ASSERT_NO_FATAL_FAILURE(OpenView(kDanceEntry, "dance editor"));
   const auto redBelow = [](const st_Screen& screen) {
     int red = 0;
     for (int y = 500; y < screen.height; ++y)
@@ -751,6 +755,64 @@ TEST_F(ModderWindow, FilesNamedFromADownloadsFolderAreRefusedInRedInEveryEditor)
   const std::string log = testprogram::ReadFile(m_log);
   EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
   EXPECT_EQ(log.find("file not found"), std::string::npos) << log;
+}
+
+// A character refused for its names from a Downloads folder, mended by hand while the viewer is
+// open: the modder copies the files where the red line says and saves the list with the names
+// mended (a rename over the file, as editors save). Picking the row then shows the figure,
+// compiled, and the red line is gone with its cause.
+TEST_F(ModderWindow, AnActorMendedByHandWhileTheViewerIsOpenIsCompiledAndShownWithoutTheRedLine) {
+  const fs::path downloads = m_dir->path("Downloads");
+  fs::create_directories(downloads);
+  const char* const kFiles[] = {"male_mesh.xml", "male_skeleton.xml", "male_body.tga"};
+  for (const char* file : kFiles) fs::copy_file(fs::path(m_data) / "characters/male" / file, downloads / file);
+  const auto entry = [](const std::string& folder) {
+    return "\t<Character label=\"stray\" animations=\"male\"><Mesh file=\"" + folder +
+           "male_mesh.xml\"/><Skeleton file=\"" + folder + "male_skeleton.xml\"/><Texture label=\"texture0\" file=\"" +
+           folder + "male_body.tga\" size=\"64\"/></Character>\n";
+  };
+  const fs::path characters = fs::path(m_data) / "characters/characters.xml";
+  const std::string list = Read(characters);
+  std::string refused = list;
+  refused.insert(refused.rfind("</Characters>"), entry(downloads.string() + "/"));
+  std::ofstream(characters, std::ios::binary | std::ios::trunc) << refused;
+  int actors = 0;
+  for (size_t at = list.find("<Character "); at != std::string::npos; at = list.find("<Character ", at + 1)) ++actors;
+  const int strayY = kViewerFirstRowY + actors * kViewerRowH;  // last of the rows
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  ASSERT_NO_FATAL_FAILURE(OpenView(kViewerEntry, "character viewer"));
+  ClickAndSettle(kViewerRowX, strayY);
+  ASSERT_TRUE(m_x.LogShows(m_log, "Editor status (red): characters/characters.xml: actor \"stray\": Mesh file", kWaitMs))
+      << testprogram::ReadFile(m_log);
+  Rest();
+  const st_Screen before = m_x.GrabUntil([](const st_Screen& s) { return RedStatusPixels(s) > kStatusTextPixels; });
+  ASSERT_GT(RedStatusPixels(before), kStatusTextPixels) << "the refusal is not said in red";
+
+  // Mended by hand: the files where the line says, the names saved by a rename over the list.
+  fs::create_directories(fs::path(m_data) / "characters/stray");
+  for (const char* file : kFiles) fs::copy_file(downloads / file, fs::path(m_data) / "characters/stray" / file);
+  std::string mended = list;
+  mended.insert(mended.rfind("</Characters>"), entry("characters/stray/"));
+  std::ofstream(m_dir->path("characters.xml.saved"), std::ios::binary) << mended;
+  fs::rename(m_dir->path("characters.xml.saved"), characters);
+  ClickAndSettle(kViewerRowX, strayY);
+  Rest();
+  // The figure stands in the middle of the view, where only the grid was.
+  const auto figure = [&](const st_Screen& s) {
+    int changed = 0;
+    if (s.width != before.width || s.height != before.height) return 0;
+    for (int y = 100; y < kStatusTop - 40; ++y)
+      for (int x = 300; x < 720; ++x) changed += Difference(before.At(x, y), s.At(x, y)) > 24 ? 1 : 0;
+    return changed;
+  };
+  const st_Screen after = m_x.GrabUntil(
+      [&](const st_Screen& s) { return RedStatusPixels(s) == 0 && figure(s) > kFigurePixels; });
+  EXPECT_EQ(RedStatusPixels(after), 0) << "the red line outlived its cause";
+  EXPECT_GT(figure(after), kFigurePixels) << "no figure shown";
+  m_x.Stop();
+  EXPECT_TRUE(fs::exists(fs::path(m_data) / "characters/stray.dat")) << "not compiled";
+  const std::string log = testprogram::ReadFile(m_log);
+  EXPECT_NE(log.find("Initializing character stray."), std::string::npos) << log;
 }
 
 // The exposure a test walk set (E held with Up), with the project edited by hand during the walk:

@@ -243,7 +243,7 @@ st_WriteResult write_out(const std::string& text, const FileName& name) {
   if (!f.open(name, File::STATUS_WRITE)) {
     // A name the door refused, or a build the door stopped at its open, has its line already.
     if (f.was_refused()) return st_WriteResult::Refused(file, f.cause());
-    return refuse_write(file, "cannot be created" + f.write_error_note());
+    return refuse_write(file, f.write_open_problem());
   }
   if (!f.write(text.data(), static_cast<int>(text.size()))) {
     const std::string note = f.write_error_note();

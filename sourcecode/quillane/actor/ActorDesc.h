@@ -34,6 +34,13 @@ class cl_ActorRegistry;
 
 using tTextureSet = base::tNamedList<gfx::cl_Texture>;
 
+// Why the file an actor's element names as what ("Mesh file", "Skeleton file") cannot be taken
+// from the data folder, as the import says it: "Mesh file '<name>' is missing", a name that leads
+// out of the folder with where its file belongs (characters/<label>/); empty when it can. Quiet:
+// for an editor that checks a name before it writes it.
+std::string SourceNameProblem(const base::tString<base::BaseString>& label, const char* what,
+                              const base::tString<base::BaseString>& file);
+
 class cl_ActorDesc {
  public:
   static constexpr int kLevels = 3;          // levels of detail 0 (full) .. 2

@@ -59,9 +59,7 @@ void AddProblem(std::string& problems, const std::string& clause) {
 bool SourceFits(const char* list, const base::tString<base::BaseString>& label, const char* what,
                 const base::tString<base::BaseString>& file, std::string& problems) {
   if (!SourceFile(list, label, what, file).refused()) return true;
-  const std::string problem = NameInFolderProblem("", file.c_str());
-  AddProblem(problems,
-             std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + RefusedNameCause(problem, HomeOf(label)));
+  AddProblem(problems, SourceNameProblem(label, what, file));
   return false;
 }
 
@@ -78,6 +76,14 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
 }
 
 }  // namespace
+
+std::string SourceNameProblem(const base::tString<base::BaseString>& label, const char* what,
+                              const base::tString<base::BaseString>& file) {
+  std::string problem = NameInFolderProblem("", file.c_str());
+  if (!problem.empty()) problem = RefusedNameCause(problem, HomeOf(label));
+  if (problem.empty()) problem = base::FileProblem(base::ReadNameQuietly(file.c_str()));
+  return problem.empty() ? problem : std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + problem;
+}
 
 void cl_ActorDesc::Load() {
   if (loaded) return;

@@ -4,6 +4,7 @@
 
 #include "base/FileTools.h"
 #include "base/data/Variant.h"
+#include "base/data/VariantTools.h"
 #include "base/data/Xml.h"
 #include "base/file/DataPath.h"
 #include "base/system.h"
@@ -131,6 +132,39 @@ bool cl_ActorRegistry::Erase(const char* label) {
   }
   delete gone;
   return true;
+}
+
+cl_ActorDesc* cl_ActorRegistry::MakeAnew(const char* label) {
+  Erase(label);
+  const base::tString<base::BaseString> key(label);
+  const base::StaticVariantIterator element = ListedElement(key);
+  if (element.is_nil()) return nullptr;
+  auto* desc = new cl_ActorDesc(this, element);
+  m_actors.emplace(key, desc);
+  return desc;
+}
+
+base::StaticVariantIterator cl_ActorRegistry::ListedElement(const base::tString<base::BaseString>& label) const {
+  base::tString<base::BaseString> text;
+  for (int i = 0; i < list.get_element_cnt(); ++i) {
+    const base::StaticVariantIterator child = list.get_element(i);
+    text.clear();
+    if (child.is_element() && child.get_attribute_string("label", text) && text == label) return child;
+  }
+  return {};
+}
+
+std::vector<base::tString<base::BaseString>> cl_ActorRegistry::GetOutdated() const {
+  std::vector<base::tString<base::BaseString>> outdated;
+  for (const auto& [label, desc] : m_actors) {
+    const base::StaticVariantIterator listed = ListedElement(label);
+    if (listed.get_node() == desc->element.get_node()) continue;  // made from the list last read
+    base::Variant now, then;
+    if (!listed.is_nil()) listed.copy_to(now);
+    desc->element.copy_to(then);
+    if (listed.is_nil() || !base::variant_equal(now, then)) outdated.push_back(label);
+  }
+  return outdated;
 }
 
 // ---- loading tasks

@@ -47,6 +47,12 @@ class cl_ActorRegistry {
   cl_ActorDesc* Find(const char* label) const;  // without loading; null when absent
   cl_ActorDesc* GetFirst() const;               // first in label order; null when empty
   bool Erase(const char* label);                // deletes the record; false when absent
+  // Deletes the record of label (as Erase) and makes one, not loaded, from the element the list
+  // last read gives that label; null when it lists none.
+  cl_ActorDesc* MakeAnew(const char* label);
+  // The labels of the records made from an earlier list whose element the list last read no
+  // longer holds as it was: changed by a hand, or taken out. Their records still read the old one.
+  std::vector<base::tString<base::BaseString>> GetOutdated() const;
   const ActorMap& GetActors() const { return m_actors; }
   const base::StaticVariant& GetList() const { return list; }  // the list last read, in file order
   // The elements of the list last read that name no record, and why (in file order).
@@ -58,6 +64,10 @@ class cl_ActorRegistry {
   const char* GetListFile() const { return m_listFile.empty() ? "the actor list" : m_listFile.c_str(); }
 
  private:
+  // The element of the list last read that a record of label is made from (the first that bears
+  // it); nil when it lists none.
+  base::StaticVariantIterator ListedElement(const base::tString<base::BaseString>& label) const;
+
   ActorMap m_actors;  // owned records
   base::StaticVariant list;
   base::tString<base::BaseString> m_listFile;

@@ -220,26 +220,32 @@ void cl_CharacterViewer::RemoveCharacter(base::tString<base::BaseString> label) 
 std::string cl_CharacterViewer::ShowSavedCharacter(const base::tString<base::BaseString>& label) {
   cl_ActorRegistry* registry = GetActorRegistry();
   if (!registry) return std::string();
-  std::string kept;
-  // A known record keeps the files of its old element; reading the list again would keep it. It
-  // is made anew unless a waiting game or a child record (which may share its clips) holds it.
-  const bool shown = GetCurrentLabel() == label;
-  if (cl_ActorDesc* old = registry->Find(label.c_str())) {
-    kept = ForgetCompiled(*old);
-    bool parent = false;
-    for (const auto& [name, desc] : registry->GetActors())
-      parent = parent || desc->parent == label || desc->parentDesc == old;
-    if (GetSession() || parent) {
-      base::sys::Output("Warning: actor %s keeps its old files until the program starts again\n", label.c_str());
-    } else {
-      if (animCtrl.m_actor == old) MakeCurrent(nullptr);
-      registry->Erase(label.c_str());
-    }
+  if (!registry->LoadActorList(CharacterListFile())) {  // the reader logged why
+    const cl_ActorDesc* old = registry->Find(label.c_str());
+    return old ? ForgetCompiled(*old) : std::string();
   }
-  if (!registry->LoadActorList(CharacterListFile())) return kept;  // the reader logged why
   // Read back: no change of another program's for the next Update to read again.
   m_listFile.remember();
-  if (shown) MakeCurrent(registry->FindActor(label.c_str()));
+  return RenewActor(label);
+}
+
+std::string cl_CharacterViewer::RenewActor(const base::tString<base::BaseString>& label) {
+  cl_ActorRegistry* registry = GetActorRegistry();
+  cl_ActorDesc* old = registry ? registry->Find(label.c_str()) : nullptr;
+  if (!old) return std::string();
+  const std::string kept = ForgetCompiled(*old);
+  // A waiting game or a child record (which may share its clips) may hold the record.
+  bool parent = false;
+  for (const auto& [name, desc] : registry->GetActors())
+    parent = parent || desc->parent == label || desc->parentDesc == old;
+  if (GetSession() || parent) {
+    base::sys::Output("Warning: actor %s keeps its old files until the program starts again\n", label.c_str());
+    return kept;
+  }
+  const bool shown = animCtrl.m_actor == old;
+  if (shown) MakeCurrent(nullptr);
+  // Shown again at once, loaded from its element as the list now gives it.
+  if (registry->MakeAnew(label.c_str()) && shown) MakeCurrent(registry->FindActor(label.c_str()));
   return kept;
 }
 

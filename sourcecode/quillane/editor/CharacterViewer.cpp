@@ -276,13 +276,7 @@ bool cl_CharacterViewer::ProcessEvent(const base::Variant& event) {
       animCtrl.PlayOnce(label.c_str());
     }
   }
-  if (name == "Actor") {
-    cl_ActorRegistry* registry = GetActorRegistry();
-    if (cl_ActorDesc* actor = registry ? registry->FindActor(label.c_str()) : nullptr) {
-      animCtrl.SetActor(actor, {0, 0, 0});
-      SayActorProblem();
-    }
-  }
+  if (name == "Actor") PickActor(label);
   // Folder rows are still inside their own input: only the state changes here, and the rows
   // follow at the next Render.
   if (name == "CharacterList") {
@@ -323,6 +317,18 @@ bool cl_CharacterViewer::ProcessEvent(const base::Variant& event) {
   }
   if (name == "Character") ProcessCharacterCommand(label);
   return true;
+}
+
+void cl_CharacterViewer::PickActor(const base::tString<base::BaseString>& label) {
+  cl_ActorRegistry* registry = GetActorRegistry();
+  if (!registry) return;
+  if (const cl_ActorDesc* known = registry->Find(label.c_str());
+      known && known->IsLoaded() && !known->sourceProblem.empty())
+    RenewActor(label);
+  if (cl_ActorDesc* actor = registry->FindActor(label.c_str())) {
+    animCtrl.SetActor(actor, {0, 0, 0});
+    SayActorProblem();
+  }
 }
 
 void cl_CharacterViewer::OpenSetupDialog(const base::tString<base::BaseString>& characterName) {
@@ -471,14 +477,7 @@ bool cl_CharacterViewer::ProcessInput(base::ICMD& cmd) {
 void cl_CharacterViewer::Update(float dt) {
   // A character added or taken out by hand shows in the list (read again, rows built at the next
   // Render); a list that no longer reads keeps the rows of the last reading, the cause shown.
-  if (cl_ActorRegistry* registry = GetActorRegistry(); registry && m_listFile.is_changed()) {
-    m_listFile.remember();
-    base::cl_ErrorCatcher errors;
-    if (!registry->LoadActorList(CharacterListFile()))
-      ShowFailure(errors, kCharacterListFile);
-    else
-      SayLeftOut(*registry, " (changed by another program: read again)");
-  }
+  if (cl_ActorRegistry* registry = GetActorRegistry(); registry && m_listFile.is_changed()) ReadListAgain(*registry);
   if (!paused) animCtrl.Update(speed * dt);
   if (base::sys::KeyState(base::key::PadPlus)) speed /= kSpeedStep;
   if (base::sys::KeyState(base::key::PadMinus)) speed *= kSpeedStep;
@@ -487,6 +486,31 @@ void cl_CharacterViewer::Update(float dt) {
   if (base::sys::KeyState(base::key::Left)) yaw += dt;
   if (base::sys::KeyState(base::key::Right)) yaw -= dt;
   base::WrapAngle(yaw);
+}
+
+// ---- the list changed by another program
+
+void cl_CharacterViewer::ReadListAgain(cl_ActorRegistry& registry) {
+  m_listFile.remember();
+  base::cl_ErrorCatcher errors;
+  if (!registry.LoadActorList(CharacterListFile())) {
+    ShowFailure(errors, kCharacterListFile);
+    return;
+  }
+  SayLeftOut(registry, " (changed by another program: read again)");
+  // A mended entry is taken as it now stands: the record made from its first reading would keep
+  // refusing the names the file no longer holds, or show the figure it no longer describes.
+  const base::tString<base::BaseString> shown = GetCurrentLabel();
+  bool renewedShown = false;
+  for (const base::tString<base::BaseString>& label : registry.GetOutdated()) {
+    renewedShown = renewedShown || label == shown;
+    RenewActor(label);
+  }
+  if (!renewedShown) return;
+  // The shown actor taken out by hand: the first one left is shown, as after a Delete.
+  if (!animCtrl.m_actor)
+    if (const cl_ActorDesc* first = registry.GetFirst()) MakeCurrent(registry.FindActor(first->GetLabel().c_str()));
+  SayActorProblem();
 }
 
 }  // namespace quillane

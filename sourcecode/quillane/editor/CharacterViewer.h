@@ -107,6 +107,17 @@ class cl_CharacterViewer : public base::cl_Panel {
   void ProcessMouseMove(const base::ICMD& cmd, float dx, float dy);
   // The control leaves the old record before it may go: its clips may be playing or fading out.
   void MakeCurrent(cl_ActorDesc* actor);
+  // label's record made anew from the list last read, its compiled files gone (a file of another
+  // kind at their names stays: the clause that says so is returned, empty for none), and shown
+  // again, loaded, when it is the current actor; kept with a log line while a game or a child
+  // record may hold it.
+  std::string RenewActor(const base::tString<base::BaseString>& label);
+  // The list file changed by another program: read again, and every record its entry no longer
+  // gives as it was made anew.
+  void ReadListAgain(cl_ActorRegistry& registry);
+  // The row of label picked: its record, made anew first when its last load refused a source
+  // (the modder may have put the file where the entry names it since), becomes current.
+  void PickActor(const base::tString<base::BaseString>& label);
   // The entries of the list the registry left out, in red on the status line, with why (after
   // their line) when the set differs from the one last said.
   void SayLeftOut(const cl_ActorRegistry& registry, const char* why);

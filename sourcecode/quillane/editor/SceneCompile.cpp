@@ -28,12 +28,17 @@ std::string RefusedName(const cl_Scene& scene, const st_UnreadSceneFile& unread)
          base::QuotedPath(unread.file) + " " + unread.cause;
 }
 
-// The first file of one of the groups that the scene could not read; empty when none.
-std::string FirstUnread(const cl_Scene& scene, std::initializer_list<const char*> groups) {
+// The files of the groups that the scene could not read, each as DescribeUnreadFile words it,
+// joined by "; " (only the first with first); empty when none.
+std::string Unread(const cl_Scene& scene, std::initializer_list<const char*> groups, bool first = false) {
+  std::string text;
   for (const st_UnreadSceneFile& unread : scene.GetUnreadFiles())
     for (const char* group : groups)
-      if (std::strcmp(unread.group, group) == 0) return DescribeUnreadFile(scene, unread);
-  return std::string();
+      if (std::strcmp(unread.group, group) == 0) {
+        if (first) return DescribeUnreadFile(scene, unread);
+        text += (text.empty() ? "" : "; ") + DescribeUnreadFile(scene, unread);
+      }
+  return text;
 }
 
 // Why the rebuilt scene must not be written: without these the game shows an empty room or has
@@ -41,7 +46,8 @@ std::string FirstUnread(const cl_Scene& scene, std::initializer_list<const char*
 // so, or its folder moved away) the compiled file would bring back from memory, in the game, a
 // scene that is no longer there to edit. Empty when it may.
 std::string Refusal(const cl_Scene& scene) {
-  const std::string unread = FirstUnread(scene, {"BackgroundElements", "NavMeshes"});
+  // Every such file, so that one mend is not met by the next refusal.
+  const std::string unread = Unread(scene, {"BackgroundElements", "NavMeshes"});
   if (!unread.empty()) return unread;
   if (scene.BackgroundElements.empty() && scene.NavMeshes.empty())
     return "it has neither a background picture nor a nav mesh";
@@ -81,7 +87,7 @@ std::string DescribeUntakenFiles(const cl_Scene& scene, const std::string& lead)
   return text;
 }
 
-std::string DescribeUnreadFloor(const cl_Scene& scene) { return FirstUnread(scene, {"NavMeshes"}); }
+std::string DescribeUnreadFloor(const cl_Scene& scene) { return Unread(scene, {"NavMeshes"}, true); }
 
 st_CompileOutcome CompileScene(cl_Scene& scene) {
   st_CompileOutcome outcome;

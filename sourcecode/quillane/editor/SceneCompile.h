@@ -19,10 +19,10 @@ struct st_CompileOutcome {
 // Rebuilds the scene and writes "Scenes/<name>.dat" (cl_Scene::Save). Refused, with the old file
 // left as it was and an "ERROR:" line, when a background picture or a nav mesh cannot be read or
 // the scene has neither ("Scenes/<name>: not compiled: <file> cannot be read (<cause>)", a name
-// refused as written as DescribeRefusedNames words it), and when nothing stands where its
-// project file was ("... ProjectFile.xml was deleted by another program ..."). Another picture
-// that cannot be read is left out with a "Warning:" line, and the text names it
-// (DescribeUntakenFiles).
+// refused as written as DescribeRefusedNames words it; every such file, joined by "; "), and when
+// nothing stands where its project file was ("... ProjectFile.xml was deleted by another program
+// ..."). Another picture that cannot be read is left out with a "Warning:" line, and the text
+// names it (DescribeUntakenFiles).
 st_CompileOutcome CompileScene(cl_Scene& scene);
 
 // The files the scene's last build could not read, "<file> (<cause>)" joined by ", "; empty when

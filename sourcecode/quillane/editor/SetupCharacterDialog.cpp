@@ -11,6 +11,7 @@
 #include "base/file/WriteResult.h"
 #include "base/gui/GUIEdit.h"
 #include "base/system.h"
+#include "quillane/actor/ActorDesc.h"
 #include "quillane/actor/ActorRegistry.h"
 #include "quillane/editor/CharacterList.h"
 #include "quillane/editor/CharacterViewer.h"
@@ -87,7 +88,15 @@ cl_SetupCharacterDialog::cl_SetupCharacterDialog(cl_CharacterViewer* owner) : m_
 void cl_SetupCharacterDialog::LoadCharacter() {
   base::Variant list;
   if (!base::xml::read_file(list, CharacterListFile())) return;
+  m_folder = "characters/" + m_name;
+  m_materialFile.clear();
+  m_meshFile.clear();
+  m_skeletonFile.clear();
+  m_listedMesh.clear();
+  m_listedSkeleton.clear();
+  m_listedMaterial.clear();
   const base::Variant* found = base::variant_find_element_by_attribute_value(list, "label", m_name.c_str());
+  m_listed = found != nullptr;
   if (!found) {
     m_character.set_element("Character");
     m_character.attribute("label")->set_string(m_name.c_str());
@@ -95,22 +104,49 @@ void cl_SetupCharacterDialog::LoadCharacter() {
     m_character.add_element("Mesh");
     m_character.add_element("Skeleton");
     m_category = "male";
-    m_materialFile.clear();
-    m_meshFile.clear();
-    m_skeletonFile.clear();
     return;
   }
   m_character = *found;
-  m_materialFile.clear();
   if (const base::Variant* mesh = m_character.get_element("Mesh")) {
-    if (mesh->get_attribute("file")) m_meshFile = DialogAttribute(*mesh, "file");
-    m_meshFile = BareLower(m_meshFile);
-    if (mesh->get_attribute("material_file")) m_materialFile = BareLower(DialogAttribute(*mesh, "material_file"));
+    mesh->get_attribute_string("file", m_listedMesh);
+    mesh->get_attribute_string("material_file", m_listedMaterial);
   }
   if (const base::Variant* skeleton = m_character.get_element("Skeleton"))
-    if (skeleton->get_attribute("file")) m_skeletonFile = BareLower(DialogAttribute(*skeleton, "file"));
+    skeleton->get_attribute_string("file", m_listedSkeleton);
+  m_meshFile = RowFor(m_listedMesh);
+  m_skeletonFile = RowFor(m_listedSkeleton);
+  m_materialFile = RowFor(m_listedMaterial);
   m_category = "male";
   if (m_character.get_attribute("animations")) m_category = DialogAttribute(m_character, "animations");
+}
+
+tDialogText cl_SetupCharacterDialog::RowFor(const tDialogText& name) const {
+  const tDialogText slashed = name.replace("\\", "/");
+  const int slash = slashed.find_last('/');
+  if (slash >= 0 && slashed.left(slash).lower() == m_folder.lower()) return BareLower(name);
+  return name;
+}
+
+tDialogText cl_SetupCharacterDialog::NameFor(const tDialogText& row, const tDialogText& listed) const {
+  if (row.empty()) return row;
+  if (m_listed && !listed.empty() && row == RowFor(listed)) return listed;
+  return m_folder + "/" + row.c_str();
+}
+
+std::string cl_SetupCharacterDialog::PickedNamesProblem() const {
+  std::string problems;
+  const struct {
+    const char* what;
+    const tDialogText& row;
+    const tDialogText& listed;
+  } names[] = {{"Mesh file", m_meshFile, m_listedMesh}, {"Skeleton file", m_skeletonFile, m_listedSkeleton}};
+  for (const auto& name : names) {
+    const tDialogText file = NameFor(name.row, name.listed);
+    if (file.empty() || (m_listed && file == name.listed)) continue;  // the entry's own name, as it stood
+    if (const std::string problem = SourceNameProblem(m_name, name.what, file); !problem.empty())
+      problems += (problems.empty() ? "" : "; ") + problem;
+  }
+  return problems;
 }
 
 void cl_SetupCharacterDialog::SaveCharacter() {
@@ -122,6 +158,13 @@ void cl_SetupCharacterDialog::SaveCharacter() {
   }
   base::Variant list;
   const std::string refused = std::string(m_name.c_str()) + " is not imported";
+  // A file picked here that the viewer would refuse is said now, with nothing written: written,
+  // the character would stand in the list as nothing.
+  if (const std::string problem = PickedNamesProblem(); !problem.empty()) {
+    base::sys::Output("ERROR: %s: %s: %s\n", kCharacterListFile, refused.c_str(), problem.c_str());
+    ShowWriteRefusal(base::st_WriteResult::Refused(kCharacterListFile, problem), refused.c_str());
+    return;
+  }
   if (std::string problem; !ReadCharacterList(list, &problem)) {
     ShowWriteRefusal(base::st_WriteResult::Refused(kCharacterListFile, problem), refused.c_str());
     return;
@@ -206,6 +249,11 @@ void cl_SetupCharacterDialog::UpdateLists() {
   for (const char* label : kEditLists)
     if (base::cl_Window* w = List(label)) w->m_Value.set_element("List");
 
+  // The entry's own names are shown too where no file of the folder stands for them.
+  const auto addRow = [&](const char* list, const tDialogText& row) {
+    base::cl_Window* w = row.empty() ? nullptr : List(list);
+    if (w && !base::variant_find_element_by_attribute_value(w->m_Value, "label", row.c_str())) AddListEntry(list, row);
+  };
   tDialogText meshCandidate, skeletonCandidate, materialCandidate;
   for (int i = 0; i < listing.size(); ++i) {
     if (!listing[i].get_attribute("name")) continue;
@@ -222,10 +270,15 @@ void cl_SetupCharacterDialog::UpdateLists() {
       materialCandidate = n;
     }
   }
+  addRow("MeshList", m_meshFile);
+  addRow("SkeletonList", m_skeletonFile);
+  addRow("MaterialList", m_materialFile);
   AddListEntry("CategoryList", "male");
   AddListEntry("CategoryList", "female");
 
-  if (m_materialFile.empty()) {
+  // A new character is put together from its folder; a listed one keeps its materials until a
+  // script is picked (with none in the folder, the import would only have removed them).
+  if (m_materialFile.empty() && !m_listed) {
     m_materialFile = materialCandidate;
     cl_CharacterViewer::ImportMaterialScript(m_character, m_folder + "/" + m_materialFile.c_str(), m_folder);
   }
@@ -237,19 +290,24 @@ void cl_SetupCharacterDialog::UpdateLists() {
     if (auto* edit = dynamic_cast<base::cl_Edit*>(List(label)))
       for (base::cl_Window* row : edit->m_pRowParent->m_Children) row->ForEachInTree(DisableRow, false);
 
-  if (m_meshFile.empty()) m_meshFile = meshCandidate;
-  if (m_skeletonFile.empty()) m_skeletonFile = skeletonCandidate;
+  if (!m_listed) {
+    if (m_meshFile.empty()) m_meshFile = meshCandidate;
+    if (m_skeletonFile.empty()) m_skeletonFile = skeletonCandidate;
+  }
   SelectListEntry("MeshList", m_meshFile.c_str());
   SelectListEntry("SkeletonList", m_skeletonFile.c_str());
-  base::Variant* mesh = base::variant_find_or_add_element(m_character, "Mesh");
-  base::Variant* skeleton = base::variant_find_or_add_element(m_character, "Skeleton");
-  if (!m_materialFile.empty()) {
-    SelectListEntry("MaterialList", m_materialFile.c_str());
-    mesh->attribute("material_file")->set_string((m_folder + "/" + m_materialFile.c_str()).c_str());
-  }
+  if (!m_materialFile.empty()) SelectListEntry("MaterialList", m_materialFile.c_str());
   SelectListEntry("CategoryList", m_category.c_str());
-  mesh->attribute("file")->set_string((m_folder + "/" + m_meshFile.c_str()).c_str());
-  skeleton->attribute("file")->set_string((m_folder + "/" + m_skeletonFile.c_str()).c_str());
+  // A name no row was chosen for stays as the entry had it, or absent.
+  const auto name = [&](const char* element, const char* attribute, const tDialogText& row, const tDialogText& listed) {
+    if (!row.empty())
+      base::variant_find_or_add_element(m_character, element)
+          ->attribute(attribute)
+          ->set_string(NameFor(row, listed).c_str());
+  };
+  name("Mesh", "material_file", m_materialFile, m_listedMaterial);
+  name("Mesh", "file", m_meshFile, m_listedMesh);
+  name("Skeleton", "file", m_skeletonFile, m_listedSkeleton);
 }
 
 bool cl_SetupCharacterDialog::ProcessEvent(const base::Variant& event) {
@@ -266,8 +324,7 @@ bool cl_SetupCharacterDialog::ProcessEvent(const base::Variant& event) {
       UpdateLists();
     } else if (list == "MaterialList") {
       m_materialFile = entry;
-      base::variant_find_or_add_element(m_character, "Mesh")->attribute("material_file")->set_string(entry.c_str());
-      cl_CharacterViewer::ImportMaterialScript(m_character, m_folder + "/" + entry.c_str(), m_folder);
+      cl_CharacterViewer::ImportMaterialScript(m_character, NameFor(entry, m_listedMaterial), m_folder);
       UpdateLists();
     } else if (list == "CategoryList") {
       // The choice offered is the one imported: dropped, "female" came back as "male".

@@ -36,9 +36,13 @@ class cl_SetupCharacterDialog : public base::cl_Panel {
   void LoadCharacter();
   // m_character into the list file's text (replacing the entries of its label where the first
   // stood, else at its sorted place, every other line kept), written crash-safe; the owner then
-  // shows it. An empty name is refused with a log line.
+  // shows it. Refused in red, nothing written, for an empty name and for a mesh or skeleton
+  // picked here that the viewer would refuse (outside the data folder, no file there).
   void SaveCharacter();
-  // The six lists from a fresh listing of the folder; the chosen files into m_character.
+  // The six lists from a fresh listing of the folder, with a row for each name of the entry that
+  // names no file of the folder; the chosen files into m_character. A name of the entry stays as
+  // it was written until another row is picked in its list, and only a new character takes the
+  // folder's files by itself (its material script imported).
   void UpdateLists();
   // Selections of files rebuild the lists, a category becomes "animations"; "Import" saves. False
   // for buttons and other events.
@@ -52,14 +56,29 @@ class cl_SetupCharacterDialog : public base::cl_Panel {
   base::tString<base::BaseString> m_name;
   base::tString<base::BaseString> m_folder;
   base::Variant m_character;
+  // The rows chosen: a file of the folder by its lower-case name, else an entry's name as written.
   base::tString<base::BaseString> m_materialFile;
   base::tString<base::BaseString> m_meshFile;
   base::tString<base::BaseString> m_skeletonFile;
   base::tString<base::BaseString> m_category;
 
  private:
+  using tText = base::tString<base::BaseString>;
+
   base::cl_Window* List(const char* label);  // logs when missing
   void ShowMaterials();
+  // The row that stands for a name of the entry: its lower-case file name when it lies in the
+  // character's folder, else the name as written.
+  tText RowFor(const tText& name) const;
+  // The file name the row chosen stands for: the entry's own name as written (listed) when the
+  // row is the one that stands for it, else the row's file in the character's folder.
+  tText NameFor(const tText& row, const tText& listed) const;
+  // Why the mesh or skeleton the dialog would write in place of the entry's cannot be taken, as
+  // the viewer says it; empty when none.
+  std::string PickedNamesProblem() const;
+
+  bool m_listed = false;  // the list held the entry: its names stand until another row is picked
+  tText m_listedMesh, m_listedSkeleton, m_listedMaterial;  // its names as written, "" for none
 };
 
 }  // namespace quillane
