@@ -94,7 +94,6 @@ class cl_LayerMenu : public cl_SceneElementMenu {
 class cl_TextureStripMenu : public cl_SceneElementMenu {
  public:
   static constexpr const char* kLabel = "TextureStripEditor";
-  static constexpr int kMaxLodLevel = 2;  // the highest level of detail of the scene layers
   explicit cl_TextureStripMenu(base::cl_Window* listener);  // loads kLabel
 
   // False when no stage layer of that label and ordinal holds a strip; else the controls show
