@@ -63,9 +63,7 @@ std::string ElementNameRefusal(const char* group, const char* name) {
   // A name, not a place: a layer's picture is the file picked, and a name that reads as a path
   // ("/home/me/sky") would pass for one in the project file and the panel's rows.
   if (std::strpbrk(name, "/\\"))
-    return "\"" + std::string(name) +
-           "\" holds a folder separator (\"/\" or \"\\\"): an element is named, not placed, by it; type a name without "
-           "one";
+    return "\"" + std::string(name) + "\" holds a folder separator (\"/\" or \"\\\"): it names the element, not a place";
   if (const std::string note = UncallableLabelNote(group, name); !note.empty()) {
     std::string sentence = note;
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));

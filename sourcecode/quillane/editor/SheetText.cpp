@@ -12,7 +12,7 @@ namespace quillane {
 
 namespace {
 
-constexpr float kTextMargin = 16.0f;      // right of and below the text, as a sheet leaves beside its contents
+constexpr float kSheetTextMargin = 16.0f;      // right of and below the text, as a sheet leaves beside its contents
 constexpr float kLeastTextRoom = 120.0f;  // the text's width in a window too narrow for more
 
 // Where w stands in the window: its own place and its parents'.
@@ -38,7 +38,7 @@ float FitSheetText(base::cl_Window& sheet, base::cl_Window& field, const std::st
   const base::tVector2<float> sheetAt = InWindow(sheet), fieldAt = InWindow(field);
   const float left = fieldAt.x - sheetAt.x, top = fieldAt.y - sheetAt.y;
   const float window = static_cast<float>(base::sys::GetWindowWidth());
-  const float room = std::max(kLeastTextRoom, window - left - kTextMargin);
+  const float room = std::max(kLeastTextRoom, window - left - kSheetTextMargin);
   const std::string wrapped = text.empty() ? std::string() : gfx::WrapText(text.c_str(), room);
   const float height = wrapped.empty() ? 0.0f : gfx::GetTextSize(wrapped.c_str()).y;
   int widest = 0;
@@ -52,8 +52,8 @@ float FitSheetText(base::cl_Window& sheet, base::cl_Window& field, const std::st
   field.m_Text = wrapped.c_str();
   field.m_Rect.w = static_cast<float>(widest);
   field.m_Rect.h = height;
-  sheet.m_Rect.w = std::max(sheet.m_Rect.w, left + static_cast<float>(widest) + kTextMargin);
-  sheet.m_Rect.h = std::max(sheet.m_Rect.h, height > 0.0f ? top + height + kTextMargin : 0.0f);
+  sheet.m_Rect.w = std::max(sheet.m_Rect.w, left + static_cast<float>(widest) + kSheetTextMargin);
+  sheet.m_Rect.h = std::max(sheet.m_Rect.h, height > 0.0f ? top + height + kSheetTextMargin : 0.0f);
   // Back inside the window, as far as its left and top edges allow.
   const float windowHeight = static_cast<float>(base::sys::GetWindowHeight());
   if (const float past = sheetAt.x + sheet.m_Rect.w - window; past > 0.0f) sheet.m_Rect.x -= std::min(past, sheetAt.x);
