@@ -49,20 +49,11 @@ TEST(FieldNumbers, ATextTakenIsWrittenAsTypedAndEveryReaderReadsItsValue) {
     const char* written;  // blanks around it off
     float value;
   } taken[] = {
-      {"5e5", kStep, "5e5", 5e5f},
-      {"1000000", kStep, "1000000", 1e6f},
-      {" 2 ", kStep, "2", 2.0f},
-      {"+3", kStep, "+3", 3.0f},
-      {"1.5E-3", kStep, "1.5E-3", 1.5e-3f},
-      {"0.1234567", kStep, "0.1234567", 0.1234567f},
-      {"7.", kStep, "7.", 7.0f},
-      {"0e5", kStep, "0e5", 0.0f},
-      {"1e-40", kSpeed, "1e-40", 1e-40f},
-      {"-0", kStep, "-0", 0.0f},
-      {"+2", kLevel, "+2", 2.0f},
-      {"\t1 ", kLevel, "1", 1.0f},
-      {"007", kCount, "007", 7.0f},
-      {"1234567", kCount, "1234567", 1234567.0f},
+      {"5e5", kStep, "5e5", 5e5f},  {"1000000", kStep, "1000000", 1e6f},  {" 2 ", kStep, "2", 2.0f},
+      {"+3", kStep, "+3", 3.0f},    {"1.5E-3", kStep, "1.5E-3", 1.5e-3f}, {"0.1234567", kStep, "0.1234567", 0.1234567f},
+      {"7.", kStep, "7.", 7.0f},    {"0e5", kStep, "0e5", 0.0f},          {"1e-40", kSpeed, "1e-40", 1e-40f},
+      {"-0", kStep, "-0", 0.0f},    {"+2", kLevel, "+2", 2.0f},           {"\t1 ", kLevel, "1", 1.0f},
+      {"007", kCount, "007", 7.0f}, {"-0", kLevel, "-0", 0.0f},           {"1234567", kCount, "1234567", 1234567.0f},
   };
   for (const auto& c : taken) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");

@@ -121,25 +121,28 @@ std::string TakeFromPanel(base::cl_Window& panel, const st_NumberField& field, T
 // text set on attribute as the files' reader would read it: a float where a float prints it so,
 // else a number with its text (a float to every reader, its text to every writer). A compiled
 // scene holds the same then, whether compiled from the editor or from the file.
-void SetWritten(base::Variant& attribute, const std::string& text, float value) {
+// The value is the text's own: "-0" typed into a whole field is the int 0, and a float 0 would
+// print "0".
+void SetWritten(base::Variant& attribute, const std::string& text) {
   const int length = static_cast<int>(text.size());
-  if (base::str::prints_as_float(text.c_str(), length, value))
-    attribute.set_float(value);
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (base::str::prints_as_float(text.c_str(), length, static_cast<float>(value)))
+    attribute.set_float(static_cast<float>(value));
   else
-    attribute.set_datatype(new base::dt_written_number(text.c_str(), length, std::strtod(text.c_str(), nullptr)));
+    attribute.set_datatype(new base::dt_written_number(text.c_str(), length, value));
 }
 
 }  // namespace
 
 void SetFieldNumber(base::Variant& attribute, float value, const std::string& typed) {
-  SetWritten(attribute, typed.empty() ? Shortest(value) : typed, value);
+  SetWritten(attribute, typed.empty() ? Shortest(value) : typed);
 }
 
 void SetFieldNumber(base::Variant& attribute, int value, const std::string& typed) {
   if (typed.empty() || typed == std::to_string(value))
     attribute.set_int(value);
   else
-    SetWritten(attribute, typed, static_cast<float>(value));
+    SetWritten(attribute, typed);
 }
 
 std::string FieldNumberText(const base::Variant* attribute, float value) {
