@@ -10,7 +10,7 @@
 // another name. The good ones are taken: a file's name in another letter case or with its
 // extension stands for the file on disk and is asked about (Yes, and in another step No), a fresh
 // name is written, an element's name in another letter case is another name, and a layer takes
-// any other text as its label.
+// any other text as its label but one holding a folder separator, which reads as a path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -165,7 +165,7 @@ TEST_F(EditorCrawl, EveryNameTypedIntoTheScenePanelsDialogs) {
          ASSERT_TRUE(PressMiddle(Below(files, "background.tga")));
          Step(0.0f);
        },
-       with({{"LAMP", TAKEN}, {"wall.tga", TAKEN}, {"sub/wall", TAKEN}, {"wall left", TAKEN}, {"background", REFUSED}})},
+       with({{"LAMP", TAKEN}, {"wall.tga", TAKEN}, {"sub/wall", REFUSED}, {"wall left", TAKEN}, {"background", REFUSED}})},
   };
   st_Step step;
   step.own = {"data/Scenes/Office/.*", "data/Scenes/Office\\.dat"};

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/app/KeyCode.h"
@@ -801,6 +802,20 @@ TEST_F(DanceEditorTest, ALoadedListsNeededScoreIsCutOnlyAskedAndAChangedListCoun
   Key(base::key::Escape);
   Step();
   EXPECT_EQ(Slurp(demo), edited) << "Escape writes nothing";
+}
+
+// The move-list browser (L) and the song browser (P) are titled by what they pick, not the
+// layout's "Open file".
+TEST_F(DanceEditorTest, TheMoveListAndSongBrowsersAreTitledByWhatTheyPick) {
+  for (const auto& [key, title] : {std::pair<uint8_t, const char*>{'L', "Open move list"}, {'P', "Choose the song"}}) {
+    SCOPED_TRACE(title);
+    Tap(key);
+    ASSERT_NE(Window("FileNames"), nullptr) << "no browser";
+    EXPECT_EQ(S(Window("TitleBar")->m_Text), title);
+    Key(base::key::Escape);
+    Step();
+    ASSERT_EQ(Window("FileNames"), nullptr);
+  }
 }
 
 }  // namespace

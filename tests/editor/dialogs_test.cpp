@@ -193,6 +193,15 @@ TEST_F(Dialogs, TheChosenRowClickedAgainIsReadAnewAndALayerWithoutANameIsRefused
   EXPECT_TRUE(Open()) << "the browser stays for a name";
   EXPECT_TRUE(m_listener->events.empty());
   EXPECT_EQ(WhyRefused(), cl_LoadImageDialog::kNoLayerName) << "said in the browser";
+  // A name that reads as a path is no name: refused, saying why.
+  for (const char* path : {"/home/me/wall", "walls\\left"}) {
+    Window("label")->m_Value.set_string(path);
+    ASSERT_TRUE(Click("Ok"));
+    Step();
+    EXPECT_TRUE(Open()) << path;
+    EXPECT_TRUE(m_listener->events.empty()) << path;
+    EXPECT_NE(WhyRefused().find("holds a folder separator"), std::string::npos) << WhyRefused();
+  }
 
   // Named again, a double click on the row takes it as "Ok" does.
   Window("label")->m_Value.set_string("wall left");

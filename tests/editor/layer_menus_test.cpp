@@ -97,6 +97,49 @@ TEST_F(SceneEditor, StripMenuDrivesTheStripAndAGoneElementClosesIt) {
   EXPECT_EQ(m_frame->GetSystemGUI()->FindChild(quillane::cl_LayerMenu::kLabel), nullptr);
 }
 
+// A strip's pauses are a range: a least pause above the most is refused in red naming both, the
+// file as it was; equal ones are taken. A number the file holds in its own notation ("1e-1") shows
+// so in the reopened menu, and an "Ok" that changed another field writes it back unchanged.
+TEST_F(SceneEditor, TheStripsPausesAreARangeAndAFieldLeftAloneKeepsItsText) {
+  const auto open = [&] {
+    if (!m_frame->GetSystemGUI()->FindChild(quillane::cl_TextureStripMenu::kLabel)) {
+      Select("StageElements", "lamp");
+      m_panel->ProcessEvent(Button("Edit"));
+      Step();
+    }
+    return m_frame->GetSystemGUI()->FindChild(quillane::cl_TextureStripMenu::kLabel);
+  };
+  const auto ok = [&](base::cl_Window* menu, const char* step, const char* low, const char* high) {
+    if (step) menu->FindByLabel("speedvalue")->m_Value.set_string(step);
+    menu->FindByLabel("min_time")->m_Value.set_string(low);
+    menu->FindByLabel("max_time")->m_Value.set_string(high);
+    menu->ProcessEvent(Button("Ok"));
+    Step();
+  };
+  base::cl_Window* menu = open();
+  ASSERT_NE(menu, nullptr);
+  ok(menu, "1e-1", "2", "2");
+  const std::string taken = ReadText("Scenes/Office/ProjectFile.xml");
+  EXPECT_NE(taken.find("frame_step=\"1e-1\""), std::string::npos) << taken;
+  EXPECT_NE(taken.find("min_time=\"2\""), std::string::npos) << taken;
+  EXPECT_NE(taken.find("max_time=\"2\""), std::string::npos) << taken;
+  ok(menu, nullptr, "3", "2.5");
+  const quillane::st_EditorStatus& status = quillane::GetEditorStatus();
+  EXPECT_TRUE(status.failure);
+  EXPECT_NE(status.text.find("Pause min \"3\" is above Pause max \"2.5\""), std::string::npos) << status.text;
+  EXPECT_EQ(ReadText("Scenes/Office/ProjectFile.xml"), taken) << "written though refused";
+  Key(base::key::Escape);
+  Step();
+  menu = open();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_STREQ(menu->FindByLabel("speedvalue")->m_Value.get_string(), "1e-1") << "not shown as the file holds it";
+  ok(menu, nullptr, "0.5", "1.5");
+  const std::string kept = ReadText("Scenes/Office/ProjectFile.xml");
+  EXPECT_NE(kept.find("frame_step=\"1e-1\""), std::string::npos) << kept;
+  EXPECT_NE(kept.find("min_time=\"0.5\""), std::string::npos) << kept;
+  EXPECT_NE(kept.find("max_time=\"1.5\""), std::string::npos) << kept;
+}
+
 // A value the project file cannot hold is refused in red, naming its field and the file, and the
 // menu keeps it beside the line: a second "Ok" (a double click) repeats the refusal rather than
 // writing the file's value and wiping the line. Escape closes a menu as its close box does.

@@ -6,19 +6,21 @@
 //     dance editor where the manager's scene, "Remove" and "Edit" were reach none of them;
 //   - a mini-game opened from the menu, the pointer resting on the entry clicked, reads the pointer
 //     there: Sabotage keeps its first view instead of scrolling to the corner it would take for it;
-//   - a train board built from nothing, no scene open, shows each station and the first track.
+//   - a train board built from nothing, no scene open, shows each station and the first track;
+//     a station's distance typed in hexadecimal is refused in red in its panel, and logged.
 //   - over the dance editor the menu's "Scene manager" opens no manager but a box that says why,
 //     which Escape closes; a dance recording's save panel left with Escape opens again with F, and
 //     "Quit" over the recording asks first: Escape keeps the program and the recording, Yes ends it;
 //     the save panel refuses, in red and naming the field, every speed, needed score, length,
-//     animation and variation the game could not play, writing nothing and logging no "Saved", and
-//     saves the good values typed over them, which the log says; the last save plays in the game
-//     with the dancer dancing;
+//     animation and variation the game could not play (a hexadecimal speed among them), writing
+//     nothing and logging no "Saved", and saves the good values typed over them as typed ("15e-1"),
+//     which the log says; the last save plays in the game with the dancer dancing;
 //   - the editor menu's entries chosen and answered with Return, then with Escape, change no file
 //     of the data and user folders but the compiled ones a window makes when they are missing;
 //   - every view the menu opens is left by Escape, by its own exit and by the editor menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +334,76 @@ TEST_F(EditorWindow, ATrainBoardBuiltFromNothingShowsEachStep) {
   m_x.Stop();
 }
 
+// A station's options through the window: a distance typed in hexadecimal is refused in red in
+// the panel, which stays open, naming the field, with its "ERROR:" line; the decimal typed over it
+// is taken, the panel closing. The panel said a refusal in black, and nowhere else.
+TEST_F(EditorWindow, AStationsDistanceInHexadecimalIsRefusedInRed) {
+  constexpr int kTrainEntry = 9, kEntryDX = 20, kEntryH = 21;
+  const int size = TgaWidth(fs::path(QUILLANE_DATA_DIR) / "gui/minigames/traintravel/node.tga");
+  ASSERT_GT(size, 0) << "no station picture";
+  m_x.MoveTo(kRestX, kRestY);
+  const st_Screen empty = Still(0, 0, kWindowWidth, kWindowHeight);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(empty, kTrainEntry));
+  m_x.MoveTo(kRestX, kRestY);
+  ASSERT_GT(AwaitChanged(empty, 0, 0, kWindowWidth, kWindowHeight, [](int n) { return n > 50000; }), 50000)
+      << "no train editor";
+  st_Screen board = Still(0, 0, kWindowWidth, kWindowHeight);
+  constexpr int kStationX = 400, kStationY = 400;
+  m_x.RightClick(kStationX, kStationY);
+  ASSERT_GT(AwaitChanged(board, kStationX, kStationY, kStationX + 80, kStationY + 60, [](int n) { return n > 100; }),
+            100)
+      << "no popup";
+  m_x.Click(kStationX + kEntryDX, kStationY + kEntryH / 2);  // "Add station"
+  m_x.MoveTo(kRestX, kRestY);
+  board = m_x.GrabUntil([&](const st_Screen& s) {
+    return Changed(board, s, kStationX, kStationY, kStationX + size, kStationY + size) * 3 > size * size;
+  });
+  board = Still(0, 0, kWindowWidth, kWindowHeight);
+  // Its popup's second entry, "Settings", opens the panel 200 pixels up and left of the pointer
+  // (data/GUI.xml's "TrainTravelNodeOptions": a title bar of 20, the distance's field at (170, 36),
+  // Ok at (8, 246), the line that says why at (8, 274)).
+  const int cx = kStationX + size / 2, cy = kStationY + size / 2;
+  m_x.RightClick(cx, cy);
+  ASSERT_GT(AwaitChanged(board, cx, cy, cx + 80, cy + 60, [](int n) { return n > 100; }), 100) << "no popup";
+  m_x.Click(cx + kEntryDX, cy + kEntryH + kEntryH / 2);
+  m_x.MoveTo(kRestX, kRestY);
+  const int px = cx - 200, py = cy - 200 + 20;
+  const std::pair<int, int> origin{px + 200, py + 47}, ok{px + 20, py + 256};
+  const auto panelWhite = [&](const st_Screen& s) { return White(s, px + 175, py + 40, px + 225, py + 54); };
+  ASSERT_GT(panelWhite(m_x.GrabUntil([&](const st_Screen& s) { return panelWhite(s) > 300; })), 300)
+      << "no station panel\n"
+      << testprogram::ReadFile(m_log);
+  const auto red = [&](const st_Screen& s) {
+    int n = 0;
+    for (int y = py + 270; y < std::min(kWindowHeight, py + 340); ++y)
+      for (int x = std::max(0, px); x < std::min(kWindowWidth, px + 500); ++x) {
+        const uint32_t p = s.At(x, y);
+        n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120 ? 1 : 0;
+      }
+    return n;
+  };
+  m_x.Click(origin.first, origin.second);
+  m_x.Key("ctrl+a");
+  m_x.Type("0x10");
+  m_x.Click(ok.first, ok.second);
+  ASSERT_TRUE(m_x.LogShows(m_log,
+                           "ERROR: traintravel editor: Origin distance \"0x10\" is not a whole number from 0 to 50: "
+                           "digits only; nothing taken",
+                           kWaitMs))
+      << testprogram::ReadFile(m_log);
+  EXPECT_GT(red(m_x.GrabUntil([&](const st_Screen& s) { return red(s) > 50; })), 50) << "not said in red";
+  EXPECT_GT(panelWhite(m_x.Grab()), 300) << "the panel closed";
+  m_x.Click(origin.first, origin.second);
+  m_x.Key("ctrl+a");
+  m_x.Type("7");
+  m_x.Click(ok.first, ok.second);
+  m_x.MoveTo(kRestX, kRestY);
+  EXPECT_LT(panelWhite(m_x.GrabUntil([&](const st_Screen& s) { return panelWhite(s) < 50; })), 50)
+      << "the good distance was not taken\n"
+      << testprogram::ReadFile(m_log);
+  m_x.Stop();
+}
+
 // Over the dance editor the scene manager is refused in a box (data/GUI.xml's "DialogBox" at its
 // place, widened to the text) and its sheet does not show; Escape closes the box. A dance recorded
 // by key taps: Escape on its save panel keeps the recording, F opens the panel again; "Quit" in the
@@ -455,12 +527,13 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
     bool again;         // refused over the saved list too
   };
   const st_Value values[] = {
-      {kSpeed, "1e39", "1.5", "Speed \"1e39\" is not a finite number above 0", true},
-      {kSpeed, "0", "1.5", "Speed \"0\" is not a finite number above 0", false},
+      {kSpeed, "1e39", "15e-1", "Speed \"1e39\" is not a finite number above 0", true},
+      {kSpeed, "0", "15e-1", "Speed \"0\" is not a finite number above 0", false},
+      {kSpeed, "0x10", "15e-1", "Speed \"0x10\" is not a finite number above 0", false},
       {kNeeded, "abc", "10", "Needed \"abc\" is not a whole number", false},
       {kNeeded, "99", "10", "Needed 99 is not from 0 to ", true},
-      {kLength, "abc", "12.5", "Length \"abc\" is not a finite number from 0", false},
-      {kLength, "1e39", "12.5", "Length \"1e39\" is not a finite number from 0", true},
+      {kLength, "abc", "125e-1", "Length \"abc\" is not a finite number from 0", false},
+      {kLength, "1e39", "125e-1", "Length \"1e39\" is not a finite number from 0", true},
       {kAnimation, "", "quillane_dance_01", "Animation is empty", false},
       {kAnimation, "no_such_dance", "quillane_dance_01", "Animation \"no_such_dance\" is no clip", true},
       {kVariation, "no_such_step", "quillane_dance_01_var01", "Variation \"no_such_step\" is no clip", true}};
@@ -499,6 +572,9 @@ TEST_F(EditorWindow, ADanceRecordingStaysSaveableAndQuitAsksBeforeDroppingIt) {
     saved = testprogram::ReadFile(mine);
   }
   EXPECT_NE(saved.find("animation=\"quillane_dance_01\""), std::string::npos) << saved;
+  // Written as typed, not as the numbers print ("1.5", "12.5").
+  EXPECT_NE(saved.find("speed=\"15e-1\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("length=\"125e-1\""), std::string::npos) << saved;
   m_x.Key("Escape");
   ASSERT_FALSE(panel(false)) << "Escape left the panel open";
   menu(kQuitEntry);

@@ -32,6 +32,7 @@ enum en_WindowFlag : uint32_t {
   WF_CLOSE_PANEL = 0x0002,  // activating this button closes its panel
   WF_DEFAULT = 0x0004,      // the Enter key activates this button
   WF_REBUILD = 0x0008,      // an edit control rebuilds its rows before its next render
+  WF_FAILURE = 0x0010,      // the skin draws the text in the failure red (a refusal a dialog says)
   WF_CENTER_TEXT = 0x0020,  // the skin centres the text
   WF_CANCEL = 0x0040,       // the Escape key activates this button
   WF_SELECTABLE = 0x0100,   // the children can be selected

@@ -14,15 +14,15 @@
 #include "graphics/font/Font.h"
 #include "quillane/editor/Editor.h"
 #include "quillane/editor/EditorStatus.h"
+#include "quillane/editor/SheetText.h"
 
 namespace quillane {
 
 namespace {
 
-constexpr float kTextMargin = 16.0f;  // right of the text, as a sheet leaves right of its contents
+constexpr float kTextMargin = 16.0f;      // right of the buttons, as a sheet leaves right of its contents
 constexpr float kCaptionPadding = 20.0f;  // a button's room beside its caption, as the skin sizes one
 constexpr float kTextToButtons = 8.0f;    // between the text's last line and the buttons
-constexpr float kLeastTextRoom = 120.0f;  // the text's width in a window too narrow for more
 
 // The editor draws its windows in the "system" font; the current one may be another's.
 gfx::cl_Font* EditorFont() {
@@ -52,34 +52,19 @@ void FitButtons(cl_DialogBox& box) {
   sheet->m_Rect.w = std::max(sheet->m_Rect.w, last.m_Rect.x + last.m_Rect.w + kTextMargin);
 }
 
-// The layout's box is sized for an empty text: it widens to the longest line of the text and to
-// its buttons, as far as the window allows. A line wider still wraps (a long file name and a count
-// after it were cut off at the window's edge), and the buttons move down below the text; the box
-// moves left and up as far as the window's edges need.
+// The layout's box is sized for an empty text: it widens to the text and to its buttons, as far
+// as the window allows, a line wider still wrapping (a long file name and a count after it were
+// cut off at the window's edge; FitSheetText), and the buttons move down below the text.
 void FitText(cl_DialogBox& box, const base::tString<base::BaseString>& text) {
   FitButtons(box);
   base::cl_Window* sheet = box.FindByLabel("DialogBox");
   base::cl_Window* field = box.FindByLabel("text");
-  gfx::cl_Font* font = EditorFont();
-  if (!sheet || !field || !font) return;
-  const float window = static_cast<float>(base::sys::GetWindowWidth());
-  gfx::cl_Font* before = gfx::GetFont();
-  gfx::SetFont(font);
-  const float room = std::max(kLeastTextRoom, window - field->m_Rect.x - kTextMargin);
-  const std::string wrapped = gfx::WrapText(text.c_str(), room);
-  const float height = wrapped.empty() ? 0.0f : gfx::GetTextSize(wrapped.c_str()).y;
-  if (before) gfx::SetFont(before);
-  field->m_Text = wrapped.c_str();
-  int widest = 0;
-  const char* line = wrapped.c_str();
-  for (const char* end = line;; ++end) {
-    if (*end != '\n' && *end != '\0') continue;
-    widest = std::max(widest, font->GetTextWidth(std::string(line, end).c_str()));
-    if (*end == '\0') break;
-    line = end + 1;
-  }
-  sheet->m_Rect.w = std::max(sheet->m_Rect.w, field->m_Rect.x + static_cast<float>(widest) + kTextMargin);
-  if (sheet->m_Rect.x + sheet->m_Rect.w > window) sheet->m_Rect.x = std::max(0.0f, window - sheet->m_Rect.w);
+  if (!sheet || !field) return;
+  const float layoutY = sheet->m_Rect.y, layoutHeight = sheet->m_Rect.h;
+  const float height = FitSheetText(*sheet, *field, text.c_str());
+  // The buttons below the text decide the box's height.
+  sheet->m_Rect.y = layoutY;
+  sheet->m_Rect.h = layoutHeight;
   // The buttons stand where the layout has them, or lower where the text reaches them.
   float lower = 0.0f;
   for (const char* label : {"button0", "button1"})

@@ -10,6 +10,7 @@
 #include "base/system.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorNumberFields.h"
 #include "quillane/editor/EditorStatus.h"
 #include "quillane/editor/FieldNumbers.h"
 #include "quillane/scene/Scene.h"
@@ -40,15 +41,6 @@ int Integer(base::cl_Window& menu, const char* control) {
   return static_cast<int>(std::strtol(Text(menu, control).c_str(), nullptr, 10));
 }
 
-// The menus' number fields, as the project file holds them (SceneFileRules.cpp): a sky that scrolls
-// either way, a strip's step and pauses that do not run backwards, its level of detail.
-constexpr double kLargest = kSaneCoordinate;
-constexpr st_NumberField kScrollField{.name = "Speed", .low = -kLargest, .high = kLargest};
-constexpr st_NumberField kFrameStepField{.name = "Frame step", .high = kLargest};
-constexpr st_NumberField kPauseMinField{.name = "Pause min", .high = kLargest};
-constexpr st_NumberField kPauseMaxField{.name = "Pause max", .high = kLargest};
-constexpr st_NumberField kDetailField{.name = "Detail level", .high = cl_TextureStripMenu::kMaxLodLevel, .whole = true};
-
 // A value typed that the project file cannot hold: said in red on the status line, naming the
 // field and the file, and logged; the scene and the file stay as they are, the menu keeps the value.
 void RefuseValue(const std::string& problem) {
@@ -61,10 +53,12 @@ void RefuseValue(const std::string& problem) {
 void SetValue(base::cl_Window& menu, const char* control, int value) {
   if (base::cl_Window* w = menu.FindByLabel(control)) w->m_Value.set_int(value);
 }
-void SetControlText(base::cl_Window& menu, const char* control, const char* format, double value) {
-  base::tString<base::BaseString> text;
-  text.print(format, value);
-  if (base::cl_Window* w = menu.FindByLabel(control)) w->m_Value.set_string(text.c_str());
+// A number field shows the number as the project file holds it: an "Ok" on a field left alone
+// writes it back unchanged.
+void ShowNumber(base::cl_Window& menu, const st_NumberField& field, const base::Variant* element, const char* attribute,
+                float value) {
+  const std::string text = FieldNumberText(element ? element->get_attribute(attribute) : nullptr, value);
+  if (base::cl_Window* w = menu.FindByLabel(field.control)) w->m_Value.set_string(text.c_str());
 }
 
 base::Variant* FindElement(const char* group, const base::tString<base::BaseString>& label, int ordinal) {
@@ -148,7 +142,8 @@ bool cl_HeavenMenu::ShowElement() {
   const cl_HeavenLayer* layer = FindHeavenLayer(m_label, m_ordinal);
   if (!layer) return false;
   SetValue(*this, "Scroll", layer->IsScrolling() ? 1 : 0);
-  SetControlText(*this, "speedvalue", "%f", static_cast<double>(layer->GetScrollStep()));
+  ShowNumber(*this, numberfields::kSkySpeed, FindElement("HeavenElements", m_label, m_ordinal), "scroll_step",
+             layer->GetScrollStep());
   return true;
 }
 
@@ -162,13 +157,14 @@ void cl_HeavenMenu::Answer(const base::Variant& event) {
   }
   const bool scroll = Integer(*this, "Scroll") > 0;
   float speed = layer->GetScrollStep();
-  if (const std::string why = TakeNumber(*this, "speedvalue", kScrollField, speed); !why.empty()) {
+  std::string typed;
+  if (const std::string why = TakeNumber(*this, numberfields::kSkySpeed, speed, &typed); !why.empty()) {
     RefuseValue(why);
     return;
   }
   layer->SetScroll(scroll, speed);
   element->attribute("scroll")->set_int(scroll ? 1 : 0);
-  SetFieldNumber(*element->attribute("scroll_step"), speed);
+  SetFieldNumber(*element->attribute("scroll_step"), speed, typed);
   SaveProject();
 }
 
@@ -236,12 +232,13 @@ bool cl_TextureStripMenu::ShowElement() {
   SetValue(*this, "random", mode == 2 ? 1 : 0);
   SetValue(*this, "use_blur", strip->GetUseBlur() ? 1 : 0);
   SetValue(*this, "LOD_show_first_frame", layer->GetLodShowFirstFrame() ? 1 : 0);
-  SetControlText(*this, "speedvalue", "%f", static_cast<double>(strip->GetFrameStep()));
-  SetControlText(*this, "min_time", "%f", static_cast<double>(strip->GetPauseMin()));
-  SetControlText(*this, "max_time", "%f", static_cast<double>(strip->GetPauseMax()));
-  base::tString<base::BaseString> lod;
-  lod.print("%d", layer->GetLodLevel());
-  if (base::cl_Window* w = FindByLabel("LOD_level")) w->m_Value.set_string(lod.c_str());
+  const base::Variant* element = FindElement("StageElements", m_label, m_ordinal);
+  ShowNumber(*this, numberfields::kFrameStep, element, "frame_step", strip->GetFrameStep());
+  ShowNumber(*this, numberfields::kPauseMin, element, "min_time", strip->GetPauseMin());
+  ShowNumber(*this, numberfields::kPauseMax, element, "max_time", strip->GetPauseMax());
+  const base::Variant* lod = element ? element->get_attribute("LOD_level") : nullptr;
+  const std::string shown = lod && lod->is_number() ? FieldNumberText(lod, 0.0f) : std::to_string(layer->GetLodLevel());
+  if (base::cl_Window* w = FindByLabel(numberfields::kDetailLevel.control)) w->m_Value.set_string(shown.c_str());
   return true;
 }
 
@@ -257,10 +254,16 @@ void cl_TextureStripMenu::Answer(const base::Variant& event) {
   // Every number is taken before anything changes: one refused changes nothing.
   float step = strip->GetFrameStep(), low = strip->GetPauseMin(), high = strip->GetPauseMax();
   int lod = layer->GetLodLevel();
-  std::string why = TakeNumber(*this, "speedvalue", kFrameStepField, step);
-  if (why.empty()) why = TakeNumber(*this, "min_time", kPauseMinField, low);
-  if (why.empty()) why = TakeNumber(*this, "max_time", kPauseMaxField, high);
-  if (why.empty()) why = TakeNumber(*this, "LOD_level", kDetailField, lod);
+  std::string stepText, lowText, highText, lodText;
+  std::string why = TakeNumber(*this, numberfields::kFrameStep, step, &stepText);
+  if (why.empty()) why = TakeNumber(*this, numberfields::kPauseMin, low, &lowText);
+  if (why.empty()) why = TakeNumber(*this, numberfields::kPauseMax, high, &highText);
+  if (why.empty()) why = TakeNumber(*this, numberfields::kDetailLevel, lod, &lodText);
+  // The strip waits a time between the two: a least above the most is no range to draw from.
+  if (why.empty() && low > high)
+    why = std::string(numberfields::kPauseMin.name) + " " + QuotedField(lowText.c_str()) + " is above " +
+          numberfields::kPauseMax.name + " " + QuotedField(highText.c_str()) +
+          ": the least pause cannot be longer than the most";
   if (!why.empty()) {
     RefuseValue(why);
     return;
@@ -284,15 +287,15 @@ void cl_TextureStripMenu::Answer(const base::Variant& event) {
   strip->SetPlaying(playing);
   if (mode == "loop" || mode == "singleshot" || mode == "random" || mode == "stop")
     element->attribute("playmode")->set_int(playMode);
-  SetFieldNumber(*element->attribute("frame_step"), step);
+  SetFieldNumber(*element->attribute("frame_step"), step, stepText);
   const int blur = Integer(*this, "use_blur");
   strip->SetUseBlur(blur == 1);
   element->attribute("use_blur")->set_int(blur);
   strip->SetPauseRange(low, high);
-  SetFieldNumber(*element->attribute("min_time"), low);
-  SetFieldNumber(*element->attribute("max_time"), high);
+  SetFieldNumber(*element->attribute("min_time"), low, lowText);
+  SetFieldNumber(*element->attribute("max_time"), high, highText);
   const int firstFrame = Integer(*this, "LOD_show_first_frame");
-  element->attribute("LOD_level")->set_int(lod);
+  SetFieldNumber(*element->attribute("LOD_level"), lod, lodText);
   element->attribute("LOD_show_first_frame")->set_int(firstFrame);
   layer->SetLod(lod, firstFrame == 1);
   SaveProject();

@@ -3,16 +3,17 @@
 // "use_background_pixels", answered to its listener, the panel that opened it, as
 // "UpdateElement") and cl_TextureStripMenu (a strip's play mode, speed, pauses, blur and level of
 // detail). The heaven and strip menus change the live layer and its description entry on "Ok" and
-// save the project file; a number typed that the file cannot hold (FieldNumbers.h: not a number,
-// not finite, out of its range) is refused in red, naming its field, and nothing changes. They
-// hold the element's group, label and ordinal among the elements of its label, not the layer nor a
-// copy of the element: every edit of the scene may free or move those, so each "Ok" looks both up
-// again and writes what the menu shows; an element gone by then is logged and the menu closes. A
-// menu stays open after "Ok", and shows its element again when the scene is read again from its
-// file (changed by another program); after its own "Ok" was refused it keeps the values refused
-// beside the red line. Escape closes a menu as its close box does. A menu closes itself when the
-// edited scene goes, and the panel closes its menus when it goes. At most one menu of each kind is
-// open (the panel's openers toggle them).
+// save the project file, each number as typed; a number typed that the file cannot hold
+// (FieldNumbers.h: no decimal, not finite, out of its range, a strip's least pause above its most)
+// is refused in red, naming its field, and nothing changes. A number field shows what the file
+// holds, as written there. They hold the element's group, label and ordinal among the elements of
+// its label, not the layer nor a copy of the element: every edit of the scene may free or move
+// those, so each "Ok" looks both up again and writes what the menu shows; an element gone by then
+// is logged and the menu closes. A menu stays open after "Ok", and shows its element again when the
+// scene is read again from its file (changed by another program); after its own "Ok" was refused
+// it keeps the values refused beside the red line. Escape closes a menu as its close box does. A
+// menu closes itself when the edited scene goes, and the panel closes its menus when it goes. At
+// most one menu of each kind is open (the panel's openers toggle them).
 #pragma once
 
 #include "base/String.h"
@@ -94,7 +95,6 @@ class cl_LayerMenu : public cl_SceneElementMenu {
 class cl_TextureStripMenu : public cl_SceneElementMenu {
  public:
   static constexpr const char* kLabel = "TextureStripEditor";
-  static constexpr int kMaxLodLevel = 2;  // the highest level of detail of the scene layers
   explicit cl_TextureStripMenu(base::cl_Window* listener);  // loads kLabel
 
   // False when no stage layer of that label and ordinal holds a strip; else the controls show

@@ -130,7 +130,7 @@ cl_LoadImageDialog* cl_LoadImageDialog::Open(base::cl_Window* listener, base::tS
     // The sheet's bar shows the title, not the sheet's own text.
     if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = kLightTitle;
     dialog->HideUnusedFields(false, true);
-    ShowRefusal(*dialog, kLightNote);
+    ShowRefusal(*dialog, kLightNote, false);
   }
   return dialog;
 }

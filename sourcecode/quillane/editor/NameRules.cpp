@@ -7,17 +7,13 @@
 
 #include "base/String.h"
 #include "base/gui/GUI.h"
-#include "base/system.h"
-#include "graphics/draw/Draw.h"
-#include "graphics/font/Font.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/SheetText.h"
 #include "quillane/scene/Scene.h"
 
 namespace quillane {
 
 namespace {
-
-constexpr float kSheetMargin = 16.0f;  // room a sheet leaves right of and below its contents
 
 bool IsNameBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -64,6 +60,10 @@ std::string ElementNameRefusal(const char* group, const char* name) {
   if (!name || !*name) return "A name cannot be empty";
   if (const std::string problem = BlankOrDotProblem(name); !problem.empty())
     return "\"" + std::string(name) + "\" " + problem + ": the name is not taken";
+  // A name, not a place: a layer's picture is the file picked, and a name that reads as a path
+  // ("/home/me/sky") would pass for one in the project file and the panel's rows.
+  if (std::strpbrk(name, "/\\"))
+    return "\"" + std::string(name) + "\" holds a folder separator (\"/\" or \"\\\"): it names the element, not a place";
   if (const std::string note = UncallableLabelNote(group, name); !note.empty()) {
     std::string sentence = note;
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
@@ -74,25 +74,13 @@ std::string ElementNameRefusal(const char* group, const char* name) {
   return std::string();
 }
 
-void ShowRefusal(base::cl_Window& dialog, const std::string& why) {
+void ShowRefusal(base::cl_Window& dialog, const std::string& why, bool refusal) {
   base::cl_Window* text = dialog.FindByLabel("Why");
   base::cl_Window* frame = text ? text->m_Parent : nullptr;
   base::cl_Window* sheet = frame ? frame->m_Parent : nullptr;
   if (!text || !sheet) return;
-  // The dialogs draw in the "system" font; the current one may be another's.
-  gfx::cl_Font* before = gfx::GetFont();
-  if (gfx::cl_Font* system = gfx::FontExists("system")) gfx::SetFont(system);
-  const float width = std::max(40.0f, sheet->m_Rect.w - frame->m_Rect.x - text->m_Rect.x - kSheetMargin);
-  const std::string wrapped = why.empty() ? std::string() : gfx::WrapText(why.c_str(), width);
-  const float height = wrapped.empty() ? 0.0f : gfx::GetTextSize(wrapped.c_str()).y;
-  if (before) gfx::SetFont(before);
-  // As the caption: a value would be drawn after it and a blank.
-  text->m_Text = wrapped.c_str();
-  text->m_Rect.w = width;
-  text->m_Rect.h = height;
-  sheet->m_Rect.h = std::max(sheet->m_Rect.h, frame->m_Rect.y + text->m_Rect.y + height + kSheetMargin);
-  const float window = static_cast<float>(base::sys::GetWindowHeight());
-  if (sheet->m_Rect.y + sheet->m_Rect.h > window) sheet->m_Rect.y = std::max(0.0f, window - sheet->m_Rect.h);
+  FitSheetText(*sheet, *text, why);
+  text->SetFlag(base::WF_FAILURE, refusal);
 }
 
 }  // namespace quillane

@@ -22,14 +22,16 @@ std::string BlankOrDotProblem(const char* name);
 // sentence; empty when one can, and for the other groups.
 std::string UncallableLabelNote(const char* group, const char* label);
 // Why the dialog that names a new element of group refuses name, as a sentence for the dialog;
-// empty when it takes it. Empty names, the blank and dot rules, for hotspots and locators the
+// empty when it takes it. Empty names, the blank and dot rules, a folder separator ("/" or "\": a
+// name that reads as a path), for hotspots and locators the
 // names no script can answer, and a label an element of that group of the edited scene bears
 // already (the scene would take the new one under another name). Labels are told apart letter
 // case and all, as the scene and the scripts look them up.
 std::string ElementNameRefusal(const char* group, const char* name);
 
-// Shows why in dialog's text labelled "Why", wrapped to the sheet's width in the editor's font,
-// and makes the sheet tall enough to hold it (kept inside the window); an empty why clears it.
-void ShowRefusal(base::cl_Window& dialog, const std::string& why);
+// Shows why in dialog's text labelled "Why", in red, fitted as the question box fits its text
+// (FitSheetText: the sheet widened to it as far as the window allows, wrapped beyond); an empty
+// why clears it. refusal false: a note, drawn as the dialog's other texts.
+void ShowRefusal(base::cl_Window& dialog, const std::string& why, bool refusal = true);
 
 }  // namespace quillane

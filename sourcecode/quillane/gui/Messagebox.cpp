@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kMessageColour = 0xFFFFEBDCu;
 constexpr uint32_t kMessageOutline = 0xFF000000u;
 constexpr float kEditWidth = 200, kEditHeight = 30;
-constexpr int kEditMaxLength = 20;
 
 // The size of the image, (0, 0) when it does not exist.
 void ImageSize(const char* label, float& w, float& h) {

@@ -21,6 +21,7 @@ class cl_Messagebox : public base::cl_Panel {
   enum en_State { STATE_OPEN = 0, STATE_FADING_IN = 1, STATE_CLOSING = 2, STATE_ANSWERED = 3 };
   static constexpr float kFadeSpeed = 512;  // alpha units per second
   static constexpr int kShowWidth = 405;
+  static constexpr int kEditMaxLength = 20;  // the longest text its field takes: a savegame's display name
 
   cl_Messagebox();  // the "messagebox" font centred; fading in towards 0
   ~cl_Messagebox() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/math/Color.h"
 #include "graphics/draw/Draw.h"
 #include "win32dx9/SystemGUI/SystemGUI.h"
 
@@ -180,7 +181,8 @@ void cl_SystemStaticText::Render(float px, float py) {
   if (const char* value = m_Value.is_atomic() && !m_Value.is_pointer() ? m_Value.get_string() : nullptr) {
     text += LocalizeCaption(base::tString<base::BaseString>(value));
   }
-  gfx::DrawTextW(Px(m_AbsRect.left), Px(m_AbsRect.top), text.c_str(), s_SkinColors[SKIN_BLACK]);
+  gfx::DrawTextW(Px(m_AbsRect.left), Px(m_AbsRect.top), text.c_str(),
+                 HasFlag(base::WF_FAILURE) ? base::kFailureRed : s_SkinColors[SKIN_BLACK]);
 }
 
 }  // namespace win32dx9

@@ -24,7 +24,7 @@
 #include "graphics/font/Font.h"
 #include "graphics/image/TextureStrip.h"
 #include "quillane/actor/ActorDesc.h"
-#include "quillane/editor/FieldNumbers.h"
+#include "quillane/editor/EditorNumberFields.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/minigames/GamePanelTools.h"
@@ -83,10 +83,9 @@ const char* FieldText(base::cl_Window* panel, const char* label) {
   return text ? text : "";
 }
 
-// The save panel's numbers, as the game plays them: notes that move, a goal that can be missed.
-constexpr st_NumberField kSpeedField{.name = "Speed", .aboveLow = true};
-constexpr st_NumberField kNeededField{.name = "Needed", .whole = true};
-constexpr st_NumberField kLengthField{.name = "Length"};
+using numberfields::kDanceLength;
+using numberfields::kDanceNeeded;
+using numberfields::kDanceSpeed;
 
 // A value handed in as a number, held to the rule of its field as if it were typed.
 std::string NumberProblem(float value, const st_NumberField& field) {
@@ -171,11 +170,11 @@ bool cl_DanceMinigameEditor::HandleInput(base::ICMD& cmd) {
   if (key == base::key::Up) m_Speed += 0.1f;
   if (key == base::key::Down) m_Speed = std::max(m_Speed - 0.1f, kMinSpeed);
   if (key == 'L') {
-    OpenFileBrowser(this, "MinigameLoadXML", "gui/minigames/dance", "*.xml", nullptr);
+    OpenFileBrowser(this, "MinigameLoadXML", "Open move list", "gui/minigames/dance", "*.xml", nullptr);
     return true;
   }
   if (key == 'P') {
-    OpenFileBrowser(this, "MinigameImage", "msx/dance", "*.*", nullptr);
+    OpenFileBrowser(this, "MinigameImage", "Choose the song", "msx/dance", "*.*", nullptr);
     return true;
   }
   if (key == 'D') {
@@ -354,12 +353,12 @@ int cl_DanceMinigameEditor::BestScore() const { return RecordedMoves() * 10; }
 
 std::string cl_DanceMinigameEditor::ValueProblem(float speed, int needed, float length, const char* animation,
                                                  const char* variation) const {
-  if (std::string problem = NumberProblem(speed, kSpeedField); !problem.empty()) return problem;
+  if (std::string problem = NumberProblem(speed, kDanceSpeed); !problem.empty()) return problem;
   // The game cuts a needed score past the best to the best: only a perfect dance would win.
   if (needed < 0 || needed > BestScore())
     return "Needed " + std::to_string(needed) + " is not from 0 to " + std::to_string(BestScore()) +
            ", the best score of the recording's " + std::to_string(RecordedMoves()) + " moves";
-  if (std::string problem = NumberProblem(length, kLengthField); !problem.empty()) return problem;
+  if (std::string problem = NumberProblem(length, kDanceLength); !problem.empty()) return problem;
   // A clip the dancer does not have leaves her standing idle through the level.
   const cl_DanceCharacter* dancer = GetDancer();
   cl_ActorDesc* actor = dancer ? dancer->GetActor() : nullptr;
@@ -387,7 +386,7 @@ bool cl_DanceMinigameEditor::RefuseEmptyRecording() {
 }
 
 bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
-                                          const char* animation, const char* variation) {
+                                          const char* animation, const char* variation, const st_NumberTexts& typed) {
   ClearMessage();
   if (RefuseEmptyRecording()) return false;
   if (!target.problem.empty()) {
@@ -407,10 +406,10 @@ bool cl_DanceMinigameEditor::SaveMoveList(const st_TypedName& target, float spee
   // Attributes first in their fixed order, then the notes as recorded.
   base::Variant list;
   list.set_element("Dance");
-  SetFieldNumber(*list.attribute("speed"), speed);
-  list.attribute("needed")->set_int(needed);
+  SetFieldNumber(*list.attribute("speed"), speed, typed.speed);
+  SetFieldNumber(*list.attribute("needed"), needed, typed.needed);
   list.attribute("sample")->set_string(m_Sample.c_str());
-  SetFieldNumber(*list.attribute("length"), length);
+  SetFieldNumber(*list.attribute("length"), length, typed.length);
   list.attribute("animation")->set_string(dance.c_str());
   list.attribute("variation")->set_string(step.c_str());
   for (int i = 0; i < m_MoveList.size(); ++i)
@@ -582,18 +581,25 @@ void cl_DanceMinigameEditor::cl_DanceMenu::Fill(float speed, int moves, float ti
       field->SetFlag(base::WF_REBUILD, true);
     }
   };
-  base::String speedText, movesText, timeText;
-  speedText.print("%g", static_cast<double>(speed));
-  set("speed", speedText);
+  // A number the list loaded or last saved holds shows as it is written there ("5e5"): an "ok" on a
+  // field left alone writes it back unchanged.
+  const base::Variant& list = m_Editor->m_MoveList;
+  const auto number = [&list](const char* attribute, float value) {
+    const base::Variant* held = list.is_element() ? list.get_attribute(attribute) : nullptr;
+    return base::String(
+        FieldNumberText(held && held->is_number() && held->get_float() == value ? held : nullptr, value).c_str());
+  };
+  set("speed", number("speed", speed));
   // The list loaded or last saved: "ok" writes it again unless another name is typed.
   set("dance_name", m_Editor->m_DanceName);
+  base::String movesText;
   movesText.print("%i", moves);
   set("total_moves", movesText);
-  base::String neededText;
-  neededText.print("%i", m_Editor->m_KeptNeeded);
-  set("needed", neededText);
-  timeText.print("%f", static_cast<double>(time));
-  set("time", timeText);
+  const base::Variant* needed = list.is_element() ? list.get_attribute("needed") : nullptr;
+  set("needed", needed && needed->is_number() && needed->get_int() == m_Editor->m_KeptNeeded
+                    ? number("needed", needed->get_float())
+                    : base::String(std::to_string(m_Editor->m_KeptNeeded).c_str()));
+  set("time", number("length", time));
   set("animation", m_Editor->m_KeptAnimation);
   set("variation", m_Editor->m_KeptVariation);
 }
@@ -611,14 +617,16 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::TakeFields(const st_TypedName& target
   m_Needed = m_Editor->m_KeptNeeded;
   m_Length = m_Editor->m_RecordedLength;
   m_CutFrom = -1;
-  std::string problem = TakeNumber(*this, "speed", kSpeedField, m_Speed);
-  if (problem.empty()) problem = TakeNumber(*this, "needed", kNeededField, m_Needed);
-  if (problem.empty()) problem = TakeNumber(*this, "time", kLengthField, m_Length);
+  m_Typed = {};
+  std::string problem = TakeNumber(*this, kDanceSpeed, m_Speed, &m_Typed.speed);
+  if (problem.empty()) problem = TakeNumber(*this, kDanceNeeded, m_Needed, &m_Typed.needed);
+  if (problem.empty()) problem = TakeNumber(*this, kDanceLength, m_Length, &m_Typed.length);
   // The loaded list's needed score past what fewer moves can reach is cut, asked first; one typed
   // so is refused.
   if (problem.empty() && m_Needed > m_Editor->BestScore() && m_Needed == m_Editor->m_KeptNeeded) {
     m_CutFrom = m_Needed;
     m_Needed = m_Editor->BestScore();
+    m_Typed.needed.clear();
   }
   if (problem.empty())
     problem = m_Editor->ValueProblem(m_Speed, m_Needed, m_Length, m_Animation.c_str(), m_Variation.c_str());
@@ -628,7 +636,8 @@ bool cl_DanceMinigameEditor::cl_DanceMenu::TakeFields(const st_TypedName& target
 }
 
 void cl_DanceMinigameEditor::cl_DanceMenu::Save(const st_TypedName& target) {
-  if (m_Editor->SaveMoveList(target, m_Speed, m_Needed, m_Length, m_Animation.c_str(), m_Variation.c_str())) Close();
+  if (m_Editor->SaveMoveList(target, m_Speed, m_Needed, m_Length, m_Animation.c_str(), m_Variation.c_str(), m_Typed))
+    Close();
 }
 
 bool cl_DanceMinigameEditor::cl_DanceMenu::ProcessInput(base::ICMD& cmd) {

@@ -21,6 +21,12 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
  public:
   static constexpr float kMinSpeed = 0.1f;
 
+  // The texts the save panel's numbers were typed as, each written for the number taken from it;
+  // empty: a number handed in, written with its fewest digits.
+  struct st_NumberTexts {
+    std::string speed, needed, length;
+  };
+
   // The side panel "DanceEditor": the name, speed, needed score, length, animation and variation
   // of the list to write.
   class cl_DanceMenu : public base::cl_Panel {
@@ -47,6 +53,7 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
     st_TypedName m_Asked;              // the move list the open question names: Yes writes that one
     float m_Speed = 0.0f, m_Length = 0.0f;  // the values "ok" took, which Yes writes
     int m_Needed = 0;
+    st_NumberTexts m_Typed;  // and their texts
     int m_CutFrom = -1;  // the loaded list's Needed that m_Needed cuts; -1: none
     std::string m_Animation, m_Variation;
   };
@@ -75,9 +82,10 @@ class cl_DanceMinigameEditor : public cl_DanceMinigame {
   // overlay and the log. False (the overlay says why in red, the panel stays open) for a recording
   // without moves, a refused name, a value the game cannot play (ValueProblem), or a failed write.
   bool SaveMoveList(const char* name, float speed, int needed, float length);
-  // The same for a name resolved already (ResolveName), whose refusal is said here.
-  bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length,
-                    const char* animation = nullptr, const char* variation = nullptr);
+  // The same for a name resolved already (ResolveName), whose refusal is said here; the numbers
+  // written as typed.
+  bool SaveMoveList(const st_TypedName& target, float speed, int needed, float length, const char* animation = nullptr,
+                    const char* variation = nullptr, const st_NumberTexts& typed = st_NumberTexts());
   // The recording holds no move: says so (the overlay, the error sound, a log line) and true.
   bool RefuseEmptyRecording();
   // Why the game could not play the recording with these values, naming the field ("Speed",

@@ -92,8 +92,8 @@ bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const cha
               0.0f, false);
 }
 
-bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
-                     const char* previewPath, const char* name) {
+bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* title, const char* folder,
+                     const char* pattern, const char* previewPath, const char* name) {
   cl_LoadImageDialog* dialog = cl_LoadImageDialog::Open(listener, mode, base::Variant());
   if (!dialog) return false;
   const bool save = std::strcmp(mode, "MinigameSaveXML") == 0;
@@ -102,16 +102,15 @@ bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* fo
   if (base::cl_Window* files = dialog->FindByLabel("FileNames")) {
     std::string leftOut;
     ListLevelFiles(files->m_Value, folder, pattern, &leftOut);
-    ShowRefusal(*dialog, leftOut);
+    ShowRefusal(*dialog, leftOut, false);
     if (previewPath) files->m_Value.attribute("path")->set_string(previewPath);
     files->SetFlag(base::WF_REBUILD, true);
   }
   if (base::cl_Window* label = dialog->FindByLabel("label")) label->m_Value.set_string(save && name ? name : "");
   // A name typed for a save is the folder's file of the pattern's extension.
   if (save && pattern && pattern[0] == '*') dialog->SetNameCheck(FileNameCheck(folder, pattern + 1));
-  // The layout's title reads "Open file": a save must not look like a load.
-  if (save)
-    if (base::cl_Window* title = dialog->FindByLabel("TitleBar")) title->m_Text = "Save level";
+  // The sheet's bar shows the title, not the sheet's own text.
+  if (base::cl_Window* bar = dialog->FindByLabel("TitleBar")) bar->m_Text = title;
   return Show(listener, dialog, 0.0f, 0.0f, false);
 }
 

@@ -32,12 +32,14 @@ bool OpenNameDialog(base::cl_Window* listener, const char* answer, const char* t
 // ResolveTypedName refuses (with extension) is refused in the dialog, with its cause.
 bool OpenFileNameDialog(base::cl_Window* listener, const char* answer, const char* text, const char* folder,
                         const char* extension);
-// Opens the file browser modally in mode, listing folder with pattern; a save ("MinigameSaveXML")
-// shows its "Name:" field reading name, the other modes pick a file and show none. With
-// previewPath the list carries "path" for the previews; without one the files are no pictures and
-// the browser shows no picture fields. False when listener has no GUI or the dialog cannot be made.
-bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* folder, const char* pattern,
-                     const char* previewPath, const char* name = nullptr);
+// Opens the file browser modally in mode, titled by what it picks ("Open move list", "Save
+// level"; the layout's "Open file" says nothing of it), listing folder with pattern; a save
+// ("MinigameSaveXML") shows its "Name:" field reading name, the other modes pick a file and show
+// none. With previewPath the list carries "path" for the previews; without one the files are no
+// pictures and the browser shows no picture fields. False when listener has no GUI or the dialog
+// cannot be made.
+bool OpenFileBrowser(base::cl_Window* listener, const char* mode, const char* title, const char* folder,
+                     const char* pattern, const char* previewPath, const char* name = nullptr);
 
 // Asks a Yes/No question modally over listener's GUI; the answer arrives as the element title with
 // "ctrl_label" "button0" (Yes) or "button1" (No). False when listener has no GUI or the box

@@ -11,26 +11,26 @@
 #include "base/system.h"
 #include "graphics/image/Image.h"
 #include "quillane/editor/Editor.h"
+#include "quillane/editor/EditorNumberFields.h"
 #include "quillane/editor/EnterLabelDialog.h"
-#include "quillane/editor/FieldNumbers.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditor.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
+#include "quillane/gui/Messagebox.h"
 #include "quillane/screen/InterfaceSounds.h"
 
 namespace quillane {
 
 namespace {
 
+// The longest station name typed: as long as a display name the game's name box takes.
+constexpr size_t kLongestStationName = cl_Messagebox::kEditMaxLength;
+
 // ORDER NODEFLAGCONTROLS: the station options' flag controls and their flags.
 constexpr std::pair<const char*, uint32_t> kFlagControls[] = {{"SetNoAgent", st_TrainNode::NoAgent},
                                                               {"SetNoOutOfOrder", st_TrainNode::NoOutOfOrder},
                                                               {"SetOutOfOrder", st_TrainNode::OutOfOrder}};
-// A station's distances, in stations: none is farther from another than the board holds.
-constexpr st_NumberField kOriginField{.name = "Origin distance", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
-constexpr st_NumberField kDestinationField{
-    .name = "Destination distance", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
 
 }  // namespace
 
@@ -149,6 +149,14 @@ void cl_TrainTravelEditor::Report(const char* message) {
   m_Outcome.clear();
   m_OutcomeBoard = GraphText();
   base::sys::Output("Warning: traintravel editor: %s\n", message);
+}
+
+bool cl_TrainTravelEditor::SayInPanel(base::cl_Window& panel, const std::string& why) {
+  ShowRefusal(panel, why);
+  if (why.empty()) return true;
+  PlayErrorSound();
+  base::sys::Output("ERROR: traintravel editor: %s; nothing taken\n", why.c_str());
+  return false;
 }
 
 void cl_TrainTravelEditor::ReportRefusal(const std::string& line) {
@@ -398,6 +406,15 @@ std::string cl_TrainTravelEditor::StationNameRefusal(const char* typed, int stat
   // A name of blanks, or with a blank at an end, shows as no name or as another one on the board.
   if (const std::string problem = BlankOrDotProblem(name.c_str()); !problem.empty())
     return "The station name \"" + name + "\" " + problem + ": type one that shows as it is";
+  // A name is shown on the board beside its station, as a savegame's name in its row: bounded as
+  // that one is typed. Counted in characters, not bytes.
+  size_t characters = 0, cut = name.size();
+  for (size_t at = 0; at < name.size(); ++at)
+    if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80 && characters++ == kLongestStationName) cut = at;
+  if (characters > kLongestStationName)
+    return "The station name \"" + name.substr(0, cut) + "...\" is " + std::to_string(characters) +
+           " characters long: a name shown on the board takes at most " + std::to_string(kLongestStationName) +
+           ", as a savegame's name";
   for (int i = 0; i < m_NodeCount; ++i)
     if (i != station && m_Nodes[i].m_Name == name.c_str())
       return "Another station is named \"" + name + "\": every station needs a name of its own";
@@ -411,10 +428,9 @@ bool cl_TrainTravelEditor::TakeNodeSettings(base::cl_Window* sender) {
   int origin = node.m_OriginDistance, destination = node.m_DestinationDistance;
   // Refused in the panel, which stays open with every value as typed.
   std::string why = name ? StationNameRefusal(typed, m_SelectedNode) : std::string();
-  if (why.empty()) why = TakeNumber(*sender, "OriginDistance", kOriginField, origin);
-  if (why.empty()) why = TakeNumber(*sender, "DestinationDistance", kDestinationField, destination);
-  ShowRefusal(*sender, why);
-  if (!why.empty()) return false;
+  if (why.empty()) why = TakeNumber(*sender, numberfields::kOriginDistance, origin);
+  if (why.empty()) why = TakeNumber(*sender, numberfields::kDestinationDistance, destination);
+  if (!SayInPanel(*sender, why)) return false;
   if (name) node.m_Name = typed;
   node.m_DestinationDistance = destination;
   node.m_OriginDistance = origin;

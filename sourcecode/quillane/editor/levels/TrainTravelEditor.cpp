@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/data/Xml.h"
-#include "quillane/editor/FieldNumbers.h"
+#include "quillane/editor/EditorNumberFields.h"
 #include "quillane/editor/NameRules.h"
 #include "quillane/editor/levels/LevelEditorTools.h"
 #include "quillane/editor/levels/TrainTravelEditorMenu.h"
@@ -18,10 +18,8 @@ namespace quillane {
 namespace {
 
 // The play options' items the panel carries and the mission element keeps, in the order they are
-// copied; and its numbers, as the game plays them (it takes no more agents nor closed stations).
+// copied.
 constexpr const char* kPlayItems[] = {"SetOutOfOrder", "SetSaveHaven", "SetDoubleTurn"};
-constexpr st_NumberField kAgentsField{.name = "Agents", .high = cl_TrainTravelPanel::kMaxAgents, .whole = true};
-constexpr st_NumberField kClosedField{.name = "Closed stations", .high = cl_TrainTravelPanel::kMaxNodes, .whole = true};
 
 }  // namespace
 
@@ -103,11 +101,10 @@ bool cl_TrainTravelEditor::TakePlayOptions(base::cl_Window* sender) {
   int agents = 0, closed = 0;
   m_MissionElement.get_attribute_int("NumOfAgents", agents);
   m_MissionElement.get_attribute_int("NumOfOutOfOrder", closed);
-  std::string why = TakeNumber(*sender, "NumOfAgents", kAgentsField, agents);
-  if (why.empty()) why = TakeNumber(*sender, "NumOfOutOfOrder", kClosedField, closed);
+  std::string why = TakeNumber(*sender, numberfields::kAgents, agents);
+  if (why.empty()) why = TakeNumber(*sender, numberfields::kClosedStations, closed);
   // Said in the panel, which stays open with the values typed.
-  ShowRefusal(*sender, why);
-  if (!why.empty()) return false;
+  if (!SayInPanel(*sender, why)) return false;
   m_MissionElement.attribute("Filename")->set_string(m_GraphFile.c_str());
   m_MissionElement.attribute("NumOfOutOfOrder")->set_int(closed);
   m_MissionElement.attribute("NumOfAgents")->set_int(agents);

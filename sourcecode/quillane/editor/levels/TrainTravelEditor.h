@@ -75,8 +75,10 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // The game on the board as its level file would read, without writing one.
   void StartPlayTest();
   void StopPlayTest();
-  // Why typed is refused as the name of station: empty, or another station's (names are told
-  // apart as the game finds them, letter case included); empty when taken.
+  // Why typed is refused as the name of station: empty, a blank at an end or a leading dot,
+  // longer than a display name the game's name box takes (a savegame's, 20 characters), or
+  // another station's (names are told apart as the game finds them, letter case included); empty
+  // when taken.
   std::string StationNameRefusal(const char* typed, int station) const;
   void SwapOriginAndDestination();
   base::tVector2<float> ClampToBoard(float x, float y) const;
@@ -136,6 +138,9 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   bool TakeNodeSettings(base::cl_Window* sender);
   void ToggleLink(int from, int to);
   void Report(const char* message);  // a refused action: error sound, status line, log line
+  // An option panel's refusal (empty: none, which clears what it said): in red below its buttons,
+  // with the error sound and an "ERROR:" line; true when why is empty.
+  bool SayInPanel(base::cl_Window& panel, const std::string& why);
   // Report for a write refused or failed (base::RefusalLine: the file, what was not saved, the
   // cause): drawn in red, on lines of its own below the status line.
   void ReportRefusal(const std::string& line);
@@ -151,7 +156,8 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   void SaveNamed(const base::String& typed, const char* question);
   void SaveScenarioNamed(const base::String& label);  // as label_<n>.scr, never over one
   void ChooseBackground(const base::String& file);
-  void OpenLoadBrowser(const char* pattern);  // the file browser over the level folder
+  // The file browser over the level folder, titled by what it opens ("*.xml" levels, "*.scr" scenarios).
+  void OpenLoadBrowser(const char* pattern);
   // The level file of the folder onto the board, as the board's own; one that cannot be read
   // leaves the board and its name as they were, and says why on the status line.
   void LoadGraphFile(const base::String& file);
@@ -159,7 +165,7 @@ class cl_TrainTravelEditor : public cl_TrainTravelPanel {
   // cannot be. Readable reads it only to know: a scenario that cannot be read clears nothing.
   bool ReadLevelFile(const base::String& file, base::Variant& out);
   bool Readable(const base::String& file);
-  // A save's outcome, on the status line, with the write's note (where a link sent it).
+  // A save's outcome, on the status line and in the log, with the write's note (where a link sent it).
   void ReportSaved(const base::String& path, const std::string& note = std::string());
   void BuildGraph(base::Variant& graph);  // the graph file's tree of the board
   // The question before the board is written over its own level file that holds more stations

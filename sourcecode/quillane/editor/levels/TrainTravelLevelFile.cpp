@@ -11,6 +11,7 @@
 #include "base/file/DataPath.h"
 #include "base/file/FileWatch.h"
 #include "base/file/WriteResult.h"
+#include "base/system.h"
 #include "base/text/Text.h"
 #include "graphics/font/Font.h"
 #include "platform/os/Path.h"
@@ -81,7 +82,8 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
   if (command == "Save" && any && !m_GraphFile.empty()) {
     // Its "Name:" field starts with the board's own name: Ok saves there, another level chosen or
     // a name typed is saved as "Save as" does.
-    OpenFileBrowser(this, "MinigameSaveXML", kLevelFolder, "*.xml", nullptr, base::StripExtension(m_GraphFile).c_str());
+    OpenFileBrowser(this, "MinigameSaveXML", "Save level", kLevelFolder, "*.xml", nullptr,
+                    base::StripExtension(m_GraphFile).c_str());
     return true;
   }
   if (command == "Save" || command == "SaveAs") {
@@ -93,7 +95,7 @@ bool cl_TrainTravelEditor::HandleFileCommand(const base::String& command) {
     return true;
   }
   if (command == "SetBackground") {
-    OpenFileBrowser(this, "MinigameImage", kLevelFolder, "*.tga", kLevelFolder);
+    OpenFileBrowser(this, "MinigameImage", "Choose the background", kLevelFolder, "*.tga", kLevelFolder);
     return true;
   }
   return false;
@@ -211,7 +213,8 @@ void cl_TrainTravelEditor::ChooseBackground(const base::String& file) {
 }
 
 void cl_TrainTravelEditor::OpenLoadBrowser(const char* pattern) {
-  OpenFileBrowser(this, "MinigameLoadXML", kLevelFolder, pattern, nullptr);
+  const bool scenario = std::strcmp(pattern, "*.scr") == 0;
+  OpenFileBrowser(this, "MinigameLoadXML", scenario ? "Open scenario" : "Open level", kLevelFolder, pattern, nullptr);
 }
 
 // ---- reading
@@ -378,6 +381,7 @@ void cl_TrainTravelEditor::ReportSaved(const base::String& path, const std::stri
   m_Outcome.print("saved %s", path.c_str());
   if (!note.empty()) m_Outcome += ("; " + note).c_str();
   m_OutcomeBoard = GraphText();
+  base::sys::Output("Traintravel editor: %s\n", m_Outcome.c_str());
 }
 
 }  // namespace quillane
