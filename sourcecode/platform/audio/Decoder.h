@@ -91,6 +91,10 @@ class Decoder {
 // Picks the format by its first bytes ("RIFF....WAVE" or "OggS") and opens a decoder over source.
 // Null with the reason in problem when the format is unknown or the header is bad.
 std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, std::string& problem);
+// The first bytes of a file that tell its format, and why those size bytes are the head of no format
+// OpenDecoder takes ("" when they are one).
+inline constexpr size_t kSoundHeadBytes = 12;
+std::string SoundHeadProblem(const uint8_t* head, size_t size);
 
 // The WAV and Ogg decoders on their own (Decoder.cpp picks between them).
 std::unique_ptr<Decoder> OpenWavDecoder(std::unique_ptr<ByteSource> source, std::string& problem);
