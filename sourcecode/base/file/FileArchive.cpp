@@ -216,10 +216,10 @@ FileName cl_FileArchive::ArchiveName(const tString<BaseString>& label, const tSt
                    IsOwnHead);
 }
 
-bool cl_FileArchive::ReadFile(const char* name, Binary& out) const {
+bool cl_FileArchive::ReadFile(const char* name, Binary& out, en_DataKind kind) const {
   auto it = m_directory.find(MemberName(name));
   if (it == m_directory.end()) return false;
-  if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out);
+  if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out, kind);
   return LoadFile(m_file, static_cast<int>(it->second.offset), static_cast<int>(it->second.size), out);
 }
 
@@ -378,10 +378,11 @@ cl_FileArchive* GetFileArchive(const char* label) { return tResourceType<cl_File
 
 namespace sys {
 
-bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst) {
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst,
+                        en_DataKind kind) {
   if (file.refused()) return false;
-  if (looseFileFirst && LoadFile(file, out)) return true;
-  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out);
+  if (looseFileFirst && LoadFile(file, out, kind)) return true;
+  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out, kind);
   Output("\n Error at ArchiveLoad, unknown archivename: %s", archive ? archive : "");
   return false;
 }
