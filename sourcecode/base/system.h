@@ -118,8 +118,8 @@ bool CustomQuit();
 // ---- services filled in by the resource manager, the archives, the text system and the system
 // information provider (declared here, defined with those subsystems)
 bool AddResources(const FileName& file);
-// The member file of archive (its label), or the loose file first (looseFileFirst), a loose file
-// larger than one of its kind may be refused (FileTools.h); false for a name the door refused.
+// The member file of archive (its label), or the loose file first (looseFileFirst), either refused
+// larger than a file of its kind may be (FileTools.h); false for a name the door refused.
 bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst,
                         en_DataKind kind = KIND_FILE);
 bool InitTextsystem(const Variant& config);

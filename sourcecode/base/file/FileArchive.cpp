@@ -220,6 +220,12 @@ bool cl_FileArchive::ReadFile(const char* name, Binary& out, en_DataKind kind) c
   auto it = m_directory.find(MemberName(name));
   if (it == m_directory.end()) return false;
   if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out, kind);
+  if (static_cast<int64_t>(it->second.size) > MaxDataBytes(kind)) {
+    out.clear();
+    sys::Output("ERROR: archive '%s': member '%s' is larger than %lld MiB, more than any %s the game reads\n",
+                m_filePath.c_str(), name, static_cast<long long>(MaxDataBytes(kind) >> 20), DataKindWords(kind));
+    return false;
+  }
   return LoadFile(m_file, static_cast<int>(it->second.offset), static_cast<int>(it->second.size), out);
 }
 

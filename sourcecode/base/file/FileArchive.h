@@ -62,7 +62,7 @@ class cl_FileArchive : public i_Resource {
   bool WriteArchive(File* file);
 
   // out := the member's bytes; the name is compared ignoring letter case and separator kind. A
-  // member read from its loose file (ReadLooseFiles) is refused larger than one of kind may be.
+  // member larger than a file of kind may be is refused, in a line (FileTools.h).
   bool ReadFile(const char* name, Binary& out, en_DataKind kind = KIND_FILE) const;
   bool HasMember(const char* name) const;
   int GetMemberCount() const { return static_cast<int>(m_directory.size()); }
