@@ -22,7 +22,7 @@ constexpr size_t kMaxPictureBytes = size_t{SplashWindow::kMaxSide} * SplashWindo
 // BMP reader takes them, which measures what the head claims against the bytes there before it
 // takes memory for pixels, and the size the window shows is checked on the head before that: the
 // window system's reader took what a head of 54 bytes claimed, gigabytes of it.
-std::string ReadPicture(const std::vector<unsigned char>& bytes, gpux::Image* picture) {
+std::string ReadSplashPicture(const std::vector<unsigned char>& bytes, gpux::Image* picture) {
   if (gpux::FileFormatOf(bytes.data(), bytes.size()) != gpux::kBmp) return "is no BMP picture";
   uint32_t width = 0, height = 0;
   if (gpux::PeekImageSize(bytes.data(), bytes.size(), &width, &height) &&
@@ -66,7 +66,7 @@ void cl_SplashScreen::Start(const char* title, const char* bitmapPath, bool show
   if (said && !name.refused()) base::SayNotOpened(name, problem);
   gpux::Image picture;
   if (read) {
-    const std::string fault = ReadPicture(bytes, &picture);
+    const std::string fault = ReadSplashPicture(bytes, &picture);
     bytes = std::vector<unsigned char>();  // not held beside the pixels
     if (!fault.empty()) {
       base::sys::Output("ERROR: splash screen: picture %s %s; %s\n", base::QuotedPath(m_bitmapPath).c_str(),
