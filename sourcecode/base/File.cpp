@@ -418,7 +418,8 @@ bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& byt
   std::FILE* f = OpenForLibraryQuietly(name, &why);
   if (!f) return false;
   // The descriptor tells a file past the bound at once, before a byte of it is read.
-  if (platform::os::OpenFileSize(f) > static_cast<int64_t>(std::min<size_t>(maxBytes, INT64_MAX))) why = LargerThan(maxBytes);
+  if (platform::os::OpenFileSize(f) > static_cast<int64_t>(std::min<size_t>(maxBytes, INT64_MAX)))
+    why = LargerThan(maxBytes);
   // Read to the end rather than to the size told: the file may grow or shrink meanwhile.
   unsigned char chunk[65536];
   size_t got = 0;
