@@ -20,13 +20,13 @@ class File;
 
 // The kinds of data file read whole, each with the most bytes a file of its kind may hold, in MiB,
 // and why (ORDER DATA_KIND).
-#define BASE_DATA_KINDS(X)                                                                                       \
-  X(KIND_FILE, "file", 2047)        /* of no kind the program knows (a tool's, a test's): what an i32 counts */ \
-  X(KIND_PICTURE, "picture", 1366)  /* a DDS of 16384 pixels square at 32 bits with its mip levels */         \
-  X(KIND_SOUND, "sound", 64)        /* the largest sample the sound library reads whole */                     \
-  X(KIND_XML, "XML file", 64)       /* what the XML readers take */                                            \
-  X(KIND_TEXT, "text", 16)          /* a text an editor imports (a material script): a few kilobytes */       \
-  X(KIND_LEVEL, "level", 16)        /* a mini-game's level: a few kilobytes of XML or records */
+#define BASE_DATA_KINDS(X)                                                                                     \
+  X(KIND_FILE, "file", 2047)       /* of no kind the program knows (a tool's, a test's): what an i32 counts */ \
+  X(KIND_PICTURE, "picture", 1366) /* a DDS of 16384 pixels square at 32 bits with its mip levels */           \
+  X(KIND_SOUND, "sound", 64)       /* the largest sample the sound library reads whole */                      \
+  X(KIND_XML, "XML file", 64)      /* what the XML readers take */                                             \
+  X(KIND_TEXT, "text", 16)         /* a text an editor imports (a material script): a few kilobytes */         \
+  X(KIND_LEVEL, "level", 16)       /* a mini-game's level: a few kilobytes of XML or records */
 enum en_DataKind {
 #define BASE_DATA_KIND_ENUM(kind, words, mib) kind,
   BASE_DATA_KINDS(BASE_DATA_KIND_ENUM)

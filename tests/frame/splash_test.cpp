@@ -36,7 +36,8 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   const struct {
     const uint32_t* pixels;
     int width, height;
-  } empties[] = {{nullptr, 480, 300}, {pixels.data(), 0, 300}, {pixels.data(), kTooWide, 1}, {pixels.data(), 1, kTooWide}};
+  } empties[] = {
+      {nullptr, 480, 300}, {pixels.data(), 0, 300}, {pixels.data(), kTooWide, 1}, {pixels.data(), 1, kTooWide}};
   for (const auto& e : empties) {
     auto empty = platform::input::SplashWindow::Show("Quillane", e.pixels, e.width, e.height, false);
     ASSERT_NE(empty, nullptr);
@@ -71,7 +72,10 @@ TEST(SplashScreen, ThePictureIsReadOnlyFromAFileAndWhatIsNoFileIsNamed) {
     bool shows;
   } cases[] = {
       {"file", {}, true},
-      {"fake", {"ERROR: splash screen: picture '" + name + "' cannot be read: " + gpux::kCutShort + "; showing an empty splash\n"}, false},
+      {"fake",
+       {"ERROR: splash screen: picture '" + name + "' cannot be read: " + gpux::kCutShort +
+        "; showing an empty splash\n"},
+       false},
       {"no BMP", {"ERROR: splash screen: picture '" + name + "' is no BMP picture; showing an empty splash\n"}, false},
       {"missing", {warning}, false},
       {"folder", {refused("a folder")}, false},

@@ -425,8 +425,13 @@ TEST(PictureHeads, PixelsTheMemoryCannotHoldRefuseThePicture) {
   data.resize(2 + size_t(16384) * 3 * 4096 / 1032 + 1, 0);
   const Bytes png = Join({kPngSignature, PngHead(16384, 4096, 8, 2), PngChunk("IDAT", data), PngChunk("IEND", {})});
   // A scan of a bit for each block.
-  const Bytes jpeg = Join({kStart, kQuant, {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
-                           Tables(), Scan(0, 63), Bytes(size_t(16384) * 4096 / 64 / 8, 0), kEnd});
+  const Bytes jpeg = Join({kStart,
+                           kQuant,
+                           {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
+                           Tables(),
+                           Scan(0, 63),
+                           Bytes(size_t(16384) * 4096 / 64 / 8, 0),
+                           kEnd});
   // Eight bits through a palette of one colour, run-length coded: the end of the picture at once.
   Bytes runs = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x10, 0, 0, 1, 0, 8, 0, 1};
   runs.resize(58, 0);

@@ -384,8 +384,7 @@ cl_FileArchive* GetFileArchive(const char* label) { return tResourceType<cl_File
 
 namespace sys {
 
-bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst,
-                        en_DataKind kind) {
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst, en_DataKind kind) {
   if (file.refused()) return false;
   if (looseFileFirst && LoadFile(file, out, kind)) return true;
   if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out, kind);

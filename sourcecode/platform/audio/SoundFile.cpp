@@ -47,7 +47,8 @@ void SoundFile::ReadSample() {
   if (!file) return;
   m_read = true;
   const auto tooLarge = [] {
-    return "it is larger than " + std::to_string(kMaxSampleFileBytes >> 20) + " MiB, more than a sample may hold; stream it instead";
+    return "it is larger than " + std::to_string(kMaxSampleFileBytes >> 20) +
+           " MiB, more than a sample may hold; stream it instead";
   };
   const int64_t size = os::OpenFileSize(file);
   if (size > static_cast<int64_t>(kMaxSampleFileBytes)) m_problem = tooLarge();

@@ -108,12 +108,12 @@ bool DecodeJpeg(jpeg_decompress_struct* cinfo, st_JpegErrors* errors, const uint
   if (!cinfo->arith_code) {
     uint64_t blocks = UINT64_MAX;
     for (int c = 0; c < cinfo->num_components; ++c)
-      blocks = std::min<uint64_t>(blocks, uint64_t(cinfo->comp_info[c].width_in_blocks) *
-                                              cinfo->comp_info[c].height_in_blocks);
+      blocks = std::min<uint64_t>(blocks,
+                                  uint64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks);
     if (cinfo->num_components > 0 && blocks > uint64_t(size) * 8) {
       std::snprintf(errors->fault, sizeof errors->fault,
-                    "cut short: %zu bytes cannot hold the %u x %u picture its head describes", size,
-                    cinfo->image_width, cinfo->image_height);
+                    "cut short: %zu bytes cannot hold the %u x %u picture its head describes", size, cinfo->image_width,
+                    cinfo->image_height);
       return false;
     }
   }

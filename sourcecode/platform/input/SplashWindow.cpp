@@ -40,8 +40,7 @@ std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const uint32
   const int windowWidth = (bitmap ? bitmap->w : kEmptySize) + 2 * kFrame;
   const int windowHeight = (bitmap ? bitmap->h : kEmptySize) + 2 * kFrame;
   SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                                        windowHeight,
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+                                        windowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (!window) {
     std::fprintf(stderr, "Warning: no splash window: %s\n", SDL_GetError());
     if (bitmap) SDL_FreeSurface(bitmap);
