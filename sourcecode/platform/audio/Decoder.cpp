@@ -21,6 +21,8 @@ std::atomic<FileReader> g_fileReader{ReadWithFread};
 
 void SetFileReader(FileReader reader) { g_fileReader.store(reader ? reader : ReadWithFread); }
 
+size_t ReadFileBytes(void* out, size_t n, std::FILE* file) { return g_fileReader.load()(out, n, file); }
+
 std::unique_ptr<ByteSource> ByteSource::FromMemory(const void* data, size_t size) {
   std::unique_ptr<ByteSource> source(new ByteSource);
   source->m_data = static_cast<const uint8_t*>(data);
@@ -52,7 +54,7 @@ size_t ByteSource::Read(void* out, size_t n) {
     return n;
   }
   errno = 0;
-  const size_t got = g_fileReader.load()(out, n, m_file);
+  const size_t got = ReadFileBytes(out, n, m_file);
   m_pos += got;
   if (got < n) {
     char text[160];

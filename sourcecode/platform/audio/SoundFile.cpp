@@ -56,14 +56,14 @@ void SoundFile::ReadSample() {
   uint8_t block[65536];
   size_t got = 0;
   if (m_problem.empty()) {
-    got = std::fread(block, 1, kSoundHeadBytes, file);
+    got = ReadFileBytes(block, kSoundHeadBytes, file);
     m_problem = SoundHeadProblem(block, got);
   }
   if (m_problem.empty()) {
     // Read to the end rather than to the size told: the file may grow or shrink meanwhile.
     if (size > 0) m_bytes.reserve(static_cast<size_t>(size));
     m_bytes.assign(block, block + got);
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    while ((got = ReadFileBytes(block, sizeof block, file)) > 0) {
       if (m_bytes.size() + got > kMaxSampleFileBytes) {
         m_problem = tooLarge();
         break;
