@@ -1,6 +1,7 @@
 // Sound files from anywhere: the bytes go to the WAV reader and to the Ogg reader (each whatever
-// the first bytes say), and what opens is decoded to the end; then the whole-sample path. Bad data
-// must be refused cleanly, with nothing read past the bytes given.
+// the first bytes say), and what opens is decoded to the end; then the whole-sample path, from the
+// sample's file read as the library reads one. Bad data must be refused cleanly, with nothing read
+// past the bytes given.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "platform/audio/Decoder.h"
 #include "platform/audio/Log.h"
+#include "platform/audio/SoundFile.h"
+#include "platform/os/Path.h"
 
 namespace pa = platform::audio;
 
@@ -33,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DrainDecoder(pa::OpenWavDecoder(pa::ByteSource::FromMemory(data, size), problem));
   DrainDecoder(pa::OpenOggDecoder(pa::ByteSource::FromMemory(data, size), problem));
   // The sample path at a low rate and to mono, so a slow source rate cannot swell the work.
+  pa::SoundFile file(platform::os::OpenMemoryStream(data, size), "fuzz");
+  file.ReadSample();
   pa::PcmData pcm;
-  pa::DecodeWhole(data, size, 8000, size > 0 && (data[size - 1] & 1), pcm, problem, warning);
+  pa::DecodeWhole(file.Bytes().data(), file.Bytes().size(), 8000, size > 0 && (data[size - 1] & 1), pcm, problem,
+                  warning);
   return 0;
 }

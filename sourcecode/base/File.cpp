@@ -1,6 +1,7 @@
 // base::File and the raw stdio record helpers.
 #include "base/File.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include "base/file/DataPath.h"
 #include "base/text/Text.h"
 #include "base/system.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 
 namespace base {
@@ -362,6 +364,13 @@ std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why) {
 
 namespace {
 const char* const kMissing = "is missing";
+
+// A bound in the words of a refusal: in MiB where it is a whole number of them.
+std::string LargerThan(size_t maxBytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (maxBytes >= kMiB && maxBytes % kMiB == 0) return "is larger than " + std::to_string(maxBytes / kMiB) + " MiB";
+  return "is larger than " + std::to_string(maxBytes) + " bytes";
+}
 }  // namespace
 
 std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem) {
@@ -416,12 +425,15 @@ bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& byt
   bytes.clear();
   std::FILE* f = OpenForLibraryQuietly(name, &why);
   if (!f) return false;
-  // Read to the end rather than to a size told beforehand: the file may grow or shrink meanwhile.
+  // The descriptor tells a file past the bound at once, before a byte of it is read.
+  if (platform::os::OpenFileSize(f) > static_cast<int64_t>(std::min<size_t>(maxBytes, INT64_MAX)))
+    why = LargerThan(maxBytes);
+  // Read to the end rather than to the size told: the file may grow or shrink meanwhile.
   unsigned char chunk[65536];
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+  while (why.empty() && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
     if (bytes.size() + got > maxBytes) {
-      why = "is larger than " + std::to_string(maxBytes) + " bytes";
+      why = LargerThan(maxBytes);
       break;
     }
     bytes.insert(bytes.end(), chunk, chunk + got);

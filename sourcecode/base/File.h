@@ -156,8 +156,9 @@ void SayNotOpened(const FileName& name, const std::string& problem);
 // that tells a missing file in its own words and what else stood there in the door's.
 bool IsMissing(const std::string& problem);
 // The whole file, opened as OpenForLibraryQuietly opens it, for a library that takes bytes (a
-// font, a picture): at most maxBytes of them. False, bytes empty, with problem receiving what
-// stood in the way (as above, or "is larger than <maxBytes> bytes", "cannot be read (<cause>)").
+// font, a picture): at most maxBytes of them, a larger file refused by its descriptor's size before a
+// byte is read. False, bytes empty, with problem receiving what stood in the way (as above, or "is
+// larger than <N> MiB" (or "<maxBytes> bytes"), "cannot be read (<cause>)").
 bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
                            std::string* problem = nullptr);
 

@@ -74,11 +74,35 @@ void RemoveFolder(const char* path) { platform::os::RemoveFolder(path); }
 
 // ---- loading and saving
 
-bool LoadFile(const FileName& name, Binary& out) {
+namespace {
+
+struct st_DataKind {
+  const char* words;
+  int64_t mib;
+};
+constexpr st_DataKind kDataKinds[] = {
+#define BASE_DATA_KIND_ROW(kind, words, mib) {words, mib},
+    BASE_DATA_KINDS(BASE_DATA_KIND_ROW)
+#undef BASE_DATA_KIND_ROW
+};
+
+}  // namespace
+
+int64_t MaxDataBytes(en_DataKind kind) { return kDataKinds[kind].mib << 20; }
+
+const char* DataKindWords(en_DataKind kind) { return kDataKinds[kind].words; }
+
+bool LoadFile(const FileName& name, Binary& out, en_DataKind kind) {
   out.clear();
   std::FILE* f = OpenFileStream(name);
   if (!f) return false;
   const long size = StreamSize(f);
+  if (size > MaxDataBytes(kind)) {
+    std::fclose(f);
+    SayNotOpened(name, "is larger than " + std::to_string(kDataKinds[kind].mib) + " MiB, more than any " +
+                           DataKindWords(kind) + " the game reads");
+    return false;
+  }
   bool ok = size >= 0 && size <= 0x7FFFFFFF;
   if (ok && size > 0) {
     out.set_size(static_cast<int>(size));

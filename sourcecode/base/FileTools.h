@@ -18,8 +18,28 @@ class File;
 
 // ---- loading and saving (binary mode)
 
-// out := the whole file. False (out empty) when it cannot be opened or read in full.
-bool LoadFile(const FileName& name, Binary& out);
+// The kinds of data file read whole, each with the most bytes a file of its kind may hold, in MiB,
+// and why (ORDER DATA_KIND).
+#define BASE_DATA_KINDS(X)                                                                                     \
+  X(KIND_FILE, "file", 2047)       /* of no kind the program knows (a tool's, a test's): what an i32 counts */ \
+  X(KIND_PICTURE, "picture", 1366) /* a DDS of 16384 pixels square at 32 bits with its mip levels */           \
+  X(KIND_SOUND, "sound", 64)       /* the largest sample the sound library reads whole */                      \
+  X(KIND_XML, "XML file", 64)      /* what the XML readers take */                                             \
+  X(KIND_TEXT, "text", 16)         /* a text an editor imports (a material script): a few kilobytes */         \
+  X(KIND_LEVEL, "level", 16)       /* a mini-game's level: a few kilobytes of XML or records */
+enum en_DataKind {
+#define BASE_DATA_KIND_ENUM(kind, words, mib) kind,
+  BASE_DATA_KINDS(BASE_DATA_KIND_ENUM)
+#undef BASE_DATA_KIND_ENUM
+};
+// The most bytes a file of kind holds, and the kind in words ("picture").
+int64_t MaxDataBytes(en_DataKind kind);
+const char* DataKindWords(en_DataKind kind);
+
+// out := the whole file. False (out empty) when it cannot be opened or read in full, and when it is
+// larger than a file of its kind may be: that is refused by the file's size before a byte of it is
+// read, in the door's line ("… is larger than 64 MiB, more than any XML file the game reads; …").
+bool LoadFile(const FileName& name, Binary& out, en_DataKind kind = KIND_FILE);
 // out := length bytes from offset. False (out empty) when the file cannot be opened, the range
 // is negative or reaches past the end of the file, or the read comes up short.
 bool LoadFile(const FileName& name, int offset, int length, Binary& out);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileTools.h"
 #include "base/String.h"
 #include "base/file/WriteResult.h"
 
@@ -117,9 +118,10 @@ bool CustomQuit();
 // ---- services filled in by the resource manager, the archives, the text system and the system
 // information provider (declared here, defined with those subsystems)
 bool AddResources(const FileName& file);
-// The member file of archive (its label), or the loose file first (looseFileFirst); false for a
-// name the door refused.
-bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst);
+// The member file of archive (its label), or the loose file first (looseFileFirst), either refused
+// larger than a file of its kind may be (FileTools.h); false for a name the door refused.
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst,
+                        en_DataKind kind = KIND_FILE);
 bool InitTextsystem(const Variant& config);
 void CleanupTextsystem();
 int Localize(const char* text, tString<BaseUnicodeString>& out, Variant* unused1 = nullptr, int unused2 = -1);

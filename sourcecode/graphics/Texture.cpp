@@ -126,7 +126,7 @@ bool cl_Texture::Load() {
     }
   }
   if (!(m_Status & BINARY_VALID)) {
-    if (!base::LoadFile(m_file, m_fileData)) {
+    if (!base::LoadFile(m_file, m_fileData, base::KIND_PICTURE)) {
       m_Status = 0;
       return false;
     }

@@ -206,7 +206,10 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
                                      const char* channelName, const st_PlayParams* params, int) {
   if (file.empty() || file.refused()) return -1.0f;
-  return PlaySource(kind, OpenSoundFile(file), nullptr, soundName, channelName, params);
+  audio::SoundFile sound = OpenSoundFile(file);
+  // A sample's file is read whole here, before the sound lock: the update thread never waits on it.
+  if (kind == PLAY_SAMPLE || kind == PLAY_SAMPLE_3D) sound.ReadSample();
+  return PlaySource(kind, std::move(sound), nullptr, soundName, channelName, params);
 }
 
 float cl_FModSoundSystem::PlaySource(int kind, audio::SoundFile file, const base::Binary* bytes,

@@ -95,7 +95,7 @@ float PlaySound(int kind, const base::FileName& fileName, const char* soundName,
   if (!system || fileName.refused()) return -1.0f;
   if (FromArchive(kind, fileName)) {
     base::Binary bytes;
-    const bool read = base::sys::GetFileFromArchive("Sfx", fileName, bytes, false);
+    const bool read = base::sys::GetFileFromArchive("Sfx", fileName, bytes, false, base::KIND_SOUND);
     if (FirstArchiveMiss(fileName.c_str(), !read)) base::sys::Output("\nERROR! Could not read Sfx out of Sfx.dat");
     if (read) return system->PlaySampleFromMemory(PLAY_SAMPLE_MEMORY, &bytes, soundName, channelName, &params);
   }

@@ -1,6 +1,6 @@
 // The splash window on SDL's dummy video driver: sized by the picture plus its frame, and the
-// black square when the picture is missing or no BMP; the splash screen's picture read only from
-// a file.
+// black square when there is none or it is too large; the splash screen's picture read only from
+// a file, by our own reader.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpux/PictureRead.h"
 #include "platform/input/SplashWindow.h"
 #include "quillane/app/SplashScreen.h"
 #include "support/EngineLogCapture.h"
@@ -20,12 +21,9 @@
 namespace {
 
 TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
-  const std::string picture = std::string(QUILLANE_DATA_DIR) + "/loca/English/splash_screen.bmp";
-  if (!std::filesystem::exists(picture)) GTEST_SKIP() << "no generated demo data (run demogen)";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  std::ifstream in(picture, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto splash = platform::input::SplashWindow::Show("Quillane", bytes.data(), bytes.size());
+  const std::vector<uint32_t> pixels(size_t{480} * 300, 0xFF204060u);
+  auto splash = platform::input::SplashWindow::Show("Quillane", pixels.data(), 480, 300, false);
   ASSERT_NE(splash, nullptr);
   EXPECT_TRUE(splash->PictureLoaded());
   EXPECT_EQ(splash->Width(), 480 + 2);
@@ -33,8 +31,15 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   splash->Refresh();
   splash.reset();
 
-  for (const std::string& fake : {std::string(), std::string("BM not really")}) {
-    auto empty = platform::input::SplashWindow::Show("Quillane", fake.empty() ? nullptr : fake.data(), fake.size());
+  // No pixels, and sides none shows (the pixels are never looked at then).
+  const int kTooWide = platform::input::SplashWindow::kMaxSide + 1;
+  const struct {
+    const uint32_t* pixels;
+    int width, height;
+  } empties[] = {
+      {nullptr, 480, 300}, {pixels.data(), 0, 300}, {pixels.data(), kTooWide, 1}, {pixels.data(), 1, kTooWide}};
+  for (const auto& e : empties) {
+    auto empty = platform::input::SplashWindow::Show("Quillane", e.pixels, e.width, e.height, false);
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->PictureLoaded());
     EXPECT_EQ(empty->Width(), platform::input::SplashWindow::kEmptySize + 2);
@@ -43,10 +48,11 @@ TEST(SplashWindow, TakesThePicturesSizeOrShowsTheEmptySquare) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
-// The splash screen reads its picture through the door, once and only as a file, and hands the
-// window its bytes: what stands at the name instead is named in the door's line and the empty
-// splash is shown, never waited on (a pipe there held the start before any line was written); a
-// missing picture or one that is no BMP is told by the warning, as before.
+// The splash screen reads its picture through the door, once and only as a file, decodes it
+// itself and hands the window its pixels: what stands at the name instead is named in the door's
+// line and the empty splash is shown, never waited on (a pipe there held the start before any line
+// was written); a picture that cannot be read or shown is named in a line of the same form, a
+// missing one by the warning, as before.
 TEST(SplashScreen, ThePictureIsReadOnlyFromAFileAndWhatIsNoFileIsNamed) {
   namespace fs = std::filesystem;
   const fs::path picture = fs::path(QUILLANE_DATA_DIR) / "loca/English/splash_screen.bmp";
@@ -66,7 +72,11 @@ TEST(SplashScreen, ThePictureIsReadOnlyFromAFileAndWhatIsNoFileIsNamed) {
     bool shows;
   } cases[] = {
       {"file", {}, true},
-      {"fake", {warning}, false},
+      {"fake",
+       {"ERROR: splash screen: picture '" + name + "' cannot be read: " + gpux::kCutShort +
+        "; showing an empty splash\n"},
+       false},
+      {"no BMP", {"ERROR: splash screen: picture '" + name + "' is no BMP picture; showing an empty splash\n"}, false},
       {"missing", {warning}, false},
       {"folder", {refused("a folder")}, false},
       {"device", {refused("a device")}, false},
@@ -79,6 +89,7 @@ TEST(SplashScreen, ThePictureIsReadOnlyFromAFileAndWhatIsNoFileIsNamed) {
     const std::string kind = c.kind;
     if (kind == "file") fs::copy_file(picture, name);
     if (kind == "fake") std::ofstream(name) << "BM not really";
+    if (kind == "no BMP") std::ofstream(name) << "GIF89a";
     if (kind == "folder") fs::create_directories(name);
     if (kind == "device" && !testsupport::MakeMemoryDevice((dir.root() / name).string(), 3)) continue;
     if (kind == "fifo") {

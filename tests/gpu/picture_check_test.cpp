@@ -416,14 +416,22 @@ TEST(PictureHeads, PixelsTheFileLacksTakeNoMemory) {
 }
 
 #ifndef QUILLANE_SANITIZE  // the sanitizer's allocator ends the program where memory runs out
-// A valid picture of 16384 x 4096 pixels in a few bytes (its data cut short, or runs that cover it)
-// whose pixels the memory left cannot hold is refused with that cause, through each reader, never
-// left to end the game by an exception.
+// A picture of 16384 x 4096 pixels in the fewest bytes its format can hold it in (its data as long
+// as the most packed coding needs, or runs that cover it) whose pixels the memory left cannot hold
+// is refused with that cause, through each reader, never left to end the game by an exception.
 TEST(PictureHeads, PixelsTheMemoryCannotHoldRefuseThePicture) {
-  // A data chunk that holds the start of a zlib stream only.
-  const Bytes png = Join({kPngSignature, PngHead(16384, 4096, 8, 2), PngChunk("IDAT", {0x78, 0x9C}), PngChunk("IEND", {})});
-  const Bytes jpeg = Join({kStart, kQuant, {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
-                           Tables(), Scan(0, 63), {0x00}, kEnd});
+  // A data chunk of a zlib stream's start and as many bytes as deflate's most packed copies need.
+  Bytes data = {0x78, 0x9C};
+  data.resize(2 + size_t(16384) * 3 * 4096 / 1032 + 1, 0);
+  const Bytes png = Join({kPngSignature, PngHead(16384, 4096, 8, 2), PngChunk("IDAT", data), PngChunk("IEND", {})});
+  // A scan of a bit for each block.
+  const Bytes jpeg = Join({kStart,
+                           kQuant,
+                           {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x10, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00},
+                           Tables(),
+                           Scan(0, 63),
+                           Bytes(size_t(16384) * 4096 / 64 / 8, 0),
+                           kEnd});
   // Eight bits through a palette of one colour, run-length coded: the end of the picture at once.
   Bytes runs = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0, 0, 0x40, 0, 0, 0, 0x10, 0, 0, 1, 0, 8, 0, 1};
   runs.resize(58, 0);

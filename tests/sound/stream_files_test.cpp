@@ -174,6 +174,33 @@ class StreamFiles : public ::testing::Test {
   std::unique_ptr<sfx::cl_FModSoundSystem> m_sound;
 };
 
+// A sample's file is read whole before the sound lock is taken: while its read waits on a stalled
+// disk, the update thread's step and the game's frame go on, and the sample plays once it returns.
+TEST_F(StreamFiles, ASamplesReadWaitsForItsFileHoldingNoLock) {
+  sfx::st_ChannelParams params;
+  m_sound->AddChannel("PLAYER", &params);
+  const std::string file = WriteMusic("step.ogg");
+  Hold(file);
+  std::atomic<float> length{0.0f};
+  std::thread player(
+      [&] { length = m_sound->PlaySample(sfx::PLAY_SAMPLE, base::ToolPath(file), "s", "PLAYER", nullptr, 0); });
+  const bool held = ReadsHeld(1);
+  std::atomic<bool> stepped{false};
+  std::thread step([&] {
+    m_sound->UpdateLibrary();
+    m_sound->Update(0.02f);
+    stepped = true;
+  });
+  // The wait is a guard against a hang alone: the step must end while the read still waits.
+  const bool steppedWhileHeld = held && WaitUntil([&] { return stepped.load(); }, 30000, 1);
+  Release();
+  player.join();
+  step.join();
+  EXPECT_TRUE(held) << "the sample's read never reached the file reader";
+  EXPECT_TRUE(steppedWhileHeld) << "the update thread's step and the frame waited for the sample's file";
+  EXPECT_NEAR(length.load(), 1.0f, 0.01f);
+}
+
 // Emptied after any of the reads a whole play makes (in the header checks, in the decoder's
 // search for the last page, while decoding), the stream is refused or ends early, with one line
 // naming the file and the cause, and never hangs a thread: the frames go on, and the library

@@ -519,7 +519,7 @@ st_WriteResult write_edited(const FileName& name, const Variant& whole, const tT
   const en_Entry entry = InspectEntry(name, what);
   if (entry == ENTRY_OTHER) return refuse(what + " stands there; not written");
   Binary bytes;
-  if (entry == ENTRY_FILE && !LoadFile(name, bytes)) return refuse("cannot be read; not written");
+  if (entry == ENTRY_FILE && !LoadFile(name, bytes, KIND_XML)) return refuse("cannot be read; not written");
   std::string edited, why;
   const bool kept = entry == ENTRY_FILE && edit(std::string(reinterpret_cast<const char*>(bytes.get_buffer()),
                                                             static_cast<size_t>(bytes.size())),

@@ -216,10 +216,16 @@ FileName cl_FileArchive::ArchiveName(const tString<BaseString>& label, const tSt
                    IsOwnHead);
 }
 
-bool cl_FileArchive::ReadFile(const char* name, Binary& out) const {
+bool cl_FileArchive::ReadFile(const char* name, Binary& out, en_DataKind kind) const {
   auto it = m_directory.find(MemberName(name));
   if (it == m_directory.end()) return false;
-  if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out);
+  if (m_loose) return LoadFile(TableName(m_label, "File path", it->second.source), out, kind);
+  if (static_cast<int64_t>(it->second.size) > MaxDataBytes(kind)) {
+    out.clear();
+    sys::Output("ERROR: archive '%s': member '%s' is larger than %lld MiB, more than any %s the game reads\n",
+                m_filePath.c_str(), name, static_cast<long long>(MaxDataBytes(kind) >> 20), DataKindWords(kind));
+    return false;
+  }
   return LoadFile(m_file, static_cast<int>(it->second.offset), static_cast<int>(it->second.size), out);
 }
 
@@ -378,10 +384,10 @@ cl_FileArchive* GetFileArchive(const char* label) { return tResourceType<cl_File
 
 namespace sys {
 
-bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst) {
+bool GetFileFromArchive(const char* archive, const FileName& file, Binary& out, bool looseFileFirst, en_DataKind kind) {
   if (file.refused()) return false;
-  if (looseFileFirst && LoadFile(file, out)) return true;
-  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out);
+  if (looseFileFirst && LoadFile(file, out, kind)) return true;
+  if (cl_FileArchive* a = GetFileArchive(archive)) return a->ReadFile(file.c_str(), out, kind);
   Output("\n Error at ArchiveLoad, unknown archivename: %s", archive ? archive : "");
   return false;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 
+#include "base/FileTools.h"
 #include "base/String.h"
 #include "base/file/FileName.h"
 #include "base/resource/Resource.h"
@@ -60,8 +61,9 @@ class cl_FileArchive : public i_Resource {
   void ReadLooseFiles() { m_loose = true; }
   bool WriteArchive(File* file);
 
-  // out := the member's bytes; the name is compared ignoring letter case and separator kind.
-  bool ReadFile(const char* name, Binary& out) const;
+  // out := the member's bytes; the name is compared ignoring letter case and separator kind. A
+  // member larger than a file of kind may be is refused, in a line (FileTools.h).
+  bool ReadFile(const char* name, Binary& out, en_DataKind kind = KIND_FILE) const;
   bool HasMember(const char* name) const;
   int GetMemberCount() const { return static_cast<int>(m_directory.size()); }
   const tString<BaseString>& GetLabel() const { return m_label; }

@@ -90,7 +90,7 @@ template <class B>
 bool LoadWith(const FileName& path, bool (*reader)(const unsigned char*, int, const char*, B&), B& bitmap) {
   bitmap.Release();
   Binary file;
-  if (!LoadFile(path, file)) {
+  if (!LoadFile(path, file, KIND_PICTURE)) {
     sys::Output("ERROR: bitmap '%s': cannot be read\n", path.c_str());
     return false;
   }

@@ -140,7 +140,7 @@ bool cl_TextureFont::BuildFromSheet(const base::FileName& sheet) {
   const char* path = sheet.c_str();
   base::Binary bytes;
   gpu::Texture* texture = nullptr;
-  if (device && base::LoadFile(sheet, bytes) && bytes.size() > 0) {
+  if (device && base::LoadFile(sheet, bytes, base::KIND_PICTURE) && bytes.size() > 0) {
     gpux::CreateTextureFromFileInMemoryEx(device, bytes.get_buffer(), static_cast<size_t>(bytes.size()),
                                           gpux::kDefault, gpux::kDefault, 1, 0, gpu::fmt::A8R8G8B8,
                                           gpu::pool::Managed, gpux::filter::Triangle, gpux::filter::Triangle,

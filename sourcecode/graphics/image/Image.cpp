@@ -59,7 +59,7 @@ bool ReadAxisArray(base::File* file, int* values) { return file->read(values, st
 bool DecodePadded(const base::FileName& file, base::cl_Bitmap32* bitmap, int& width, int& height) {
   width = height = 0;
   base::Binary bytes;
-  if (!bitmap || !base::LoadFile(file, bytes) || bytes.size() < 1) return false;
+  if (!bitmap || !base::LoadFile(file, bytes, base::KIND_PICTURE) || bytes.size() < 1) return false;
   gpux::Image image;
   if (!gpux::DecodeImage(bytes.get_buffer(), static_cast<size_t>(bytes.size()), file.c_str(), &image)) return false;
   if (image.width < 1 || image.height < 1) return true;

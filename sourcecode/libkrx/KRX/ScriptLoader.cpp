@@ -23,6 +23,7 @@
 #include "base/file/DataPath.h"
 #include "base/file/FileFinder.h"
 #include "base/system.h"
+#include "platform/os/FileSystem.h"
 
 namespace KRX {
 
@@ -132,15 +133,18 @@ en_Source ReadSource(const base::FileName& name, std::vector<char>& out, std::st
     return en_Source::REFUSED;
   }
   out.clear();
+  const auto tooLarge = [&] {
+    std::fclose(f);
+    cause = "too large (more than " + std::to_string(kMaxScriptFileSize) + " bytes, the most a script may have)";
+    return en_Source::REFUSED;
+  };
+  // The descriptor tells a file past the cap at once, before a byte of it is read.
+  if (platform::os::OpenFileSize(f) > static_cast<int64_t>(kMaxScriptFileSize)) return tooLarge();
   char buffer[65536];
   size_t n;
   errno = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (out.size() + n > kMaxScriptFileSize) {
-      std::fclose(f);
-      cause = "too large (more than " + std::to_string(kMaxScriptFileSize) + " bytes, the most a script may have)";
-      return en_Source::REFUSED;
-    }
+    if (out.size() + n > kMaxScriptFileSize) return tooLarge();
     out.insert(out.end(), buffer, buffer + n);
   }
   // A read that fails part-way (a failing disk) is no end of the text: the part read would

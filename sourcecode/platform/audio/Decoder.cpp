@@ -21,6 +21,8 @@ std::atomic<FileReader> g_fileReader{ReadWithFread};
 
 void SetFileReader(FileReader reader) { g_fileReader.store(reader ? reader : ReadWithFread); }
 
+size_t ReadFileBytes(void* out, size_t n, std::FILE* file) { return g_fileReader.load()(out, n, file); }
+
 std::unique_ptr<ByteSource> ByteSource::FromMemory(const void* data, size_t size) {
   std::unique_ptr<ByteSource> source(new ByteSource);
   source->m_data = static_cast<const uint8_t*>(data);
@@ -52,7 +54,7 @@ size_t ByteSource::Read(void* out, size_t n) {
     return n;
   }
   errno = 0;
-  const size_t got = g_fileReader.load()(out, n, m_file);
+  const size_t got = ReadFileBytes(out, n, m_file);
   m_pos += got;
   if (got < n) {
     char text[160];
@@ -79,14 +81,27 @@ bool ByteSource::Seek(uint64_t offset) {
 
 // ---- format choice
 
+namespace {
+
+bool IsWavHead(const uint8_t* head, size_t size) {
+  return size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+bool IsOggHead(const uint8_t* head, size_t size) { return size >= 4 && std::memcmp(head, "OggS", 4) == 0; }
+
+}  // namespace
+
+std::string SoundHeadProblem(const uint8_t* head, size_t size) {
+  if (IsWavHead(head, size) || IsOggHead(head, size)) return {};
+  return size < 4 ? "too short to be a sound file" : "neither a WAV nor an Ogg file";
+}
+
 std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, std::string& problem) {
-  uint8_t head[12] = {};
+  uint8_t head[kSoundHeadBytes] = {};
   const size_t got = source->Read(head, sizeof head);
   source->Seek(0);
-  if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
-    return OpenWavDecoder(std::move(source), problem);
-  if (got >= 4 && std::memcmp(head, "OggS", 4) == 0) return OpenOggDecoder(std::move(source), problem);
-  problem = source->Broken() ? source->Problem() : got < 4 ? "too short to be a sound file" : "neither a WAV nor an Ogg file";
+  if (IsWavHead(head, got)) return OpenWavDecoder(std::move(source), problem);
+  if (IsOggHead(head, got)) return OpenOggDecoder(std::move(source), problem);
+  problem = source->Broken() ? source->Problem() : SoundHeadProblem(head, got);
   return nullptr;
 }
 
@@ -144,13 +159,15 @@ bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono
     return false;
   }
 
+  // Each block is kept as it is converted and the sound put together once its length is known:
+  // the length the head claims takes no memory ahead (an Ogg's last page may claim twenty minutes
+  // in a file of a few hundred bytes), and the whole is never copied into a larger array.
   const StereoDownmix downmix(decoder->Speakers());
   std::vector<float> block(size_t{4096} * inChannels);
   std::vector<float> picked;
   std::vector<float> converted;
-  uint64_t decoded = 0;
-  converted.reserve(static_cast<size_t>(Resampler::OutputFrames(decoder->Frames(), decoder->Rate(), outRate)) *
-                    outChannels);
+  std::vector<std::vector<int16_t>> parts;
+  uint64_t decoded = 0, samples = 0;
   for (;;) {
     const long got = decoder->Read(block.data(), 4096);
     if (got < 0) {
@@ -160,25 +177,34 @@ bool DecodeWhole(const void* data, size_t size, uint32_t outRate, bool forceMono
     if (got == 0) break;
     decoded += static_cast<uint64_t>(got);
     picked.clear();
+    converted.clear();
     PickChannels(block.data(), static_cast<size_t>(got), inChannels, downmix, outChannels, picked);
     resampler.Process(picked.data(), static_cast<size_t>(got), converted);
-    if (converted.size() / outChannels > limit) {
+    samples += converted.size();
+    if (samples / outChannels > limit) {
       problem = "longer than a sample may be (" + std::to_string(kMaxSampleSeconds) + " s); stream it instead";
       return false;
     }
+    if (converted.empty()) continue;
+    parts.emplace_back(converted.size());
+    std::transform(converted.begin(), converted.end(), parts.back().begin(), ToS16);
   }
   // The converter stops at the last source frame; the length at the new rate is what the source
   // lasts, so the tail is held at its last value for the missing fraction of a frame.
   const uint64_t wanted = Resampler::OutputFrames(decoded, decoder->Rate(), outRate) * outChannels;
-  if (converted.size() >= outChannels) {
-    const float last[2] = {converted[converted.size() - outChannels], converted.back()};
-    while (converted.size() < wanted) converted.insert(converted.end(), last + 2 - outChannels, last + 2);
+  out.samples.clear();
+  out.samples.reserve(static_cast<size_t>(std::max(samples, samples >= outChannels ? wanted : 0)));
+  for (std::vector<int16_t>& part : parts) {
+    out.samples.insert(out.samples.end(), part.begin(), part.end());
+    part = std::vector<int16_t>();
+  }
+  if (out.samples.size() >= outChannels) {
+    const int16_t last[2] = {out.samples[out.samples.size() - outChannels], out.samples.back()};
+    while (out.samples.size() < wanted) out.samples.insert(out.samples.end(), last + 2 - outChannels, last + 2);
   }
   warning = decoder->Warning();
   out.channels = outChannels;
-  out.frames = static_cast<uint32_t>(converted.size() / outChannels);
-  out.samples.resize(converted.size());
-  std::transform(converted.begin(), converted.end(), out.samples.begin(), ToS16);
+  out.frames = static_cast<uint32_t>(out.samples.size() / outChannels);
   return true;
 }
 

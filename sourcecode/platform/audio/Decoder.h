@@ -24,8 +24,10 @@ inline constexpr uint32_t kMaxSampleSeconds = 1200;
 // How the bytes of a file are read: fread unless replaced (a test's stand-in for a failing disk or
 // for another program that rewrites the file). Up to n bytes at the file's position.
 using FileReader = size_t (*)(void* out, size_t n, std::FILE* file);
-// Replaces the reader of every ByteSource over a file; null restores fread.
+// Replaces the reader of every ByteSource over a file, and of a sample's file; null restores fread.
 void SetFileReader(FileReader reader);
+// Up to n bytes at the file's position, through the reader in use.
+size_t ReadFileBytes(void* out, size_t n, std::FILE* file);
 
 // Bytes a decoder reads: a span in memory (not copied, must outlive the source) or an open file
 // (owned, closed with the source). Reads stop at the end of the span, or of the file as big as it
@@ -91,6 +93,10 @@ class Decoder {
 // Picks the format by its first bytes ("RIFF....WAVE" or "OggS") and opens a decoder over source.
 // Null with the reason in problem when the format is unknown or the header is bad.
 std::unique_ptr<Decoder> OpenDecoder(std::unique_ptr<ByteSource> source, std::string& problem);
+// The first bytes of a file that tell its format, and why those size bytes are the head of no format
+// OpenDecoder takes ("" when they are one).
+inline constexpr size_t kSoundHeadBytes = 12;
+std::string SoundHeadProblem(const uint8_t* head, size_t size);
 
 // The WAV and Ogg decoders on their own (Decoder.cpp picks between them).
 std::unique_ptr<Decoder> OpenWavDecoder(std::unique_ptr<ByteSource> source, std::string& problem);

@@ -5,10 +5,16 @@
 // cannot read.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform::audio {
+
+// The most bytes a sample's file may hold. A sample is read whole on its caller's thread (the
+// game's), so this bounds how long that read takes; longer sounds are streamed.
+inline constexpr uint64_t kMaxSampleFileBytes = uint64_t{64} << 20;
 
 class SoundFile {
  public:
@@ -27,12 +33,23 @@ class SoundFile {
   // The file, the caller's to close from now on; null when there is none (or it was taken).
   std::FILE* Take();
   const std::string& Label() const { return m_label; }
-  const std::string& Problem() const { return m_problem; }  // "" for a file that opened
+  // Why there is no file ("" for a file that opened), or after ReadSample why its bytes were refused.
+  const std::string& Problem() const { return m_problem; }
+
+  // For a sample: reads the open file whole into Bytes() and closes it, so that the library call
+  // made after it holds its lock for no file. A file larger than kMaxSampleFileBytes is refused by
+  // its size before a byte is read, one whose first bytes are no WAV or Ogg head before the rest is:
+  // Problem() then says why and Bytes() is empty. Does nothing without an open file.
+  void ReadSample();
+  bool WasRead() const { return m_read; }  // ReadSample took the file: Bytes() or Problem()
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
  private:
   std::FILE* m_file = nullptr;
   std::string m_label;
   std::string m_problem;
+  bool m_read = false;
+  std::vector<uint8_t> m_bytes;
 };
 
 }  // namespace platform::audio

@@ -14,16 +14,6 @@ constexpr uint32_t kGenerationMask = 0x7FFFF;  // handles stay positive ints
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The rest of the file, which is closed.
-std::vector<uint8_t> ReadToEnd(std::FILE* file) {
-  std::vector<uint8_t> out;
-  uint8_t block[65536];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) out.insert(out.end(), block, block + n);
-  std::fclose(file);
-  return out;
-}
-
 }  // namespace
 
 SoundLibrary::SoundLibrary() = default;
@@ -161,16 +151,16 @@ ExternalVoice* SoundLibrary::External() {
 // ---- samples
 
 SampleId SoundLibrary::LoadSampleFrom(SoundFile file, uint32_t mode) {
+  file.ReadSample();  // before the lock: no other thread's sound call waits on a file
   Lock lock(m_lock);
   m_error = kOk;
   if (!m_mixer) return Fail(kErrNotInitialised), SampleId::None;
-  if (!file.IsOpen()) {
-    if (file.Problem().empty()) return Fail(kErrInvalidParam), SampleId::None;
+  if (!file.Problem().empty()) {
     Refuse(file.Label(), file.Problem());
-    return Fail(kErrFileNotFound), SampleId::None;
+    return Fail(file.WasRead() ? kErrFileFormat : kErrFileNotFound), SampleId::None;
   }
-  const std::vector<uint8_t> bytes = ReadToEnd(file.Take());
-  return AddSample(bytes.data(), bytes.size(), mode, file.Label());
+  if (!file.WasRead()) return Fail(kErrInvalidParam), SampleId::None;
+  return AddSample(file.Bytes().data(), file.Bytes().size(), mode, file.Label());
 }
 
 SampleId SoundLibrary::LoadSampleFrom(const void* bytes, uint32_t length, uint32_t mode, const char* label) {

@@ -91,11 +91,12 @@ class SoundLibrary {
   void Mix(int16_t* out, uint32_t frames);
 
   // ---- samples
-  // Loads a sample whole from the file handed (read to its end and closed here), named in log
-  // lines by its label. Converted to the mix rate (and to one channel with mode::ForceMono) at
-  // once. None with error 9 (no file: the SoundFile says why), 10 (bad or unknown data) or 14; a
-  // file that did not open or load logs one "ERROR:" line, but not again for the same name and
-  // cause until a sample of that name has loaded.
+  // Loads a sample whole from the file handed (read to its end and closed by SoundFile::ReadSample,
+  // here unless the caller did, holding no lock), named in log lines by its label. Converted to the
+  // mix rate (and to one channel with mode::ForceMono) at once. None with error 9 (no file: the
+  // SoundFile says why), 10 (bad or unknown data, a file too large for a sample) or 14; a file that
+  // did not open or load logs one "ERROR:" line, but not again for the same name and cause until a
+  // sample of that name has loaded.
   SampleId LoadSampleFrom(SoundFile file, uint32_t mode);
   // The same from length bytes in memory (read here, not kept); label names them in log lines
   // ("(memory)" when null).

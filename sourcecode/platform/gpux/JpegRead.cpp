@@ -9,7 +9,9 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -99,6 +101,21 @@ bool DecodeJpeg(jpeg_decompress_struct* cinfo, st_JpegErrors* errors, const uint
     std::snprintf(errors->fault, sizeof errors->fault, "%s",
                   PictureSizeFault(cinfo->image_width, cinfo->image_height).c_str());
     return false;
+  }
+  // The blocks the head claims, before they take memory: coded by Huffman each takes a bit at the
+  // least (its DC code), so a file of fewer bits than the smallest component's blocks cannot hold
+  // the picture (a head of a few bytes may claim 256 MiB of pixels). Arithmetic codes have no floor.
+  if (!cinfo->arith_code) {
+    uint64_t blocks = UINT64_MAX;
+    for (int c = 0; c < cinfo->num_components; ++c)
+      blocks = std::min<uint64_t>(blocks,
+                                  uint64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks);
+    if (cinfo->num_components > 0 && blocks > uint64_t(size) * 8) {
+      std::snprintf(errors->fault, sizeof errors->fault,
+                    "cut short: %zu bytes cannot hold the %u x %u picture its head describes", size, cinfo->image_width,
+                    cinfo->image_height);
+      return false;
+    }
   }
   // Ink is stored inverted (as Adobe's programs write it); R = C * K / 255 and so on, as print shows it.
   const bool ink = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;

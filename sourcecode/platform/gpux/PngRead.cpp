@@ -23,7 +23,11 @@ struct st_PngSource {
   const uint8_t* data;
   size_t size, at;
   char fault[160];  // libpng's message, or ours; longjmp leaves no std::string to destroy
+  uint64_t imageData = 0;  // the bytes of the IDAT chunks
 };
+
+// The most bytes deflate makes of one: a copy of 258 bytes coded in two bits.
+constexpr uint64_t kMostInflated = 1032;
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t count) {
   auto* source = static_cast<st_PngSource*>(png_get_io_ptr(png));
@@ -63,6 +67,18 @@ std::string ChunkFault(const uint8_t* data, size_t size) {
   return "cut short: the file ends before its IEND chunk";
 }
 
+// The bytes the IDAT chunks hold, the chunks measured against the file by ChunkFault.
+uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
+  uint64_t total = 0;
+  for (size_t at = 8; size - at >= 12;) {
+    const uint32_t length = ReadBe32(data + at);
+    if (length > size - at - 12) break;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += length;
+    at += 12 + size_t(length);
+  }
+  return total;
+}
+
 // The part that libpng may leave by longjmp: nothing here has a destructor to skip; what it fills
 // belongs to the caller. A picture through a palette is left as one index a byte at the start of
 // each row, its colours (with their alpha) in `palette`.
@@ -80,6 +96,15 @@ bool DecodePng(png_structp png, png_infop info, st_PngSource* source, Image* ima
   const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   if (!PictureSizeFault(width, height).empty()) {  // no string may live on past a call into libpng
     std::snprintf(source->fault, sizeof source->fault, "%s", PictureSizeFault(width, height).c_str());
+    return false;
+  }
+  // The rows the head claims, before they take memory: not even deflate's most inflated copies
+  // make them of image data of fewer bytes (a head of a few bytes may claim 256 MiB of pixels).
+  const uint64_t rowBytes = (uint64_t(width) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
+  if (uint64_t(height) * rowBytes > kMostInflated * source->imageData) {
+    std::snprintf(source->fault, sizeof source->fault,
+                  "cut short: %llu bytes of image data cannot hold the %u x %u picture its head describes",
+                  static_cast<unsigned long long>(source->imageData), width, height);
     return false;
   }
   if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -136,7 +161,7 @@ std::string ReadPng(const uint8_t* data, size_t size, Image* out) {
   if (size >= 16 && std::memcmp(data + 12, "CgBI", 4) == 0) return "an Apple CgBI PNG, which this loader does not read";
   if (size >= 8 && png_sig_cmp(data, 0, 8) == 0)  // else libpng names what is wrong with the signature
     if (std::string fault = ChunkFault(data, size); !fault.empty()) return fault;
-  st_PngSource source{data, size, 0, {}};
+  st_PngSource source{data, size, 0, {}, size >= 8 ? ImageDataBytes(data, size) : 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {

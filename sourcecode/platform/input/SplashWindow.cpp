@@ -3,18 +3,32 @@
 
 #include <SDL2/SDL.h>
 
-#include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace platform::input {
 namespace {
 
 constexpr int kFrame = 1;  // pixels of the frame on each side
-constexpr int kMaxSide = 4096;
+
+// A surface holding a copy of the pixels; null when there are none or their size is none shown.
+SDL_Surface* PictureSurface(const uint32_t* pixels, int width, int height, bool alpha) {
+  if (!pixels || width <= 0 || height <= 0 || width > SplashWindow::kMaxSide || height > SplashWindow::kMaxSide)
+    return nullptr;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+  if (!surface) return nullptr;
+  for (int row = 0; row < height; ++row)
+    std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(row) * surface->pitch,
+                pixels + static_cast<ptrdiff_t>(row) * width, static_cast<size_t>(width) * 4);
+  SDL_SetSurfaceBlendMode(surface, alpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  return surface;
+}
 
 }  // namespace
 
-std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const void* picture, size_t size) {
+std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const uint32_t* pixels, int width, int height,
+                                                 bool alpha) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Warning: no splash window: %s\n", SDL_GetError());
     return nullptr;
@@ -22,17 +36,11 @@ std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const void* 
   // A window surface drawn through a GL renderer leaves GL state behind that the main window's
   // own context then fails on (seen on X servers with Mesa): the splash blits in software.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Surface* bitmap = nullptr;
-  if (picture && size > 0 && size <= static_cast<size_t>(INT_MAX))
-    bitmap = SDL_LoadBMP_RW(SDL_RWFromConstMem(picture, static_cast<int>(size)), 1);
-  if (bitmap && (bitmap->w <= 0 || bitmap->h <= 0 || bitmap->w > kMaxSide || bitmap->h > kMaxSide)) {
-    SDL_FreeSurface(bitmap);
-    bitmap = nullptr;
-  }
-  const int width = (bitmap ? bitmap->w : kEmptySize) + 2 * kFrame;
-  const int height = (bitmap ? bitmap->h : kEmptySize) + 2 * kFrame;
-  SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  SDL_Surface* bitmap = PictureSurface(pixels, width, height, alpha);
+  const int windowWidth = (bitmap ? bitmap->w : kEmptySize) + 2 * kFrame;
+  const int windowHeight = (bitmap ? bitmap->h : kEmptySize) + 2 * kFrame;
+  SDL_Window* window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                                        windowHeight, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (!window) {
     std::fprintf(stderr, "Warning: no splash window: %s\n", SDL_GetError());
     if (bitmap) SDL_FreeSurface(bitmap);
@@ -42,8 +50,8 @@ std::unique_ptr<SplashWindow> SplashWindow::Show(const char* title, const void* 
   std::unique_ptr<SplashWindow> splash(new SplashWindow());
   splash->m_window = window;
   splash->m_picture = bitmap;
-  splash->m_width = width;
-  splash->m_height = height;
+  splash->m_width = windowWidth;
+  splash->m_height = windowHeight;
   SDL_ShowWindow(window);
   splash->Refresh();
   return splash;

@@ -1,9 +1,9 @@
 // The splash window shown while the program starts: a borderless window in the middle of the
-// desktop with a BMP picture in a one-pixel frame. SDL windows belong to the main thread, so the
+// desktop with a picture in a one-pixel frame. SDL windows belong to the main thread, so the
 // splash has no thread of its own: the start-up refreshes it between its steps.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace platform::input {
@@ -11,12 +11,15 @@ namespace platform::input {
 class SplashWindow {
  public:
   static constexpr int kEmptySize = 100;  // the black square shown when the picture is missing
+  static constexpr int kMaxSide = 4096;   // the largest picture shown, a side
 
-  // Opens and shows the window with the BMP picture in size bytes at picture (read by the caller:
-  // the window system opens no file), or a black kEmptySize square when there are none or they
-  // are no picture it shows (PictureLoaded tells which). Null when no window can be opened (no
-  // display); the reason goes to stderr.
-  static std::unique_ptr<SplashWindow> Show(const char* title, const void* picture, size_t size);
+  // Opens and shows the window with the picture of width x height pixels at pixels (0xAARRGGBB, top
+  // row first, alpha blended over black when alpha; decoded by the caller: the window system reads
+  // no file and no picture format), or a black kEmptySize square when there are none or their size
+  // is none it shows (PictureLoaded tells which). Null when no window can be opened (no display);
+  // the reason goes to stderr.
+  static std::unique_ptr<SplashWindow> Show(const char* title, const uint32_t* pixels, int width, int height,
+                                            bool alpha);
   ~SplashWindow();  // closes the window
   SplashWindow(const SplashWindow&) = delete;
   SplashWindow& operator=(const SplashWindow&) = delete;

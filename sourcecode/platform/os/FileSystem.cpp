@@ -123,6 +123,13 @@ int64_t GetFileSize(const char* path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t OpenFileSize(std::FILE* f) {
+  struct stat st;
+  const int fd = f ? fileno(f) : -1;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 bool GetWriteTime(const char* path, int64_t& out) {
   struct stat st;
   if (stat(Resolve(path).c_str(), &st) != 0) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ enum en_Entry { ENTRY_MISSING, ENTRY_FILE, ENTRY_OTHER };
 en_Entry InspectEntry(const char* path, std::string& what);
 // Size of a regular file; -1 when it is missing or not a file.
 int64_t GetFileSize(const char* path);
+// Size of the regular file open on f, told by its descriptor; -1 when it is none (a memory stream).
+int64_t OpenFileSize(std::FILE* f);
 // Last-write time in nanoseconds; false when the entry cannot be read.
 bool GetWriteTime(const char* path, int64_t& out);
 bool SetWriteTime(const char* path, int64_t time);

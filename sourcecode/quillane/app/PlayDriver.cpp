@@ -635,7 +635,7 @@ bool cl_PlayDriver::CompareWithGolden(const std::vector<uint32_t>& frame, int wi
   }
   base::Binary bytes;
   gpux::Image image;
-  if (!base::LoadFile(golden, bytes) ||
+  if (!base::LoadFile(golden, bytes, base::KIND_PICTURE) ||
       !gpux::DecodeImage(bytes.get_buffer(), static_cast<size_t>(bytes.size()), path.c_str(), &image) ||
       image.width != uint32_t(width) || image.height != uint32_t(height) || image.pixels.size() < frame.size()) {
     *why = "unreadable picture " + path;

@@ -172,7 +172,8 @@ float DiaryPlayVoiceOverSample(KRX::t_Interface& in) {
   if (!base::sys::GetSfxPath("Quillane", key, path, 0) || path.empty()) return 0.0f;
   base::Binary bytes;
   // The text table names the file: through the door.
-  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true))
+  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true,
+                                     base::KIND_SOUND))
     return 0.0f;
   // The script decides itself whether to wait for the length; a sound that did not start has none.
   const float seconds = sfx::PlaySoundData(sfx::PLAY_SAMPLE_MEMORY, bytes, "speech", "SPEECH", quillane::PlainParams());

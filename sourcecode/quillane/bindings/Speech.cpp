@@ -27,7 +27,7 @@ bool ReadSpeechMember(const base::tString<base::BaseString>& path, base::Binary&
   // The text table names the file: through the door.
   const base::DataName file = base::ReadName("text table", "speech file", path.c_str());
   if (!base::FileExists(file) && !base::GetFileArchive("Speech")) return false;
-  return base::sys::GetFileFromArchive("Speech", file, out, true);
+  return base::sys::GetFileFromArchive("Speech", file, out, true, base::KIND_SOUND);
 }
 
 float FallbackTime(const char* textKey, float duration) {

@@ -481,7 +481,8 @@ void cl_Diary::PlayVoice() {
   if (!base::sys::GetSfxPath("Quillane", key.c_str(), path, 0)) return;
   base::Binary bytes;
   // The text table names the file: through the door.
-  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true))
+  if (!base::sys::GetFileFromArchive("Speech", base::ReadName("text table", "speech file", path.c_str()), bytes, true,
+                                     base::KIND_SOUND))
     return;
   m_voicePlaying = sfx::PlaySoundData(sfx::PLAY_SAMPLE_MEMORY, bytes, "speech", "SPEECH", DiarySoundParams()) >= 0.0f;
 }

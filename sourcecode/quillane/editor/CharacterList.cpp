@@ -174,7 +174,8 @@ void cl_CharacterViewer::ImportMaterialScript(base::Variant& character, base::tS
   if (base::Variant* mesh = character.get_element("Mesh")) base::variant_remove_elements(*mesh, "Material");
   base::variant_remove_elements(character, "Texture");
   base::Binary script;
-  if (!base::LoadFile(base::ReadName("character editor", "material script", path.c_str()), script)) return;
+  if (!base::LoadFile(base::ReadName("character editor", "material script", path.c_str()), script, base::KIND_TEXT))
+    return;
   ImportMaterialScriptText(character, reinterpret_cast<const char*>(script.get_buffer()), script.size(), folder);
 }
 

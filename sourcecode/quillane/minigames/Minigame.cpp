@@ -70,7 +70,7 @@ float PlayTutorialSpeech(const base::String& text) {
   const base::DataName speech = base::ReadName("text table", "speech file", path.c_str());
   if (!base::FileExists(speech) && !base::GetFileArchive("Speech")) return 0.0f;
   base::Binary sample;
-  if (!base::sys::GetFileFromArchive("Speech", speech, sample, true)) return 0.0f;
+  if (!base::sys::GetFileFromArchive("Speech", speech, sample, true, base::KIND_SOUND)) return 0.0f;
   sfx::st_PlayParams params;
   params.volume = 1.0f;
   params.pan = 1.0f;
@@ -188,7 +188,7 @@ bool i_Minigame::ReadMinigameData(base::Variant& out, const char* member, std::s
   if (file.refused()) return false;
   base::Binary bytes;
   // Loose files win, so levels written by the editors are played without rebuilding the archive.
-  if (!base::sys::GetFileFromArchive("MinigameData", file, bytes, true)) {
+  if (!base::sys::GetFileFromArchive("MinigameData", file, bytes, true, base::KIND_LEVEL)) {
     if (problem) *problem = base::FileProblem(file);  // neither loose nor in the archive
     if (problem && problem->empty()) *problem = "cannot be read";
     return false;

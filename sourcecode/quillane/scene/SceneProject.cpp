@@ -59,7 +59,7 @@ std::string CheckNavMeshNumbers(const base::FileName& file) {
   if (base::GetFileExtension(base::tString<base::BaseString>(path)) != "xml" || !base::IsRegularFile(file))
     return std::string();
   base::Binary bytes;
-  if (!base::LoadFile(file, bytes)) return std::string();
+  if (!base::LoadFile(file, bytes, base::KIND_XML)) return std::string();
   const std::string text(BytesOf(bytes));
   const std::string broken = base::xml::check_numbers(text.c_str(), NavMeshFileRules());
   if (!broken.empty()) base::sys::Output("ERROR: %s: %s\n", path, broken.c_str());

@@ -15,6 +15,7 @@
 #include "KRX/runtime/VarTable.h"
 #include "base/File.h"
 #include "base/file/DataPath.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/Path.h"
 
 namespace KRX {
@@ -637,16 +638,19 @@ tRefPtr<BinCode> ReadModuleFile(const base::FileName& name) {
       ReportFileError(path, -1, "Unable to load module file %s (not a regular file)", path);
     return nullptr;
   }
+  const auto tooLarge = [&] {
+    std::fclose(f);
+    ReportFileError(path, -1, "Unable to load module file %s (too large: more than %zu bytes)", path,
+                    kMaxModuleFileSize);
+    return nullptr;
+  };
+  // The descriptor tells a file past the cap at once, before a byte of it is read.
+  if (platform::os::OpenFileSize(f) > static_cast<int64_t>(kMaxModuleFileSize)) return tooLarge();
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    if (bytes.size() + n > kMaxModuleFileSize) {
-      std::fclose(f);
-      ReportFileError(path, -1, "Unable to load module file %s (too large: more than %zu bytes)", path,
-                      kMaxModuleFileSize);
-      return nullptr;
-    }
+    if (bytes.size() + n > kMaxModuleFileSize) return tooLarge();
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
   std::fclose(f);

@@ -347,7 +347,7 @@ bool cl_TrainTravelPanel::LoadScenario(base::String name) {
       base::String probe;
       probe.print("%s%s_%d.scr", kLevelFolder, name.c_str(), count);
       if (!base::sys::GetFileFromArchive("MinigameData", base::ReadName("train level", "level", probe.c_str()), bytes,
-                                         true))
+                                         true, base::KIND_LEVEL))
         break;
     }
     if (count == 0) return false;
