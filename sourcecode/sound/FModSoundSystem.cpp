@@ -31,9 +31,9 @@ void LibraryLog(const char* text) { base::sys::Output("%s", text); }
 // reads this file whatever is put at the name later. What stood in the way is said in the sound's
 // own line, in the words a missing file has always had there.
 audio::SoundFile OpenSoundFile(const base::FileName& name) {
-  std::string problem;
-  if (std::FILE* file = base::OpenForLibraryQuietly(name, &problem)) return audio::SoundFile(file, name.str());
-  return audio::SoundFile::NotOpened(name.str(), problem == "is missing" ? "file not found" : "it " + problem);
+  base::st_FileOpen met;
+  if (std::FILE* file = base::OpenToRead(name, &met)) return audio::SoundFile(file, name.str());
+  return audio::SoundFile::NotOpened(name.str(), met.kind == base::FILE_MISSING ? "file not found" : "it " + met.words());
 }
 
 // A NaN level (a script's, or a damaged option's) counts as 0: std::clamp would keep it, and the

@@ -59,7 +59,7 @@ void AddProblem(std::string& problems, const std::string& clause) {
 bool SourceFits(const char* list, const base::tString<base::BaseString>& label, const char* what,
                 const base::tString<base::BaseString>& file, std::string& problems) {
   if (!SourceFile(list, label, what, file).refused()) return true;
-  const std::string problem = NameInFolderProblem("", file.c_str());
+  const base::st_NameCheck problem = NameInFolderProblem("", file.c_str());
   AddProblem(problems,
              std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + RefusedNameCause(problem, HomeOf(label)));
   return false;

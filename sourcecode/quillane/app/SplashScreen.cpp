@@ -36,10 +36,10 @@ void cl_SplashScreen::Start(const char* title, const char* bitmapPath, bool show
   // line; a missing picture or one that is no BMP by the warning, as before.
   const base::DataName name = base::ReadName("splash screen", "picture", m_bitmapPath.c_str(), kEmptySplash);
   std::vector<unsigned char> picture;
-  std::string problem;
-  const bool read = !name.refused() && base::ReadForLibraryQuietly(name, picture, kMaxPictureBytes, &problem);
-  const bool said = name.refused() || (!read && !base::IsMissing(problem));
-  if (said && !name.refused()) base::SayNotOpened(name, problem);
+  base::st_FileOpen met;
+  base::ReadFileBytes(name, picture, kMaxPictureBytes, &met);
+  const bool said = !met && met.kind != base::FILE_MISSING;
+  if (said) base::SayNotOpened(name, met);
   m_window = platform::input::SplashWindow::Show(m_title.c_str(), picture.data(), picture.size());
   if (m_window && !m_window->PictureLoaded() && !said)
     base::sys::Output("Warning: splash picture %s cannot be read; %s\n", m_bitmapPath.c_str(), kEmptySplash);
