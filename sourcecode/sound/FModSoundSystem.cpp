@@ -29,9 +29,8 @@ void LibraryLog(const char* text) { base::sys::Output("%s", text); }
 
 // The file at name, opened once by the door for the library, which never gets the name: so it
 // reads this file whatever is put at the name later. What stood in the way is said in the sound's
-// own line, in the words a missing file has always had there.
-audio::SoundFile OpenSoundFile(const base::FileName& name) {
-  base::st_FileOpen met;
+// own line, in the words a missing file has always had there; met receives it.
+audio::SoundFile OpenSoundFile(const base::FileName& name, base::st_FileOpen& met) {
   if (std::FILE* file = base::OpenToRead(name, &met)) return audio::SoundFile(file, name.str());
   return audio::SoundFile::NotOpened(name.str(), met.kind == base::FILE_MISSING ? "file not found" : "it " + met.words());
 }
@@ -206,7 +205,8 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
                                      const char* channelName, const st_PlayParams* params, int) {
   if (file.empty() || file.refused()) return -1.0f;
-  return PlaySource(kind, OpenSoundFile(file), nullptr, soundName, channelName, params);
+  base::st_FileOpen met;
+  return PlaySource(kind, OpenSoundFile(file, met), nullptr, soundName, channelName, params);
 }
 
 float cl_FModSoundSystem::PlaySource(int kind, audio::SoundFile file, const base::Binary* bytes,
@@ -317,7 +317,11 @@ void cl_FModSoundSystem::ApplyFx(int slot) {
 
 float cl_FModSoundSystem::PlayStream(int kind, const base::FileName& fileName, const char* soundName,
                                      const char* channelName, const st_PlayParams& params) {
-  return PlaySample(kind, fileName, soundName, channelName, &params, 0);
+  if (fileName.empty() || fileName.refused()) return -1.0f;
+  base::st_FileOpen met;
+  const float length = PlaySource(kind, OpenSoundFile(fileName, met), nullptr, soundName, channelName, &params);
+  // Refused in the sound's line as any play of it is; the list need not try it again.
+  return met.not_a_file() ? kEntryNotAFile : length;
 }
 
 bool cl_FModSoundSystem::EndLoop(const char* soundName) {
