@@ -332,116 +332,84 @@ int* ReadIntList(File* file, int& count) {
   return values;
 }
 
-std::FILE* OpenFileStream(const FileName& name) {
-  if (name.refused()) {
-    errno = EPERM;
-    return nullptr;
-  }
-  platform::os::en_OpenError why = platform::os::OPEN_OK;
-  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &why);
-  if (why == platform::os::OPEN_NOT_REGULAR) sys::Output("ERROR: %s: not a regular file\n", name.c_str());
-  return f;
-}
+// ---- opening a file to read
 
-std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why) {
-  if (name.refused()) {
-    why = FILE_REFUSED;
-    errno = EPERM;
-    return nullptr;
-  }
-  platform::os::en_OpenError error = platform::os::OPEN_OK;
-  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &error);
-  switch (error) {
-    case platform::os::OPEN_OK: why = FILE_OPENED; break;
-    case platform::os::OPEN_MISSING: why = FILE_MISSING; break;
-    case platform::os::OPEN_NOT_REGULAR: why = FILE_NOT_REGULAR; break;
-    case platform::os::OPEN_FAILED: why = FILE_NOT_OPENED; break;
-  }
-  return f;
-}
-
-// ---- a file a library reads
-
-namespace {
-const char* const kMissing = "is missing";
-
-// A bound in the words of a refusal: in MiB where it is a whole number of them.
-std::string LargerThan(size_t maxBytes) {
+st_FileOpen TooLarge(size_t maxBytes, const char* kind) {
+  // The bound in MiB where it is a whole number of them, as a modder reads it.
   constexpr size_t kMiB = size_t{1} << 20;
-  if (maxBytes >= kMiB && maxBytes % kMiB == 0) return "is larger than " + std::to_string(maxBytes / kMiB) + " MiB";
-  return "is larger than " + std::to_string(maxBytes) + " bytes";
+  st_FileOpen met;
+  met.kind = FILE_TOO_LARGE;
+  met.cause = maxBytes >= kMiB && maxBytes % kMiB == 0 ? std::to_string(maxBytes / kMiB) + " MiB"
+                                                        : std::to_string(maxBytes) + " bytes";
+  if (kind) met.cause += std::string(", more than any ") + kind + " the game reads";
+  return met;
 }
-}  // namespace
 
-std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem) {
-  std::string unused;
-  std::string& why = problem ? *problem : unused;
-  why.clear();
+std::FILE* OpenToRead(const FileName& name, st_FileOpen* met) {
+  st_FileOpen unused;
+  st_FileOpen& found = met ? *met : unused;
+  found = st_FileOpen{};
   if (name.refused()) {
-    why = name.problem();
+    found.kind = FILE_REFUSED;
+    found.cause = name.problem();
     errno = EPERM;
     return nullptr;
   }
   if (name.empty()) {
-    why = "is empty";
+    found.kind = FILE_NO_NAME;
+    errno = ENOENT;
     return nullptr;
   }
-  platform::os::en_OpenError error = platform::os::OPEN_OK;
-  std::string what;
-  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", &error, &what);
-  switch (error) {
-    case platform::os::OPEN_OK: break;
-    case platform::os::OPEN_MISSING: why = kMissing; break;
-    case platform::os::OPEN_NOT_REGULAR: why = "is " + what + ", not a file"; break;
-    case platform::os::OPEN_FAILED: why = "cannot be opened (" + what + ")"; break;
-  }
+  platform::os::st_OpenFailure failure;
+  std::FILE* f = platform::os::OpenResolved(name.c_str(), "rb", failure);
+  if (!f) found = FileOpenOf(failure);
   return f;
 }
 
-std::FILE* OpenForLibrary(const FileName& name, std::string* problem) {
-  std::string unused;
-  std::string& why = problem ? *problem : unused;
-  std::FILE* f = OpenForLibraryQuietly(name, &why);
-  if (!f && !name.refused()) SayNotOpened(name, why);
+std::FILE* OpenFileStream(const FileName& name) {
+  st_FileOpen met;
+  std::FILE* f = OpenToRead(name, &met);
+  if (met.not_a_file()) sys::Output("ERROR: %s: not a regular file\n", name.c_str());
   return f;
 }
 
-void SayNotOpened(const FileName& name, const std::string& problem) {
-  const std::string outcome = name.outcome().empty() ? "skipped" : name.outcome();
-  if (name.source().empty()) {
-    sys::Output("ERROR: file %s %s; %s\n", QuotedPath(name.str()).c_str(), problem.c_str(), outcome.c_str());
-  } else {
-    sys::Output("ERROR: %s: %s %s %s; %s\n", name.source().c_str(), name.entry().empty() ? "file" : name.entry().c_str(),
-                QuotedPath(name.str()).c_str(), problem.c_str(), outcome.c_str());
-  }
-}
-
-bool IsMissing(const std::string& problem) { return problem == kMissing; }
-
-bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
-                           std::string* problem) {
-  std::string unused;
-  std::string& why = problem ? *problem : unused;
+bool ReadFileBytes(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes, st_FileOpen* met) {
+  st_FileOpen unused;
+  st_FileOpen& found = met ? *met : unused;
   bytes.clear();
-  std::FILE* f = OpenForLibraryQuietly(name, &why);
+  std::FILE* f = OpenToRead(name, &found);
   if (!f) return false;
   // The descriptor tells a file past the bound at once, before a byte of it is read.
   if (platform::os::OpenFileSize(f) > static_cast<int64_t>(std::min<size_t>(maxBytes, INT64_MAX)))
-    why = LargerThan(maxBytes);
+    found = TooLarge(maxBytes);
   // Read to the end rather than to the size told: the file may grow or shrink meanwhile.
   unsigned char chunk[65536];
   size_t got = 0;
-  while (why.empty() && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+  while (found && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
     if (bytes.size() + got > maxBytes) {
-      why = LargerThan(maxBytes);
+      found = TooLarge(maxBytes);
       break;
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  if (why.empty() && std::ferror(f)) why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (found && std::ferror(f)) {
+    found.kind = FILE_NOT_READ;
+    found.cause = std::strerror(errno);
+  }
   std::fclose(f);
-  if (!why.empty()) bytes.clear();
-  return why.empty();
+  if (!found) bytes.clear();
+  return bool(found);
+}
+
+void SayNotOpened(const FileName& name, const st_FileOpen& met) {
+  if (met || met.kind == FILE_REFUSED) return;
+  const std::string outcome = name.outcome().empty() ? "skipped" : name.outcome();
+  if (name.source().empty()) {
+    sys::Output("ERROR: file %s %s; %s\n", QuotedPath(name.str()).c_str(), met.words().c_str(), outcome.c_str());
+  } else {
+    sys::Output("ERROR: %s: %s %s %s; %s\n", name.source().c_str(), name.entry().empty() ? "file" : name.entry().c_str(),
+                QuotedPath(name.str()).c_str(), met.words().c_str(), outcome.c_str());
+  }
 }
 
 int ReadInt(std::FILE* f) {

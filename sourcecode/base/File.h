@@ -16,6 +16,7 @@
 
 #include "base/String.h"
 #include "base/file/FileName.h"
+#include "base/file/FileOpen.h"
 #include "base/file/SafeFile.h"
 
 namespace base {
@@ -127,40 +128,30 @@ bool WriteIntList(File* file, const int* values, int count);
 // list and for a rejected or short record (count is then 0).
 int* ReadIntList(File* file, int& count);
 
-// fopen "rb" with the engine's name resolution (case-insensitive, "\" as separator). Opens only
-// regular files, without blocking: anything else logs "ERROR: <name>: not a regular file". Null
-// for a name the door refused (errno EPERM).
+// ---- opening a file to read
+
+// The one way the engine opens a file to read, for a record reader and for a library that takes
+// its bytes (a video, a font, a sound, a picture) and never its name alike: fopen "rb" with the
+// engine's name resolution (case-insensitive, "\" as separator), of a regular file only, without
+// blocking, its kind told on the descriptor opened, so that a library reads this file and nothing
+// put at the name later, and opens no other file by a name found inside it. Null otherwise, met
+// (when given) receiving what stood in the way as a kind (FileOpen.h; FILE_REFUSED for a name the
+// door refused, which it said, errno EPERM). Quiet: the caller decides on the kind.
+std::FILE* OpenToRead(const FileName& name, st_FileOpen* met = nullptr);
+// OpenToRead for a record reader, saying a folder, a FIFO or a device at the name in its line
+// "ERROR: <name>: not a regular file"; a missing file is the caller's to tell.
 std::FILE* OpenFileStream(const FileName& name);
-// Why OpenFileStreamQuietly gave null.
-enum en_FileOpen { FILE_OPENED, FILE_MISSING, FILE_NOT_REGULAR, FILE_NOT_OPENED, FILE_REFUSED };
-// OpenFileStream without its line, for a reader that tells a folder or a pipe in its place in its
-// own words; why says what stood in the way (FILE_REFUSED: the door refused the name, and said so).
-std::FILE* OpenFileStreamQuietly(const FileName& name, en_FileOpen& why);
-
-// ---- a file a library reads
-
-// Opens name's file once for a library that takes its bytes (a video, a font, a sound, a picture)
-// and never its name: so the library reads this file and nothing put at the name later, and opens
-// no other file by a name found inside it. Only a regular file is opened, without blocking, its
-// kind told on the descriptor. Null otherwise, with problem (when given) receiving what stood in
-// the way: "is missing", "is a FIFO, not a file" (a folder, a device, a socket), "cannot be opened
-// (<cause>)", or for a name the door refused why it did. Quiet, for a caller with its own line.
-std::FILE* OpenForLibraryQuietly(const FileName& name, std::string* problem = nullptr);
-// The same, saying what stood in the way in the door's form: "ERROR: <source>: <entry> '<path>'
-// is a FIFO, not a file; <outcome>" (for a user's or a tool's name "ERROR: file '<path>' …"); a
-// name the door refused it said already.
-std::FILE* OpenForLibrary(const FileName& name, std::string* problem = nullptr);
-// That line, for a caller that opened quietly and tells it after all.
-void SayNotOpened(const FileName& name, const std::string& problem);
-// Whether problem, as the opens above gave it, says nothing stands at the name: for a caller
-// that tells a missing file in its own words and what else stood there in the door's.
-bool IsMissing(const std::string& problem);
-// The whole file, opened as OpenForLibraryQuietly opens it, for a library that takes bytes (a
-// font, a picture): at most maxBytes of them, a larger file refused by its descriptor's size before a
-// byte is read. False, bytes empty, with problem receiving what stood in the way (as above, or "is
-// larger than <N> MiB" (or "<maxBytes> bytes"), "cannot be read (<cause>)").
-bool ReadForLibraryQuietly(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
-                           std::string* problem = nullptr);
+// The whole file, opened as OpenToRead opens it: at most maxBytes of them. False, bytes empty,
+// with met (when given) receiving what stood in the way (FILE_TOO_LARGE, FILE_NOT_READ besides).
+bool ReadFileBytes(const FileName& name, std::vector<unsigned char>& bytes, size_t maxBytes,
+                   st_FileOpen* met = nullptr);
+// A file larger than maxBytes, the bound said in MiB where it is whole ("is larger than 64 MiB"),
+// and for a file of a kind the program knows ("picture") that it is more than any of it.
+st_FileOpen TooLarge(size_t maxBytes, const char* kind = nullptr);
+// What stood in the way, said in the door's form: "ERROR: <source>: <entry> '<path>' is a FIFO, not
+// a file; <outcome>" (for a user's or a tool's name "ERROR: file '<path>' …"). Nothing for a file
+// opened, nor for a name the door refused (its line is said).
+void SayNotOpened(const FileName& name, const st_FileOpen& met);
 
 // Raw stdio helpers: little-endian i32 and single bytes; reads give 0 when nothing was read.
 int ReadInt(std::FILE* f);

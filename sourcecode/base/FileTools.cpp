@@ -99,8 +99,7 @@ bool LoadFile(const FileName& name, Binary& out, en_DataKind kind) {
   const long size = StreamSize(f);
   if (size > MaxDataBytes(kind)) {
     std::fclose(f);
-    SayNotOpened(name, "is larger than " + std::to_string(kDataKinds[kind].mib) + " MiB, more than any " +
-                           DataKindWords(kind) + " the game reads");
+    SayNotOpened(name, TooLarge(static_cast<size_t>(MaxDataBytes(kind)), DataKindWords(kind)));
     return false;
   }
   bool ok = size >= 0 && size <= 0x7FFFFFFF;
@@ -171,20 +170,20 @@ bool FileExists(const FileName& name) {
   return true;
 }
 
-std::string FileProblem(const FileName& name) {
-  if (name.refused()) return name.problem();
-  std::string what;
-  switch (platform::os::InspectEntry(name.c_str(), what)) {
-    case platform::os::ENTRY_MISSING: return "is missing";
-    case platform::os::ENTRY_OTHER: return "is " + what + ", not a file";
-    case platform::os::ENTRY_FILE: break;
+st_FileOpen LookAtFile(const FileName& name) {
+  st_FileOpen met;
+  if (name.refused()) {
+    met.kind = FILE_REFUSED;
+    met.cause = name.problem();
+    return met;
   }
-  errno = 0;
-  std::FILE* f = OpenFileStream(name);
-  if (!f) return std::string("cannot be opened (") + std::strerror(errno ? errno : EACCES) + ")";
-  std::fclose(f);
-  return std::string();
+  platform::os::st_OpenFailure found;
+  if (platform::os::InspectEntry(name.c_str(), found) != platform::os::ENTRY_FILE) return FileOpenOf(found);
+  if (std::FILE* f = OpenToRead(name, &met)) std::fclose(f);
+  return met;
 }
+
+std::string FileProblem(const FileName& name) { return LookAtFile(name).words(); }
 
 bool IsFolder(const FileName& name) { return !name.refused() && platform::os::IsFolder(name.c_str()); }
 
@@ -222,34 +221,34 @@ bool GetWriteTime(const FileName& name, int64_t& out) {
 }
 
 const char* PlainNameProblem(const char* name) {
-  if (!name || !*name) return "is empty";
-  if (std::strchr(name, '/') || std::strchr(name, '\\')) return "holds a folder separator";
+  if (!name || !*name) return NameCheckWords(NAME_EMPTY);
+  if (std::strchr(name, '/') || std::strchr(name, '\\')) return NameCheckWords(NAME_SEPARATOR);
   // A line break or an escape in a file name splits the log line that names it, and a listing
   // shows it as another name.
   for (const char* c = name; *c; ++c) {
-    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return "holds a control character";
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return NameCheckWords(NAME_CONTROL);
   }
   // "." and ".." are the folder itself and its parent; "a..b" is an ordinary name.
-  if (name[std::strspn(name, ".")] == '\0') return "is only dots";
+  if (name[std::strspn(name, ".")] == '\0') return NameCheckWords(NAME_DOTS);
   return nullptr;
 }
 
-const char* OutsideDataFolderProblem(const char* path) {
-  if (!path || !*path) return nullptr;
+en_NameCheck OutsideDataFolder(const char* path) {
+  if (!path || !*path) return NAME_OK;
   if (path[0] == '/' || path[0] == '\\' || (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'))
-    return "is an absolute path";
+    return NAME_ABSOLUTE;
   int depth = 0;
   for (const char* part = path; *part;) {
     const size_t length = std::strcspn(part, "/\\");
     if (length == 2 && part[0] == '.' && part[1] == '.') {
-      if (--depth < 0) return "climbs out of the data folder";
+      if (--depth < 0) return NAME_CLIMBS_OUT;
     } else if (length > 0 && !(length == 1 && part[0] == '.')) {
       ++depth;
     }
     part += length;
     if (*part) ++part;
   }
-  return nullptr;
+  return NAME_OK;
 }
 
 // ---- time stamps and attributes

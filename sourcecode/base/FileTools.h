@@ -10,6 +10,7 @@
 
 #include "base/String.h"
 #include "base/file/FileName.h"
+#include "base/file/FileOpen.h"
 
 namespace base {
 
@@ -51,9 +52,13 @@ unsigned char* LoadFile(const FileName& name);
 // created or a write comes up short (the old file then stays).
 bool SaveFile(const FileName& name, const unsigned char* data, int size);
 bool FileExists(const FileName& name);  // a regular file that can be opened for reading
-// Why name is no file FileExists takes, for a log line: "is missing", "is a folder, not a
-// file" (a FIFO, a device, a socket, a symbolic link loop), or "cannot be opened (<cause>)";
-// for a name the door refused, why it did; empty when it is one.
+// Why name is no file FileExists takes, as a kind (FileOpen.h): FILE_MISSING, what stands there
+// instead (FILE_FOLDER, FILE_FIFO, ...: looked at before anything is opened, so a device is never
+// opened to be told), FILE_NOT_OPENED with the cause, FILE_REFUSED for a name the door refused;
+// FILE_OPENED when it is one.
+st_FileOpen LookAtFile(const FileName& name);
+// LookAtFile's words, for a log line: "is missing", "is a folder, not a file", "cannot be opened
+// (<cause>)", for a name the door refused why it did; empty when it is a file.
 std::string FileProblem(const FileName& name);
 bool IsFolder(const FileName& name);
 // What stands at name, for a file that may be absent but must not be taken as absent when
@@ -69,7 +74,7 @@ int64_t GetFileSize(const FileName& name);
 std::string DanglingLinkTarget(const FileName& name);
 bool IsRegularFile(const FileName& name);  // without opening it
 // name as the disk spells it (any letter case, "\" separators), for a line or a question that
-// names the file as it was found; never for a library to open by (OpenForLibrary opens a file
+// names the file as it was found; never for a library to open by (OpenToRead opens a file
 // for one). False for a name the door refused and for one that names nothing.
 bool ResolvedPath(const FileName& name, std::string& out);
 // Removes the file; false when it could not be removed (or did not exist, or the door refused it).
@@ -98,14 +103,14 @@ tString<BaseString> StripPath(const tString<BaseString>& name);        // after 
 tString<BaseString> ExtractLastFolder(const tString<BaseString>& name);  // same; empty after a trailing one
 tString<BaseString> ExtractPath(const tString<BaseString>& name);      // before the last separator
 
-// Why name cannot stand for one entry inside a folder (it would reach outside it or name none):
-// "is empty", "holds a folder separator", "holds a control character" (a line break, an escape),
-// "is only dots" ("." and ".."); null when it can.
+// Why name cannot stand for one entry inside a folder (it would reach outside it or name none),
+// in the door's words (FileOpen.h): "is empty", "holds a folder separator", "holds a control
+// character" (a line break, an escape), "is only dots" ("." and ".."); null when it can.
 const char* PlainNameProblem(const char* name);
-// Why a path read from the working folder (the data folder) would leave it: "is an absolute path"
-// (from the root, or a drive "C:"), or "climbs out of the data folder" (its ".." parts reach above
-// it); null when it stays inside. The game reads its data from that folder alone.
-const char* OutsideDataFolderProblem(const char* path);
+// Whether a path read from the working folder (the data folder) would leave it: NAME_ABSOLUTE
+// (from the root, or a drive "C:"), or NAME_CLIMBS_OUT (its ".." parts reach above it); NAME_OK
+// when it stays inside. The game reads its data from that folder alone.
+en_NameCheck OutsideDataFolder(const char* path);
 
 // ---- folder operations (development tools; the working folder is never changed)
 

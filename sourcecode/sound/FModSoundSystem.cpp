@@ -29,11 +29,10 @@ void LibraryLog(const char* text) { base::sys::Output("%s", text); }
 
 // The file at name, opened once by the door for the library, which never gets the name: so it
 // reads this file whatever is put at the name later. What stood in the way is said in the sound's
-// own line, in the words a missing file has always had there.
-audio::SoundFile OpenSoundFile(const base::FileName& name) {
-  std::string problem;
-  if (std::FILE* file = base::OpenForLibraryQuietly(name, &problem)) return audio::SoundFile(file, name.str());
-  return audio::SoundFile::NotOpened(name.str(), problem == "is missing" ? "file not found" : "it " + problem);
+// own line, in the words a missing file has always had there; met receives it.
+audio::SoundFile OpenSoundFile(const base::FileName& name, base::st_FileOpen& met) {
+  if (std::FILE* file = base::OpenToRead(name, &met)) return audio::SoundFile(file, name.str());
+  return audio::SoundFile::NotOpened(name.str(), met.kind == base::FILE_MISSING ? "file not found" : "it " + met.words());
 }
 
 // A NaN level (a script's, or a damaged option's) counts as 0: std::clamp would keep it, and the
@@ -206,7 +205,8 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
                                      const char* channelName, const st_PlayParams* params, int) {
   if (file.empty() || file.refused()) return -1.0f;
-  audio::SoundFile sound = OpenSoundFile(file);
+  base::st_FileOpen met;
+  audio::SoundFile sound = OpenSoundFile(file, met);
   // A sample's file is read whole here, before the sound lock: the update thread never waits on it.
   if (kind == PLAY_SAMPLE || kind == PLAY_SAMPLE_3D) sound.ReadSample();
   return PlaySource(kind, std::move(sound), nullptr, soundName, channelName, params);
@@ -320,7 +320,11 @@ void cl_FModSoundSystem::ApplyFx(int slot) {
 
 float cl_FModSoundSystem::PlayStream(int kind, const base::FileName& fileName, const char* soundName,
                                      const char* channelName, const st_PlayParams& params) {
-  return PlaySample(kind, fileName, soundName, channelName, &params, 0);
+  if (fileName.empty() || fileName.refused()) return -1.0f;
+  base::st_FileOpen met;
+  const float length = PlaySource(kind, OpenSoundFile(fileName, met), nullptr, soundName, channelName, &params);
+  // Refused in the sound's line as any play of it is; the list need not try it again.
+  return met.not_a_file() ? kEntryNotAFile : length;
 }
 
 bool cl_FModSoundSystem::EndLoop(const char* soundName) {

@@ -108,7 +108,8 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
   float PlaySampleFromMemory(int kind, const base::Binary* bytes, const char* soundName, const char* channelName,
                              const st_PlayParams* params);
   bool StopSound(const char* soundName, float fadeTime) override;
-  // A playlist's entry: PlaySample from its file.
+  // A playlist's entry: PlaySample from its file; kEntryNotAFile when something other than a file
+  // stands at its name.
   float PlayStream(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                    const st_PlayParams& params) override;
   bool PauseSound(const char* soundName, bool pause, float fadeTime);

@@ -91,10 +91,16 @@ void cl_Playlist::Update(float dt) {
   // Started again at the next check after its end, a tune would leave a hole of up to a quarter
   // second and its new open at every loop point; looping, its runs join sample to sample.
   params.loop = Seamless();
-  if (m_sound.PlayStream(m_kind, entry.file, m_soundName.c_str(), Channel(), params) >= 0.0f) {
+  const float played = m_sound.PlayStream(m_kind, entry.file, m_soundName.c_str(), Channel(), params);
+  if (played >= 0.0f) {
     m_nextStart = 0.0f;
     m_looping = params.loop;
     m_loopEntry = entry;
+  } else if (played == kEntryNotAFile) {
+    // A pipe, a folder or a device there stays what it is: opened again at each pick it would only
+    // be refused again (and a device opened for nothing). The list plays on with what it has.
+    const std::string dropped = entry.file.str();
+    RemoveEntries(dropped.c_str());
   }
 }
 

@@ -17,12 +17,16 @@
 
 namespace sfx {
 
+// PlayStream's answer for an entry that cannot play while its name stands as it does: something
+// other than a file is there (a FIFO, a folder, a device). Said in its line.
+inline constexpr float kEntryNotAFile = -2.0f;
+
 // What the playlists ask of the sound system, and all they may.
 class i_PlaylistSound {
  public:
   virtual ~i_PlaylistSound() = default;
   // Plays the entry's file (a stream for kind 2) under soundName on the channel, replacing a sound
-  // of that name; its length, -1.0 when it cannot play.
+  // of that name; its length, -1.0 when it cannot play, kEntryNotAFile when no file is at the name.
   virtual float PlayStream(int kind, const base::FileName& fileName, const char* soundName, const char* channelName,
                            const st_PlayParams& params) = 0;
   virtual bool IsPlaying(const char* soundName) = 0;  // a stream still opening counts as playing
@@ -38,12 +42,15 @@ class cl_Playlist {
  public:
   cl_Playlist(const char* name, int kind, i_PlaylistSound& sound);  // starts at its first update
 
-  void AddEntry(const base::FileName& fileName, float volume);  // the same file may come more than once
+  // The same file may come more than once; one its list dropped as no file is taken again.
+  void AddEntry(const base::FileName& fileName, float volume);
   void RemoveEntries(const char* fileName);           // a playing entry plays on
   void SetGaps(float shortest, float longest);        // seconds between two entries
   // Looks at its sound four times a second (without gaps also at the end of the entry playing);
   // starts the next entry once the gap has passed. A tune it plays looping ends with its current
-  // run at the first update after the list changed.
+  // run at the first update after the list changed. An entry at whose name something other than a
+  // file stands is dropped from the list, its line said: it is not opened again while the list
+  // plays.
   void Update(float dt);
   // Lets a tune it plays looping end with its current run (the list is going or has changed).
   void EndLoop();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/File.h"
 #include "base/FileTools.h"
@@ -16,6 +17,7 @@
 #include "base/data/StaticVariant.h"
 #include "base/data/Variant.h"
 #include "base/data/Xml.h"
+#include "base/file/DataPath.h"
 #include "base/text/Textsystem.h"
 #include "base/system.h"
 #include "support/SpecialTargets.h"
@@ -47,42 +49,76 @@ TEST(SpecialFiles, PipesFoldersAndDevicesAreRefusedWithoutBlocking) {
   }
 }
 
-// A library handed a file gets it opened once by the door, told by what stands there: a pipe, a
-// folder, a device and a socket are named as such, a missing file as missing, each in the door's
-// line with who gave the name; a file opens and reads.
-TEST(SpecialFiles, AFileForALibraryIsOpenedOnlyWhenItIsAFile) {
+// Whatever stands at a name, every way the door opens or looks at it answers with one kind and
+// the table's words for it: the open for a library or a reader, the whole read, the look before a
+// line (FileProblem) and the door's line, with who gave the name. A file opens and reads.
+TEST(SpecialFiles, EveryDoorAnswersWithOneKindInTheTablesWordsWhateverStandsAtTheName) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.path("pipe.ogv").c_str(), 0600), 0);
   std::filesystem::create_directories(dir.path("folder.ogv"));
   const int socket = testsupport::MakeSocket(dir.path("socket.ogv"));
   ASSERT_GE(socket, 0);
+  std::filesystem::create_symlink(dir.path("loop.ogv"), dir.path("loop.ogv"));
   dir.write("clip.ogv", "bytes");
   const struct {
-    std::string path, problem;
-  } cases[] = {{dir.path("pipe.ogv"), "is a FIFO, not a file"},
-               {dir.path("folder.ogv"), "is a folder, not a file"},
-               {"/dev/zero", "is a device, not a file"},
-               {dir.path("socket.ogv"), "is a socket, not a file"},
-               {dir.path("gone.ogv"), "is missing"},
-               {dir.path("clip.ogv"), ""}};
+    std::string path;
+    base::en_FileOpen kind;
+    std::string words;
+  } cases[] = {{dir.path("pipe.ogv"), base::FILE_FIFO, "is a FIFO, not a file"},
+               {dir.path("folder.ogv"), base::FILE_FOLDER, "is a folder, not a file"},
+               {"/dev/zero", base::FILE_DEVICE, "is a device, not a file"},
+               {dir.path("socket.ogv"), base::FILE_SOCKET, "is a socket, not a file"},
+               {dir.path("loop.ogv"), base::FILE_LINK_LOOP, "is a symbolic link loop, not a file"},
+               {dir.path("gone.ogv"), base::FILE_MISSING, "is missing"},
+               {dir.path("clip.ogv/x"), base::FILE_MISSING, "is missing"},
+               {dir.path("clip.ogv"), base::FILE_OPENED, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    const base::ToolPath name(c.path);
     LogCapture log;
-    std::string problem = "stale";
-    std::FILE* f = base::OpenForLibrary(base::ToolPath(c.path), &problem);
-    EXPECT_EQ(problem, c.problem);
-    EXPECT_EQ(f != nullptr, c.problem.empty());
+    base::st_FileOpen met{base::FILE_NOT_READ, "stale"};
+    std::FILE* f = base::OpenToRead(name, &met);
+    EXPECT_EQ(met.kind, c.kind);
+    EXPECT_EQ(met.words(), c.words);
+    EXPECT_EQ(f != nullptr, c.kind == base::FILE_OPENED);
     if (f) {
       char bytes[8] = {};
       EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, f), 5u);
       std::fclose(f);
+    }
+    EXPECT_EQ(base::LookAtFile(name).kind, c.kind);
+    EXPECT_EQ(base::FileProblem(name), c.words);
+    std::vector<unsigned char> bytes;
+    base::st_FileOpen read;
+    EXPECT_EQ(base::ReadFileBytes(name, bytes, 64, &read), c.kind == base::FILE_OPENED);
+    EXPECT_EQ(read.kind, c.kind);
+    EXPECT_EQ(bytes.size(), c.kind == base::FILE_OPENED ? 5u : 0u);
+    EXPECT_TRUE(log.get().empty()) << "quiet, for the caller to decide";
+    base::SayNotOpened(name, met);
+    if (c.kind == base::FILE_OPENED) {
       EXPECT_TRUE(log.get().empty());
     } else {
       ASSERT_EQ(log.get().size(), 1u);
-      EXPECT_EQ(log.get()[0], "ERROR: file '" + c.path + "' " + c.problem + "; skipped\n");
+      EXPECT_EQ(log.get()[0], "ERROR: file '" + c.path + "' " + c.words + "; skipped\n");
     }
   }
   close(socket);
+
+  // A file past the bound is not taken, and a name the door refused is not looked at: its line
+  // was said by the door, once.
+  base::st_FileOpen read;
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(base::ReadFileBytes(base::ToolPath(dir.path("clip.ogv")), bytes, 4, &read));
+  EXPECT_EQ(read.words(), "is larger than 4 bytes");
+  EXPECT_TRUE(bytes.empty());
+  LogCapture log;
+  const base::DataName refused = base::ReadName("clips.xml", "clip", "../clip.ogv");
+  ASSERT_EQ(log.get().size(), 1u);
+  EXPECT_EQ(base::OpenToRead(refused, &read), nullptr);
+  EXPECT_EQ(read.kind, base::FILE_REFUSED);
+  EXPECT_EQ(base::LookAtFile(refused).kind, base::FILE_REFUSED);
+  base::SayNotOpened(refused, read);
+  EXPECT_EQ(log.get().size(), 1u);
 }
 
 TEST(SpecialFiles, ConfigAndTextTablesThatAreNotFilesSaySo) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "DoorOpenings.h"
@@ -16,6 +17,26 @@ namespace layering {
 namespace {
 
 bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// What a file's code says of the namespaces whose functions reach files, which changes how their
+// calls are spelled: after a using-directive their names go bare, a using-declaration lets one
+// name go bare, and an alias of another name qualifies them with it.
+struct st_FileSpelling {
+  std::set<std::string> bare;                  // qualifiers ("os::") whose names may go unqualified
+  std::set<std::string> bareNames;             // "os::OpenResolved": one name let go bare
+  std::map<std::string, std::string> aliases;  // "q::" -> "os::"
+  std::vector<std::pair<size_t, size_t>> macroBodies;  // where #define's replacements lie in code
+};
+
+// The qualifier the check's table spells a namespace's names with ("platform::os" -> "os::").
+std::string TableQualifier(std::string space) {
+  space.erase(std::remove_if(space.begin(), space.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+              space.end());
+  if (space.rfind("::", 0) == 0) space.erase(0, 2);
+  if (space == "platform::os") return "os::";
+  if (space == "std::filesystem") return "filesystem::";
+  return std::string();
+}
 
 // The qualifier chain that ends right before position at (after whitespace): "platform::os::",
 // "::" alone for the global one, "" for none; member is set for a "." or "->" before it, begin (when
@@ -176,26 +197,63 @@ bool IsBaseClass(const std::string& code, size_t at) {
   return FindWord(head, "class") != std::string::npos || FindWord(head, "struct") != std::string::npos;
 }
 
+// Whether chain, before name, qualifies it as one of qualifiers, as the file spells them.
+bool QualifiedAs(const std::string& chain, const std::string& name, const std::string& qualifiers,
+                 const st_FileSpelling& spelling) {
+  if (EndsWithOneOf(chain, qualifiers)) return true;
+  std::istringstream words(qualifiers);
+  for (std::string q; words >> q;) {
+    if (chain.empty() && (spelling.bare.count(q) || spelling.bareNames.count(q + name))) return true;
+    for (const auto& [alias, to] : spelling.aliases)
+      if (to == q && EndsWithOneOf(chain, alias)) return true;
+  }
+  return false;
+}
+
+// Whether a C function's name is taken without a call, so that a call elsewhere reaches it: the
+// function itself named as the C library's ("&std::fopen", "::fopen"), or a macro that stands
+// for it ("#define OPEN fopen"). Bare and unqualified, a name is as often a variable's ("&link").
+bool TakenWithoutACall(size_t at, const std::string& chain, const st_FileSpelling& spelling) {
+  if (chain == "::" || chain == "std::") return true;
+  return std::any_of(spelling.macroBodies.begin(), spelling.macroBodies.end(),
+                     [at](const std::pair<size_t, size_t>& body) { return at >= body.first && at < body.second; });
+}
+
+// Whether the using-directive at at names o's namespace ("using namespace platform::os;").
+bool IsUsingDirective(const st_Opening& o, const std::string& code, size_t end) {
+  const size_t space = code.find_first_not_of(" \t\r\n", end);
+  if (space == std::string::npos || code.compare(space, 9, "namespace") != 0) return false;
+  const size_t to = code.find(';', space);
+  return to != std::string::npos && TableQualifier(code.substr(space + 9, to - space - 9)) == TableQualifier(o.qualifiers);
+}
+
 // Whether the name at [at, end) of code is o; text is the same with its literals.
-bool Matches(const st_Opening& o, const std::string& code, const std::string& text, size_t at, size_t end) {
+bool Matches(const st_Opening& o, const std::string& code, const std::string& text, size_t at, size_t end,
+             const st_FileSpelling& spelling) {
   if (o.form == FORM_BASE) return IsBaseClass(code, at);
+  if (o.form == FORM_USING) return IsUsingDirective(o, code, end);
   bool member = false;
   size_t begin = at;
   const std::string chain = QualifierBefore(code, at, member, &begin);
-  // A declaration or definition of a function of that name ("bool open(...)") is no call.
-  if ((o.form == FORM_C || o.form == FORM_QUALIFIED) && IsDeclared(code, begin)) return false;
+  // A declaration or definition of a function of that name ("bool open(...)") is no call; a
+  // macro's name before its replacement is no type.
+  const bool replaces = chain.empty() && std::any_of(spelling.macroBodies.begin(), spelling.macroBodies.end(),
+                                                     [&](const auto& body) { return code.find_first_not_of(" \t", body.first) == at; });
+  if ((o.form == FORM_C || o.form == FORM_QUALIFIED) && !replaces && IsDeclared(code, begin)) return false;
   size_t next = code.find_first_not_of(" \t\r\n", end);
   const bool call = next != std::string::npos && code[next] == '(';
+  const std::string name = code.substr(at, end - at);
   std::vector<std::string> args;
   switch (o.form) {
     case FORM_C:
-      if (!call || member || !(chain.empty() || chain == "::" || chain == "std::")) return false;
+      if (member || !(chain.empty() || chain == "::" || chain == "std::")) return false;
+      if (!call) return TakenWithoutACall(at, chain, spelling);
       return Arguments(code, text, next, args) && TakesWhatReaches(o, code, args);
     case FORM_QUALIFIED:
-      return call && EndsWithOneOf(chain, o.qualifiers) && Arguments(code, text, next, args) &&
+      return call && !member && QualifiedAs(chain, name, o.qualifiers, spelling) && Arguments(code, text, next, args) &&
              TakesWhatReaches(o, code, args);
     case FORM_CONSTRUCTED: {
-      if (member || !EndsWithOneOf(chain, o.qualifiers) || next == std::string::npos) return false;
+      if (member || !QualifiedAs(chain, name, o.qualifiers, spelling) || next == std::string::npos) return false;
       // "T(p)", "T{p}", or a variable "T it(p)"; the end iterator "T()" reaches nothing.
       if (IsNameCharacter(code[next])) {
         size_t after = next;
@@ -209,9 +267,44 @@ bool Matches(const st_Opening& o, const std::string& code, const std::string& te
     case FORM_TYPE: return !member && (chain.empty() || chain == "std::");
     // In a class head it names a derived class, which FORM_BASE reports.
     case FORM_FACTORY: return !member && (chain.empty() || chain == "base::") && !IsBaseClass(code, at);
-    case FORM_BASE: break;
+    case FORM_BASE:
+    case FORM_USING: break;
   }
   return false;
+}
+
+// How code (CodeOnly's, directives other than #define blanked) spells the file-reaching namespaces,
+// and where its macros' replacements lie.
+st_FileSpelling SpellingOf(const std::string& code) {
+  st_FileSpelling spelling;
+  static const std::regex kUsing(R"(\busing\s+namespace\s+((?:::\s*)?\w+(?:\s*::\s*\w+)*)\s*;)");
+  static const std::regex kDeclared(R"(\busing\s+((?:::\s*)?\w+(?:\s*::\s*\w+)*)\s*::\s*(\w+)\s*;)");
+  static const std::regex kAlias(R"(\bnamespace\s+(\w+)\s*=\s*((?:::\s*)?\w+(?:\s*::\s*\w+)*)\s*;)");
+  static const std::regex kDefine(R"((^|\n)[ \t]*#[ \t]*define[ \t]+\w+(\([^)\n]*\))?)");
+  for (auto m = std::sregex_iterator(code.begin(), code.end(), kUsing); m != std::sregex_iterator(); ++m)
+    if (const std::string q = TableQualifier((*m)[1]); !q.empty()) spelling.bare.insert(q);
+  for (auto m = std::sregex_iterator(code.begin(), code.end(), kDeclared); m != std::sregex_iterator(); ++m)
+    if (const std::string q = TableQualifier((*m)[1]); !q.empty()) spelling.bareNames.insert(q + (*m)[2].str());
+  for (auto m = std::sregex_iterator(code.begin(), code.end(), kAlias); m != std::sregex_iterator(); ++m)
+    if (const std::string q = TableQualifier((*m)[2]); !q.empty()) spelling.aliases[(*m)[1].str() + "::"] = q;
+  for (auto m = std::sregex_iterator(code.begin(), code.end(), kDefine); m != std::sregex_iterator(); ++m) {
+    const size_t from = size_t(m->position() + m->length());
+    spelling.macroBodies.emplace_back(from, std::min(code.find('\n', from), code.size()));
+  }
+  return spelling;
+}
+
+// Whether name is a raw system call's number ("SYS_unlink", "__NR_openat2") of a call that
+// reaches a file by a name.
+bool IsFileSystemCallNumber(const std::string& name) {
+  std::string call;
+  if (name.rfind("SYS_", 0) == 0) call = name.substr(4);
+  else if (name.rfind("__NR_", 0) == 0) call = name.substr(5);
+  else return false;
+  for (const st_Opening& o : Openings())
+    if (o.form == FORM_C && call == o.name) return true;
+  const auto only = SystemCallsOnly();
+  return std::find(only.begin(), only.end(), call) != only.end();
 }
 
 // The openings by the name they are spelled with, each name's in the table's order.
@@ -235,15 +328,16 @@ bool cl_OpenRules::Load(const std::string& path) {
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string file, opening, why;
-    words >> file >> opening;
-    std::getline(words, why);
-    const bool said = !opening.empty() && opening.back() == ':' && why.find_first_not_of(' ') != std::string::npos;
-    if (said) opening.pop_back();
+    // The opening runs to the first ": " (it may hold blanks: "using namespace platform::os").
+    const size_t space = line.find(' ');
+    const size_t colon = space == std::string::npos ? space : line.find(": ", space + 1);
+    const std::string file = line.substr(0, space);
+    const std::string opening = colon == std::string::npos ? std::string() : line.substr(space + 1, colon - space - 1);
+    const bool said = !opening.empty() && line.find_first_not_of(' ', colon + 1) != std::string::npos;
     const auto openings = Openings();
-    const bool known =
-        std::any_of(openings.begin(), openings.end(), [&](const st_Opening& o) { return opening == o.opening; });
+    const bool known = opening == kSystemCallOpening || std::any_of(openings.begin(), openings.end(), [&](const st_Opening& o) {
+                         return opening == o.opening;
+                       });
     if (!said || !known) {
       m_error = path + ":" + std::to_string(number) +
                 ": expected \"<file> <opening>: <why>\" with an opening the check knows";
@@ -289,24 +383,36 @@ std::vector<st_Violation> CheckOpens(const std::string& file, const std::string&
       std::fill(code.begin() + std::ptrdiff_t(start), code.begin() + std::ptrdiff_t(end), ' ');
     if (end == code.size()) break;
   }
+  const st_FileSpelling spelling = SpellingOf(code);
+  const auto report = [&](const std::string& opening, const std::string& what, int line) {
+    if (met) met->insert(file + " " + opening);
+    if (rules.Allows(file, opening)) return;
+    out.push_back({file, line, opening,
+                   file + ":" + std::to_string(line) + ": " + what +
+                       " (base/file/DataPath.h; opens.txt lists the files that must, with why)"});
+  };
   ForEachName(code, [&](const std::string& name, size_t i, size_t end, int line) {
+    if (IsFileSystemCallNumber(name)) {
+      report(kSystemCallOpening, "opens a file with the system call " + name + ", not through the file layer", line);
+      return;
+    }
     const auto named = OpeningsNamed().find(name);
     if (named == OpeningsNamed().end()) return;
+    bool found = false;  // one name is one opening: a bare fs::remove(p) is the C remove already
     for (const st_Opening& o : named->second) {
-      if (!Matches(o, code, text, i, end)) continue;
+      if (found || !Matches(o, code, text, i, end, spelling)) continue;
       if (tool && std::string(o.opening) == "base::ToolPath") continue;
-      if (met) met->insert(file + " " + o.opening);
-      if (rules.Allows(file, o.opening)) continue;
+      found = true;
       std::string what;
       if (o.form == FORM_FACTORY)
         what = std::string("makes a path with ") + o.opening + ", not through the door";
       else if (o.form == FORM_BASE)
         what = "makes a path by deriving from base::" + name + ", not through the door";
+      else if (o.form == FORM_USING)
+        what = std::string("names the file system's calls bare with ") + o.opening + ", around the door's check";
       else
         what = std::string("opens a file with ") + o.opening + ", not through the file layer";
-      out.push_back({file, line, o.opening,
-                     file + ":" + std::to_string(line) + ": " + what +
-                         " (base/file/DataPath.h; opens.txt lists the files that must, with why)"});
+      report(o.opening, what, line);
     }
   });
   return out;

@@ -15,7 +15,8 @@
 
 namespace layering {
 
-// The openings a file may make all the same, read from opens.txt:
+// The openings a file may make all the same, read from opens.txt (an opening runs to the first
+// ": ", and may hold blanks):
 //   <file> <opening>: <why>
 class cl_OpenRules {
  public:
@@ -42,7 +43,11 @@ bool IsFileLayer(const std::string& file);
 // The openings in one file's text that rules do not allow: "quillane/app/Play.cpp:12: opens a file
 // with std::ifstream, not through the file layer", "…: makes a path by deriving from
 // base::FileName, not through the door". Comments and string literals are not code; a call's
-// literal argument counts as one. met receives every opening found, allowed or not.
+// literal argument counts as one. A C function taken without a call where a call elsewhere
+// reaches it ("&std::fopen", "#define OPEN fopen") counts as one, so do a raw system call's number
+// of a call that reaches a file ("SYS_unlink") and a using-directive of std::filesystem or
+// platform::os, after which, as under an alias of them, their functions are found however they
+// are qualified. met receives every opening found, allowed or not.
 std::vector<st_Violation> CheckOpens(const std::string& file, const std::string& text, const cl_OpenRules& rules,
                                      std::set<std::string>* met = nullptr);
 

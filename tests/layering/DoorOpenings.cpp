@@ -17,10 +17,12 @@ const st_Opening kOpenings[] = {
     {"openat", "openat", FORM_C, ""},
     {"creat", "creat", FORM_C, ""},
     {"shm_open", "shm_open", FORM_C, "", 3},
-    {"SYS_open", "SYS_open", FORM_TYPE, ""},
-    {"SYS_openat", "SYS_openat", FORM_TYPE, ""},
-    {"SYS_openat2", "SYS_openat2", FORM_TYPE, ""},
+    {"sem_open", "sem_open", FORM_C, ""},
     {"opendir", "opendir", FORM_C, ""},
+    {"tmpnam", "tmpnam", FORM_C, ""},
+    {"tmpnam_r", "tmpnam_r", FORM_C, ""},
+    {"tempnam", "tempnam", FORM_C, ""},
+    {"tmpfile", "tmpfile", FORM_C, ""},
     {"mkstemp", "mkstemp", FORM_C, ""},
     {"mkostemp", "mkostemp", FORM_C, ""},
     {"mkstemps", "mkstemps", FORM_C, ""},
@@ -46,6 +48,25 @@ const st_Opening kOpenings[] = {
     {"mknodat", "mknodat", FORM_C, "", 4},
     {"mmap", "mmap", FORM_C, "", 6, TAKES_DESCRIPTOR},
     {"inotify_add_watch", "inotify_add_watch", FORM_C, "", 3},
+    // the large-file names glibc gives the same calls
+    {"fopen64", "fopen64", FORM_C, ""},
+    {"freopen64", "freopen64", FORM_C, ""},
+    {"open64", "open64", FORM_C, ""},
+    {"openat64", "openat64", FORM_C, ""},
+    {"creat64", "creat64", FORM_C, ""},
+    {"truncate64", "truncate64", FORM_C, ""},
+    {"mkstemp64", "mkstemp64", FORM_C, ""},
+    {"mkostemp64", "mkostemp64", FORM_C, ""},
+    {"mmap64", "mmap64", FORM_C, "", 6, TAKES_DESCRIPTOR},
+    {"stat64", "stat64", FORM_C, "", 2},
+    {"lstat64", "lstat64", FORM_C, "", 2},
+    {"fstatat64", "fstatat64", FORM_C, "", 4},
+    {"statfs64", "statfs64", FORM_C, "", 2},
+    {"statvfs64", "statvfs64", FORM_C, "", 2},
+    {"scandir64", "scandir64", FORM_C, "", 4},
+    {"glob64", "glob64", FORM_C, "", 4},
+    {"ftw64", "ftw64", FORM_C, "", 3},
+    {"nftw64", "nftw64", FORM_C, "", 4},
     // ---- the system's calls that look at, list, change or run what a name gives
     {"stat", "stat", FORM_C, "", 2},
     {"lstat", "lstat", FORM_C, "", 2},
@@ -60,6 +81,7 @@ const st_Opening kOpenings[] = {
     {"readlinkat", "readlinkat", FORM_C, "", 4},
     {"realpath", "realpath", FORM_C, "", 2},
     {"chdir", "chdir", FORM_C, "", 1},
+    {"chroot", "chroot", FORM_C, "", 1},
     {"chmod", "chmod", FORM_C, "", 2},
     {"fchmodat", "fchmodat", FORM_C, "", 4},
     {"chown", "chown", FORM_C, "", 3},
@@ -68,11 +90,20 @@ const st_Opening kOpenings[] = {
     {"utime", "utime", FORM_C, "", 2},
     {"utimes", "utimes", FORM_C, "", 2},
     {"utimensat", "utimensat", FORM_C, "", 4},
+    {"setxattr", "setxattr", FORM_C, "", 5},
+    {"lsetxattr", "lsetxattr", FORM_C, "", 5},
+    {"getxattr", "getxattr", FORM_C, "", 4},
+    {"lgetxattr", "lgetxattr", FORM_C, "", 4},
+    {"listxattr", "listxattr", FORM_C, "", 3},
+    {"llistxattr", "llistxattr", FORM_C, "", 3},
+    {"removexattr", "removexattr", FORM_C, "", 2},
+    {"lremovexattr", "lremovexattr", FORM_C, "", 2},
     {"scandir", "scandir", FORM_C, "", 4},
     {"glob", "glob", FORM_C, "", 4},
     {"ftw", "ftw", FORM_C, "", 3},
     {"nftw", "nftw", FORM_C, "", 4},
     {"dlopen", "dlopen", FORM_C, "", 2},
+    {"dlmopen", "dlmopen", FORM_C, "", 3},
     {"popen", "popen", FORM_C, "", 2},
     {"system", "system", FORM_C, "", 1},
     {"execv", "execv", FORM_C, "", 2},
@@ -82,6 +113,7 @@ const st_Opening kOpenings[] = {
     {"execl", "execl", FORM_C, ""},
     {"execlp", "execlp", FORM_C, ""},
     {"execle", "execle", FORM_C, ""},
+    {"execveat", "execveat", FORM_C, "", 5},
     {"fexecve", "fexecve", FORM_C, "", 3},
     {"posix_spawn", "posix_spawn", FORM_C, "", 6},
     {"posix_spawnp", "posix_spawnp", FORM_C, "", 6},
@@ -89,6 +121,17 @@ const st_Opening kOpenings[] = {
     {"std::ifstream", "ifstream", FORM_TYPE, ""},
     {"std::ofstream", "ofstream", FORM_TYPE, ""},
     {"std::fstream", "fstream", FORM_TYPE, ""},
+    {"std::wifstream", "wifstream", FORM_TYPE, ""},
+    {"std::wofstream", "wofstream", FORM_TYPE, ""},
+    {"std::wfstream", "wfstream", FORM_TYPE, ""},
+    {"std::basic_ifstream", "basic_ifstream", FORM_TYPE, ""},
+    {"std::basic_ofstream", "basic_ofstream", FORM_TYPE, ""},
+    {"std::basic_fstream", "basic_fstream", FORM_TYPE, ""},
+    {"std::filebuf", "filebuf", FORM_TYPE, ""},
+    {"std::wfilebuf", "wfilebuf", FORM_TYPE, ""},
+    {"std::basic_filebuf", "basic_filebuf", FORM_TYPE, ""},
+    // a file buffer a stream hands over (rdbuf) opens by name as well
+    {"std::filebuf::open", "open", FORM_MEMBER_OF, "filebuf"},
     {"fs::remove", "remove", FORM_QUALIFIED, kFs},
     {"fs::remove_all", "remove_all", FORM_QUALIFIED, kFs},
     {"fs::rename", "rename", FORM_QUALIFIED, kFs},
@@ -130,6 +173,8 @@ const st_Opening kOpenings[] = {
     {"fs::relative", "relative", FORM_QUALIFIED, kFs},
     {"fs::proximate", "proximate", FORM_QUALIFIED, kFs},
     {"fs::temp_directory_path", "temp_directory_path", FORM_QUALIFIED, kFs},
+    // after these its calls need no qualifier
+    {"using namespace std::filesystem", "using", FORM_USING, "std::filesystem"},
     // ---- the libraries that open by path
     {"avformat_open_input", "avformat_open_input", FORM_C, ""},
     {"avio_open", "avio_open", FORM_C, ""},
@@ -139,6 +184,9 @@ const st_Opening kOpenings[] = {
     {"SDL_RWFromFile", "SDL_RWFromFile", FORM_C, ""},
     {"SDL_LoadBMP", "SDL_LoadBMP", FORM_C, ""},
     {"SDL_SaveBMP", "SDL_SaveBMP", FORM_C, ""},
+    {"SDL_LoadFile", "SDL_LoadFile", FORM_C, ""},
+    {"SDL_LoadWAV", "SDL_LoadWAV", FORM_C, ""},
+    {"SDL_LoadObject", "SDL_LoadObject", FORM_C, ""},
     {"IMG_Load", "IMG_Load", FORM_C, ""},
     {"stbi_load", "stbi_load", FORM_C, ""},
     {"stbi_load_16", "stbi_load_16", FORM_C, ""},
@@ -151,6 +199,9 @@ const st_Opening kOpenings[] = {
     {"stbi_write_hdr", "stbi_write_hdr", FORM_C, ""},
     {"FT_New_Face", "FT_New_Face", FORM_C, ""},
     {"FT_Attach_File", "FT_Attach_File", FORM_C, ""},
+    // FT_Open_Face reads a path when its arguments say so
+    {"FT_OPEN_PATHNAME", "FT_OPEN_PATHNAME", FORM_TYPE, ""},
+    {"av_file_map", "av_file_map", FORM_C, ""},
     // ---- the platform layer's functions that take a path
     {"gpux::ReadWholeFile", "ReadWholeFile", FORM_QUALIFIED, "gpux::"},
     {"gpux::CreateTextureFromFileEx", "CreateTextureFromFileEx", FORM_QUALIFIED, "gpux::"},
@@ -196,6 +247,7 @@ const st_Opening kOpenings[] = {
     {"platform::os::SetCrashSymbolizer", "SetCrashSymbolizer", FORM_QUALIFIED, "os::"},
     {"platform::os::ReadMemTotal", "ReadMemTotal", FORM_QUALIFIED, "os::"},
     {"platform::os::InstanceLock::Acquire", "Acquire", FORM_MEMBER_OF, "InstanceLock"},
+    {"using namespace platform::os", "using", FORM_USING, "platform::os"},
     // ---- names made other than by the door
     {"base::UserPath", "UserPath", FORM_FACTORY, ""},
     {"base::ToolPath", "ToolPath", FORM_FACTORY, ""},
@@ -205,8 +257,14 @@ const st_Opening kOpenings[] = {
     {"derived:base::ToolPath", "ToolPath", FORM_BASE, ""},
 };
 
+// The system's calls besides the C library's names above that reach a file by a name.
+const char* const kSystemCallsOnly[] = {"openat2", "newfstatat", "faccessat2", "name_to_handle_at", "open_tree",
+                                        "mount",   "pivot_root", "swapon",     "acct",              "fanotify_mark"};
+
 }  // namespace
 
 std::span<const st_Opening> Openings() { return kOpenings; }
+
+std::span<const char* const> SystemCallsOnly() { return kSystemCallsOnly; }
 
 }  // namespace layering

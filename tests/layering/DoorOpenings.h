@@ -18,6 +18,7 @@ enum en_Form {
   FORM_TYPE,         // a type: any use, qualified by "std::" or not
   FORM_FACTORY,      // a path factory of the file layer: any use, qualified by "base::" or not
   FORM_BASE,         // a base class named in a class head, qualified by "base::" or not
+  FORM_USING,        // a using-directive of the namespace given as qualifiers: its names may go bare
 };
 
 // What the arguments of a call must be for it to reach the file system.
@@ -40,5 +41,12 @@ struct st_Opening {
 
 // Every opening the check knows, in the order reports of one name are made.
 std::span<const st_Opening> Openings();
+
+// The system's calls that reach a file by a name and have no C function of the check's under that
+// name (openat2, newfstatat): with the C calls of FORM_C, what a raw system call number
+// ("SYS_unlink", "__NR_openat2") names when it reaches a file.
+std::span<const char* const> SystemCallsOnly();
+// The opening a raw system call number that reaches a file is reported as.
+inline constexpr const char* kSystemCallOpening = "syscall(SYS_...)";
 
 }  // namespace layering

@@ -1,6 +1,8 @@
 // No file of the game opens a file around the door, and the check itself finds each way around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -128,6 +130,40 @@ TEST(DoorCheck, FindsEachWayAroundTheDoorAtItsLine) {
                            "platform/os/CrashFile.cpp", "platform/gpu/FrameProbe.cpp"})
     EXPECT_FALSE(layering::IsFileLayer(file)) << file;
   EXPECT_TRUE(layering::CheckOpens("tools/x/main.cpp", "void f() { base::ToolPath(p); }", none).empty());
+}
+
+// Each spelling of the fixture reaches a file around the door and is named at its line: the
+// large-file names, wide streams and a stream's file buffer, the libraries' loaders by path, a raw
+// system call's number, the calls that run, map, name or change files, a C function taken as a
+// pointer or a macro, a platform function after its namespace's using-directive or under an
+// alias, and the using-directives themselves; the lines beside them that reach nothing are not.
+TEST(DoorCheck, NamesEverySpellingOfTheFixtureAtItsLine) {
+  const std::string path = kLayeringDir + "/fixture/quillane/app/DoorWays.cpp";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  std::string text, line;
+  std::vector<std::vector<std::string>> expected;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    const size_t said = line.find("// finds: ");
+    expected.push_back(said == std::string::npos ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{line.substr(said + 10)});
+  }
+  ASSERT_GE(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return !e.empty(); }), 30);
+  layering::cl_OpenRules none;
+  std::vector<std::vector<std::string>> at(expected.size());
+  for (const auto& v : layering::CheckOpens("quillane/app/DoorWays.cpp", text, none)) {
+    ASSERT_TRUE(v.line >= 1 && v.line <= static_cast<int>(expected.size())) << v.text;
+    at[v.line - 1].push_back(v.include);
+  }
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(at[i], expected[i]) << "line " << i + 1;
+
+  // What opens.txt may list: the new spellings are openings the check knows.
+  const std::string rules = testing::TempDir() + "/door_opens.txt";
+  std::ofstream(rules) << "platform/x.cpp syscall(SYS_...): a reason\nplatform/x.cpp using namespace platform::os: a reason\n";
+  layering::cl_OpenRules listed;
+  EXPECT_TRUE(listed.Load(rules)) << listed.GetError();
+  EXPECT_TRUE(listed.Allows("platform/x.cpp", "using namespace platform::os"));
 }
 
 }  // namespace

@@ -335,9 +335,9 @@ TEST_F(HeadClaims, EveryReaderMeasuresAHeadAgainstTheFileAndItsKind) {
        {"gui/fonts/endless.ttf", Bytes{0, 1, 0, 0}, kHuge},
        [](const std::string& name) {
          std::vector<unsigned char> bytes;
-         std::string problem;
-         if (!base::ReadForLibraryQuietly(base::ToolPath(name), bytes, size_t{128} << 20, &problem))
-           base::SayNotOpened(base::ToolPath(name), problem);
+         base::st_FileOpen met;
+         if (!base::ReadFileBytes(base::ToolPath(name), bytes, size_t{128} << 20, &met))
+           base::SayNotOpened(base::ToolPath(name), met);
        },
        "is larger than 128 MiB"},
       {"an Ogre mesh",

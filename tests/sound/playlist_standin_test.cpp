@@ -16,6 +16,7 @@ class cl_StandInSound final : public sfx::i_PlaylistSound {
   float PlayStream(int, const base::FileName& fileName, const char* soundName, const char* channelName,
                    const sfx::st_PlayParams& params) override {
     calls.push_back(std::string("play ") + fileName.str() + (params.loop ? " looping" : "") + " on " + channelName);
+    if (notFiles.count(fileName.str())) return sfx::kEntryNotAFile;
     playing.insert(soundName);
     return 1000.0f;
   }
@@ -41,6 +42,7 @@ class cl_StandInSound final : public sfx::i_PlaylistSound {
   std::vector<std::string> calls;
   std::set<std::string> playing;
   std::set<std::string> channels{"MUSIC", "AMBIENT"};
+  std::set<std::string> notFiles;  // names at which something other than a file stands
   float left = -1.0f;
   int leftAsked = 0;
 };
@@ -116,6 +118,40 @@ TEST(PlaylistStandIn, WithoutGapsTheNextEntryFollowsTheEndOfTheLastBetweenTwoChe
   for (int i = 0; i < 16; ++i) withGaps.Update(kStandInStep);
   EXPECT_EQ(other.Take(), Calls{"play c.ogg on MUSIC"}) << "with gaps a lone tune does not loop";
   EXPECT_EQ(other.leftAsked, 0);
+}
+
+// An entry at whose name no file stands (a pipe, a folder, a device) is tried once and dropped,
+// every entry of that name with it: the list plays on with the rest and never opens it again,
+// until a script adds it anew.
+TEST(PlaylistStandIn, AnEntryThatIsNoFileIsTriedOnceAndDroppedWhileTheRestPlaysOn) {
+  cl_StandInSound sound;
+  sound.notFiles = {"pipe.ogg"};
+  sfx::cl_PlaylistCtrl ctrl(sound);
+  sfx::cl_Playlist* music = ctrl.GetPlaylist("MUSIC", sfx::PLAY_SAMPLE, true);
+  for (const char* file : {"pipe.ogg", "tune.ogg", "pipe.ogg"}) music->AddEntry(base::ToolPath(file), 1.0f);
+  int pipeTries = 0, tunePlays = 0;
+  const auto count = [&] {
+    for (const std::string& call : sound.Take()) {
+      pipeTries += call == "play pipe.ogg on MUSIC";
+      tunePlays += call == "play tune.ogg on MUSIC";
+    }
+  };
+  for (int i = 0; i < 400; ++i) {  // each entry ends after a second
+    if (i % 16 == 15) sound.playing.clear();
+    ctrl.Update(kStandInStep);
+    count();
+  }
+  EXPECT_EQ(pipeTries, 1);
+  EXPECT_GE(tunePlays, 20);
+  EXPECT_EQ(music->GetEntryCount(), 1u);
+
+  music->AddEntry(base::ToolPath("pipe.ogg"), 1.0f);
+  for (int i = 0; i < 400; ++i) {
+    if (i % 16 == 15) sound.playing.clear();
+    ctrl.Update(kStandInStep);
+    count();
+  }
+  EXPECT_EQ(pipeTries, 2) << "added anew, it is looked at once more";
 }
 
 }  // namespace

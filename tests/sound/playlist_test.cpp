@@ -1,13 +1,18 @@
 // Music playlists driven through the sfx functions on the fake clock: when entries start again
 // after they end, which playlists a name and kind select, and what clearing leaves playing.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "SoundFixture.h"
 #include "sound/PlaylistCtrl.h"
 #include "sound/Sfx.h"
+#include "support/OpenWatch.h"
 
 namespace soundtest {
 namespace {
@@ -209,6 +214,38 @@ TEST_F(Playlists, AMusicFileThatCannotPlayIsToldOnceInTwentySecondsWhateverItsFa
     Advance(kStep);
   }
   EXPECT_EQ(m_log->count("ERROR: sound stream 'empty.ogg'"), 2) << m_log->text();
+}
+
+// A list's entry at whose name a pipe or a folder stands is opened once, said once and dropped:
+// not opened again at each pick while the rest of the list plays on, as samples and as streams.
+TEST_F(Playlists, AnEntryThatIsNoFileIsOpenedOnceWhileTheListPlaysOn) {
+  ASSERT_EQ(mkfifo(m_dir.path("pipe.ogg").c_str(), 0600), 0);
+  std::filesystem::create_directories(m_dir.path("folder.ogg"));
+  WriteWav("tune.wav", 0.25);
+  WriteOgg("tune.ogg", 0.25);
+  for (const int kind : {sfx::PLAY_SAMPLE, sfx::PLAY_STREAM}) {
+    SCOPED_TRACE(kind);
+    testsupport::cl_OpenWatch watch(m_dir.path());
+    ASSERT_TRUE(watch.IsWatching());
+    m_log->clear();
+    const char* tune = kind == sfx::PLAY_SAMPLE ? "tune.wav" : "tune.ogg";
+    for (const char* file : {"pipe.ogg", tune, "folder.ogg"})
+      ASSERT_TRUE(sfx::AddStreamToPlaylist(kind, base::ToolPath(file), "MUSIC", 1.0f));
+    std::map<std::string, int> opened;
+    for (int i = 0; i < 320; ++i) {  // twenty seconds
+      m_system->UpdateLibrary();
+      Advance(kStep);
+      for (const std::string& name : watch.Opened()) ++opened[name];
+    }
+    EXPECT_EQ(opened["pipe.ogg"], 1);
+    EXPECT_EQ(opened["folder.ogg"], 1);
+    // Samples follow one another; the stream, the list's one entry left, loops.
+    EXPECT_GE(opened[tune], kind == sfx::PLAY_SAMPLE ? 20 : 1);
+    EXPECT_TRUE(m_system->IsPlaying(kSound)) << "the tune plays on";
+    EXPECT_EQ(m_log->count("is a FIFO, not a file"), 1) << m_log->text();
+    EXPECT_EQ(m_log->count("is a folder, not a file"), 1) << m_log->text();
+    sfx::ClearAllPlaylists(true, 0.0f);
+  }
 }
 
 // A tune whose last page claims more frames than its pages hold (as an old libVorbis wrote some) is

@@ -207,6 +207,53 @@ TEST_F(VideoFiles, WhatIsNoFileIsNamedForWhatItIsAndNeverWaitedOn) {
   EXPECT_EQ(testsupport::EntryKind((m_dir / "data/movie/pipe.bik").string()), "pipe");  // left as it was
 }
 
+// A Matroska file of count video tracks and no frame, as a tiny writer makes one: an EBML head,
+// the segment's info, its tracks and an empty cluster, each element's size in eight bytes.
+std::string MatroskaOfTracks(int count) {
+  const auto element = [](std::string id, const std::string& payload) {
+    std::string out = std::move(id) + '\x01';
+    for (int shift = 48; shift >= 0; shift -= 8) out += static_cast<char>((payload.size() >> shift) & 0xFF);
+    return out + payload;
+  };
+  const auto number = [](uint64_t value) {
+    std::string out;
+    do out.insert(out.begin(), static_cast<char>(value & 0xFF));
+    while ((value >>= 8) != 0);
+    return out;
+  };
+  const std::string head =
+      element("\x1A\x45\xDF\xA3", element("\x42\x86", number(1)) + element("\x42\xF7", number(1)) +
+                                        element("\x42\xF2", number(4)) + element("\x42\xF3", number(8)) +
+                                        element("\x42\x82", "matroska") + element("\x42\x87", number(4)) +
+                                        element("\x42\x85", number(2)));
+  std::string tracks;
+  for (int i = 1; i <= count; ++i) {
+    const std::string video = element("\xB0", number(64)) + element("\xBA", number(48));
+    tracks += element("\xAE", element("\xD7", number(uint64_t(i))) + element("\x73\xC5", number(uint64_t(i))) +
+                                  element("\x83", number(1)) + element("\x86", "V_MPEG4/ISO/AVC") + element("\xE0", video));
+  }
+  const std::string info = element("\x15\x49\xA9\x66", element("\x2A\xD7\xB1", number(1000000)));
+  const std::string cluster = element("\x1F\x43\xB6\x75", element("\xE7", number(0)));  // where reading the head stops
+  return head + element("\x18\x53\x80\x67", info + element("\x16\x54\xAE\x6B", tracks) + cluster);
+}
+
+// A container past FFmpeg's bound of streams is refused as holding too many, not as the machine's
+// lack of memory FFmpeg reports; one within it goes on to what it lacks (these tracks hold no
+// frame).
+TEST_F(VideoFiles, AClipOfMoreStreamsThanFFmpegTakesIsRefusedAsHoldingTooMany) {
+  MakeClip("data/movie/good.bik", FilesClip(32, 18));
+  std::ofstream("movie/many.bik", std::ios::binary) << MatroskaOfTracks(20000);
+  testsupport::LogCapture log;
+  EXPECT_FLOAT_EQ(PlayFromScript("movie/many.bik"), -1.0f);
+  EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"ERROR: video 'movie/many.bik': the file holds too many "
+                                                      "streams (more than 1000); it is skipped\n"});
+  std::ofstream("movie/few.bik", std::ios::binary) << MatroskaOfTracks(3);
+  EXPECT_FLOAT_EQ(PlayFromScript("movie/few.bik"), -1.0f);
+  EXPECT_EQ(ErrorLines(log).size(), 2u);
+  EXPECT_EQ(ErrorLines(log).back().find("too many streams"), std::string::npos) << ErrorLines(log).back();
+  PlaysToTheEnd("movie/good.bik");
+}
+
 // The name is a link to one clip, swapped to another while the door's open of the first waits:
 // the clip opened plays, not the one the name leads to by then (before, the name was checked and
 // then handed to FFmpeg, which opened what stood there at its own open).

@@ -30,24 +30,32 @@ bool Below(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-std::string DataPathProblem(std::string_view path, en_DataPathUse use) {
-  if (path.empty()) return "is empty";
+st_NameCheck CheckDataPath(std::string_view path, en_DataPathUse use) {
+  st_NameCheck check;
+  const auto refuse = [&check](en_NameCheck kind) {
+    check.kind = kind;
+    return check;
+  };
+  if (path.empty()) return refuse(NAME_EMPTY);
   // A C string would end at the NUL and name another file than the one written.
-  if (path.find('\0') != std::string_view::npos) return "holds a NUL byte";
+  if (path.find('\0') != std::string_view::npos) return refuse(NAME_NUL);
   for (const char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control character";
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return refuse(NAME_CONTROL);
   }
   const std::string name(path);
-  if (const char* outside = OutsideDataFolderProblem(name.c_str())) return outside;
-  if (use != DATA_BUILD) return std::string();
+  if (const en_NameCheck outside = OutsideDataFolder(name.c_str()); outside != NAME_OK) return refuse(outside);
+  if (use != DATA_BUILD) return check;
   std::string folder, lands;
-  if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) {
-    return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
+  if (!DataFolder(folder) || !platform::os::WhereWriteLands(name.c_str(), lands)) return refuse(NAME_LOST);
+  if (lands == folder) return refuse(NAME_DATA_FOLDER);
+  if (!Below(lands, folder)) {
+    check.to = QuotedPath(lands);
+    return refuse(NAME_LINKS_OUT);
   }
-  if (lands == folder) return "names the data folder itself";
-  if (!Below(lands, folder)) return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
-  return std::string();
+  return check;
 }
+
+std::string DataPathProblem(std::string_view path, en_DataPathUse use) { return CheckDataPath(path, use).words(); }
 
 std::string QuotedPath(std::string_view path) { return "'" + EscapedText(path) + "'"; }
 
@@ -75,7 +83,7 @@ std::string EscapedText(std::string_view text) {
 bool CheckPlainName(const char* source, const char* entry, std::string_view name, const char* outcome) {
   // A C string would end at the NUL and name another entry than the one shown.
   const std::string text(name);
-  const char* found = name.find('\0') != std::string_view::npos ? "holds a NUL byte" : PlainNameProblem(text.c_str());
+  const char* found = name.find('\0') != std::string_view::npos ? NameCheckWords(NAME_NUL) : PlainNameProblem(text.c_str());
   if (!found) return true;
   sys::Output("ERROR: %s: %s %s %s; %s\n", source ? source : "?", entry ? entry : "name", QuotedPath(name).c_str(), found,
               outcome ? outcome : "skipped");
@@ -84,23 +92,31 @@ bool CheckPlainName(const char* source, const char* entry, std::string_view name
 
 namespace {
 
+// What stands at a built file's name that is no file, or why it cannot be looked at, as the door
+// says it: a build reads the file's head, so a look that fails is a read that fails.
+std::string StandingProblem(const platform::os::st_OpenFailure& found) {
+  st_FileOpen met = FileOpenOf(found);
+  if (met.kind == FILE_NOT_OPENED) met.kind = FILE_NOT_READ;
+  return met.words();
+}
+
 // What stands at a user's or a tool's path, looked at by name.
 std::string BuiltFileProblem(const char* path, const char* kind, OwnHeadCheck ownHead) {
-  std::string what;
-  switch (platform::os::InspectEntry(path, what)) {
+  platform::os::st_OpenFailure found;
+  switch (platform::os::InspectEntry(path, found)) {
     case platform::os::ENTRY_MISSING: return std::string();
-    case platform::os::ENTRY_OTHER: return "is " + what + ", not a file";
+    case platform::os::ENTRY_OTHER: return StandingProblem(found);
     case platform::os::ENTRY_FILE: break;
   }
   const int64_t size = platform::os::GetFileSize(path);
   errno = 0;
   std::FILE* f = platform::os::OpenResolved(path, "rb");
-  if (!f) return std::string("cannot be read (") + std::strerror(errno ? errno : EACCES) + ")";
+  if (!f) return st_FileOpen{FILE_NOT_READ, std::strerror(errno ? errno : EACCES)}.words();
   std::vector<unsigned char> head(kOwnHeadBytes);
   const size_t n = std::fread(head.data(), 1, head.size(), f);
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  if (failed) return "cannot be read";
+  if (failed) return st_FileOpen{FILE_NOT_READ, ""}.words();
   if (ownHead && ownHead(head.data(), static_cast<int>(n), size)) return std::string();
   return std::string("is no ") + kind + " of this program's (a file of another kind)";
 }
@@ -204,10 +220,10 @@ namespace {
 // BuiltFileProblem for a data name, on descriptors: the walk to its folder again, then what stands
 // at the name, looked at without following a link.
 std::string BuiltTargetProblem(const FileName& name, const platform::os::cl_BuiltTarget& target) {
-  std::string what;
+  platform::os::st_OpenFailure found;
   long long size = 0;
-  const int fd = target.OpenStanding(what, size);
-  if (fd < 0) return what.empty() ? std::string() : "is " + what + ", not a file";
+  const int fd = target.OpenStanding(found, size);
+  if (fd < 0) return found.error == platform::os::OPEN_MISSING ? std::string() : StandingProblem(found);
   std::vector<unsigned char> head(kOwnHeadBytes);
   size_t got = 0;
   bool failed = false;
@@ -219,7 +235,7 @@ std::string BuiltTargetProblem(const FileName& name, const platform::os::cl_Buil
     got += size_t(n);
   }
   close(fd);
-  if (failed) return "cannot be read";
+  if (failed) return st_FileOpen{FILE_NOT_READ, ""}.words();
   if (name.own_head() && name.own_head()(head.data(), static_cast<int>(got), size)) return std::string();
   return "is no " + name.kind() + " of this program's (a file of another kind)";
 }
@@ -227,18 +243,22 @@ std::string BuiltTargetProblem(const FileName& name, const platform::os::cl_Buil
 }  // namespace
 
 std::string WalkProblem(platform::os::en_Beneath walked, const std::string& path) {
+  st_NameCheck check;
   switch (walked) {
     case platform::os::BENEATH_OK:
     case platform::os::BENEATH_NO_FOLDER: return std::string();
-    case platform::os::BENEATH_FOLDER: return "names the data folder itself";
+    case platform::os::BENEATH_FOLDER: check.kind = NAME_DATA_FOLDER; return check.words();
     case platform::os::BENEATH_LOST: break;
     case platform::os::BENEATH_OUT: {
       std::string lands;
       if (!platform::os::WhereWriteLands(path.c_str(), lands)) break;
-      return "leads out of the data folder through a symbolic link (to " + QuotedPath(lands) + ")";
+      check.kind = NAME_LINKS_OUT;
+      check.to = QuotedPath(lands);
+      return check.words();
     }
   }
-  return "cannot be followed to where it leads (a link loop, or a folder that cannot be looked at)";
+  check.kind = NAME_LOST;
+  return check.words();
 }
 
 void RefuseBuild(const FileName& name, const std::string& found, bool replaced, std::string* problem) {

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/file/FileName.h"
+#include "base/file/FileOpen.h"
 
 namespace base {
 
@@ -99,10 +100,12 @@ bool MayBuildAt(const FileName& name, std::string* problem = nullptr);
 
 // ---- the rules
 
-// Why path cannot be used under the data folder, for a log line: "is empty", "holds a NUL byte",
-// "holds a control character", "is an absolute path", "climbs out of the data folder", and for
-// DATA_BUILD "leads out of the data folder through a symbolic link (to '…')", "names the data
-// folder itself" or "cannot be followed to where it leads"; empty when it can be used.
+// Why path cannot be used under the data folder, as a kind (FileOpen.h): NAME_EMPTY, NAME_NUL,
+// NAME_CONTROL, NAME_ABSOLUTE, NAME_CLIMBS_OUT, and for DATA_BUILD NAME_LINKS_OUT (with where to),
+// NAME_DATA_FOLDER or NAME_LOST; NAME_OK when it can be used.
+st_NameCheck CheckDataPath(std::string_view path, en_DataPathUse use);
+// CheckDataPath's words, for a log line: "is empty", "climbs out of the data folder", "leads out of
+// the data folder through a symbolic link (to '…')"; empty when it can be used.
 std::string DataPathProblem(std::string_view path, en_DataPathUse use);
 
 // The path as a log line shows it: between quotes, control characters and NUL as escapes, so that

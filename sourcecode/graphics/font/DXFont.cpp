@@ -140,9 +140,9 @@ void cl_DXFont::CreateD3DFont(const char* face, bool system) {
       // the font layer gets its bytes. A missing file is told by the warning alone, as it was.
       const base::DataName name = base::ReadName("DXFont", "private font", file.c_str(), "a default face is used");
       std::vector<unsigned char> bytes;
-      std::string problem;
-      const bool read = !name.refused() && base::ReadForLibraryQuietly(name, bytes, kMaxFontBytes, &problem);
-      if (!read && !name.refused() && !base::IsMissing(problem)) base::SayNotOpened(name, problem);
+      base::st_FileOpen met;
+      const bool read = base::ReadFileBytes(name, bytes, kMaxFontBytes, &met);
+      if (met.kind != base::FILE_MISSING) base::SayNotOpened(name, met);
       if (read && gpux::AddFontMemResource(file.c_str(), std::move(bytes)) > 0) {
         Registry()[file] = 1;
         m_fileName = file;

@@ -56,13 +56,13 @@ float cl_BinkShaderCodecNoThread::Open(const base::FileName& name, void*, float 
   Close();
   // The door opens the file, once and only as a file; the video library reads that stream alone,
   // so neither a pipe put at the name nor a file the clip names is ever opened.
-  std::string problem;
-  std::FILE* stream = base::OpenForLibraryQuietly(name, &problem);
+  base::st_FileOpen met;
+  std::FILE* stream = base::OpenToRead(name, &met);
   if (!stream) {
-    if (base::IsMissing(problem))
+    if (met.kind == base::FILE_MISSING)
       base::sys::Output("ERROR: video '%s' not found; it is skipped\n", file);
     else
-      base::SayNotOpened(name, problem);
+      base::SayNotOpened(name, met);
     return -1.0f;
   }
   // Paced by the engine's clock, so video time follows the frame loop's (a fixed step in tests).

@@ -124,12 +124,12 @@ bool LooksLikeUtf16(const std::vector<char>& bytes) {
 // file over the size cap, a read that fails, text in UTF-16 and text with a NUL byte.
 en_Source ReadSource(const base::FileName& name, std::vector<char>& out, std::string& cause) {
   const char* path = name.c_str();
-  base::en_FileOpen why = base::FILE_OPENED;
+  base::st_FileOpen met;
   std::FILE* f = g_sourceOpener && !name.refused() ? g_sourceOpener(path) : nullptr;
-  if (!f) f = base::OpenFileStreamQuietly(name, why);
+  if (!f) f = base::OpenToRead(name, &met);
   if (!f) {
-    if (why != base::FILE_NOT_REGULAR) return en_Source::MISSING;
-    cause = base::IsFolder(name) ? "it is a folder, not a file" : "it is not a regular file";
+    if (!met.not_a_file()) return en_Source::MISSING;
+    cause = met.kind == base::FILE_FOLDER ? "it is a folder, not a file" : "it is not a regular file";
     return en_Source::REFUSED;
   }
   out.clear();

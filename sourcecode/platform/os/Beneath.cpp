@@ -185,35 +185,32 @@ en_Beneath cl_BuiltTarget::Walk(const std::string& path) {
   return BENEATH_OK;
 }
 
-int cl_BuiltTarget::OpenStanding(std::string& what, long long& size) const {
-  what.clear();
+int cl_BuiltTarget::OpenStanding(st_OpenFailure& found, long long& size) const {
+  found = st_OpenFailure{};
   size = 0;
+  const auto fail = [&found](en_OpenError error, int cause) {
+    found.error = error;
+    found.cause = error == OPEN_FAILED ? cause : 0;
+    return -1;
+  };
   struct stat st;
   if (fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     // Nothing stands at a name longer than the folder takes: the build says how long it is.
-    if (errno == ENOENT || errno == ENAMETOOLONG) return -1;
-    what = std::string("not to be looked at (") + std::strerror(errno) + ")";
-    return -1;
+    return fail(errno == ENOENT || errno == ENAMETOOLONG ? OPEN_MISSING : OPEN_FAILED, errno);
   }
   if (!S_ISREG(st.st_mode)) {
-    what = S_ISDIR(st.st_mode)    ? "a folder"
-           : S_ISFIFO(st.st_mode) ? "a FIFO"
-           : S_ISLNK(st.st_mode)  ? "a symbolic link"
-           : S_ISSOCK(st.st_mode) ? "a socket"
-                                  : "a device";
-    return -1;
+    found.standing = StandingOf(st.st_mode);
+    return fail(OPEN_NOT_REGULAR, 0);
   }
   // Non-blocking and without following a link: what is opened is looked at again, not the name.
   const int fd = openat(m_folder, m_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return -1;
-    what = errno == ELOOP ? "a symbolic link" : std::string("not to be read (") + std::strerror(errno) + ")";
-    return -1;
+    if (errno == ELOOP) found.standing = STANDING_LINK;
+    return fail(errno == ENOENT ? OPEN_MISSING : errno == ELOOP ? OPEN_NOT_REGULAR : OPEN_FAILED, errno);
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    what = "not a regular file";
-    return -1;
+    return fail(OPEN_NOT_REGULAR, 0);
   }
   size = st.st_size;
   return fd;

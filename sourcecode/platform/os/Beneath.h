@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/os/Path.h"
+
 namespace platform::os {
 
 // What a walk to a built file's folder met.
@@ -43,10 +45,11 @@ class cl_BuiltTarget {
   const std::string& name() const { return m_name; }
 
   // What stands at the name, looked at without following a link: ENTRY-like answer for the head
-  // check. Regular file: its descriptor (the caller reads and closes it), else -1 with what set
-  // ("a folder", "a FIFO", "a device", "a socket", "a symbolic link": one put there since the walk)
-  // or, for nothing there, -1 and what empty. size receives a regular file's length.
-  int OpenStanding(std::string& what, long long& size) const;
+  // check. Regular file: its descriptor (the caller reads and closes it), else -1 with found saying
+  // what stands there (OPEN_NOT_REGULAR: a folder, a FIFO, a device, a socket, or a symbolic link
+  // put there since the walk), why it cannot be looked at or read (OPEN_FAILED and errno), or that
+  // nothing does (OPEN_MISSING). size receives a regular file's length.
+  int OpenStanding(st_OpenFailure& found, long long& size) const;
   // True when what stands at the name has no write permission left (errno EACCES), or this
   // process may not write it.
   bool IsWriteProtected() const;

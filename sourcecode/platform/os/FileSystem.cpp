@@ -99,17 +99,29 @@ bool IsRegularFile(const char* path) {
   return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-en_Entry InspectEntry(const char* path, std::string& what) {
+en_Entry InspectEntry(const char* path, st_OpenFailure& found) {
+  found = st_OpenFailure{};
   struct stat st;
-  what.clear();
   if (stat(Resolve(path).c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return ENTRY_MISSING;
-    what = errno == ELOOP ? "a symbolic link loop" : std::strerror(errno);
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+      found.error = OPEN_MISSING;
+      return ENTRY_MISSING;
+    }
+    found.error = OPEN_FAILED;
+    found.cause = errno;
     return ENTRY_OTHER;
   }
   if (S_ISREG(st.st_mode)) return ENTRY_FILE;
-  what = EntryKind(st.st_mode);
+  found.error = OPEN_NOT_REGULAR;
+  found.standing = StandingOf(st.st_mode);
   return ENTRY_OTHER;
+}
+
+en_Entry InspectEntry(const char* path, std::string& what) {
+  st_OpenFailure found;
+  const en_Entry entry = InspectEntry(path, found);
+  what = FailureWords(found);
+  return entry;
 }
 
 bool IsFolder(const char* path) {

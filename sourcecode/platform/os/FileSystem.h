@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Path.h"
+
 namespace platform::os {
 
 // One folder entry as the engine's finder reports it.
@@ -40,6 +42,9 @@ bool IsFolder(const char* path);
 // "a symbolic link loop", or the system's reason it cannot be looked at).
 enum en_Entry { ENTRY_MISSING, ENTRY_FILE, ENTRY_OTHER };
 en_Entry InspectEntry(const char* path, std::string& what);
+// The same, found receiving for ENTRY_OTHER what stands there as a kind (OPEN_NOT_REGULAR and its
+// standing) or why it cannot be looked at (OPEN_FAILED and the system's errno; ELOOP for a loop).
+en_Entry InspectEntry(const char* path, st_OpenFailure& found);
 // Size of a regular file; -1 when it is missing or not a file.
 int64_t GetFileSize(const char* path);
 // Size of the regular file open on f, told by its descriptor; -1 when it is none (a memory stream).

@@ -215,61 +215,87 @@ std::vector<std::string> SplitPath(const std::string& path) {
   return parts;
 }
 
-const char* EntryKind(unsigned mode) {
-  return S_ISDIR(mode)                    ? "a folder"
-         : S_ISFIFO(mode)                 ? "a FIFO"
-         : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-         : S_ISSOCK(mode)                 ? "a socket"
-                                          : "not a regular file";
+en_Standing StandingOf(unsigned mode) {
+  return S_ISDIR(mode)                    ? STANDING_FOLDER
+         : S_ISFIFO(mode)                 ? STANDING_FIFO
+         : S_ISCHR(mode) || S_ISBLK(mode) ? STANDING_DEVICE
+         : S_ISSOCK(mode)                 ? STANDING_SOCKET
+         : S_ISLNK(mode)                  ? STANDING_LINK
+                                          : STANDING_OTHER;
 }
 
-std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error, std::string* what) {
-  en_OpenError unused;
-  en_OpenError& why = error ? *error : unused;
-  why = OPEN_MISSING;
-  if (what) what->clear();
+const char* StandingWords(en_Standing standing) {
+  // ORDER STANDING
+  static const char* const kWords[] = {"a folder", "a FIFO", "a device", "a socket", "a symbolic link",
+                                       "not a regular file"};
+  static_assert(sizeof kWords / sizeof kWords[0] == STANDING_OTHER + 1, "ORDER STANDING");
+  return standing >= STANDING_FOLDER && standing <= STANDING_OTHER ? kWords[standing] : kWords[STANDING_OTHER];
+}
+
+const char* EntryKind(unsigned mode) { return StandingWords(StandingOf(mode)); }
+
+std::string FailureWords(const st_OpenFailure& failure) {
+  if (failure.error == OPEN_NOT_REGULAR) return StandingWords(failure.standing);
+  if (failure.error == OPEN_FAILED) return failure.cause == ELOOP ? "a symbolic link loop" : std::strerror(failure.cause);
+  return std::string();
+}
+
+std::FILE* OpenResolved(const char* path, const char* mode, st_OpenFailure& failure) {
+  failure = st_OpenFailure{};
+  failure.error = OPEN_MISSING;
   std::string resolved;
   ResolvePath(path, resolved);
   if (resolved.empty() || !mode) return nullptr;
   const bool readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
   if (!readOnly) {
     std::FILE* f = std::fopen(resolved.c_str(), mode);
-    why = f ? OPEN_OK : (errno == ENOENT ? OPEN_MISSING : OPEN_FAILED);
-    if (!f && what && why == OPEN_FAILED) *what = std::strerror(errno);
+    failure.error = f ? OPEN_OK : (errno == ENOENT ? OPEN_MISSING : OPEN_FAILED);
+    if (failure.error == OPEN_FAILED) failure.cause = errno;
     return f;
   }
   // Non-blocking, so that a named pipe without a writer cannot hold the open; the type is then
   // checked on what was opened, not on a name that may change in between.
   const int fd = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    const int error = errno;
     // A socket (or a device without its driver) opens not at all: what stands there is told for
     // the line, by a look at the name, since there is no descriptor to look at.
     struct stat st {};
-    if (errno == ENXIO && stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      why = OPEN_NOT_REGULAR;
-      if (what) *what = EntryKind(st.st_mode);
+    if (error == ENXIO && stat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      failure.error = OPEN_NOT_REGULAR;
+      failure.standing = StandingOf(st.st_mode);
       return nullptr;
     }
-    why = errno == ENOENT || errno == ENOTDIR ? OPEN_MISSING : OPEN_FAILED;
-    if (what && why == OPEN_FAILED) *what = errno == ELOOP ? "a symbolic link loop" : std::strerror(errno);
+    failure.error = error == ENOENT || error == ENOTDIR ? OPEN_MISSING : OPEN_FAILED;
+    if (failure.error == OPEN_FAILED) failure.cause = error;
+    errno = error;
     return nullptr;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = OPEN_NOT_REGULAR;
-    if (what) *what = EntryKind(st.st_mode);
+    failure.error = OPEN_NOT_REGULAR;
+    failure.standing = StandingOf(st.st_mode);
     close(fd);
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* f = fdopen(fd, mode);
   if (!f) {
-    if (what) *what = std::strerror(errno);
+    failure.error = OPEN_FAILED;
+    failure.cause = errno;
     close(fd);
-    why = OPEN_FAILED;
+    errno = failure.cause;
     return nullptr;
   }
-  why = OPEN_OK;
+  failure.error = OPEN_OK;
+  return f;
+}
+
+std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error, std::string* what) {
+  st_OpenFailure failure;
+  std::FILE* f = OpenResolved(path, mode, failure);
+  if (error) *error = failure.error;
+  if (what) *what = FailureWords(failure);
   return f;
 }
 

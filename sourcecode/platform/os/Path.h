@@ -30,15 +30,37 @@ std::string FoldCase(const std::string& name);
 // Why OpenResolved gave null.
 enum en_OpenError { OPEN_OK, OPEN_MISSING, OPEN_NOT_REGULAR, OPEN_FAILED };
 
-// fopen over ResolvePath; mode as for fopen. Null when the file cannot be opened. A read ("r"
-// without "+") opens only a regular file, and never blocks: a folder, a named pipe or a device
-// gives null with OPEN_NOT_REGULAR in *error (error may be null). what, when given, receives what
-// stood there instead, told on the descriptor opened ("a FIFO", "a folder", "a device", "a
-// socket"), or for OPEN_FAILED the system's reason.
-std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error = nullptr, std::string* what = nullptr);
-// What a file of mode is, for a line that refuses all but a regular file: "a FIFO", "a folder",
-// "a device", "a socket", else "not a regular file".
+// What stands at a name in place of a regular file, told on a descriptor or by a look at the name
+// (ORDER STANDING: StandingWords follows it).
+enum en_Standing { STANDING_FOLDER, STANDING_FIFO, STANDING_DEVICE, STANDING_SOCKET, STANDING_LINK, STANDING_OTHER };
+// What a file of mode is, for one that is no regular file (STANDING_LINK only where a link is
+// looked at, not followed).
+en_Standing StandingOf(unsigned mode);
+// "a folder", "a FIFO", "a device", "a socket", "a symbolic link", "not a regular file".
+const char* StandingWords(en_Standing standing);
+// StandingWords(StandingOf(mode)), for a line that refuses all but a regular file.
 const char* EntryKind(unsigned mode);
+
+// What stood in the way of an open for reading or of a look at a name, as kinds the caller decides
+// on (base's door words them).
+struct st_OpenFailure {
+  en_OpenError error = OPEN_OK;
+  en_Standing standing = STANDING_OTHER;  // OPEN_NOT_REGULAR: what stands there
+  int cause = 0;                          // OPEN_FAILED: the system's errno (ELOOP: a symbolic link loop)
+};
+
+// failure in the platform's own words: what stands there (StandingWords), or the system's reason
+// ("a symbolic link loop" for ELOOP); empty for OPEN_OK and OPEN_MISSING.
+std::string FailureWords(const st_OpenFailure& failure);
+
+// fopen over ResolvePath; mode as for fopen. Null when the file cannot be opened, failure saying
+// why. A read ("r" without "+") opens only a regular file, and never blocks: a folder, a named pipe
+// or a device gives null with OPEN_NOT_REGULAR, what stands there told on the descriptor opened.
+std::FILE* OpenResolved(const char* path, const char* mode, st_OpenFailure& failure);
+// The same, error (may be null) receiving the kind and what (when given) the words: what stood
+// there instead ("a FIFO", "a folder", "a device", "a socket"), or for OPEN_FAILED the system's
+// reason.
+std::FILE* OpenResolved(const char* path, const char* mode, en_OpenError* error = nullptr, std::string* what = nullptr);
 
 // The longest file name target's folder takes (its file system's limit), in bytes.
 size_t LongestNameBeside(const std::string& target);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <mutex>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -60,6 +61,16 @@ int cl_ClipInput::RefuseNestedOpen(AVFormatContext* format, AVIOContext**, const
   return AVERROR(EPERM);
 }
 
+// FFmpeg tells a container past its bound of streams (max_streams) only in its log, and hands back
+// "out of memory", which reads like the machine's fault: a failure it logs on one of our clips
+// while the clip is at that bound is the bound.
+void cl_ClipInput::NoteStreamBound(void* context, int level, const char*, std::va_list) {
+  if (level > AV_LOG_ERROR || !context || *static_cast<const AVClass* const*>(context) != avformat_get_class()) return;
+  const auto* format = static_cast<const AVFormatContext*>(context);
+  if (format->io_open != RefuseNestedOpen || !format->opaque || format->nb_streams < unsigned(format->max_streams)) return;
+  static_cast<cl_ClipInput*>(format->opaque)->m_atStreamBound = true;
+}
+
 bool cl_ClipInput::OpenFile(std::FILE* file) {
   Close();
   if (!file) {
@@ -88,8 +99,11 @@ bool cl_ClipInput::OpenReader(const st_ByteReader& reader) {
 bool cl_ClipInput::Open() {
   // Failures are told through Error(); FFmpeg's own console lines would only repeat them.
   av_log_set_level(AV_LOG_QUIET);
+  static std::once_flag noted;
+  std::call_once(noted, [] { av_log_set_callback(NoteStreamBound); });
   m_error.clear();
   m_nested.clear();
+  m_atStreamBound = false;
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   m_format = avformat_alloc_context();
   if (buffer)
@@ -123,6 +137,7 @@ bool cl_ClipInput::Open() {
     Close();
     return false;
   }
+  const int streamBound = m_format->max_streams;
   if (r >= 0) r = avformat_open_input(&m_format, nullptr, nullptr, nullptr);
   if (r < 0) {
     m_error = AvFailure("cannot open the file", r);
@@ -130,6 +145,8 @@ bool cl_ClipInput::Open() {
     m_error = AvFailure("cannot read the streams", r);
   }
   if (r < 0) {
+    if (r == AVERROR(ENOMEM) && m_atStreamBound)
+      m_error = "the file holds too many streams (more than " + std::to_string(streamBound) + ")";
     if (!m_nested.empty()) m_error = "it names another file ('" + m_nested + "'), which is not read";
     Close();
     return false;

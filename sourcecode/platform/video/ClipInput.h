@@ -5,6 +5,7 @@
 // Private to the video library: the player and the reference decoder read through it.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +44,7 @@ class cl_ClipInput {
   bool Open();
   static int RefuseNestedOpen(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
                               AVDictionary** options);
+  static void NoteStreamBound(void* context, int level, const char* format, std::va_list args);
 
   st_ByteReader m_reader;
   std::FILE* m_file = nullptr;  // owned, when opened from a file
@@ -50,6 +52,7 @@ class cl_ClipInput {
   AVFormatContext* m_format = nullptr;
   std::string m_error;
   std::string m_nested;  // the first other file the clip asked to open, refused
+  bool m_atStreamBound = false;  // FFmpeg refused a stream past its bound of them
 };
 
 }  // namespace platform::video

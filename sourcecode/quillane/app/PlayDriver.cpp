@@ -619,7 +619,7 @@ bool cl_PlayDriver::CompareWithGolden(const std::vector<uint32_t>& frame, int wi
   const char* update = std::getenv("QUILLANE_UPDATE_GOLDEN");
   // Beside the play file the environment names: the user's.
   const base::UserPath golden(path);
-  if ((update && std::strcmp(update, "1") == 0) || base::FileProblem(golden) == "is missing") {
+  if ((update && std::strcmp(update, "1") == 0) || base::LookAtFile(golden).kind == base::FILE_MISSING) {
     base::EagerMkdir(base::UserPath(base::ExtractPath(path.c_str()).c_str()));
     if (!win32dx9::SavePng(golden, width, height, frame.data(), width * 4, false)) {
       *why = "cannot write " + path;

@@ -60,10 +60,10 @@ void cl_SplashScreen::Start(const char* title, const char* bitmapPath, bool show
   // line, a picture that cannot be shown in one of the same form; a missing one by the warning.
   const base::DataName name = base::ReadName("splash screen", "picture", m_bitmapPath.c_str(), kEmptySplash);
   std::vector<unsigned char> bytes;
-  std::string problem;
-  const bool read = !name.refused() && base::ReadForLibraryQuietly(name, bytes, kMaxPictureBytes, &problem);
-  bool said = name.refused() || (!read && !base::IsMissing(problem));
-  if (said && !name.refused()) base::SayNotOpened(name, problem);
+  base::st_FileOpen met;
+  const bool read = base::ReadFileBytes(name, bytes, kMaxPictureBytes, &met);
+  bool said = !read && met.kind != base::FILE_MISSING;
+  if (said) base::SayNotOpened(name, met);
   gpux::Image picture;
   if (read) {
     const std::string fault = ReadSplashPicture(bytes, &picture);

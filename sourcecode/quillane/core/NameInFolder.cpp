@@ -6,26 +6,23 @@
 
 namespace quillane {
 
-std::string NameInFolderProblem(std::string_view folder, std::string_view written) {
+base::st_NameCheck NameInFolderProblem(std::string_view folder, std::string_view written) {
   const std::string name(written);
   // Joined to the folder it would read as one more folder below it ("Scenes/Cellar//home/...").
-  if (const char* outside = base::OutsideDataFolderProblem(name.c_str());
-      outside && std::string_view(outside) == "is an absolute path")
-    return outside;
-  return base::DataPathProblem(std::string(folder) + name, base::DATA_READ);
+  if (base::OutsideDataFolder(name.c_str()) == base::NAME_ABSOLUTE) return {base::NAME_ABSOLUTE, ""};
+  return base::CheckDataPath(std::string(folder) + name, base::DATA_READ);
 }
 
-std::string RefusedNameCause(const std::string& problem, std::string_view home) {
+std::string RefusedNameCause(const base::st_NameCheck& problem, std::string_view home) {
+  if (!problem.leads_out()) return problem.words();
   const std::string copy = ": copy the file into " + std::string(home.empty() ? "the data folder" : home);
-  if (problem == "is an absolute path") return problem + ", which lies outside the data folder" + copy;
-  if (problem.starts_with("climbs out of the data folder") || problem.starts_with("leads out of the data folder"))
-    return problem + copy;
-  return problem;
+  if (problem.kind == base::NAME_ABSOLUTE) return problem.words() + ", which lies outside the data folder" + copy;
+  return problem.words() + copy;
 }
 
 std::string RefusedNameInFolder(std::string_view folder, std::string_view written) {
-  const std::string problem = NameInFolderProblem(folder, written);
-  return problem.empty() ? problem : RefusedNameCause(problem, folder);
+  const base::st_NameCheck problem = NameInFolderProblem(folder, written);
+  return problem ? RefusedNameCause(problem, folder) : std::string();
 }
 
 }  // namespace quillane

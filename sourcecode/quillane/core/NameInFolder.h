@@ -9,17 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/file/FileOpen.h"
+
 namespace quillane {
 
 // Why written, a name under folder ("Scenes/Cellar/", "" for the data folder itself), cannot be
-// read: "is an absolute path" for a name from the root or a drive, else why the door refuses
-// folder + written ("climbs out of the data folder", "holds a control character"); empty when it
-// can.
-std::string NameInFolderProblem(std::string_view folder, std::string_view written);
+// read: NAME_ABSOLUTE for a name from the root or a drive, else why the door refuses folder +
+// written (NAME_CLIMBS_OUT, NAME_CONTROL, ...); NAME_OK when it can.
+base::st_NameCheck NameInFolderProblem(std::string_view folder, std::string_view written);
 // problem in a modder's words: a name that leads out of the data folder gets where its file
 // belongs ("is an absolute path, which lies outside the data folder: copy the file into
-// Scenes/Cellar/"); any other problem stays as it is.
-std::string RefusedNameCause(const std::string& problem, std::string_view home);
+// Scenes/Cellar/"); any other problem is said as it is.
+std::string RefusedNameCause(const base::st_NameCheck& problem, std::string_view home);
 // NameInFolderProblem in a modder's words (RefusedNameCause, home the folder); empty when it can
 // be read.
 std::string RefusedNameInFolder(std::string_view folder, std::string_view written);

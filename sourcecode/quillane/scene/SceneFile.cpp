@@ -220,8 +220,8 @@ std::string cl_Scene::MissingReason(const char* name) {
   std::string refused;  // Exists has said it
   const base::DataName dataFile = base::ReadNameQuietly(data.c_str(), &refused);
   if (dataFile.refused()) return "'" + std::string(data.c_str()) + "' " + refused;
-  const std::string dataProblem = base::FileProblem(dataFile);
-  if (dataProblem != "is missing") return "'" + std::string(data.c_str()) + "' " + dataProblem;
+  const base::st_FileOpen dataProblem = base::LookAtFile(dataFile);
+  if (dataProblem.kind != base::FILE_MISSING) return "'" + std::string(data.c_str()) + "' " + dataProblem.words();
   return "'" + std::string(project.c_str()) + "' " +
          base::FileProblem(base::ReadNameQuietly(project.c_str(), &refused));
 }

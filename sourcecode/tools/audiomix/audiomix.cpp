@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
   }
   std::vector<int> voices;
   for (const char* input : inputs) {
-    std::string problem;
-    std::FILE* file = base::OpenForLibraryQuietly(base::ToolPath(input), &problem);
+    base::st_FileOpen met;
+    std::FILE* file = base::OpenToRead(base::ToolPath(input), &met);
     if (!file) {
-      std::fprintf(stderr, "ERROR: audiomix: '%s' %s\n", input, problem.c_str());
+      std::fprintf(stderr, "ERROR: audiomix: '%s' %s\n", input, met.words().c_str());
       return 1;
     }
     const pa::SampleId sample = lib.LoadSampleFrom(pa::SoundFile(file, input), pa::mode::TwoD);

@@ -630,11 +630,11 @@ tRefPtr<BinCode> ReadModuleMemory(const uint8_t* data, size_t size, const char* 
 }
 
 tRefPtr<BinCode> ReadModuleFile(const base::FileName& name) {
-  base::en_FileOpen why = base::FILE_OPENED;
-  std::FILE* f = base::OpenFileStreamQuietly(name, why);
+  base::st_FileOpen met;
+  std::FILE* f = base::OpenToRead(name, &met);
   const char* path = name.c_str();
   if (!f) {
-    if (why == base::FILE_NOT_REGULAR)
+    if (met.not_a_file())
       ReportFileError(path, -1, "Unable to load module file %s (not a regular file)", path);
     return nullptr;
   }
