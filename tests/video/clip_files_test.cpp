@@ -247,9 +247,12 @@ TEST_F(VideoFiles, AClipOfMoreStreamsThanFFmpegTakesIsRefusedAsHoldingTooMany) {
   EXPECT_FLOAT_EQ(PlayFromScript("movie/many.bik"), -1.0f);
   EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"ERROR: video 'movie/many.bik': the file holds too many "
                                                       "streams (more than 1000); it is skipped\n"});
+  // One within the bound opens (its container gives no length) and ends for its want of pictures.
   std::ofstream("movie/few.bik", std::ios::binary) << MatroskaOfTracks(3);
-  EXPECT_FLOAT_EQ(PlayFromScript("movie/few.bik"), -1.0f);
-  EXPECT_EQ(ErrorLines(log).size(), 2u);
+  PlayFromScript("movie/few.bik");
+  for (int i = 0; i < 100 && m_player->IsPlaying(); ++i) Step(40);
+  EXPECT_FALSE(m_player->IsPlaying());
+  ASSERT_EQ(ErrorLines(log).size(), 2u);
   EXPECT_EQ(ErrorLines(log).back().find("too many streams"), std::string::npos) << ErrorLines(log).back();
   PlaysToTheEnd("movie/good.bik");
 }
