@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <type_traits>
@@ -162,7 +163,9 @@ TEST(DoorCheck, NamesEverySpellingOfTheFixtureAtItsLine) {
   const std::string rules = testing::TempDir() + "/door_opens.txt";
   std::ofstream(rules) << "platform/x.cpp syscall(SYS_...): a reason\nplatform/x.cpp using namespace platform::os: a reason\n";
   layering::cl_OpenRules listed;
-  EXPECT_TRUE(listed.Load(rules)) << listed.GetError();
+  const bool loaded = listed.Load(rules);
+  std::remove(rules.c_str());
+  EXPECT_TRUE(loaded) << listed.GetError();
   EXPECT_TRUE(listed.Allows("platform/x.cpp", "using namespace platform::os"));
 }
 
