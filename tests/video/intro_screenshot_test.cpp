@@ -1,6 +1,8 @@
 // The program itself on the demo data: with "DevTools/ShowIntroMovies" on, the screenshot after
-// ten headless frames shows the intro movie letterboxed into the 4:3 window (a 16:10 picture
-// with black bars above and below, the painted quay inside).
+// ten headless frames of the intro shows the movie letterboxed into the 4:3 window (a 16:10
+// picture with black bars above and below, the painted quay inside). The frames are the play
+// clock's tenths of a second: the movie keeps the wall clock's time otherwise, and on a machine
+// slow enough ten frames would outlast its four seconds.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -32,12 +34,13 @@ TEST(IntroScreenshot, ShowsTheIntroLetterboxedAfterTenFrames) {
   if (!fs::exists(program)) GTEST_SKIP() << "program not built";
   if (!fs::exists(data / "movie" / "intro.bik")) GTEST_SKIP() << "demo data not generated";
   const fs::path dir = testsupport::MakeScratchFolder("quillane_intro");
-  const fs::path shot = dir / "shot.png", log = dir / "run.log";
+  const fs::path shot = dir / "shot.png", log = dir / "run.log", play = dir / "intro.play";
+  std::ofstream(play) << "wait state VideoController 5\nwait frames 10\n";
   // No user config.xml: the bundled one, with the intro on and a 1024 × 768 window, applies.
   const int status =
       testsupport::Run({.args = {program.string()},
                         .folder = data.string(),
-                        .env = {"QUILLANE_HEADLESS=1", "QUILLANE_FRAMES=10",
+                        .env = {"QUILLANE_HEADLESS=1", "QUILLANE_INPUT=" + play.string(),
                                 "QUILLANE_USER_DIR=" + (dir / "user").string(), "QUILLANE_SCREENSHOT=" + shot.string()},
                         .out = log,
                         .err = log});
