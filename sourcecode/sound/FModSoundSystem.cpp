@@ -204,8 +204,13 @@ std::string cl_FModSoundSystem::GetErrorText() const {
 
 float cl_FModSoundSystem::PlaySample(int kind, const base::FileName& file, const char* soundName,
                                      const char* channelName, const st_PlayParams* params, int) {
-  if (file.empty() || file.refused()) return -1.0f;
   base::st_FileOpen met;
+  return PlayFile(kind, file, soundName, channelName, params, met);
+}
+
+float cl_FModSoundSystem::PlayFile(int kind, const base::FileName& file, const char* soundName,
+                                   const char* channelName, const st_PlayParams* params, base::st_FileOpen& met) {
+  if (file.empty() || file.refused()) return -1.0f;
   audio::SoundFile sound = OpenSoundFile(file, met);
   // A sample's file is read whole here, before the sound lock: the update thread never waits on it.
   if (kind == PLAY_SAMPLE || kind == PLAY_SAMPLE_3D) sound.ReadSample();
@@ -320,9 +325,8 @@ void cl_FModSoundSystem::ApplyFx(int slot) {
 
 float cl_FModSoundSystem::PlayStream(int kind, const base::FileName& fileName, const char* soundName,
                                      const char* channelName, const st_PlayParams& params) {
-  if (fileName.empty() || fileName.refused()) return -1.0f;
   base::st_FileOpen met;
-  const float length = PlaySource(kind, OpenSoundFile(fileName, met), nullptr, soundName, channelName, &params);
+  const float length = PlayFile(kind, fileName, soundName, channelName, &params, met);
   // Refused in the sound's line as any play of it is; the list need not try it again.
   return met.not_a_file() ? kEntryNotAFile : length;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/file/FileName.h"
+#include "base/file/FileOpen.h"
 #include "platform/audio/SoundLibrary.h"
 #include "sound/PlaylistCtrl.h"
 #include "sound/SoundTypes.h"
@@ -168,6 +169,10 @@ class cl_FModSoundSystem final : public i_PlaylistSound {
   std::recursive_mutex& GetLock() { return m_lock; }
 
  private:
+  // PlaySample and PlayStream: the file opened by the door (met receiving what stood in the way),
+  // a sample read whole before the sound lock is taken.
+  float PlayFile(int kind, const base::FileName& file, const char* soundName, const char* channelName,
+                 const st_PlayParams* params, base::st_FileOpen& met);
   // PlaySample from the file opened for it, or from bytes in memory when bytes is given.
   float PlaySource(int kind, platform::audio::SoundFile file, const base::Binary* bytes, const char* soundName,
                    const char* channelName, const st_PlayParams* params);

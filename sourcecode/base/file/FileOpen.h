@@ -80,7 +80,7 @@ struct st_NameCheck {
   en_NameCheck kind = NAME_OK;
   std::string to;  // NAME_LINKS_OUT: where the link leads, quoted
 
-  explicit operator bool() const { return kind != NAME_OK; }  // true when the name is refused
+  bool refused() const { return kind != NAME_OK; }
   // The name leads out of the data folder (a path from the root, "..", a link): a modder is told
   // where the file belongs.
   bool leads_out() const { return kind == NAME_ABSOLUTE || kind == NAME_CLIMBS_OUT || kind == NAME_LINKS_OUT; }

@@ -232,8 +232,6 @@ const char* StandingWords(en_Standing standing) {
   return standing >= STANDING_FOLDER && standing <= STANDING_OTHER ? kWords[standing] : kWords[STANDING_OTHER];
 }
 
-const char* EntryKind(unsigned mode) { return StandingWords(StandingOf(mode)); }
-
 std::string FailureWords(const st_OpenFailure& failure) {
   if (failure.error == OPEN_NOT_REGULAR) return StandingWords(failure.standing);
   if (failure.error == OPEN_FAILED) return failure.cause == ELOOP ? "a symbolic link loop" : std::strerror(failure.cause);

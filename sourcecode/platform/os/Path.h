@@ -38,8 +38,6 @@ enum en_Standing { STANDING_FOLDER, STANDING_FIFO, STANDING_DEVICE, STANDING_SOC
 en_Standing StandingOf(unsigned mode);
 // "a folder", "a FIFO", "a device", "a socket", "a symbolic link", "not a regular file".
 const char* StandingWords(en_Standing standing);
-// StandingWords(StandingOf(mode)), for a line that refuses all but a regular file.
-const char* EntryKind(unsigned mode);
 
 // What stood in the way of an open for reading or of a look at a name, as kinds the caller decides
 // on (base's door words them).

@@ -80,7 +80,7 @@ base::DataName CompiledFile(const char* list, const base::tString<base::BaseStri
 std::string SourceNameProblem(const base::tString<base::BaseString>& label, const char* what,
                               const base::tString<base::BaseString>& file) {
   const base::st_NameCheck check = NameInFolderProblem("", file.c_str());
-  std::string problem = check ? RefusedNameCause(check, HomeOf(label)) : std::string();
+  std::string problem = check.refused() ? RefusedNameCause(check, HomeOf(label)) : std::string();
   if (problem.empty()) problem = base::FileProblem(base::ReadNameQuietly(file.c_str()));
   return problem.empty() ? problem : std::string(what) + " " + base::QuotedPath(file.c_str()) + " " + problem;
 }

@@ -22,7 +22,7 @@ std::string RefusedNameCause(const base::st_NameCheck& problem, std::string_view
 
 std::string RefusedNameInFolder(std::string_view folder, std::string_view written) {
   const base::st_NameCheck problem = NameInFolderProblem(folder, written);
-  return problem ? RefusedNameCause(problem, folder) : std::string();
+  return problem.refused() ? RefusedNameCause(problem, folder) : std::string();
 }
 
 }  // namespace quillane
